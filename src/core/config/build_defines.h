@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace talvio {
+
+// The four defines that the build fixes (texts, empty when not given).
+struct BuildDefines {
+  QString backend;
+  QString appEnv;
+  QString apiBaseUrl;
+  QString supportEmail;
+};
+
+// The defines of this build.
+const BuildDefines& compiledBuildDefines();
+
+// Each environment's API endpoint, fixed at build time.
+QString productionApiEndpoint();
+QString stagingApiEndpoint();
+
+// The support address used when SUPPORT_EMAIL is empty.
+QString builtInSupportEmail();
+
+// PEM text of the test certificate authority that a dev build trusts beside the
+// system store; empty in every other build.
+QByteArray devTrustedCaPem();
+
+}  // namespace talvio
