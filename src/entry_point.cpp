@@ -1,7 +1,20 @@
 // The C entry point that the program loads from the app library.
-#include <QApplication>
+#include "core/config/app_config_error.h"
+#include "core/diagnostics/guarded_application.h"
+#include "main.h"
+
+#include <cstdio>
 
 extern "C" __attribute__((visibility("default"))) int talvio_app_main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  return 0;
+  talvio::GuardedApplication application(argc, argv);
+  talvio::GuardedApplication::setApplicationName(QStringLiteral("Talvio"));
+  talvio::GuardedApplication::setOrganizationName(QStringLiteral("Talvio"));
+  talvio::GuardedApplication::setApplicationVersion(QStringLiteral(TALVIO_VERSION));
+  try {
+    return talvio::main(talvio::GuardedApplication::arguments().mid(1));
+  } catch (const talvio::AppConfigError& error) {
+    // A misconfigured build never shows a window; it says how to build it instead.
+    std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+    return 1;
+  }
 }

@@ -1,11 +1,13 @@
 // Every suite runs inside a QApplication (offscreen unless a display is asked for),
 // so widgets, timers, sockets and coroutines behave as in the program.
+#include "core/diagnostics/guarded_application.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  talvio::GuardedApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("talvio-tests"));
   QApplication::setApplicationVersion(QStringLiteral(TALVIO_VERSION));
   ::testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,29 @@
+#include "app/desktop/window_controller.h"
+
+#include <QApplication>
+
+namespace talvio {
+
+QWidget* QtWindowController::findMainWindow() {
+  const auto windows = QApplication::topLevelWidgets();
+  for (auto* window : windows) {
+    if (window->objectName() == QLatin1String(mainWindowObjectName)) return window;
+  }
+  return nullptr;
+}
+
+QCoro::Task<bool> QtWindowController::isVisible() {
+  auto* window = findMainWindow();
+  co_return !window || (window->isVisible() && !window->isMinimized());
+}
+
+QCoro::Task<> QtWindowController::showAndFocus() {
+  auto* window = findMainWindow();
+  if (!window) co_return;
+  if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+}  // namespace talvio

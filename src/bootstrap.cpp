@@ -1,0 +1,91 @@
+#include "bootstrap.h"
+
+#include "app/desktop/desktop_platform.h"
+#include "core/config/config_providers.h"
+#include "core/config/installation_check.h"
+#include "core/diagnostics/crash_reporter.h"
+#include "core/diagnostics/crash_reporter_provider.h"
+#include "core/diagnostics/error_handlers.h"
+#include "core/di/provider_container.h"
+#include "core/theme/theme_mode_setting.h"
+#include "core/utils/assets.h"
+#include "core/utils/media/media_engine.h"
+#include "core/utils/wait_at_most.h"
+#include "talvio_app.h"
+
+#include <QApplication>
+#include <QFile>
+
+namespace talvio {
+
+namespace {
+
+// Both live until the process ends.
+std::unique_ptr<ProviderContainer>& rootContainerSlot() {
+  static std::unique_ptr<ProviderContainer> container;
+  return container;
+}
+
+std::unique_ptr<TalvioApp>& rootViewSlot() {
+  static std::unique_ptr<TalvioApp> view;
+  return view;
+}
+
+void initialiseUiToolkit() {
+  if (!QApplication::instance()) throw std::logic_error("start-up needs the application object");
+  registerBundledFonts();
+}
+
+}  // namespace
+
+ProviderContainer* rootContainer() { return rootContainerSlot().get(); }
+
+TalvioApp* rootView() { return rootViewSlot().get(); }
+
+QCoro::Task<std::vector<LicenseEntry>> figtreeLicence() {
+  QFile file(assetPath(QStringLiteral("assets/fonts/figtree/OFL.txt")));
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    throw std::runtime_error("the Figtree licence asset is missing");
+  }
+  co_return std::vector<LicenseEntry>{{{QStringLiteral("Figtree")}, QString::fromUtf8(file.readAll())}};
+}
+
+QCoro::Task<> bootstrap() { return bootstrap(compiledBuildDefines()); }
+
+QCoro::Task<> bootstrap(BuildDefines defines) {
+  // 1. A misconfigured build stops here, before any handler exists.
+  const auto configuration = AppConfig::resolve(defines);
+
+  // 2-3. The reporter exists before anything else can fail.
+  auto reporter = std::make_shared<StartingCrashReporter>();
+  setUiErrorCallback(uiErrorHandler(reporter));
+  setPlatformErrorCallback(platformErrorHandler(reporter));
+
+  // 4-7.
+  initialiseUiToolkit();
+  spawn(startCrashReporting(*reporter, configuration));
+  LicenseRegistry::addLicense(&figtreeLicence);
+  initialiseMediaEngine();
+
+  // 8-9. The one container of the run.
+  std::vector<Override> overrides;
+  overrides.push_back(appConfigProvider.overrideWithValue(configuration));
+  overrides.push_back(crashReporterProvider.overrideWithValue(std::shared_ptr<CrashReporter>(reporter)));
+  for (auto& override : desktopPlatformOverrides()) overrides.push_back(std::move(override));
+  rootContainerSlot() = std::make_unique<ProviderContainer>(std::move(overrides));
+  auto& container = *rootContainerSlot();
+
+  // 10.
+  co_await checkInstallation(container, configuration);
+
+  // 11. The first view waits for the stored theme at most this long; a later
+  // restore still applies its theme.
+  auto themeSetting = container.read(themeModeProvider.notifier());
+  co_await waitAtMost(themeSetting->restore(), themeRestoreLimit);
+
+  // 12.
+  rootViewSlot() = std::make_unique<TalvioApp>(container);
+  rootViewSlot()->show();
+}
+
+}  // namespace talvio

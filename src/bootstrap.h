@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/config/build_defines.h"
+#include "core/utils/licenses/license_registry.h"
+
+#include <QCoroTask>
+
+#include <chrono>
+
+namespace talvio {
+
+class ProviderContainer;
+class TalvioApp;
+
+// How long start-up waits for the stored theme before showing the first view.
+inline constexpr std::chrono::milliseconds themeRestoreLimit{2000};
+
+// The start-up sequence of the main window. A misconfigured build throws
+// AppConfigError before anything else happens; the task completes once the
+// root view is shown.
+QCoro::Task<> bootstrap();
+QCoro::Task<> bootstrap(BuildDefines defines);
+
+// The one container of the run and the root view, once start-up made them.
+ProviderContainer* rootContainer();
+TalvioApp* rootView();
+
+// The licence of the bundled Figtree font, read from its asset.
+QCoro::Task<std::vector<LicenseEntry>> figtreeLicence();
+
+}  // namespace talvio

@@ -1,0 +1,34 @@
+#include "core/domain/client_message_id.h"
+
+#include <QRandomGenerator>
+
+#include <openssl/rand.h>
+
+namespace talvio {
+
+ClientMessageId ClientMessageId::generate() {
+  std::array<std::uint8_t, 16> bytes{};
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+    // OpenSSL could not seed its generator; the kernel's source is just as good
+    // and is what it would have read.
+    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+  }
+  return fromRandomBytes(bytes);
+}
+
+ClientMessageId ClientMessageId::fromRandomBytes(const std::array<std::uint8_t, 16>& bytes) {
+  std::array<std::uint8_t, 16> b = bytes;
+  b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40);  // version 4
+  b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  static constexpr char kHex[] = "0123456789abcdef";
+  QString text;
+  text.reserve(36);
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += QLatin1Char('-');
+    text += QLatin1Char(kHex[b[i] >> 4]);
+    text += QLatin1Char(kHex[b[i] & 0x0F]);
+  }
+  return ClientMessageId(std::move(text));
+}
+
+}  // namespace talvio

@@ -1,0 +1,678 @@
+#include "l10n/app_localizations.h"
+
+#include <QLocale>
+
+namespace talvio {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Limits that some texts quote; they must match the limits the app enforces.
+constexpr int kMessageTextLimit = 4096;
+constexpr int kAlbumItemLimit = 10;
+constexpr int kPinLength = 4;
+
+const QString kSizeLimits = u"Images can be up to 10 MB, and videos and files up to 100 MB. "_s;
+
+// Plain decimal, no grouping: counts in running text read better without it.
+QString n(int value) { return QString::number(value); }
+
+// English plural rule: exactly 1 takes the singular; 0, negatives and the rest the plural.
+QString plural(int count, const QString& one, const QString& other) { return count == 1 ? one : other; }
+
+QString pluralWithZero(int count, const QString& zero, const QString& one, const QString& other) {
+  return count == 0 ? zero : plural(count, one, other);
+}
+
+}  // namespace
+
+const AppLocalizations& AppLocalizations::english() {
+  static const AppLocalizationsEn texts;
+  return texts;
+}
+
+QString displayPersonName(const QString& name, const AppLocalizations& texts) {
+  return name.trimmed().isEmpty() ? texts.personNameUnknown() : name;
+}
+
+// Fixed texts.
+
+QString AppLocalizations::appTitle() const { return u"Talvio"_s; }
+QString AppLocalizations::personNameUnknown() const { return u"Unknown"_s; }
+QString AppLocalizations::timeJustNow() const { return u"just now"_s; }
+QString AppLocalizations::dateToday() const { return u"Today"_s; }
+QString AppLocalizations::dateYesterday() const { return u"Yesterday"_s; }
+QString AppLocalizations::chatLastSeenRecently() const { return u"last seen recently"_s; }
+QString AppLocalizations::chatLastSeenJustNow() const { return u"last seen just now"_s; }
+
+// Application, tray and notifications.
+
+QString AppLocalizations::appVersion(const QString& version) const { return appTitle() + u" "_s + version; }
+
+QString AppLocalizations::trayStatusWithUnread(const QString& status, int count) const {
+  return status + u" · "_s + n(count) + u" unread"_s;
+}
+
+QString AppLocalizations::trayTooltipUnread(int count) const {
+  return appTitle() + u" · "_s + n(count) + u" unread"_s;
+}
+
+QString AppLocalizations::notificationNewMessages(int count) const {
+  return plural(count, u"New message"_s, n(count) + u" new messages"_s);
+}
+
+QString AppLocalizations::notificationNewMessageFrom(const QString& name) const {
+  return u"New message from "_s + name;
+}
+
+QString AppLocalizations::notificationReaction(const QString& reaction) const {
+  return u"Reacted "_s + reaction + u" to your message"_s;
+}
+
+QString AppLocalizations::notificationReactionFrom(const QString& name, const QString& reaction) const {
+  return name + u" reacted "_s + reaction + u" to your message"_s;
+}
+
+// Chat list.
+
+QString AppLocalizations::chatListPreviewFrom(const QString& sender, const QString& preview) const {
+  return sender + u": "_s + preview;
+}
+
+QString AppLocalizations::chatListPreviewAlbumCaption(const QString& first, const QString& second) const {
+  return first + u" · "_s + second;
+}
+
+QString AppLocalizations::chatListPreviewPhotoCaption(const QString& caption) const {
+  return u"Photo · "_s + caption;
+}
+
+QString AppLocalizations::chatListPreviewVideoCaption(const QString& caption) const {
+  return u"Video · "_s + caption;
+}
+
+QString AppLocalizations::chatListPreviewVoice(const QString& duration) const {
+  return u"Voice message · "_s + duration;
+}
+
+QString AppLocalizations::chatListNamesAnd(const QString& first, const QString& second) const {
+  return first + u" and "_s + second;
+}
+
+QString AppLocalizations::chatListNoResultsTitle(const QString& query) const {
+  return u"No results for \""_s + query + u"\""_s;
+}
+
+QString AppLocalizations::unreadCount(int count) const {
+  return plural(count, u"1 unread message"_s, n(count) + u" unread messages"_s);
+}
+
+QString AppLocalizations::chatListSystemGroupCreated(const QString& actor, const QString& title) const {
+  return actor + u" created the group "_s + title;
+}
+
+QString AppLocalizations::chatListSystemGroupRenamed(const QString& actor, const QString& title) const {
+  return actor + u" renamed the group to "_s + title;
+}
+
+QString AppLocalizations::chatListSystemGroupPhotoChanged(const QString& actor) const {
+  return actor + u" changed the group photo"_s;
+}
+
+QString AppLocalizations::chatListSystemMembersAdded(const QString& actor, const QString& names) const {
+  return actor + u" added "_s + names;
+}
+
+QString AppLocalizations::chatListSystemMemberRemoved(const QString& actor, const QString& member) const {
+  return actor + u" removed "_s + member;
+}
+
+QString AppLocalizations::chatListSystemMemberLeft(const QString& member) const {
+  return member + u" left the group"_s;
+}
+
+QString AppLocalizations::chatListSystemMadeAdmin(const QString& actor, const QString& member) const {
+  return actor + u" made "_s + member + u" an admin"_s;
+}
+
+QString AppLocalizations::chatListSystemMadeMember(const QString& actor, const QString& member) const {
+  return actor + u" removed "_s + member + u" as an admin"_s;
+}
+
+QString AppLocalizations::chatListSystemMadeOwner(const QString& actor, const QString& member) const {
+  return actor + u" made "_s + member + u" the owner"_s;
+}
+
+QString AppLocalizations::muteSheetTitle(const QString& chat) const { return u"Mute "_s + chat; }
+
+// Messages and system events.
+
+QString AppLocalizations::messageSystemCreatedByAdmin(const QString& title) const {
+  return u"An administrator created the group "_s + title;
+}
+
+QString AppLocalizations::messageSystemRenamedByAdmin(const QString& title) const {
+  return u"An administrator renamed the group to "_s + title;
+}
+
+QString AppLocalizations::messageSystemAddedByAdmin(const QString& names) const {
+  return u"An administrator added "_s + names;
+}
+
+QString AppLocalizations::messageSystemRemovedByAdmin(const QString& member) const {
+  return u"An administrator removed "_s + member;
+}
+
+QString AppLocalizations::messageSystemMadeMember(const QString& actor, const QString& member) const {
+  return actor + u" made "_s + member + u" a member"_s;
+}
+
+QString AppLocalizations::messageSystemMadeOwnerByAdmin(const QString& member) const {
+  return u"An administrator made "_s + member + u" the owner"_s;
+}
+
+QString AppLocalizations::messageSystemNowOwner(const QString& member) const {
+  return member + u" is now the owner"_s;
+}
+
+QString AppLocalizations::messageSystemPinned(const QString& actor) const {
+  return actor + u" pinned a message"_s;
+}
+
+QString AppLocalizations::messageKindAlbumPhotos(int count) const {
+  return plural(count, u"1 photo"_s, n(count) + u" photos"_s);
+}
+
+QString AppLocalizations::messageKindAlbumVideos(int count) const {
+  return plural(count, u"1 video"_s, n(count) + u" videos"_s);
+}
+
+QString AppLocalizations::messageKindAlbumMixed(int count) const {
+  return plural(count, u"1 photo or video"_s, n(count) + u" photos and videos"_s);
+}
+
+QString AppLocalizations::messageCallVoice(int minutes) const {
+  return pluralWithZero(minutes, u"Voice call"_s, u"Voice call · 1 min"_s,
+                        u"Voice call · "_s + n(minutes) + u" min"_s);
+}
+
+QString AppLocalizations::messageCallVideo(int minutes) const {
+  return pluralWithZero(minutes, u"Video call"_s, u"Video call · 1 min"_s,
+                        u"Video call · "_s + n(minutes) + u" min"_s);
+}
+
+QString AppLocalizations::messageForwardedFrom(const QString& name) const { return u"Forwarded from "_s + name; }
+
+QString AppLocalizations::messageSemanticsReplyTo(const QString& name, const QString& text) const {
+  return u"replying to "_s + name + u": "_s + text;
+}
+
+QString AppLocalizations::reactionTabAll(int count) const { return u"All "_s + n(count); }
+
+QString AppLocalizations::reactionSummary(const QString& reactions) const { return u"Reactions: "_s + reactions; }
+
+// Chat header and presence.
+
+QString AppLocalizations::chatHeaderMembers(int count) const {
+  return plural(count, u"1 member"_s, n(count) + u" members"_s);
+}
+
+QString AppLocalizations::chatHeaderMembersOnline(const QString& members, int online) const {
+  return members + u" · "_s + n(online) + u" online"_s;
+}
+
+QString AppLocalizations::chatHeaderPersonTypingWord(const QString& name) const { return name + u" is typing"_s; }
+
+QString AppLocalizations::chatHeaderManyTypingWord(int count) const { return n(count) + u" people are typing"_s; }
+
+QString AppLocalizations::chatLastSeenMinutesAgo(int minutes) const {
+  return plural(minutes, u"last seen 1 minute ago"_s, u"last seen "_s + n(minutes) + u" minutes ago"_s);
+}
+
+QString AppLocalizations::chatLastSeenTodayAt(const QString& time) const { return u"last seen today at "_s + time; }
+
+QString AppLocalizations::chatLastSeenYesterdayAt(const QString& time) const {
+  return u"last seen yesterday at "_s + time;
+}
+
+QString AppLocalizations::chatLastSeenOn(const QString& date) const { return u"last seen "_s + date; }
+
+QString AppLocalizations::searchPersonOnline(const QString& name) const { return name + u" · online"_s; }
+
+// Dates and relative times.
+
+QString AppLocalizations::dateTodayAt(const QString& time) const { return u"Today, "_s + time; }
+
+QString AppLocalizations::dateYesterdayAt(const QString& time) const { return u"Yesterday, "_s + time; }
+
+QString AppLocalizations::dateOnAt(const QString& date, const QString& time) const { return date + u", "_s + time; }
+
+QString AppLocalizations::relativeMinutesAgo(int minutes) const {
+  return plural(minutes, u"1 minute ago"_s, n(minutes) + u" minutes ago"_s);
+}
+
+QString AppLocalizations::relativeHoursAgo(int hours) const {
+  return plural(hours, u"1 hour ago"_s, n(hours) + u" hours ago"_s);
+}
+
+QString AppLocalizations::relativeDaysAgo(int days) const {
+  return plural(days, u"1 day ago"_s, n(days) + u" days ago"_s);
+}
+
+// Composer, pins, forwarding and search.
+
+QString AppLocalizations::composerReplyTo(const QString& name) const { return u"Reply to "_s + name; }
+
+QString AppLocalizations::composerCharactersLeft(int left) const {
+  return plural(left, u"1 character left"_s, n(left) + u" characters left"_s);
+}
+
+QString AppLocalizations::composerCharacterLimitReached() const {
+  // The one number in the catalogue shown with grouping ("4,096").
+  return u"Limit of "_s + QLocale(localeName()).toString(kMessageTextLimit) + u" characters reached"_s;
+}
+
+QString AppLocalizations::mentionPickerLabel(const QString& query) const { return u"Members matching "_s + query; }
+
+QString AppLocalizations::pinnedTitle(int count) const {
+  return plural(count, u"1 pinned message"_s, n(count) + u" pinned messages"_s);
+}
+
+QString AppLocalizations::pinnedBy(const QString& name) const { return u"Pinned by "_s + name; }
+
+QString AppLocalizations::pinnedBarLabelOf(int index, int total) const {
+  return u"Pinned "_s + n(index) + u" of "_s + n(total) + u":"_s;
+}
+
+QString AppLocalizations::pinnedBarSemantics(const QString& label, const QString& text) const {
+  return label + u" "_s + text + u". Go to the message."_s;
+}
+
+QString AppLocalizations::pinnedItemSemantics(const QString& sender, const QString& time, const QString& text,
+                                              const QString& pinner) const {
+  return sender + u", "_s + time + u", "_s + text + u". "_s + pinner + u"."_s;
+}
+
+QString AppLocalizations::forwardFrom(const QString& chat) const { return u"Forwarding from "_s + chat; }
+
+QString AppLocalizations::forwardSelectedCount(int count) const {
+  return pluralWithZero(count, u"No chats selected"_s, u"1 chat selected"_s, n(count) + u" chats selected"_s);
+}
+
+QString AppLocalizations::forwardDone(int count) const {
+  return plural(count, u"Message forwarded."_s, u"Message forwarded to "_s + n(count) + u" chats."_s);
+}
+
+QString AppLocalizations::searchMatchCount(int index, int total) const {
+  return n(index) + u" of "_s + plural(total, u"1 match"_s, n(total) + u" matches"_s);
+}
+
+QString AppLocalizations::searchMatchCountMore(int count) const { return n(count) + u"+ matches"_s; }
+
+// Attachments and media.
+
+QString AppLocalizations::attachTooLarge(const QString& file, const QString& size) const {
+  return kSizeLimits + file + u" is "_s + size + u"."_s;
+}
+
+QString AppLocalizations::attachTooLargeMany(int count) const {
+  // Only for two or more files; a single file names itself through attachTooLarge.
+  return kSizeLimits + n(count) + u" files are larger."_s;
+}
+
+QString AppLocalizations::attachUnreadable(int count) const {
+  return plural(count, u"The file could not be opened."_s, n(count) + u" files could not be opened."_s);
+}
+
+QString AppLocalizations::dropTitle(const QString& chat) const { return u"Drop to send to "_s + chat; }
+
+QString AppLocalizations::mediaPreviewTo(const QString& chat) const { return u"To "_s + chat; }
+
+QString AppLocalizations::mediaPreviewDialogTitle(int count, const QString& chat) const {
+  return plural(count, u"Send 1 item to "_s + chat, u"Send "_s + n(count) + u" items to "_s + chat);
+}
+
+QString AppLocalizations::mediaPreviewLeftOut(int count) const {
+  const QString limit = u"Only "_s + n(kAlbumItemLimit) + u" can go in one message, so "_s;
+  return plural(count, limit + u"1 was left out."_s, limit + n(count) + u" were left out."_s);
+}
+
+QString AppLocalizations::mediaPreviewPhotoNumber(int number) const { return u"Photo "_s + n(number); }
+
+QString AppLocalizations::mediaPreviewVideoNumber(int number) const { return u"Video "_s + n(number); }
+
+QString AppLocalizations::mediaPreviewPhotoOf(int index, int total) const {
+  return u"Photo "_s + n(index) + u" of "_s + n(total);
+}
+
+QString AppLocalizations::mediaPreviewVideoOf(int index, int total) const {
+  return u"Video "_s + n(index) + u" of "_s + n(total);
+}
+
+QString AppLocalizations::mediaViewerCount(int index, int total) const { return n(index) + u" of "_s + n(total); }
+
+QString AppLocalizations::mediaViewerWhenAndCount(const QString& date, const QString& time, int index,
+                                                  int total) const {
+  return date + u", "_s + time + u" · "_s + mediaViewerCount(index, total);
+}
+
+QString AppLocalizations::photoViewerPhotoLabel(const QString& name) const { return u"Photo from "_s + name; }
+
+QString AppLocalizations::albumMore(int count) const { return u"+"_s + n(count); }
+
+QString AppLocalizations::albumMoreSemantics(int count) const {
+  return plural(count, u"1 more"_s, n(count) + u" more"_s);
+}
+
+QString AppLocalizations::albumItemPercent(int percent) const { return n(percent) + u"%"_s; }
+
+QString AppLocalizations::albumSending(int index, int total) const {
+  return u"Sending "_s + n(index) + u" of "_s + n(total);
+}
+
+QString AppLocalizations::albumNotSentPhotos(int count) const {
+  return plural(count, u"1 photo not sent."_s, n(count) + u" photos not sent."_s);
+}
+
+QString AppLocalizations::albumNotSentVideos(int count) const {
+  return plural(count, u"1 video not sent."_s, n(count) + u" videos not sent."_s);
+}
+
+QString AppLocalizations::albumNotSentMixed(int count) const {
+  return plural(count, u"1 photo or video not sent."_s, n(count) + u" photos and videos not sent."_s);
+}
+
+QString AppLocalizations::uploadSendingPercent(int percent) const { return u"Sending… "_s + n(percent) + u"%"_s; }
+
+QString AppLocalizations::fileDownload(const QString& file) const { return u"Download "_s + file; }
+
+QString AppLocalizations::locationMapLabel(const QString& place) const { return u"Map with a pin at "_s + place; }
+
+QString AppLocalizations::locationAccuracy(int metres) const {
+  return u"Accurate to about "_s + n(metres) + u" m"_s;
+}
+
+// Stickers.
+
+QString AppLocalizations::stickerCount(int count) const {
+  return plural(count, u"1 sticker"_s, n(count) + u" stickers"_s);
+}
+
+QString AppLocalizations::stickerPackSubtitle(const QString& stickers) const {
+  return stickers + u" · Provided by your organisation"_s;
+}
+
+QString AppLocalizations::stickerSendLabel(const QString& sticker) const { return u"Send sticker: "_s + sticker; }
+
+QString AppLocalizations::stickerShowPackInPanel(const QString& pack) const {
+  return u"Show "_s + pack + u" in my sticker panel"_s;
+}
+
+QString AppLocalizations::stickerPackSendHint(const QString& chat) const {
+  return u"Tap a sticker to send it to "_s + chat + u"."_s;
+}
+
+QString AppLocalizations::stickerPackClickHint(const QString& chat) const {
+  return u"Click a sticker to send it to "_s + chat + u"."_s;
+}
+
+// People, new chats, blocking and reports.
+
+QString AppLocalizations::newChatResultCount(int count) const {
+  return plural(count, u"1 person"_s, n(count) + u" people"_s);
+}
+
+QString AppLocalizations::newChatNoResultsTitle(const QString& query) const {
+  return u"Nobody found for \""_s + query + u"\""_s;
+}
+
+QString AppLocalizations::newChatPersonUnavailable(const QString& name) const {
+  return name + u" can no longer use "_s + appTitle() + u"."_s;
+}
+
+QString AppLocalizations::peoplePickerSelectedCount(int count) const {
+  return pluralWithZero(count, u"Nobody selected"_s, u"1 person selected"_s, n(count) + u" people selected"_s);
+}
+
+QString AppLocalizations::peoplePickerRemove(const QString& name) const { return u"Remove "_s + name; }
+
+QString AppLocalizations::personMoreOptionsFor(const QString& name) const { return u"More options for "_s + name; }
+
+QString AppLocalizations::blockConfirmTitle(const QString& name) const { return u"Block "_s + name + u"?"_s; }
+
+QString AppLocalizations::blockConfirmBody(const QString& name) const {
+  return name + u" will not be able to send you messages or call you. "_s + name +
+         u" is not told. You will still see each other's messages in groups."_s;
+}
+
+QString AppLocalizations::blockFailed(const QString& name) const {
+  return name + u" could not be blocked. Check your connection and try again."_s;
+}
+
+QString AppLocalizations::unblockFailed(const QString& name) const {
+  return name + u" could not be unblocked. Check your connection and try again."_s;
+}
+
+QString AppLocalizations::unblockedNote(const QString& name) const {
+  return name + u" unblocked. You can message each other again."_s;
+}
+
+QString AppLocalizations::blockedChatNote(const QString& name) const {
+  return u"You blocked "_s + name + u". You cannot message or call each other."_s;
+}
+
+QString AppLocalizations::unblockPersonLabel(const QString& name) const { return u"Unblock "_s + name; }
+
+QString AppLocalizations::reportAlsoBlock(const QString& name) const { return u"Also block "_s + name; }
+
+QString AppLocalizations::reportSentBlockFailed(const QString& name) const {
+  return u"Report sent. "_s + name + u" could not be blocked. Try again from their profile."_s;
+}
+
+QString AppLocalizations::reportPrivacyNote(const QString& name) const {
+  return u"This message, who sent it and your name are sent to your organisation's administrators. "_s + name +
+         u" is not told that you reported it."_s;
+}
+
+// Groups.
+
+QString AppLocalizations::groupInfoOwnedBy(const QString& members, const QString& owner) const {
+  return members + u" · owned by "_s + owner;
+}
+
+QString AppLocalizations::groupInfoViewAllMembers(int count) const {
+  return plural(count, u"View 1 member"_s, u"View all "_s + n(count) + u" members"_s);
+}
+
+QString AppLocalizations::memberActionsLabel(const QString& name) const { return u"Actions for "_s + name; }
+
+QString AppLocalizations::memberMadeAdmin(const QString& name) const { return name + u" is now an admin."_s; }
+
+QString AppLocalizations::memberRemovedAdmin(const QString& name) const {
+  return name + u" is no longer an admin."_s;
+}
+
+QString AppLocalizations::memberRemoveTitle(const QString& member, const QString& group) const {
+  return u"Remove "_s + member + u" from "_s + group + u"?"_s;
+}
+
+QString AppLocalizations::memberRemoved(const QString& name) const {
+  return name + u" was removed from the group."_s;
+}
+
+QString AppLocalizations::memberNoLongerBody(const QString& group) const {
+  return u"You were removed from "_s + group +
+         u", or left it on another device. Its messages are no longer on this device."_s;
+}
+
+QString AppLocalizations::leaveGroupTitle(const QString& group) const { return u"Leave "_s + group + u"?"_s; }
+
+QString AppLocalizations::leaveGroupBodyNewAdmin(const QString& name) const {
+  return u"You will stop receiving its messages. You are its only admin, so "_s + name +
+         u" will become an admin."_s;
+}
+
+QString AppLocalizations::leaveGroupBodyNewOwner(const QString& name) const {
+  return u"You will stop receiving its messages. You own this group, so "_s + name + u" will become its owner."_s;
+}
+
+QString AppLocalizations::leaveGroupDone(const QString& group) const { return u"You left "_s + group + u"."_s; }
+
+// Calls.
+
+QString AppLocalizations::callScreenCalling(const QString& name) const { return u"Calling "_s + name; }
+
+QString AppLocalizations::callScreenIncoming(const QString& name) const { return u"Incoming call from "_s + name; }
+
+QString AppLocalizations::callScreenVideo(const QString& name) const { return u"Video call with "_s + name; }
+
+QString AppLocalizations::callScreenOnCall(const QString& name) const { return u"On a call with "_s + name; }
+
+QString AppLocalizations::callLockedSemantics(const QString& title, const QString& status) const {
+  return u"Phone locked, "_s + title + u", "_s + status;
+}
+
+QString AppLocalizations::callCardVoiceSemantics(const QString& name) const {
+  return u"Incoming voice call from "_s + name;
+}
+
+QString AppLocalizations::callCardVideoSemantics(const QString& name) const {
+  return u"Incoming video call from "_s + name;
+}
+
+QString AppLocalizations::callPipSemantics(const QString& name) const {
+  return u"Return to the video call with "_s + name;
+}
+
+QString AppLocalizations::callBarVoice(const QString& duration) const {
+  return u"Tap to return to the call · "_s + duration;
+}
+
+QString AppLocalizations::callBarVideo(const QString& duration) const {
+  return u"Tap to return to the video call · "_s + duration;
+}
+
+QString AppLocalizations::callBarDesktop(const QString& name, const QString& duration) const {
+  return u"On a call with "_s + name + u" · "_s + duration + u" · Click to return"_s;
+}
+
+QString AppLocalizations::callBarDesktopUntimed(const QString& name) const {
+  return u"On a call with "_s + name + u" · Click to return"_s;
+}
+
+QString AppLocalizations::callStatusEnded(const QString& duration) const { return u"Call ended · "_s + duration; }
+
+QString AppLocalizations::callWindowCloseBody(const QString& name) const {
+  return u"Closing this window ends your call with "_s + name + u"."_s;
+}
+
+QString AppLocalizations::callRemoteCameraOff(const QString& name) const {
+  return name + u" turned off the camera"_s;
+}
+
+QString AppLocalizations::callRemoteVideoLabel(const QString& name) const { return name + u" video"_s; }
+
+QString AppLocalizations::callRemoteVideoSemantics(const QString& name) const { return u"Video of "_s + name; }
+
+QString AppLocalizations::callsCallPerson(const QString& name) const { return u"Call "_s + name; }
+
+QString AppLocalizations::callsDetailWithOutcome(const QString& first, const QString& second,
+                                                 const QString& outcome) const {
+  return first + u" · "_s + second + u" · "_s + outcome;
+}
+
+QString AppLocalizations::callsDurationHours(int hours, int minutes) const {
+  // Abbreviated units have no singular form.
+  return minutes == 0 ? n(hours) + u" h"_s : n(hours) + u" h "_s + n(minutes) + u" min"_s;
+}
+
+QString AppLocalizations::callsDurationMinutes(int minutes) const { return n(minutes) + u" min"_s; }
+
+QString AppLocalizations::callSemanticsIncoming(const QString& call, const QString& time) const {
+  return call + u", incoming, "_s + time;
+}
+
+QString AppLocalizations::callSemanticsOutgoing(const QString& call, const QString& time) const {
+  return call + u", outgoing, "_s + time;
+}
+
+QString AppLocalizations::navCallsMissed(int count) const {
+  return plural(count, u"1 missed call"_s, n(count) + u" missed calls"_s);
+}
+
+// Account, devices and security.
+
+QString AppLocalizations::deleteAccountConfirmBody(const QString& name, const QString& phone) const {
+  return u"Enter your password to delete the account for "_s + name + u", "_s + phone + u"."_s;
+}
+
+QString AppLocalizations::devicesIntro(int limit) const {
+  return u"These devices are signed in to your account. You can use up to "_s +
+         plural(limit, u"1 device"_s, n(limit) + u" devices"_s) + u"."_s;
+}
+
+QString AppLocalizations::deviceLimitBody(int limit) const {
+  return u"Your organisation allows "_s + plural(limit, u"1 device"_s, n(limit) + u" devices"_s) +
+         u" per person. Sign out of one on another device, then try again."_s;
+}
+
+QString AppLocalizations::devicesSignOutAllBodyDesktop(const QString& devices) const {
+  return devices + u" will be signed out now. This computer stays signed in."_s;
+}
+
+QString AppLocalizations::devicesSignOutAllBodyPhone(const QString& devices) const {
+  return devices + u" will be signed out now. This phone stays signed in."_s;
+}
+
+QString AppLocalizations::devicesSignOutAllRejects(const QString& device) const {
+  return u"The request from "_s + device + u" will be rejected."_s;
+}
+
+QString AppLocalizations::deviceActiveAgo(const QString& ago) const { return u"Active "_s + ago; }
+
+QString AppLocalizations::deviceLastActiveYesterday(const QString& time) const {
+  return u"Last active yesterday, "_s + time;
+}
+
+QString AppLocalizations::deviceLastActiveOn(const QString& date, const QString& time) const {
+  return u"Last active "_s + date + u", "_s + time;
+}
+
+QString AppLocalizations::errorRateLimitedSeconds(int seconds) const {
+  return u"Too many attempts. Try again in "_s + plural(seconds, u"1 second"_s, n(seconds) + u" seconds"_s) +
+         u"."_s;
+}
+
+QString AppLocalizations::errorRateLimitedMinutes(int minutes) const {
+  return u"Too many attempts. Try again in "_s + plural(minutes, u"1 minute"_s, n(minutes) + u" minutes"_s) +
+         u"."_s;
+}
+
+QString AppLocalizations::pinDotsLabel(int entered) const {
+  return n(entered) + u" of "_s + n(kPinLength) + u" digits entered"_s;
+}
+
+QString AppLocalizations::pinTriesLeft(int left) const {
+  return u"Wrong PIN. "_s + plural(left, u"One more wrong PIN signs this phone out."_s,
+                                   n(left) + u" more wrong PINs sign this phone out."_s);
+}
+
+QString AppLocalizations::pinWait(int seconds) const {
+  return u"Too many wrong PINs. Try again in "_s + plural(seconds, u"1 second"_s, n(seconds) + u" seconds"_s) +
+         u"."_s;
+}
+
+QString AppLocalizations::autoLockAfterSeconds(int seconds) const {
+  return u"After "_s + plural(seconds, u"1 second"_s, n(seconds) + u" seconds"_s);
+}
+
+QString AppLocalizations::autoLockAfterMinutes(int minutes) const {
+  return u"After "_s + plural(minutes, u"1 minute"_s, n(minutes) + u" minutes"_s);
+}
+
+QString AppLocalizations::autoLockAfterHours(int hours) const {
+  return u"After "_s + plural(hours, u"1 hour"_s, n(hours) + u" hours"_s);
+}
+
+}  // namespace talvio

@@ -1,0 +1,257 @@
+#pragma once
+
+#include <QString>
+
+#include <utility>
+
+class QWidget;
+
+namespace talvio {
+
+// The catalogue of user-visible texts. English is the only language: a catalogue
+// is an `AppLocalizationsEn`, obtained from `lookupAppLocalizations`, from the
+// scope of a widget (`of`) or, outside any widget, from `english()`.
+//
+// Integer parameters are written in plain decimal without grouping; plural forms
+// follow the English rule (exactly 1 is singular, everything else plural) with an
+// exact-zero form where a text has one.
+class AppLocalizations {
+ public:
+  virtual ~AppLocalizations() = default;
+
+  // The catalogue installed on the nearest enclosing widget (see
+  // app_localizations_scope.h). Throws std::logic_error when there is none: that
+  // is a wiring mistake, not a state to fall back from.
+  static const AppLocalizations& of(const QWidget* widget);
+  // The English catalogue, for code that runs outside any widget tree.
+  static const AppLocalizations& english();
+
+  // The locale the catalogue formats dates and numbers with ("en").
+  const QString& localeName() const { return localeName_; }
+
+  // Fixed texts.
+  QString appTitle() const;
+  QString personNameUnknown() const;
+  QString timeJustNow() const;
+  QString dateToday() const;
+  QString dateYesterday() const;
+  QString chatLastSeenRecently() const;
+  QString chatLastSeenJustNow() const;
+
+  // Application, tray and notifications.
+  QString appVersion(const QString& version) const;
+  QString trayStatusWithUnread(const QString& status, int count) const;
+  QString trayTooltipUnread(int count) const;
+  QString notificationNewMessages(int count) const;
+  QString notificationNewMessageFrom(const QString& name) const;
+  QString notificationReaction(const QString& reaction) const;
+  QString notificationReactionFrom(const QString& name, const QString& reaction) const;
+
+  // Chat list.
+  QString chatListPreviewFrom(const QString& sender, const QString& preview) const;
+  QString chatListPreviewAlbumCaption(const QString& first, const QString& second) const;
+  QString chatListPreviewPhotoCaption(const QString& caption) const;
+  QString chatListPreviewVideoCaption(const QString& caption) const;
+  QString chatListPreviewVoice(const QString& duration) const;
+  QString chatListNamesAnd(const QString& first, const QString& second) const;
+  QString chatListNoResultsTitle(const QString& query) const;
+  QString unreadCount(int count) const;
+  QString chatListSystemGroupCreated(const QString& actor, const QString& title) const;
+  QString chatListSystemGroupRenamed(const QString& actor, const QString& title) const;
+  QString chatListSystemGroupPhotoChanged(const QString& actor) const;
+  QString chatListSystemMembersAdded(const QString& actor, const QString& names) const;
+  QString chatListSystemMemberRemoved(const QString& actor, const QString& member) const;
+  QString chatListSystemMemberLeft(const QString& member) const;
+  QString chatListSystemMadeAdmin(const QString& actor, const QString& member) const;
+  QString chatListSystemMadeMember(const QString& actor, const QString& member) const;
+  QString chatListSystemMadeOwner(const QString& actor, const QString& member) const;
+  QString muteSheetTitle(const QString& chat) const;
+
+  // Messages and system events.
+  QString messageSystemCreatedByAdmin(const QString& title) const;
+  QString messageSystemRenamedByAdmin(const QString& title) const;
+  QString messageSystemAddedByAdmin(const QString& names) const;
+  QString messageSystemRemovedByAdmin(const QString& member) const;
+  QString messageSystemMadeMember(const QString& actor, const QString& member) const;
+  QString messageSystemMadeOwnerByAdmin(const QString& member) const;
+  QString messageSystemNowOwner(const QString& member) const;
+  QString messageSystemPinned(const QString& actor) const;
+  QString messageKindAlbumPhotos(int count) const;
+  QString messageKindAlbumVideos(int count) const;
+  QString messageKindAlbumMixed(int count) const;
+  QString messageCallVoice(int minutes) const;
+  QString messageCallVideo(int minutes) const;
+  QString messageForwardedFrom(const QString& name) const;
+  QString messageSemanticsReplyTo(const QString& name, const QString& text) const;
+  QString reactionTabAll(int count) const;
+  QString reactionSummary(const QString& reactions) const;
+
+  // Chat header and presence.
+  QString chatHeaderMembers(int count) const;
+  QString chatHeaderMembersOnline(const QString& members, int online) const;
+  QString chatHeaderPersonTypingWord(const QString& name) const;
+  QString chatHeaderManyTypingWord(int count) const;
+  QString chatLastSeenMinutesAgo(int minutes) const;
+  QString chatLastSeenTodayAt(const QString& time) const;
+  QString chatLastSeenYesterdayAt(const QString& time) const;
+  QString chatLastSeenOn(const QString& date) const;
+  QString searchPersonOnline(const QString& name) const;
+
+  // Dates and relative times.
+  QString dateTodayAt(const QString& time) const;
+  QString dateYesterdayAt(const QString& time) const;
+  QString dateOnAt(const QString& date, const QString& time) const;
+  QString relativeMinutesAgo(int minutes) const;
+  QString relativeHoursAgo(int hours) const;
+  QString relativeDaysAgo(int days) const;
+
+  // Composer, pins, forwarding and search.
+  QString composerReplyTo(const QString& name) const;
+  QString composerCharactersLeft(int left) const;
+  QString composerCharacterLimitReached() const;
+  QString mentionPickerLabel(const QString& query) const;
+  QString pinnedTitle(int count) const;
+  QString pinnedBy(const QString& name) const;
+  QString pinnedBarLabelOf(int index, int total) const;
+  QString pinnedBarSemantics(const QString& label, const QString& text) const;
+  QString pinnedItemSemantics(const QString& sender, const QString& time, const QString& text,
+                              const QString& pinner) const;
+  QString forwardFrom(const QString& chat) const;
+  QString forwardSelectedCount(int count) const;
+  QString forwardDone(int count) const;
+  QString searchMatchCount(int index, int total) const;
+  QString searchMatchCountMore(int count) const;
+
+  // Attachments and media.
+  QString attachTooLarge(const QString& file, const QString& size) const;
+  QString attachTooLargeMany(int count) const;
+  QString attachUnreadable(int count) const;
+  QString dropTitle(const QString& chat) const;
+  QString mediaPreviewTo(const QString& chat) const;
+  QString mediaPreviewDialogTitle(int count, const QString& chat) const;
+  QString mediaPreviewLeftOut(int count) const;
+  QString mediaPreviewPhotoNumber(int number) const;
+  QString mediaPreviewVideoNumber(int number) const;
+  QString mediaPreviewPhotoOf(int index, int total) const;
+  QString mediaPreviewVideoOf(int index, int total) const;
+  QString mediaViewerCount(int index, int total) const;
+  QString mediaViewerWhenAndCount(const QString& date, const QString& time, int index, int total) const;
+  QString photoViewerPhotoLabel(const QString& name) const;
+  QString albumMore(int count) const;
+  QString albumMoreSemantics(int count) const;
+  QString albumItemPercent(int percent) const;
+  QString albumSending(int index, int total) const;
+  QString albumNotSentPhotos(int count) const;
+  QString albumNotSentVideos(int count) const;
+  QString albumNotSentMixed(int count) const;
+  QString uploadSendingPercent(int percent) const;
+  QString fileDownload(const QString& file) const;
+  QString locationMapLabel(const QString& place) const;
+  QString locationAccuracy(int metres) const;
+
+  // Stickers.
+  QString stickerCount(int count) const;
+  // `stickers` is the pack's stickerCount text.
+  QString stickerPackSubtitle(const QString& stickers) const;
+  QString stickerSendLabel(const QString& sticker) const;
+  QString stickerShowPackInPanel(const QString& pack) const;
+  QString stickerPackSendHint(const QString& chat) const;
+  QString stickerPackClickHint(const QString& chat) const;
+
+  // People, new chats, blocking and reports.
+  QString newChatResultCount(int count) const;
+  QString newChatNoResultsTitle(const QString& query) const;
+  QString newChatPersonUnavailable(const QString& name) const;
+  QString peoplePickerSelectedCount(int count) const;
+  QString peoplePickerRemove(const QString& name) const;
+  QString personMoreOptionsFor(const QString& name) const;
+  QString blockConfirmTitle(const QString& name) const;
+  QString blockConfirmBody(const QString& name) const;
+  QString blockFailed(const QString& name) const;
+  QString unblockFailed(const QString& name) const;
+  QString unblockedNote(const QString& name) const;
+  QString blockedChatNote(const QString& name) const;
+  QString unblockPersonLabel(const QString& name) const;
+  QString reportAlsoBlock(const QString& name) const;
+  QString reportSentBlockFailed(const QString& name) const;
+  QString reportPrivacyNote(const QString& name) const;
+
+  // Groups.
+  QString groupInfoOwnedBy(const QString& members, const QString& owner) const;
+  QString groupInfoViewAllMembers(int count) const;
+  QString memberActionsLabel(const QString& name) const;
+  QString memberMadeAdmin(const QString& name) const;
+  QString memberRemovedAdmin(const QString& name) const;
+  QString memberRemoveTitle(const QString& member, const QString& group) const;
+  QString memberRemoved(const QString& name) const;
+  QString memberNoLongerBody(const QString& group) const;
+  QString leaveGroupTitle(const QString& group) const;
+  QString leaveGroupBodyNewAdmin(const QString& name) const;
+  QString leaveGroupBodyNewOwner(const QString& name) const;
+  QString leaveGroupDone(const QString& group) const;
+
+  // Calls.
+  QString callScreenCalling(const QString& name) const;
+  QString callScreenIncoming(const QString& name) const;
+  QString callScreenVideo(const QString& name) const;
+  QString callScreenOnCall(const QString& name) const;
+  QString callLockedSemantics(const QString& title, const QString& status) const;
+  QString callCardVoiceSemantics(const QString& name) const;
+  QString callCardVideoSemantics(const QString& name) const;
+  QString callPipSemantics(const QString& name) const;
+  QString callBarVoice(const QString& duration) const;
+  QString callBarVideo(const QString& duration) const;
+  QString callBarDesktop(const QString& name, const QString& duration) const;
+  QString callBarDesktopUntimed(const QString& name) const;
+  QString callStatusEnded(const QString& duration) const;
+  QString callWindowCloseBody(const QString& name) const;
+  QString callRemoteCameraOff(const QString& name) const;
+  QString callRemoteVideoLabel(const QString& name) const;
+  QString callRemoteVideoSemantics(const QString& name) const;
+  QString callsCallPerson(const QString& name) const;
+  QString callsDetailWithOutcome(const QString& first, const QString& second, const QString& outcome) const;
+  QString callsDurationHours(int hours, int minutes) const;
+  QString callsDurationMinutes(int minutes) const;
+  QString callSemanticsIncoming(const QString& call, const QString& time) const;
+  QString callSemanticsOutgoing(const QString& call, const QString& time) const;
+  QString navCallsMissed(int count) const;
+
+  // Account, devices and security.
+  QString deleteAccountConfirmBody(const QString& name, const QString& phone) const;
+  QString devicesIntro(int limit) const;
+  QString deviceLimitBody(int limit) const;
+  QString devicesSignOutAllBodyDesktop(const QString& devices) const;
+  QString devicesSignOutAllBodyPhone(const QString& devices) const;
+  QString devicesSignOutAllRejects(const QString& device) const;
+  QString deviceActiveAgo(const QString& ago) const;
+  QString deviceLastActiveYesterday(const QString& time) const;
+  QString deviceLastActiveOn(const QString& date, const QString& time) const;
+  QString errorRateLimitedSeconds(int seconds) const;
+  QString errorRateLimitedMinutes(int minutes) const;
+  QString pinDotsLabel(int entered) const;
+  QString pinTriesLeft(int left) const;
+  QString pinWait(int seconds) const;
+  QString autoLockAfterSeconds(int seconds) const;
+  QString autoLockAfterMinutes(int minutes) const;
+  QString autoLockAfterHours(int hours) const;
+
+ protected:
+  explicit AppLocalizations(QString localeName) : localeName_(std::move(localeName)) {}
+  AppLocalizations(const AppLocalizations&) = default;
+  AppLocalizations& operator=(const AppLocalizations&) = delete;
+
+ private:
+  QString localeName_;
+};
+
+// The English catalogue.
+class AppLocalizationsEn final : public AppLocalizations {
+ public:
+  AppLocalizationsEn() : AppLocalizations(QStringLiteral("en")) {}
+};
+
+// The name to show for a person or sender: the name itself when it has any
+// character that is not white space, otherwise the catalogue's "Unknown".
+QString displayPersonName(const QString& name, const AppLocalizations& texts);
+
+}  // namespace talvio

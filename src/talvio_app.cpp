@@ -1,0 +1,60 @@
+#include "talvio_app.h"
+
+#include "app/desktop/window_controller.h"
+#include "core/widgets/tap_outside_dismisses_keyboard.h"
+#include "l10n/app_localizations.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace talvio {
+
+namespace {
+
+// Shown until the router takes over the pages.
+QWidget* startingPage() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("starting"));
+  auto* layout = new QVBoxLayout(page);
+  auto* title = new QLabel(AppLocalizations::english().appTitle(), page);
+  title->setObjectName(QStringLiteral("starting.title"));
+  QFont font = title->font();
+  font.setPointSize(font.pointSize() * 2);
+  font.setWeight(QFont::DemiBold);
+  title->setFont(font);
+  layout->addWidget(title, 0, Qt::AlignCenter);
+  return page;
+}
+
+}  // namespace
+
+std::vector<PageWrapper> pageWrappers() {
+  return {
+      [](QWidget* page, ProviderContainer&) -> QWidget* { return new TapOutsideDismissesKeyboard(page); },
+  };
+}
+
+TalvioApp::TalvioApp(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
+  setObjectName(QLatin1String(mainWindowObjectName));
+  setWindowTitle(AppLocalizations::english().appTitle());
+
+  page_ = startingPage();
+  QWidget* wrapped = page_;
+  const auto wrappers = pageWrappers();
+  for (auto it = wrappers.rbegin(); it != wrappers.rend(); ++it) wrapped = (*it)(wrapped, container_);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(wrapped);
+
+  themeSubscription_ = container_.listen(
+      themeModeProvider, [this](const std::optional<ThemeMode>&, const ThemeMode& mode) { applyThemeMode(mode); },
+      true);
+  resize(1100, 720);
+}
+
+void TalvioApp::applyThemeMode(ThemeMode mode) {
+  themeMode_ = mode;
+  setProperty("themeMode", themeModeName(mode));
+}
+
+}  // namespace talvio

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/di/provider_container.h"
+#include "core/theme/theme_mode_setting.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace talvio {
+
+// Puts an application-wide host around a page and returns the wrapped widget.
+using PageWrapper = std::function<QWidget*(QWidget* page, ProviderContainer& container)>;
+
+// The wrappers around every page, from the outside in.
+std::vector<PageWrapper> pageWrappers();
+
+// The root view: the main window that joins the theme, the texts and the
+// application-wide hosts around the page being shown.
+class TalvioApp final : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Uses the container without owning it.
+  explicit TalvioApp(ProviderContainer& container, QWidget* parent = nullptr);
+
+  ThemeMode themeMode() const { return themeMode_; }
+  // The page inside the wrappers.
+  QWidget* page() const { return page_; }
+
+ private:
+  void applyThemeMode(ThemeMode mode);
+
+  ProviderContainer& container_;
+  ProviderSubscription themeSubscription_;
+  ThemeMode themeMode_ = ThemeMode::system;
+  QWidget* page_ = nullptr;
+};
+
+}  // namespace talvio

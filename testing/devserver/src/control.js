@@ -1,0 +1,141 @@
+'use strict';
+
+// The control interface that tests drive: plain HTTP on its own loopback port,
+// JSON in and out. It scripts what the server does next and reads back what the
+// server saw.
+
+const { Router, httpError } = require('./router');
+
+function isObject(v) {
+  return v !== null && typeof v === 'object' && !Array.isArray(v);
+}
+
+function body(ctx) {
+  if (ctx.body === undefined) return {};
+  if (!isObject(ctx.body)) throw httpError(400, 'INVALID_BODY', 'expected a JSON object');
+  return ctx.body;
+}
+
+function optionalString(b, key) {
+  const v = b[key];
+  if (v === undefined || v === null) return undefined;
+  if (typeof v !== 'string') throw httpError(400, 'INVALID_BODY', `"${key}" must be a string`);
+  return v;
+}
+
+function requiredString(b, key) {
+  const v = optionalString(b, key);
+  if (!v) throw httpError(400, 'INVALID_BODY', `"${key}" is required`);
+  return v;
+}
+
+function nonNegativeInt(b, key, fallback) {
+  const v = b[key];
+  if (v === undefined || v === null) return fallback;
+  if (!Number.isInteger(v) || v < 0) throw httpError(400, 'INVALID_BODY', `"${key}" must be a whole number >= 0`);
+  return v;
+}
+
+function parseScript(b) {
+  const method = requiredString(b, 'method').toUpperCase();
+  const path = requiredString(b, 'path');
+  if (!path.startsWith('/')) throw httpError(400, 'INVALID_BODY', '"path" must start with "/"');
+  const status = nonNegativeInt(b, 'status', undefined);
+  if (status !== undefined && (status < 100 || status > 599)) {
+    throw httpError(400, 'INVALID_BODY', '"status" must be an HTTP status');
+  }
+  const headers = b.headers === undefined || b.headers === null ? {} : b.headers;
+  if (!isObject(headers) || Object.values(headers).some((v) => typeof v !== 'string')) {
+    throw httpError(400, 'INVALID_BODY', '"headers" must map names to strings');
+  }
+  const rawBody = optionalString(b, 'rawBody');
+  const times = nonNegativeInt(b, 'times', 1);
+  if (times < 1) throw httpError(400, 'INVALID_BODY', '"times" must be at least 1');
+  return {
+    method,
+    path,
+    status,
+    body: b.body,
+    rawBody,
+    headers,
+    delayMs: nonNegativeInt(b, 'delayMs', 0),
+    drop: b.drop === true,
+    times,
+  };
+}
+
+function filterRequests(list, query) {
+  return list.filter(
+    (r) => (!query.method || r.method === query.method.toUpperCase()) && (!query.path || r.path === query.path),
+  );
+}
+
+function createControlRouter(store, realtime) {
+  const router = new Router();
+
+  router.add('POST', '/control/reset', (ctx) => {
+    const seed = optionalString(body(ctx), 'seed');
+    if (seed !== undefined && seed !== 'demo' && seed !== 'empty') {
+      throw httpError(400, 'INVALID_BODY', '"seed" must be "demo" or "empty"');
+    }
+    store.reset(seed);
+    // Sockets of the previous test would otherwise hear the next test's events.
+    realtime.drop(true);
+    return { ok: true, seed: store.seedName };
+  });
+
+  router.add('POST', '/control/script', (ctx) => {
+    const entry = parseScript(body(ctx));
+    store.addScript(entry);
+    return { ok: true };
+  });
+
+  router.add('GET', '/control/scripts', () => store.pendingScripts());
+
+  router.add('POST', '/control/emit', (ctx) => {
+    const b = body(ctx);
+    const event = requiredString(b, 'event');
+    const userId = optionalString(b, 'userId');
+    const payload = b.payload === undefined ? null : b.payload;
+    const delivered = userId ? realtime.toUser(userId, event, payload) : realtime.toAll(event, payload);
+    return { ok: true, delivered };
+  });
+
+  router.add('POST', '/control/sockets/drop', (ctx) => {
+    const close = body(ctx).close !== false;
+    return { ok: true, dropped: realtime.drop(close) };
+  });
+
+  router.add('POST', '/control/sockets/refuse', (ctx) => {
+    const b = body(ctx);
+    if (typeof b.refuse !== 'boolean') throw httpError(400, 'INVALID_BODY', '"refuse" must be true or false');
+    store.socketRefusal = b.refuse ? { message: optionalString(b, 'message') || 'refused', data: b.data } : null;
+    return { ok: true };
+  });
+
+  router.add('POST', '/control/sessions', (ctx) => {
+    const userId = requiredString(body(ctx), 'userId');
+    return { token: store.createSession(userId), userId };
+  });
+
+  router.add('POST', '/control/sessions/revoke', (ctx) => {
+    const b = body(ctx);
+    const token = optionalString(b, 'token');
+    const userId = optionalString(b, 'userId');
+    if (!token && !userId) throw httpError(400, 'INVALID_BODY', '"token" or "userId" is required');
+    return { ok: true, revoked: store.revokeSessions({ token, userId }) };
+  });
+
+  router.add('GET', '/control/requests', (ctx) => filterRequests(store.requests, ctx.query));
+  router.add('POST', '/control/requests/clear', () => {
+    store.requests = [];
+    return { ok: true };
+  });
+  router.add('GET', '/control/sockets', () => realtime.sockets());
+  router.add('GET', '/control/handshakes', () => store.handshakes);
+  router.add('GET', '/control/client-events', () => store.clientEvents);
+
+  return router;
+}
+
+module.exports = { createControlRouter, parseScript };

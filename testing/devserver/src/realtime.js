@@ -1,0 +1,133 @@
+'use strict';
+
+// The realtime side on the reference Socket.IO server, so the client is tested
+// against the real protocol. A socket proves its session with the token of its
+// connect packet and then hears the events of its user's room "user:<id>".
+
+const { Server } = require('socket.io');
+
+function roomOf(userId) {
+  return `user:${userId}`;
+}
+
+function refusal(message, data) {
+  const error = new Error(message);
+  if (data !== undefined) error.data = data;
+  return error;
+}
+
+class Realtime {
+  constructor(httpServer, store, options) {
+    this.store = store;
+    this.log = options.log;
+    this.io = new Server(httpServer, {
+      path: '/socket.io',
+      transports: ['websocket'],
+      serveClient: false,
+      pingInterval: options.pingInterval,
+      pingTimeout: options.pingTimeout,
+    });
+    this.io.use((socket, next) => this.authenticate(socket, next));
+    this.io.on('connection', (socket) => this.onConnection(socket));
+  }
+
+  authenticate(socket, next) {
+    const handshake = socket.handshake;
+    const token = handshake.auth && typeof handshake.auth === 'object' ? handshake.auth.token : undefined;
+    const session = this.store.sessionFor(token);
+    const refused = this.store.socketRefusal;
+    const accepted = !refused && session !== null;
+    this.store.logHandshake({
+      socketId: socket.id,
+      headers: { ...handshake.headers },
+      query: { ...handshake.query },
+      hasToken: typeof token === 'string' && token.length > 0,
+      userId: session ? session.userId : null,
+      accepted,
+      at: this.store.now().toISOString(),
+    });
+    if (refused) {
+      this.log(`realtime: refused socket ${socket.id} (${refused.message})`);
+      next(refusal(refused.message, refused.data));
+      return;
+    }
+    if (!session) {
+      this.log(`realtime: refused socket ${socket.id} (unauthorized)`);
+      next(refusal('unauthorized'));
+      return;
+    }
+    socket.data.userId = session.userId;
+    socket.data.connectedAt = this.store.now().toISOString();
+    next();
+  }
+
+  onConnection(socket) {
+    const userId = socket.data.userId;
+    socket.join(roomOf(userId));
+    this.log(`realtime: socket ${socket.id} connected for ${userId}`);
+    socket.onAny((event, ...args) => {
+      this.store.logClientEvent({
+        socketId: socket.id,
+        userId,
+        event,
+        payload: args.length > 0 ? args[0] : null,
+        at: this.store.now().toISOString(),
+      });
+    });
+    socket.on('typing', (payload) => this.onTyping(userId, payload));
+    socket.on('disconnect', (reason) => this.log(`realtime: socket ${socket.id} disconnected (${reason})`));
+  }
+
+  // Passes a typing notice on to the other members of the chat.
+  onTyping(userId, payload) {
+    if (!payload || typeof payload.chatId !== 'string' || typeof payload.isTyping !== 'boolean') return;
+    const members = this.store.memberIds(payload.chatId);
+    if (!members.includes(userId)) return;
+    for (const other of members) {
+      if (other === userId) continue;
+      this.toUser(other, 'typing', { chatId: payload.chatId, userId, isTyping: payload.isTyping });
+    }
+  }
+
+  // Emits to one user's sockets; returns how many sockets were in the room.
+  toUser(userId, event, payload) {
+    const room = this.io.of('/').adapter.rooms.get(roomOf(userId));
+    this.io.to(roomOf(userId)).emit(event, payload);
+    return room ? room.size : 0;
+  }
+
+  // Emits to every connected socket; returns how many there were.
+  toAll(event, payload) {
+    const count = this.io.of('/').sockets.size;
+    this.io.emit(event, payload);
+    return count;
+  }
+
+  sockets() {
+    return [...this.io.of('/').sockets.values()].map((socket) => ({
+      id: socket.id,
+      userId: socket.data.userId,
+      connectedAt: socket.data.connectedAt,
+      headers: { ...socket.handshake.headers },
+      rooms: [...socket.rooms].filter((r) => r !== socket.id),
+    }));
+  }
+
+  // Cuts every connection: with close, the WebSocket itself goes down (as when
+  // the server vanishes); without, each socket gets a namespace disconnect.
+  drop(close) {
+    const count = this.io.of('/').sockets.size;
+    this.io.disconnectSockets(close);
+    if (close) {
+      // Connections that never joined the namespace go too.
+      for (const client of Object.values(this.io.engine.clients)) client.close();
+    }
+    return count;
+  }
+
+  close() {
+    return new Promise((resolve) => this.io.close(() => resolve()));
+  }
+}
+
+module.exports = { Realtime, roomOf };

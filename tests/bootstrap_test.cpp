@@ -1,0 +1,63 @@
+#include "bootstrap.h"
+
+#include "app/desktop/desktop_platform.h"
+#include "core/config/app_config.h"
+#include "core/config/config_providers.h"
+#include "core/diagnostics/crash_reporter.h"
+#include "core/diagnostics/crash_reporter_provider.h"
+#include "core/diagnostics/uncaught_errors.h"
+#include "core/utils/wait_for.h"
+#include "core/di/provider_container.h"
+#include "talvio_app.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace talvio {
+namespace {
+
+TEST(Bootstrap, AMisconfiguredBuildStopsBeforeAnythingIsBuilt) {
+  auto defines = compiledBuildDefines();
+  defines.backend = QStringLiteral("fake");
+  auto startup = bootstrap(defines);
+  ASSERT_TRUE(startup.isReady());
+  try {
+    waitForTask(std::move(startup));
+    FAIL() << "expected AppConfigError";
+  } catch (const AppConfigError& error) {
+    EXPECT_TRUE(error.message().contains(QStringLiteral("no fake backend")));
+  }
+  EXPECT_EQ(rootContainer(), nullptr);
+  EXPECT_EQ(rootView(), nullptr);
+}
+
+TEST(Bootstrap, ShowsTheRootViewOverTheOneContainerWithItsOverrides) {
+  waitForTask(bootstrap());
+  QCoreApplication::processEvents();
+
+  ASSERT_NE(rootContainer(), nullptr);
+  ASSERT_NE(rootView(), nullptr);
+  auto& container = *rootContainer();
+  EXPECT_TRUE(rootView()->isVisible());
+  EXPECT_EQ(rootView()->windowTitle(), QStringLiteral("Talvio"));
+  EXPECT_EQ(rootView()->themeMode(), ThemeMode::system);
+
+  EXPECT_EQ(container.read(appConfigProvider), AppConfig::fromEnvironment());
+  auto reporter = std::dynamic_pointer_cast<StartingCrashReporter>(container.read(crashReporterProvider));
+  ASSERT_NE(reporter, nullptr);
+  EXPECT_EQ(reporter->state(), CrashReportingState::unsupported);
+  EXPECT_EQ(container.read(desktopShellPlatformProvider), DesktopShellPlatform::linuxDesktop);
+  EXPECT_TRUE(waitForTask(container.read(windowControllerProvider)->isVisible()));
+
+  const auto licenses = waitForTask(LicenseRegistry::licenses());
+  ASSERT_EQ(licenses.size(), 1u);
+  EXPECT_EQ(licenses[0].packages, QStringList{QStringLiteral("Figtree")});
+  EXPECT_TRUE(licenses[0].text.contains(QStringLiteral("SIL Open Font License")));
+
+  // The handlers stay installed for the whole run; give the test process its own back.
+  setUiErrorCallback({});
+  setPlatformErrorCallback({});
+}
+
+}  // namespace
+}  // namespace talvio

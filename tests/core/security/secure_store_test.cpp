@@ -1,0 +1,231 @@
+#include "core/di/provider_container.h"
+#include "core/diagnostics/developer_log.h"
+#include "core/security/plugin_secure_store.h"
+#include "core/security/secure_store_exception.h"
+#include "core/security/secure_store_keys.h"
+#include "core/security/secure_store_provider.h"
+#include "core/utils/wait_for.h"
+#include "support/log_capture.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace talvio {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Set by scripts/with-test-session, whose keyring lives in a temporary folder.
+// Without it the tests stay away from whatever keyring the machine has.
+bool privateSecretServiceRunning() {
+  if (qEnvironmentVariableIsEmpty("TALVIO_IN_TEST_SESSION")) return false;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  return bus.isConnected() && bus.interface() &&
+         bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
+}
+
+class SecureStoreKeyring : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!privateSecretServiceRunning()) {
+      GTEST_SKIP() << "no private Secret Service: run the suite under scripts/with-test-session";
+    }
+  }
+
+  // A service name per process and test, so every test starts with an empty
+  // keyring and an untested store.
+  static QString serviceOfThisTest(const QString& suffix = {}) {
+    return QStringLiteral("talvio-test-%1-%2%3")
+        .arg(QCoreApplication::applicationPid())
+        .arg(QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()), suffix);
+  }
+};
+
+TEST_F(SecureStoreKeyring, AnAbsentKeyReadsAsNothingAndDeletingItTwiceSucceeds) {
+  PluginSecureStore store(serviceOfThisTest());
+  const QString key = QStringLiteral("talvio.never_written.v1");
+
+  // Both wait on the one usability probe that the first "not found" starts.
+  auto first = store.read(key);
+  auto second = store.containsKey(key);
+  EXPECT_EQ(waitForTask(std::move(first)), std::nullopt);
+  EXPECT_FALSE(waitForTask(std::move(second)));
+
+  EXPECT_NO_THROW(waitForTask(store.remove(key)));
+  EXPECT_NO_THROW(waitForTask(store.remove(key)));
+  EXPECT_EQ(waitForTask(store.read(key)), std::nullopt);
+  // The probe leaves nothing behind.
+  EXPECT_EQ(waitForTask(store.read(SecureStoreKeys::selfCheck)), std::nullopt);
+}
+
+TEST_F(SecureStoreKeyring, WritesAreReadBackOverwrittenAndRemoved) {
+  LogCapture logs;
+  PluginSecureStore store(serviceOfThisTest());
+  PluginSecureStore sameService(serviceOfThisTest());
+  PluginSecureStore otherService(serviceOfThisTest(QStringLiteral("-other")));
+  const QString key = SecureStoreKeys::session;
+
+  const QStringList values{
+      QStringLiteral("s3cret-plain-value"),
+      QStringLiteral(R"({"userId":"u-1","accessToken":"tok\"en","expiresAt":"2024-01-01T00:00:00Z"})"),
+      QStringLiteral("ünïcødé ✓ 値"),
+      QString(4096, QLatin1Char('x')),
+  };
+  for (const auto& value : values) {
+    SCOPED_TRACE(value.left(40).toStdString());
+    waitForTask(store.write(key, value));
+    EXPECT_EQ(waitForTask(store.read(key)), value);
+    EXPECT_EQ(waitForTask(sameService.read(key)), value);
+    EXPECT_TRUE(waitForTask(store.containsKey(key)));
+  }
+  EXPECT_EQ(waitForTask(otherService.read(key)), std::nullopt);
+
+  waitForTask(store.remove(key));
+  EXPECT_EQ(waitForTask(store.read(key)), std::nullopt);
+  EXPECT_FALSE(waitForTask(sameService.containsKey(key)));
+  for (const auto& value : values) EXPECT_TRUE(logs.nowhereContains(value.left(12)));
+}
+
+// An unusable keyring in a child process: its bus or keyring cannot be swapped
+// within a process once the keyring library has connected.
+TEST(SecureStoreUnusableChild, EveryOperationFailsNamingTheOperationAndKeyButNotTheValue) {
+  if (qEnvironmentVariableIsEmpty("TALVIO_SECURE_STORE_CHILD")) {
+    GTEST_SKIP() << "runs only as a child process of the SecureStoreUnusable tests";
+  }
+  PluginSecureStore store(QStringLiteral("talvio-test-unusable"));
+  const QString key = SecureStoreKeys::session;
+  const QString secret = QStringLiteral("s3cret-session-value");
+
+  const auto expectFailure = [&]<typename T>(const QString& operation, QCoro::Task<T> task) {
+    SCOPED_TRACE(operation.toStdString());
+    try {
+      if constexpr (std::is_void_v<T>) {
+        waitForTask(std::move(task));
+      } else {
+        (void)waitForTask(std::move(task));
+      }
+      ADD_FAILURE() << "the operation succeeded";
+    } catch (const SecureStoreException& error) {
+      EXPECT_EQ(error.operation(), operation);
+      EXPECT_EQ(error.key(), key);
+      EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d+: \S)")).match(error.detail()).hasMatch())
+          << error.detail().toStdString();
+      EXPECT_TRUE(error.toString().startsWith(QStringLiteral("SecureStoreException: ") + operation + QStringLiteral(" \"") +
+                                              key + QStringLiteral("\" failed: ")))
+          << error.toString().toStdString();
+      EXPECT_FALSE(error.toString().contains(secret));
+      EXPECT_EQ(QString::fromUtf8(error.what()), error.toString());
+    } catch (...) {
+      ADD_FAILURE() << "unexpected " << errorTypeName(std::current_exception()).toStdString();
+    }
+  };
+
+  // Reads first: a keyring without a usable collection answers them with "not found".
+  expectFailure(QStringLiteral("read"), store.read(key));
+  expectFailure(QStringLiteral("containsKey"), store.containsKey(key));
+  expectFailure(QStringLiteral("delete"), store.remove(key));
+  expectFailure(QStringLiteral("write"), store.write(key, secret));
+  // A failed probe is not remembered as a pass.
+  expectFailure(QStringLiteral("read"), store.read(key));
+}
+
+// Runs the child test above under `program` and `arguments`, with `environment`.
+void expectChildPasses(const QString& program, QStringList arguments, QProcessEnvironment environment) {
+  environment.insert(QStringLiteral("TALVIO_SECURE_STORE_CHILD"), QStringLiteral("1"));
+  // No display, so no unlock prompt can appear and wait for a user.
+  environment.remove(QStringLiteral("DISPLAY"));
+  environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  // Keeps a keyring daemon started in the child from joining the daemon of this session.
+  environment.remove(QStringLiteral("GNOME_KEYRING_CONTROL"));
+  arguments << QStringLiteral("--gtest_filter=SecureStoreUnusableChild.*");
+
+  QProcess child;
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(program, arguments);
+  ASSERT_TRUE(child.waitForStarted(10'000)) << program.toStdString();
+  const bool finished = child.waitForFinished(60'000);
+  if (!finished) child.kill();
+  const QString output = QString::fromLocal8Bit(child.readAll());
+  ASSERT_TRUE(finished) << output.toStdString();
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
+}
+
+TEST(SecureStoreUnusable, WithoutASessionBusEveryOperationFails) {
+  if (!qEnvironmentVariableIsEmpty("TALVIO_SECURE_STORE_CHILD")) GTEST_SKIP() << "already a child";
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  auto environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                     QStringLiteral("unix:path=") + folder.filePath(QStringLiteral("no-bus")));
+  expectChildPasses(QCoreApplication::applicationFilePath(), {}, environment);
+}
+
+// The keyring daemon starts on demand on a fresh bus but has no unlocked
+// collection: reads answer "not found" and deletes succeed, while writes fail.
+TEST(SecureStoreUnusable, AKeyringWithoutAnUnlockedCollectionFailsInsteadOfReportingNothing) {
+  if (!qEnvironmentVariableIsEmpty("TALVIO_SECURE_STORE_CHILD")) GTEST_SKIP() << "already a child";
+  const QString runSession = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+  if (runSession.isEmpty()) GTEST_SKIP() << "dbus-run-session is not installed";
+  QTemporaryDir data;
+  ASSERT_TRUE(data.isValid());
+  auto environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+  expectChildPasses(runSession, {QStringLiteral("--"), QCoreApplication::applicationFilePath()}, environment);
+}
+
+TEST(SecureStoreException, TextFormNamesOperationKeyAndPlatformDetail) {
+  const SecureStoreException error(QStringLiteral("write"), QStringLiteral("talvio.session.v1"),
+                                   QStringLiteral("4: Cannot create an item in a locked collection"));
+  EXPECT_EQ(error.toString(), QStringLiteral("SecureStoreException: write \"talvio.session.v1\" failed: 4: Cannot "
+                                             "create an item in a locked collection"));
+  EXPECT_STREQ(error.what(), error.toString().toUtf8().constData());
+}
+
+TEST(SecureStoreKeys, GroupsFollowTheKeyListOrder) {
+  namespace keys = SecureStoreKeys;
+  const auto& all = keys::installationWipeKeys;
+  EXPECT_EQ(std::set<QString>(all.begin(), all.end()).size(), all.size());
+  for (const QString key : all) {
+    EXPECT_TRUE(key == QLatin1String("talvio.self_check") ||
+                QRegularExpression(QStringLiteral(R"(^talvio\.[a-z_]+\.v1$)")).match(key).hasMatch())
+        << key.toStdString();
+  }
+  // Each group is a subsequence of the full list, in its order.
+  const auto isOrderedSubset = [&](const auto& group) {
+    auto position = all.begin();
+    for (const auto& key : group) {
+      position = std::find(position, all.end(), key);
+      if (position == all.end()) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(isOrderedSubset(keys::sessionClearKeys));
+  EXPECT_TRUE(isOrderedSubset(keys::signOutWipeKeys));
+  EXPECT_EQ(keys::sessionClearKeys.front(), keys::session);
+  EXPECT_EQ(keys::sessionClearKeys.back(), keys::desktopNotificationsMutedUntil);
+  EXPECT_EQ(all.front(), keys::dbKey);
+  EXPECT_EQ(all.back(), keys::selfCheck);
+}
+
+TEST(SecureStoreProvider, KeepsOnePlatformStoreForTheRun) {
+  ProviderContainer container;
+  const auto store = container.read(secureStoreProvider);
+  auto plugin = std::dynamic_pointer_cast<PluginSecureStore>(store);
+  ASSERT_NE(plugin, nullptr);
+  EXPECT_EQ(plugin->service(), QStringLiteral("talvio"));
+  EXPECT_EQ(container.read(secureStoreProvider), store);
+}
+
+}  // namespace
+}  // namespace talvio
