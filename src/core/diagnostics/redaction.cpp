@@ -248,7 +248,7 @@ std::optional<QString> textOf(const std::exception_ptr& error) {
 
 QString redactLine(const QString& line, bool keepQuotes) {
   const auto& p = patterns();
-  QString text = line;
+  QString text = withPairedSurrogates(line);
   text = replaceEach(text, p.url, urlReplacement);
   text = replaceEach(text, p.pathWithQuery, [](const QRegularExpressionMatch& match) {
     return match.captured(1) + match.captured(2) + ellipsis;

@@ -337,6 +337,7 @@ TEST(InstallLeftoverSession, WithoutAnAuthenticationServiceStartingTheSignOutFai
 }
 
 TEST(InstallCheckAtStart, WritesTheMarkerInTheSupportDirectoryAndLeavesTheStoreAlone) {
+  const bool testModeBefore = QStandardPaths::isTestModeEnabled();
   QStandardPaths::setTestModeEnabled(true);
   const QString directory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   const QString marker = directory + QStringLiteral("/talvio.install.v1");
@@ -352,7 +353,7 @@ TEST(InstallCheckAtStart, WritesTheMarkerInTheSupportDirectoryAndLeavesTheStoreA
   EXPECT_EQ(contentOf(marker), QStringLiteral("1"));
   EXPECT_TRUE(store->calls().isEmpty());
   QFile::remove(marker);
-  QStandardPaths::setTestModeEnabled(false);
+  QStandardPaths::setTestModeEnabled(testModeBefore);
 }
 
 }  // namespace

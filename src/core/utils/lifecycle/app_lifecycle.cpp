@@ -81,8 +81,9 @@ class WindowSystemFeed final : public QObject {
       }
       track(widget);
     }
-    // A hide event may come before Qt clears the widget's visibility.
-    update(std::nullopt);
+    // A hide event from the window system (an unmapped window) leaves the
+    // widget visible in Qt's terms, but the user cannot see it.
+    update(type == QEvent::Hide ? std::optional<bool>(false) : std::nullopt);
     return false;
   }
 

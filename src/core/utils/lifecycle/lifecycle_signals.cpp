@@ -125,7 +125,7 @@ void AppActive::onLifecycle(AppLifecycleState state) {
       break;
     case AppLifecycleState::inactive:
       // Once false, losing the focus again changes nothing.
-      if (!graceTimer_) startGraceTimer();
+      if (this->state() && !graceTimer_) startGraceTimer();
       break;
     case AppLifecycleState::hidden:
     case AppLifecycleState::paused:

@@ -5,7 +5,8 @@
 #include "core/utils/lifecycle/lifecycle_signals.h"
 #include "support/event_loop.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QPointer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -30,6 +31,27 @@ bool settlesVisible(const AppLifecycle& lifecycle) {
                             std::chrono::seconds(2));
 }
 
+// Each test brings its own main window. A real one that other tests of the
+// suite leave behind (start-up's root view) loses its name meanwhile.
+class AppLifecycleFromWindowSystem : public ::testing::Test {
+ protected:
+  AppLifecycleFromWindowSystem() {
+    for (auto* window : QApplication::topLevelWidgets()) {
+      if (window->objectName() != QLatin1String(mainWindowObjectName)) continue;
+      window->setObjectName(QString());
+      renamed_.emplace_back(window);
+    }
+  }
+  ~AppLifecycleFromWindowSystem() override {
+    for (const auto& window : renamed_) {
+      if (window) window->setObjectName(QString::fromLatin1(mainWindowObjectName));
+    }
+  }
+
+ private:
+  std::vector<QPointer<QWidget>> renamed_;
+};
+
 // Application state changes come from the platform; the offscreen platform has
 // no other windows to lose the focus to, so the test raises Qt's signal itself.
 class ApplicationStateSignal {
@@ -38,7 +60,7 @@ class ApplicationStateSignal {
   ~ApplicationStateSignal() { Q_EMIT qApp->applicationStateChanged(QGuiApplication::applicationState()); }
 };
 
-TEST(AppLifecycleFromWindowSystem, FollowsTheMainWindowShownHiddenMinimisedAndGone) {
+TEST_F(AppLifecycleFromWindowSystem, FollowsTheMainWindowShownHiddenMinimisedAndGone) {
   auto lifecycle = AppLifecycle::fromWindowSystem();
   auto window = newMainWindow();
   EXPECT_EQ(lifecycle->state(), std::nullopt);  // not shown yet
@@ -63,7 +85,7 @@ TEST(AppLifecycleFromWindowSystem, FollowsTheMainWindowShownHiddenMinimisedAndGo
   EXPECT_EQ(lifecycle->state(), State::detached);
 }
 
-TEST(AppLifecycleFromWindowSystem, MapsTheApplicationStateWhileTheWindowIsShown) {
+TEST_F(AppLifecycleFromWindowSystem, MapsTheApplicationStateWhileTheWindowIsShown) {
   auto window = newMainWindow();
   window->show();
   auto lifecycle = AppLifecycle::fromWindowSystem();  // finds the window already shown
@@ -87,7 +109,7 @@ TEST(AppLifecycleFromWindowSystem, MapsTheApplicationStateWhileTheWindowIsShown)
   EXPECT_EQ(lifecycle->state(), State::hidden);
 }
 
-TEST(AppLifecycleFromWindowSystem, DrivesTheSignalsOfTheContainer) {
+TEST_F(AppLifecycleFromWindowSystem, DrivesTheSignalsOfTheContainer) {
   ProviderContainer container;
   auto window = newMainWindow();
   EXPECT_TRUE(container.read(appForegroundProvider));  // unknown yet
