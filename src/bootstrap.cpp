@@ -42,6 +42,11 @@ ProviderContainer* rootContainer() { return rootContainerSlot().get(); }
 
 TalvioApp* rootView() { return rootViewSlot().get(); }
 
+void releaseRoot() {
+  rootViewSlot().reset();
+  rootContainerSlot().reset();
+}
+
 QCoro::Task<std::vector<LicenseEntry>> figtreeLicence() {
   QFile file(assetPath(QStringLiteral("assets/fonts/figtree/OFL.txt")));
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -72,6 +77,7 @@ QCoro::Task<> bootstrap(BuildDefines defines) {
   overrides.push_back(appConfigProvider.overrideWithValue(configuration));
   overrides.push_back(crashReporterProvider.overrideWithValue(std::shared_ptr<CrashReporter>(reporter)));
   for (auto& override : desktopPlatformOverrides()) overrides.push_back(std::move(override));
+  releaseRoot();
   rootContainerSlot() = std::make_unique<ProviderContainer>(std::move(overrides));
   auto& container = *rootContainerSlot();
 

@@ -25,6 +25,10 @@ QCoro::Task<> bootstrap(BuildDefines defines);
 ProviderContainer* rootContainer();
 TalvioApp* rootView();
 
+// Destroys the root view, then the container. Called once the event loop has
+// ended, while the application object still exists.
+void releaseRoot();
+
 // The licence of the bundled Figtree font, read from its asset.
 QCoro::Task<std::vector<LicenseEntry>> figtreeLicence();
 

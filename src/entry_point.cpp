@@ -1,6 +1,7 @@
 // The C entry point that the program loads from the app library.
 #include "core/config/app_config_error.h"
 #include "core/diagnostics/guarded_application.h"
+#include "bootstrap.h"
 #include "main.h"
 
 #include <cstdio>
@@ -11,7 +12,9 @@ extern "C" __attribute__((visibility("default"))) int talvio_app_main(int argc, 
   talvio::GuardedApplication::setOrganizationName(QStringLiteral("Talvio"));
   talvio::GuardedApplication::setApplicationVersion(QStringLiteral(TALVIO_VERSION));
   try {
-    return talvio::main(talvio::GuardedApplication::arguments().mid(1));
+    const int code = talvio::main(talvio::GuardedApplication::arguments().mid(1));
+    talvio::releaseRoot();
+    return code;
   } catch (const talvio::AppConfigError& error) {
     // A misconfigured build never shows a window; it says how to build it instead.
     std::fprintf(stderr, "%s\n", qPrintable(error.toString()));

@@ -19,6 +19,8 @@ namespace {
 TEST(Bootstrap, AMisconfiguredBuildStopsBeforeAnythingIsBuilt) {
   auto defines = compiledBuildDefines();
   defines.backend = QStringLiteral("fake");
+  auto* const containerBefore = rootContainer();
+  auto* const viewBefore = rootView();
   auto startup = bootstrap(defines);
   ASSERT_TRUE(startup.isReady());
   try {
@@ -27,8 +29,8 @@ TEST(Bootstrap, AMisconfiguredBuildStopsBeforeAnythingIsBuilt) {
   } catch (const AppConfigError& error) {
     EXPECT_TRUE(error.message().contains(QStringLiteral("no fake backend")));
   }
-  EXPECT_EQ(rootContainer(), nullptr);
-  EXPECT_EQ(rootView(), nullptr);
+  EXPECT_EQ(rootContainer(), containerBefore);
+  EXPECT_EQ(rootView(), viewBefore);
 }
 
 TEST(Bootstrap, ShowsTheRootViewOverTheOneContainerWithItsOverrides) {

@@ -1,8 +1,10 @@
 // Every suite runs inside a QApplication (offscreen unless a display is asked for),
 // so widgets, timers, sockets and coroutines behave as in the program.
+#include "bootstrap.h"
 #include "core/diagnostics/guarded_application.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
@@ -10,6 +12,10 @@ int main(int argc, char** argv) {
   talvio::GuardedApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("talvio-tests"));
   QApplication::setApplicationVersion(QStringLiteral(TALVIO_VERSION));
+  // Keeps tests away from the real user's files.
+  QStandardPaths::setTestModeEnabled(true);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  talvio::releaseRoot();
+  return result;
 }
