@@ -2,9 +2,12 @@
 
 #include <QCoroTask>
 #include <QEventLoop>
+#include <QTimer>
 
+#include <chrono>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 
 namespace talvio {
@@ -12,47 +15,44 @@ namespace talvio {
 namespace detail {
 
 template <typename T>
-QCoro::Task<> settle(QCoro::Task<T> task, std::optional<T>& result, std::exception_ptr& error, bool& done,
-                     QEventLoop& loop) {
-  try {
-    result.emplace(co_await std::move(task));
-  } catch (...) {
-    error = std::current_exception();
-  }
-  done = true;
-  loop.quit();
-}
+struct Settled {
+  std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+  std::exception_ptr error;
+  bool done = false;
+};
 
-inline QCoro::Task<> settle(QCoro::Task<> task, std::exception_ptr& error, bool& done, QEventLoop& loop) {
+template <typename T>
+QCoro::Task<> settle(QCoro::Task<T> task, Settled<T>& outcome, QEventLoop& loop) {
   try {
-    co_await std::move(task);
+    if constexpr (std::is_void_v<T>) {
+      co_await std::move(task);
+    } else {
+      outcome.value.emplace(co_await std::move(task));
+    }
   } catch (...) {
-    error = std::current_exception();
+    outcome.error = std::current_exception();
   }
-  done = true;
+  outcome.done = true;
   loop.quit();
 }
 
 }  // namespace detail
 
 // Runs a nested event loop until `task` ends and returns its value or rethrows
-// its error. (QCoro::waitFor never returns when the task throws.)
+// its error (QCoro::waitFor never returns when the task throws). With a time
+// limit, a task still running when it passes makes this throw std::runtime_error.
 template <typename T>
-T waitForTask(QCoro::Task<T> task) {
+T waitForTask(QCoro::Task<T> task, std::optional<std::chrono::milliseconds> limit = std::nullopt) {
   QEventLoop loop;
-  std::exception_ptr error;
-  bool done = false;
-  if constexpr (std::is_void_v<T>) {
-    auto running = detail::settle(std::move(task), error, done, loop);
-    if (!done) loop.exec();
-    if (error) std::rethrow_exception(error);
-  } else {
-    std::optional<T> result;
-    auto running = detail::settle(std::move(task), result, error, done, loop);
-    if (!done) loop.exec();
-    if (error) std::rethrow_exception(error);
-    return std::move(*result);
+  detail::Settled<T> outcome;
+  auto running = detail::settle(std::move(task), outcome, loop);
+  if (!outcome.done) {
+    if (limit) QTimer::singleShot(*limit, &loop, &QEventLoop::quit);
+    loop.exec();
   }
+  if (!outcome.done) throw std::runtime_error("the task did not finish in time");
+  if (outcome.error) std::rethrow_exception(outcome.error);
+  if constexpr (!std::is_void_v<T>) return std::move(*outcome.value);
 }
 
 }  // namespace talvio

@@ -1,6 +1,6 @@
 #include "core/utils/delay.h"
 #include "core/utils/stopwatch.h"
-#include "core/utils/task_result.h"
+#include "support/task_result.h"
 #include "support/fake_clock.h"
 
 #include <QCoroTask>

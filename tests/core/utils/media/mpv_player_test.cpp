@@ -1,6 +1,6 @@
 #include "core/utils/media/media_engine.h"
 #include "core/utils/media/mpv_player.h"
-#include "core/utils/task_result.h"
+#include "support/task_result.h"
 #include "support/log_capture.h"
 
 #include <QCoroTask>

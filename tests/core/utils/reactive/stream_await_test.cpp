@@ -1,7 +1,7 @@
 #include "core/utils/reactive/stream_await.h"
 #include "core/utils/reactive/stream_controller.h"
 #include "core/utils/reactive/value_stream.h"
-#include "core/utils/task_result.h"
+#include "support/task_result.h"
 
 #include <QCoroTask>
 #include <gtest/gtest.h>
