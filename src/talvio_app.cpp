@@ -1,8 +1,10 @@
 #include "talvio_app.h"
 
-#include "app/desktop/window_controller.h"
+#include "core/widgets/main_window.h"
 #include "core/widgets/tap_outside_dismisses_keyboard.h"
 #include "l10n/app_localizations.h"
+#include "l10n/app_localizations_delegate.h"
+#include "l10n/app_localizations_scope.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -36,6 +38,9 @@ std::vector<PageWrapper> pageWrappers() {
 
 TalvioApp::TalvioApp(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
   setObjectName(QLatin1String(mainWindowObjectName));
+  // English only: Qt's own texts and formats follow the same locale.
+  QLocale::setDefault(QLocale(QLocale::English));
+  installAppLocalizations(this, AppLocalizationsDelegate().load(QLocale(QLocale::English)));
   setWindowTitle(AppLocalizations::english().appTitle());
 
   page_ = startingPage();

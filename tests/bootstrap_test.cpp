@@ -8,6 +8,7 @@
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/utils/wait_for.h"
 #include "core/di/provider_container.h"
+#include "l10n/app_localizations.h"
 #include "talvio_app.h"
 
 #include <QApplication>
@@ -43,6 +44,8 @@ TEST(Bootstrap, ShowsTheRootViewOverTheOneContainerWithItsOverrides) {
   EXPECT_TRUE(rootView()->isVisible());
   EXPECT_EQ(rootView()->windowTitle(), QStringLiteral("Talvio"));
   EXPECT_EQ(rootView()->themeMode(), ThemeMode::system);
+  // Every page finds the English texts through the root view.
+  EXPECT_EQ(AppLocalizations::of(rootView()->page()).appTitle(), QStringLiteral("Talvio"));
 
   EXPECT_EQ(container.read(appConfigProvider), AppConfig::fromEnvironment());
   auto reporter = std::dynamic_pointer_cast<StartingCrashReporter>(container.read(crashReporterProvider));

@@ -1,16 +1,6 @@
 #include "app/desktop/window_controller.h"
 
-#include <QApplication>
-
 namespace talvio {
-
-QWidget* QtWindowController::findMainWindow() {
-  const auto windows = QApplication::topLevelWidgets();
-  for (auto* window : windows) {
-    if (window->objectName() == QLatin1String(mainWindowObjectName)) return window;
-  }
-  return nullptr;
-}
 
 QCoro::Task<bool> QtWindowController::isVisible() {
   auto* window = findMainWindow();

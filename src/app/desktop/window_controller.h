@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/main_window.h"
+
 #include <QCoroTask>
 #include <QWidget>
 
@@ -15,16 +17,11 @@ class WindowController {
   virtual QCoro::Task<> showAndFocus() = 0;
 };
 
-// The object name that marks the main window among the top-level widgets.
-inline constexpr const char* mainWindowObjectName = "talvio.main_window";
-
 // The main window of this process: the top-level widget named mainWindowObjectName.
 class QtWindowController final : public WindowController {
  public:
   QCoro::Task<bool> isVisible() override;
   QCoro::Task<> showAndFocus() override;
-
-  static QWidget* findMainWindow();
 };
 
 }  // namespace talvio

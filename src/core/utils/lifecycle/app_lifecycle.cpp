@@ -1,6 +1,6 @@
 #include "core/utils/lifecycle/app_lifecycle.h"
 
-#include "app/desktop/window_controller.h"
+#include "core/widgets/main_window.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -59,7 +59,7 @@ class WindowSystemFeed final : public QObject {
       update(std::nullopt);
     });
     app->installEventFilter(this);
-    track(QtWindowController::findMainWindow());
+    track(findMainWindow());
     update(std::nullopt);
   }
 
