@@ -1,0 +1,148 @@
+#include "core/network/loose_json.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+namespace talvio {
+
+namespace {
+
+std::optional<qint64> wholeNumberOf(const nlohmann::json& value) {
+  if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) return std::nullopt;
+    return static_cast<qint64>(number);
+  }
+  if (value.is_number_float()) {
+    const double number = value.get<double>();
+    // Inside ±2^63, so the conversion cannot overflow.
+    if (!std::isfinite(number) || std::floor(number) != number || std::fabs(number) >= 9.2e18) {
+      return std::nullopt;
+    }
+    return static_cast<qint64>(number);
+  }
+  if (value.is_string()) {
+    static const QRegularExpression kWhole(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString text = QString::fromStdString(value.get<std::string>()).trimmed();
+    if (!kWhole.match(text).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const qint64 number = text.toLongLong(&ok);
+    if (ok) return number;
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> booleanOf(const nlohmann::json& value) {
+  if (value.is_boolean()) return value.get<bool>();
+  if (value.is_string()) {
+    const auto& text = value.get_ref<const std::string&>();
+    if (text == "true") return true;
+    if (text == "false") return false;
+    return std::nullopt;
+  }
+  if (value.is_number()) {
+    const double number = value.get<double>();
+    if (number == 1) return true;
+    if (number == 0) return false;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+QDateTime parseIsoDateTime(const QString& text) {
+  static const QRegularExpression kIso(QStringLiteral(
+      "^(\\d{4})-(\\d{2})-(\\d{2})"
+      "(?:[Tt ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?"
+      "\\s*([Zz]|[+-]\\d{2}(?::?\\d{2})?)?)?$"));
+  const auto m = kIso.match(text.trimmed());
+  if (!m.hasMatch()) return {};
+  const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+  const int millis = m.captured(7).isEmpty() ? 0 : m.captured(7).left(3).leftJustified(3, '0').toInt();
+  const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), millis);
+  if (!date.isValid() || !time.isValid()) return {};
+
+  const QString zone = m.captured(8);
+  if (zone.isEmpty()) return QDateTime(date, time, Qt::LocalTime).toUTC();
+  if (zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) == 0) {
+    return QDateTime(date, time, Qt::UTC);
+  }
+  const QString digits = zone.mid(1).remove(QLatin1Char(':'));
+  const int hours = digits.left(2).toInt();
+  const int minutes = digits.size() > 2 ? digits.mid(2, 2).toInt() : 0;
+  if (hours > 23 || minutes > 59) return {};
+  const int offset = (zone.startsWith(QLatin1Char('-')) ? -1 : 1) * (hours * 3600 + minutes * 60);
+  return QDateTime(date, time, Qt::UTC).addSecs(-offset);
+}
+
+std::optional<LooseJson> LooseJson::of(const nlohmann::json& raw, const Keys& wrappers) {
+  if (!raw.is_object()) return std::nullopt;
+  // JSON keys are always strings here, so the copy is the object as it is.
+  for (const auto& wrapper : wrappers) {
+    if (raw.size() > 2) break;
+    const auto it = raw.find(wrapper);
+    if (it != raw.end() && it->is_object()) return of(*it, {});
+  }
+  return LooseJson(std::make_shared<const nlohmann::json>(raw));
+}
+
+std::optional<QString> LooseJson::string(const Keys& keys) const {
+  for (const auto& key : keys) {
+    const auto it = object_->find(key);
+    if (it != object_->end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
+      return QString::fromStdString(it->get<std::string>());
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<qint64> LooseJson::integer(const Keys& keys) const {
+  for (const auto& key : keys) {
+    const auto it = object_->find(key);
+    if (it == object_->end()) continue;
+    if (const auto number = wholeNumberOf(*it)) return number;
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> LooseJson::boolean(const Keys& keys) const {
+  for (const auto& key : keys) {
+    const auto it = object_->find(key);
+    if (it == object_->end()) continue;
+    if (const auto value = booleanOf(*it)) return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<QDateTime> LooseJson::time(const Keys& keys) const {
+  for (const auto& key : keys) {
+    const auto it = object_->find(key);
+    if (it == object_->end() || !it->is_string()) continue;
+    const QDateTime parsed = parseIsoDateTime(QString::fromStdString(it->get<std::string>()));
+    if (parsed.isValid()) return parsed;
+  }
+  return std::nullopt;
+}
+
+std::optional<LooseJson> LooseJson::object(const Keys& keys) const {
+  for (const auto& key : keys) {
+    const auto it = object_->find(key);
+    if (it == object_->end()) continue;
+    if (auto inner = of(*it, {})) return inner;
+  }
+  return std::nullopt;
+}
+
+QStringList LooseJson::keys() const {
+  QStringList names;
+  for (const auto& item : object_->items()) names.append(QString::fromStdString(item.key()));
+  return names;
+}
+
+bool LooseJson::operator==(const LooseJson& other) const { return *object_ == *other.object_; }
+
+}  // namespace talvio
