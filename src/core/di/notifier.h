@@ -130,9 +130,13 @@ concept AsyncNotifierType = std::derived_from<N, AsyncNotifier<typename N::State
 // state (AsyncValue<State> for an AsyncNotifier); notifier() gives N itself.
 template <typename N>
   requires di::SyncNotifier<N> || di::AsyncNotifierType<N>
-class NotifierProvider {
+class NotifierProvider : public di::ProviderHandle<NotifierProvider<N>> {
+  using Handle = di::ProviderHandle<NotifierProvider<N>>;
+  using Handle::id_;
+
  public:
   using State = typename N::State;
+  using Handle::name;
   static constexpr bool isAsync = di::AsyncNotifierType<N>;
   using Value = std::conditional_t<isAsync, AsyncValue<State>, State>;
   using Factory = std::function<std::shared_ptr<N>()>;
@@ -141,13 +145,8 @@ class NotifierProvider {
     requires std::default_initializable<N>
       : NotifierProvider(std::move(name), [] { return std::make_shared<N>(); }, std::move(options)) {}
   NotifierProvider(QString name, Factory create, ProviderOptions options = {})
-      : id_(di::makeProviderId(makeDef(std::move(name), std::move(options), std::move(create)))) {}
-  explicit NotifierProvider(di::ProviderId id) : id_(std::move(id)) {}
-
-  const di::ProviderId& providerId() const { return id_; }
-  di::Selection selection() const { return {}; }
-  const QString& name() const { return id_.def->name; }
-  QString toString() const { return id_.toString(); }
+      : Handle(di::makeProviderId(makeDef(std::move(name), std::move(options), std::move(create)))) {}
+  explicit NotifierProvider(di::ProviderId id) : Handle(std::move(id)) {}
 
   // The notifier object, for calling its methods.
   di::NotifierListenable<N> notifier() const { return di::NotifierListenable<N>(id_); }
@@ -159,11 +158,6 @@ class NotifierProvider {
     return di::FutureListenable<State>(id_);
   }
 
-  template <typename F>
-  auto select(F f) const {
-    return di::makeSelected<NotifierProvider>(id_, std::move(f));
-  }
-
   // Another notifier (a subclass of N, or N set up differently).
   Override overrideWith(Factory create) const {
     auto def = makeDef(name(), {}, std::move(create));
@@ -172,7 +166,7 @@ class NotifierProvider {
 
   static decltype(auto) view(const std::shared_ptr<const void>& value) {
     if constexpr (isAsync) {
-      return AsyncValue<State>(*static_cast<const di::AsyncState*>(value.get()));
+      return di::asyncView<State>(value);
     } else {
       return *static_cast<const State*>(value.get());
     }
@@ -181,11 +175,7 @@ class NotifierProvider {
 
   template <typename F>
   static std::shared_ptr<const di::ProviderDef> makeDef(QString name, ProviderOptions options, F create) {
-    auto def = std::make_shared<di::ProviderDef>();
-    def->name = std::move(name);
-    def->options = std::move(options);
-    def->async = isAsync;
-    def->equals = di::equalsFor<State>();
+    auto def = di::newDef(std::move(name), std::move(options), isAsync, di::equalsFor<State>());
     def->createNotifier = [create = std::move(create)]() -> std::shared_ptr<di::NotifierBase> { return create(); };
     def->build = [](di::BuildScope& scope) {
       auto notifier = std::static_pointer_cast<N>(scope.notifier());
@@ -198,9 +188,6 @@ class NotifierProvider {
     };
     return def;
   }
-
- private:
-  di::ProviderId id_;
 };
 
 // Spelled out for readers: the same class serves both kinds.

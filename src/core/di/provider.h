@@ -103,6 +103,43 @@ auto makeSelected(const ProviderId& id, F f) {
   return Selected<Base, R>(id, std::move(f));
 }
 
+// What every kind of provider shares: its identity, name and text form, and select.
+template <typename Derived>
+class ProviderHandle {
+ public:
+  explicit ProviderHandle(ProviderId id) : id_(std::move(id)) {}
+
+  const ProviderId& providerId() const { return id_; }
+  Selection selection() const { return {}; }
+  const QString& name() const { return id_.def->name; }
+  QString toString() const { return id_.toString(); }
+
+  // A listenable of f(value) that reports only changes of f's result.
+  template <typename F>
+  auto select(F f) const {
+    return makeSelected<Derived>(id_, std::move(f));
+  }
+
+ protected:
+  ProviderId id_;
+};
+
+// A definition with the fields every kind of provider fills alike; the caller adds the build.
+inline std::shared_ptr<ProviderDef> newDef(QString name, ProviderOptions options, bool async, EqualsFn equals) {
+  auto def = std::make_shared<ProviderDef>();
+  def->name = std::move(name);
+  def->options = std::move(options);
+  def->async = async;
+  def->equals = equals;
+  return def;
+}
+
+// The exposed value of an asynchronous provider.
+template <typename T>
+AsyncValue<T> asyncView(const std::shared_ptr<const void>& value) {
+  return AsyncValue<T>(*static_cast<const AsyncState*>(value.get()));
+}
+
 }  // namespace di
 
 // A named, lazily built entry of the container holding a plain value:
@@ -113,25 +150,18 @@ auto makeSelected(const ProviderId& id, F f) {
 // Reads return copies: hold large values as std::shared_ptr or an implicitly
 // shared Qt container.
 template <typename T>
-class Provider {
+class Provider : public di::ProviderHandle<Provider<T>> {
+  using Handle = di::ProviderHandle<Provider<T>>;
+  using Handle::id_;
+
  public:
   using Value = T;
   using BuildFn = std::function<T(Ref&)>;
+  using Handle::name;
 
   Provider(QString name, BuildFn build, ProviderOptions options = {})
-      : id_(di::makeProviderId(makeDef(std::move(name), std::move(options), std::move(build)))) {}
-  explicit Provider(di::ProviderId id) : id_(std::move(id)) {}
-
-  const di::ProviderId& providerId() const { return id_; }
-  di::Selection selection() const { return {}; }
-  const QString& name() const { return id_.def->name; }
-  QString toString() const { return id_.toString(); }
-
-  // A listenable of f(value) that reports only changes of f's result.
-  template <typename F>
-  auto select(F f) const {
-    return di::makeSelected<Provider>(id_, std::move(f));
-  }
+      : Handle(di::makeProviderId(makeDef(std::move(name), std::move(options), std::move(build)))) {}
+  explicit Provider(di::ProviderId id) : Handle(std::move(id)) {}
 
   Override overrideWithValue(T value) const {
     auto shared = std::make_shared<const T>(std::move(value));
@@ -146,42 +176,30 @@ class Provider {
 
   template <typename F>
   static std::shared_ptr<const di::ProviderDef> makeDef(QString name, ProviderOptions options, F build) {
-    auto def = std::make_shared<di::ProviderDef>();
-    def->name = std::move(name);
-    def->options = std::move(options);
-    def->equals = di::equalsFor<T>();
+    auto def = di::newDef(std::move(name), std::move(options), false, di::equalsFor<T>());
     def->build = [build = std::move(build)](di::BuildScope& scope) {
       scope.setValue(std::make_shared<const T>(build(scope.ref())));
     };
     return def;
   }
-
- private:
-  di::ProviderId id_;
 };
 
 // A provider whose build is a coroutine; its value is an AsyncValue<T>. The
 // task's exception becomes the value's error, and the retry rule decides when
 // it is built again.
 template <typename T>
-class FutureProvider {
+class FutureProvider : public di::ProviderHandle<FutureProvider<T>> {
+  using Handle = di::ProviderHandle<FutureProvider<T>>;
+  using Handle::id_;
+
  public:
   using Value = AsyncValue<T>;
   using BuildFn = std::function<QCoro::Task<T>(Ref&)>;
+  using Handle::name;
 
   FutureProvider(QString name, BuildFn build, ProviderOptions options = {})
-      : id_(di::makeProviderId(makeDef(std::move(name), std::move(options), std::move(build)))) {}
-  explicit FutureProvider(di::ProviderId id) : id_(std::move(id)) {}
-
-  const di::ProviderId& providerId() const { return id_; }
-  di::Selection selection() const { return {}; }
-  const QString& name() const { return id_.def->name; }
-  QString toString() const { return id_.toString(); }
-
-  template <typename F>
-  auto select(F f) const {
-    return di::makeSelected<FutureProvider>(id_, std::move(f));
-  }
+      : Handle(di::makeProviderId(makeDef(std::move(name), std::move(options), std::move(build)))) {}
+  explicit FutureProvider(di::ProviderId id) : Handle(std::move(id)) {}
 
   // The current load as a task, for other asynchronous builds:
   //   const Config config = co_await ref.watch(configProvider.future());
@@ -197,26 +215,17 @@ class FutureProvider {
     return di::overrideBuild(id_, makeDef(name(), {}, std::move(build))->build);
   }
 
-  static AsyncValue<T> view(const std::shared_ptr<const void>& value) {
-    return AsyncValue<T>(*static_cast<const di::AsyncState*>(value.get()));
-  }
+  static AsyncValue<T> view(const std::shared_ptr<const void>& value) { return di::asyncView<T>(value); }
   static AsyncValue<T> convert(const std::shared_ptr<const void>& value) { return view(value); }
 
   template <typename F>
   static std::shared_ptr<const di::ProviderDef> makeDef(QString name, ProviderOptions options, F build) {
-    auto def = std::make_shared<di::ProviderDef>();
-    def->name = std::move(name);
-    def->options = std::move(options);
-    def->async = true;
-    def->equals = di::equalsFor<T>();
+    auto def = di::newDef(std::move(name), std::move(options), true, di::equalsFor<T>());
     def->build = [build = std::make_shared<const F>(std::move(build))](di::BuildScope& scope) {
       di::deliverAsync<T>([build](Ref& ref) { return (*build)(ref); }, scope.ref(), scope.asyncSink());
     };
     return def;
   }
-
- private:
-  di::ProviderId id_;
 };
 
 }  // namespace talvio

@@ -19,24 +19,18 @@ namespace talvio {
 // retry rule may answer by building again and so listening afresh. The stream
 // is cancelled when the build is disposed; its end changes nothing.
 template <typename T>
-class StreamProvider {
+class StreamProvider : public di::ProviderHandle<StreamProvider<T>> {
+  using Handle = di::ProviderHandle<StreamProvider<T>>;
+  using Handle::id_;
+
  public:
   using Value = AsyncValue<T>;
   using BuildFn = std::function<Stream<T>(Ref&)>;
+  using Handle::name;
 
   StreamProvider(QString name, BuildFn build, ProviderOptions options = {})
-      : id_(di::makeProviderId(makeDef(std::move(name), std::move(options), std::move(build)))) {}
-  explicit StreamProvider(di::ProviderId id) : id_(std::move(id)) {}
-
-  const di::ProviderId& providerId() const { return id_; }
-  di::Selection selection() const { return {}; }
-  const QString& name() const { return id_.def->name; }
-  QString toString() const { return id_.toString(); }
-
-  template <typename F>
-  auto select(F f) const {
-    return di::makeSelected<StreamProvider>(id_, std::move(f));
-  }
+      : Handle(di::makeProviderId(makeDef(std::move(name), std::move(options), std::move(build)))) {}
+  explicit StreamProvider(di::ProviderId id) : Handle(std::move(id)) {}
   // The next settled event as a task (see FutureProvider::future).
   di::FutureListenable<T> future() const { return di::FutureListenable<T>(id_); }
 
@@ -44,18 +38,12 @@ class StreamProvider {
     return di::overrideBuild(id_, makeDef(name(), {}, std::move(build))->build);
   }
 
-  static AsyncValue<T> view(const std::shared_ptr<const void>& value) {
-    return AsyncValue<T>(*static_cast<const di::AsyncState*>(value.get()));
-  }
+  static AsyncValue<T> view(const std::shared_ptr<const void>& value) { return di::asyncView<T>(value); }
   static AsyncValue<T> convert(const std::shared_ptr<const void>& value) { return view(value); }
 
   template <typename F>
   static std::shared_ptr<const di::ProviderDef> makeDef(QString name, ProviderOptions options, F build) {
-    auto def = std::make_shared<di::ProviderDef>();
-    def->name = std::move(name);
-    def->options = std::move(options);
-    def->async = true;
-    def->equals = di::equalsFor<T>();
+    auto def = di::newDef(std::move(name), std::move(options), true, di::equalsFor<T>());
     def->build = [build = std::move(build)](di::BuildScope& scope) {
       Stream<T> stream = build(scope.ref());
       const di::AsyncSink sink = scope.asyncSink();
@@ -66,9 +54,6 @@ class StreamProvider {
     };
     return def;
   }
-
- private:
-  di::ProviderId id_;
 };
 
 // Stream providers keyed by an argument.
