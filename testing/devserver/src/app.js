@@ -114,7 +114,9 @@ function createApp(options) {
     });
   }
 
-  async function handleApi(req, res) {
+  // The request's context with its body read, or null after dropping a
+  // connection whose body could not be read.
+  async function contextOf(req, res) {
     const url = new URL(req.url, 'http://localhost');
     traced(req, res, url);
     let parsed;
@@ -122,15 +124,20 @@ function createApp(options) {
       parsed = await readBody(req);
     } catch (e) {
       req.socket.destroy();
-      return;
+      return null;
     }
-    const ctx = baseContext(req, res, url, parsed);
+    return baseContext(req, res, url, parsed);
+  }
+
+  async function handleApi(req, res) {
+    const ctx = await contextOf(req, res);
+    if (!ctx) return;
     store.logRequest({
       method: ctx.method,
       path: ctx.path,
       query: ctx.query,
       headers: { ...req.headers },
-      body: loggableBody(parsed, req.headers),
+      body: loggableBody({ json: ctx.body, raw: ctx.rawBody }, req.headers),
       at: store.now().toISOString(),
     });
     const script = store.takeScript(ctx.method, ctx.path);
@@ -156,16 +163,8 @@ function createApp(options) {
 
   const control = createControlRouter(store, realtime);
   const controlServer = http.createServer(guarded(async (req, res) => {
-    const url = new URL(req.url, 'http://localhost');
-    traced(req, res, url);
-    let parsed;
-    try {
-      parsed = await readBody(req);
-    } catch (e) {
-      req.socket.destroy();
-      return;
-    }
-    await control.dispatch(baseContext(req, res, url, parsed), res);
+    const ctx = await contextOf(req, res);
+    if (ctx) await control.dispatch(ctx, res);
   }));
 
   // "localhost" may resolve to ::1 first; connections there are handed to the
