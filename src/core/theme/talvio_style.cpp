@@ -194,7 +194,8 @@ void TalvioStyle::drawControl(ControlElement element, const QStyleOption* option
       const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
       if (!button) break;
       const auto style = stockButtonStyle(option, widget, false);
-      QRectF content = QRectF(option->rect).adjusted(style.horizontalPadding, 0, -style.horizontalPadding, 0);
+      // The rect is already the contents rect, inside the button's margins.
+      const QRectF content(option->rect);
       painter->save();
       double textLeft = content.left();
       const double textWidthPx = textWidth(button->text, style.textStyle);

@@ -120,6 +120,8 @@ bool FocusHighlight::eventFilter(QObject*, QEvent* event) {
 }
 
 FocusRing::FocusRing(QWidget* control, FocusRingOptions options) : QObject(control), control_(control), options_(options) {
+  // Follows the control into another window.
+  control->installEventFilter(this);
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { onFocusChanged(now); });
   connect(&FocusHighlight::instance(), &FocusHighlight::keyboardModeChanged, this, [this] { refresh(); });
   onFocusChanged(QApplication::focusWidget());
@@ -127,9 +129,7 @@ FocusRing::FocusRing(QWidget* control, FocusRingOptions options) : QObject(contr
 
 FocusRing::~FocusRing() {
   watchAncestors(false);
-  if (control_) {
-    if (auto* overlay = FocusRingOverlay::of(control_->window(), false)) static_cast<FocusRingOverlay*>(overlay)->remove(this);
-  }
+  if (auto* overlay = FocusRingOverlay::of(window_, false)) overlay->remove(this);
 }
 
 void FocusRing::setOptions(FocusRingOptions options) {
@@ -169,7 +169,13 @@ void FocusRing::refresh() {
   if (!control_) return;
   const bool shown = isShown();
   watchAncestors(shown);
-  auto* overlay = FocusRingOverlay::of(control_->window(), shown);
+  if (window_ != control_->window()) {
+    if (auto* old = FocusRingOverlay::of(window_, false)) old->remove(this);
+    window_ = control_->window();
+  }
+  // An unparented control has no room around it to paint in.
+  if (window_ == control_) return;
+  auto* overlay = FocusRingOverlay::of(window_, shown);
   if (!overlay) return;
   if (shown) {
     overlay->add(this);
@@ -186,7 +192,8 @@ void FocusRing::watchAncestors(bool watch) {
   watched_.clear();
   watching_ = watch;
   if (!watch || !control_) return;
-  for (QWidget* w = control_; w && !w->isWindow(); w = w->parentWidget()) {
+  // The control itself is always watched.
+  for (QWidget* w = control_->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
     w->installEventFilter(this);
     watched_.emplace_back(w);
   }
@@ -199,9 +206,7 @@ bool FocusRing::eventFilter(QObject*, QEvent* event) {
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::ParentChange:
-      if (control_) {
-        if (auto* overlay = FocusRingOverlay::of(control_->window(), false)) overlay->update();
-      }
+      if (auto* overlay = FocusRingOverlay::of(window_, false)) overlay->update();
       if (event->type() == QEvent::ParentChange) {
         watchAncestors(false);
         refresh();

@@ -79,6 +79,8 @@ class FocusRing final : public QObject {
   void watchAncestors(bool watch);
 
   QPointer<QWidget> control_;
+  // The window whose overlay paints the ring; it changes when the control moves to another window.
+  QPointer<QWidget> window_;
   FocusRingOptions options_;
   std::optional<bool> focused_;
   bool hasFocus_ = false;
