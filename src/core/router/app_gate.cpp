@@ -8,9 +8,11 @@ namespace talvio {
 
 QString AppGate::toString() const {
   static const QString names[] = {
-      QStringLiteral("starting"),      QStringLiteral("signedOut"), QStringLiteral("pendingApproval"),
-      QStringLiteral("mustChangePassword"), QStringLiteral("deviceWaiting"), QStringLiteral("blocked"),
-      QStringLiteral("locked"),        QStringLiteral("appLockSetup"), QStringLiteral("signedIn"),
+      QStringLiteral("starting"),        QStringLiteral("signedOut"),
+      QStringLiteral("pendingApproval"), QStringLiteral("mustChangePassword"),
+      QStringLiteral("deviceWaiting"),   QStringLiteral("blocked"),
+      QStringLiteral("locked"),          QStringLiteral("appLockSetup"),
+      QStringLiteral("signedIn"),
   };
   QString fields;
   if (const auto* signedOut = as<AppGateSignedOut>(); signedOut && signedOut->approvedPhone) {

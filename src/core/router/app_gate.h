@@ -46,9 +46,9 @@ struct AppGateSignedIn {
 // Which part of the application the user may reach.
 class AppGate {
  public:
-  using Variant = std::variant<AppGateStarting, AppGateSignedOut, AppGatePendingApproval, AppGateMustChangePassword,
-                               AppGateDeviceWaiting, AppGateBlocked, AppGateLocked, AppGateAppLockSetup,
-                               AppGateSignedIn>;
+  using Variant =
+      std::variant<AppGateStarting, AppGateSignedOut, AppGatePendingApproval, AppGateMustChangePassword,
+                   AppGateDeviceWaiting, AppGateBlocked, AppGateLocked, AppGateAppLockSetup, AppGateSignedIn>;
 
   static AppGate starting() { return AppGate(AppGateStarting{}); }
   static AppGate signedOut(std::optional<QString> approvedPhone = std::nullopt) {

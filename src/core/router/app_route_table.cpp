@@ -39,19 +39,19 @@ RouteDefinition keyedBy(RouteDefinition definition, const QString& prefix, const
 
 std::vector<RouteDefinition> chatsBranch() {
   // Literal segments come before ":chatId", so "new" is never taken for a chat id.
-  auto chat = keyedBy(child(QStringLiteral("/chats/:chatId"), QStringLiteral("chat"),
-                            {
-                                child(QStringLiteral("/chats/:chatId/info"), QStringLiteral("groupInfo"),
-                                      {
-                                          child(QStringLiteral("/chats/:chatId/info/members"),
-                                                QStringLiteral("groupMembers")),
-                                          child(QStringLiteral("/chats/:chatId/info/edit"), QStringLiteral("editGroup")),
-                                          child(QStringLiteral("/chats/:chatId/info/add"), QStringLiteral("addMembers")),
-                                      }),
-                                child(QStringLiteral("/chats/:chatId/pinned"), QStringLiteral("pinned")),
-                                route(QStringLiteral("report/:messageId"), QStringLiteral("reportMessage")),
-                            }),
-                      QStringLiteral("chat.route."), QStringLiteral("chatId"));
+  auto chat =
+      keyedBy(child(QStringLiteral("/chats/:chatId"), QStringLiteral("chat"),
+                    {
+                        child(QStringLiteral("/chats/:chatId/info"), QStringLiteral("groupInfo"),
+                              {
+                                  child(QStringLiteral("/chats/:chatId/info/members"), QStringLiteral("groupMembers")),
+                                  child(QStringLiteral("/chats/:chatId/info/edit"), QStringLiteral("editGroup")),
+                                  child(QStringLiteral("/chats/:chatId/info/add"), QStringLiteral("addMembers")),
+                              }),
+                        child(QStringLiteral("/chats/:chatId/pinned"), QStringLiteral("pinned")),
+                        route(QStringLiteral("report/:messageId"), QStringLiteral("reportMessage")),
+                    }),
+              QStringLiteral("chat.route."), QStringLiteral("chatId"));
   auto person = keyedBy(route(QStringLiteral("people/:userId"), QStringLiteral("person")),
                         QStringLiteral("person.route."), QStringLiteral("userId"));
   return {route(AppRoutes::chats, QStringLiteral("chats"),
@@ -71,14 +71,14 @@ std::vector<RouteDefinition> callsBranch() {
 
 std::vector<RouteDefinition> settingsBranch() {
   // The app lock is not offered on the desktop, so its settings lead back home.
-  auto appLock = redirectingTo(
-      child(AppRoutes::settingsAppLock, QStringLiteral("settingsAppLock"),
-            {
-                child(AppRoutes::settingsCreatePin, QStringLiteral("settingsCreatePin")),
-                child(AppRoutes::settingsChangePin, QStringLiteral("settingsChangePin")),
-                child(AppRoutes::settingsTurnOffAppLock, QStringLiteral("settingsTurnOffAppLock")),
-            }),
-      AppRoutes::settings);
+  auto appLock =
+      redirectingTo(child(AppRoutes::settingsAppLock, QStringLiteral("settingsAppLock"),
+                          {
+                              child(AppRoutes::settingsCreatePin, QStringLiteral("settingsCreatePin")),
+                              child(AppRoutes::settingsChangePin, QStringLiteral("settingsChangePin")),
+                              child(AppRoutes::settingsTurnOffAppLock, QStringLiteral("settingsTurnOffAppLock")),
+                          }),
+                    AppRoutes::settings);
   return {route(AppRoutes::settings, QStringLiteral("settings"),
                 {
                     child(AppRoutes::settingsProfile, QStringLiteral("settingsProfile"),

@@ -180,10 +180,12 @@ std::vector<PageSpec> AppRouter::pagesOf(const RouterConfiguration& configuratio
   const RouteMatchList& base = configuration.base;
   if (rootNavigator) {
     if (base.isNotFound()) {
-      pages.push_back(PageSpec{PageSpec::Content::notFound, QStringLiteral("notFound:") + base.uri, PageKind::plain, nullptr, {}});
+      pages.push_back(
+          PageSpec{PageSpec::Content::notFound, QStringLiteral("notFound:") + base.uri, PageKind::plain, nullptr, {}});
       return pages;
     }
-    if (base.inShell()) pages.push_back(PageSpec{PageSpec::Content::shell, QStringLiteral("shell"), PageKind::plain, nullptr, {}});
+    if (base.inShell())
+      pages.push_back(PageSpec{PageSpec::Content::shell, QStringLiteral("shell"), PageKind::plain, nullptr, {}});
   }
   if (base.inShell() != rootNavigator) {
     for (std::size_t i = 0; i < base.matches.size(); ++i) pages.push_back(routePage(base, i, pageKeyAt(base, i)));

@@ -28,7 +28,7 @@ QString AppRoutes::person(const QString& userId, const QString& chatId) {
 QString AppRoutes::segment(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
 const QStringList& AppRoutes::gatePaths() {
-  static const QStringList paths{starting, signIn,        requestAccess, signInSupport, pending,
+  static const QStringList paths{starting,    signIn,        requestAccess, signInSupport, pending,
                                  newPassword, deviceWaiting, blocked,       locked,        appLockSetup};
   return paths;
 }

@@ -34,7 +34,9 @@ QString BlockedReason::toString() const {
             if (v.inactive) text += QStringLiteral(", inactive");
             return text;
           },
-          [](const BlockedDeviceLimitReached& v) { return QStringLiteral("maxDevices: ") + QString::number(v.maxDevices); },
+          [](const BlockedDeviceLimitReached& v) {
+            return QStringLiteral("maxDevices: ") + QString::number(v.maxDevices);
+          },
           [](const BlockedRequestRejected& v) {
             return QStringLiteral("reason: ") + (v.reason ? QStringLiteral("<given>") : QStringLiteral("none"));
           },

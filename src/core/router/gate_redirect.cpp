@@ -26,7 +26,7 @@ const QStringList& allowedPathsOf(const AppGate& gate) {
   static const QStringList blocked{AppRoutes::blocked};
   static const QStringList locked{AppRoutes::locked};
   static const QStringList appLockSetup{AppRoutes::appLockSetup};
-  static const QStringList* const byGate[] = {&starting, &signedOut, &pending, &newPassword, &deviceWaiting,
+  static const QStringList* const byGate[] = {&starting, &signedOut, &pending,      &newPassword, &deviceWaiting,
                                               &blocked,  &locked,    &appLockSetup, &none};
   return *byGate[gate.variant().index()];
 }

@@ -47,8 +47,8 @@ struct Matcher {
 
 RouteState RouteMatchList::stateAt(std::size_t index, const QString& pageKey) const {
   const RouteMatch& match = matches.at(index);
-  return RouteState{uri,           match.matchedLocation, match.route->name, match.fullPath, pathParameters,
-                    queryParameters, extra,               pageKey};
+  return RouteState{
+      uri, match.matchedLocation, match.route->name, match.fullPath, pathParameters, queryParameters, extra, pageKey};
 }
 
 RouteMatchList matchLocation(const RouteTable& table, const QString& location, std::any extra) {

@@ -14,7 +14,8 @@ RouterView::RouterView(std::shared_ptr<AppRouter> router, ProviderContainer& con
     : QWidget(parent), router_(std::move(router)), container_(container), registry_(std::move(registry)) {
   registry_->check(router_->table());
   setObjectName(QStringLiteral("router.view"));
-  root_ = new NavigatorView(QStringLiteral("root"), [this](const PageSpec& page) { return buildPage(page); }, this);
+  root_ = new NavigatorView(
+      QStringLiteral("root"), [this](const PageSpec& page) { return buildPage(page); }, this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(root_);
@@ -26,7 +27,8 @@ RouterView::~RouterView() = default;
 
 QWidget* RouterView::currentPage() const {
   QWidget* top = root_->topPage();
-  if (shell_ && top && (top == shell_ || top->isAncestorOf(shell_))) return shell_->branchNavigator(shell_->currentIndex())->topPage();
+  if (shell_ && top && (top == shell_ || top->isAncestorOf(shell_)))
+    return shell_->branchNavigator(shell_->currentIndex())->topPage();
   return top;
 }
 

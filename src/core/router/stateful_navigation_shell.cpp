@@ -7,8 +7,7 @@
 
 namespace talvio {
 
-StatefulNavigationShell::StatefulNavigationShell(AppRouter& router, NavigatorView::PageFactory factory,
-                                                 QWidget* parent)
+StatefulNavigationShell::StatefulNavigationShell(AppRouter& router, NavigatorView::PageFactory factory, QWidget* parent)
     : QWidget(parent), router_(router), stack_(new QStackedWidget(this)) {
   setObjectName(QStringLiteral("router.shell"));
   auto* layout = new QVBoxLayout(this);

@@ -1,5 +1,5 @@
-#include "core/di/di.h"
 #include "core/router/app_gate.h"
+#include "core/di/di.h"
 #include "core/router/app_gate_inputs.h"
 #include "core/router/app_gate_state.h"
 
@@ -29,7 +29,8 @@ TEST(AppGate, TextFormsNeverShowThePhoneOrTheRejection) {
   const std::pair<AppGate, QString> cases[] = {
       {AppGate::starting(), QStringLiteral("AppGate.starting()")},
       {AppGate::signedOut(), QStringLiteral("AppGate.signedOut()")},
-      {AppGate::signedOut(QStringLiteral("+85512345678")), QStringLiteral("AppGate.signedOut(approvedPhone: <redacted>)")},
+      {AppGate::signedOut(QStringLiteral("+85512345678")),
+       QStringLiteral("AppGate.signedOut(approvedPhone: <redacted>)")},
       {AppGate::pendingApproval(), QStringLiteral("AppGate.pendingApproval()")},
       {AppGate::mustChangePassword(), QStringLiteral("AppGate.mustChangePassword()")},
       {AppGate::locked(), QStringLiteral("AppGate.locked()")},
@@ -88,7 +89,8 @@ TEST(AppGateState, PassesEveryOtherRawGateThrough) {
   const AppGate raws[] = {AppGate::starting(), AppGate::signedOut(QStringLiteral("+1")), AppGate::pendingApproval(),
                           AppGate::mustChangePassword(), AppGate::blocked(BlockedReason::suspended())};
   for (const AppGate& raw : raws) {
-    EXPECT_EQ(derive(raw, {AppLockGateStatus::on, true}, AsyncValue<bool>::data(true)), raw) << raw.toString().toStdString();
+    EXPECT_EQ(derive(raw, {AppLockGateStatus::on, true}, AsyncValue<bool>::data(true)), raw)
+        << raw.toString().toStdString();
     EXPECT_EQ(derive(raw, {AppLockGateStatus::loading}, AsyncValue<bool>::loading()), raw);
   }
 }

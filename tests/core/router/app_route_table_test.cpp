@@ -1,5 +1,5 @@
-#include "core/router/app_branch.h"
 #include "core/router/app_route_table.h"
+#include "core/router/app_branch.h"
 #include "core/router/route_match.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
+#include "core/router/app_router.h"
 #include "core/di/di.h"
 #include "core/router/app_route_table.h"
-#include "core/router/app_router.h"
 #include "core/router/app_router_provider.h"
 #include "core/router/app_routes.h"
+#include "core/router/gate_driver.h"
 #include "core/router/gate_redirect.h"
 #include "core/utils/wait_for.h"
-#include "core/router/gate_driver.h"
 #include "support/log_capture.h"
 
-#include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <QSignalSpy>
 
 namespace talvio {
 namespace {
@@ -90,7 +90,7 @@ TEST_F(AppRouterTest, ThePushedScreenIsWhatTheLockRemembers) {
 
   signIn();
   EXPECT_EQ(router().location(), QStringLiteral("/chats/42"));
-  EXPECT_EQ(router().rootPages().size(), 1u);  // the shell
+  EXPECT_EQ(router().rootPages().size(), 1u);     // the shell
   EXPECT_EQ(router().branchPages(0).size(), 2u);  // chats, then the chat
 }
 
@@ -161,8 +161,8 @@ TEST_F(AppRouterTest, DesktopOnlyRedirectsOfTheTable) {
   signIn();
   router().go(AppRoutes::calls);
   EXPECT_EQ(router().location(), QStringLiteral("/chats"));
-  for (const QString& location : {AppRoutes::settingsAppLock, AppRoutes::settingsCreatePin, AppRoutes::settingsChangePin,
-                                  AppRoutes::settingsTurnOffAppLock}) {
+  for (const QString& location : {AppRoutes::settingsAppLock, AppRoutes::settingsCreatePin,
+                                  AppRoutes::settingsChangePin, AppRoutes::settingsTurnOffAppLock}) {
     router().go(location);
     EXPECT_EQ(router().location(), QStringLiteral("/settings"));
   }
@@ -273,13 +273,14 @@ TEST(AppRouterRedirects, ALoopStopsAfterFiveRedirectsOnTheNotFoundPage) {
   LogCapture log;
   int calls = 0;
   // Sends every location to the next one, for ever.
-  AppRouter router(appRouteTable({}),
-                   [&calls](const QString& location, const RouterConfiguration*) -> std::optional<QString> {
-                     if (!location.startsWith(QLatin1String("/loop/"))) return std::nullopt;
-                     ++calls;
-                     return QStringLiteral("/loop/%1").arg(location.mid(6).toInt() + 1);
-                   },
-                   QStringLiteral("/chats"));
+  AppRouter router(
+      appRouteTable({}),
+      [&calls](const QString& location, const RouterConfiguration*) -> std::optional<QString> {
+        if (!location.startsWith(QLatin1String("/loop/"))) return std::nullopt;
+        ++calls;
+        return QStringLiteral("/loop/%1").arg(location.mid(6).toInt() + 1);
+      },
+      QStringLiteral("/chats"));
   router.go(QStringLiteral("/loop/0"));
   EXPECT_EQ(calls, 6);
   EXPECT_EQ(router.location(), QStringLiteral("/loop/5"));
@@ -289,13 +290,14 @@ TEST(AppRouterRedirects, ALoopStopsAfterFiveRedirectsOnTheNotFoundPage) {
 
 TEST(AppRouterRedirects, FiveRedirectsInARowAreAllowed) {
   // /hop/0 -> /hop/1 -> ... -> /hop/4 -> /chats: five redirects.
-  AppRouter router(appRouteTable({}),
-                   [](const QString& location, const RouterConfiguration*) -> std::optional<QString> {
-                     if (!location.startsWith(QLatin1String("/hop/"))) return std::nullopt;
-                     const int n = location.mid(5).toInt();
-                     return n == 4 ? QStringLiteral("/chats") : QStringLiteral("/hop/%1").arg(n + 1);
-                   },
-                   QStringLiteral("/chats"));
+  AppRouter router(
+      appRouteTable({}),
+      [](const QString& location, const RouterConfiguration*) -> std::optional<QString> {
+        if (!location.startsWith(QLatin1String("/hop/"))) return std::nullopt;
+        const int n = location.mid(5).toInt();
+        return n == 4 ? QStringLiteral("/chats") : QStringLiteral("/hop/%1").arg(n + 1);
+      },
+      QStringLiteral("/chats"));
   router.go(QStringLiteral("/hop/0"));
   EXPECT_EQ(router.location(), QStringLiteral("/chats"));
   EXPECT_EQ(router.currentBranch(), 0);
@@ -303,12 +305,13 @@ TEST(AppRouterRedirects, FiveRedirectsInARowAreAllowed) {
 
 TEST(AppRouterRedirects, RouteRedirectsCountTowardsTheLimit) {
   // The gate sends /settings to /calls, whose own redirect sends it back to /chats... and round again.
-  AppRouter router(appRouteTable({}),
-                   [](const QString& location, const RouterConfiguration*) -> std::optional<QString> {
-                     if (location == QLatin1String("/chats")) return QStringLiteral("/calls");
-                     return std::nullopt;
-                   },
-                   QStringLiteral("/settings"));
+  AppRouter router(
+      appRouteTable({}),
+      [](const QString& location, const RouterConfiguration*) -> std::optional<QString> {
+        if (location == QLatin1String("/chats")) return QStringLiteral("/calls");
+        return std::nullopt;
+      },
+      QStringLiteral("/settings"));
   router.go(QStringLiteral("/chats"));
   EXPECT_EQ(router.rootPages().at(0).content, PageSpec::Content::notFound);
 }

@@ -1,5 +1,5 @@
-#include "core/router/app_routes.h"
 #include "core/router/gate_redirect.h"
+#include "core/router/app_routes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,11 @@ namespace talvio {
 namespace {
 
 const AppGate gates[] = {
-    AppGate::starting(),      AppGate::signedOut(),     AppGate::pendingApproval(),
-    AppGate::mustChangePassword(), AppGate::deviceWaiting(), AppGate::blocked(BlockedReason::suspended()),
-    AppGate::locked(),        AppGate::appLockSetup(),  AppGate::signedIn(),
+    AppGate::starting(),        AppGate::signedOut(),
+    AppGate::pendingApproval(), AppGate::mustChangePassword(),
+    AppGate::deviceWaiting(),   AppGate::blocked(BlockedReason::suspended()),
+    AppGate::locked(),          AppGate::appLockSetup(),
+    AppGate::signedIn(),
 };
 
 // "=" stands for stay.

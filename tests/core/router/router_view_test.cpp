@@ -1,17 +1,17 @@
+#include "core/router/router_view.h"
 #include "core/di/di.h"
 #include "core/router/app_router.h"
 #include "core/router/app_router_provider.h"
 #include "core/router/app_routes.h"
 #include "core/router/gate_driver.h"
-#include "core/router/router_view.h"
 #include "core/router/screen_registry.h"
 #include "core/router/stateful_navigation_shell.h"
 #include "talvio_app.h"
 
+#include <gtest/gtest.h>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <gtest/gtest.h>
 
 namespace talvio {
 namespace {
@@ -29,8 +29,8 @@ QWidget* probe(const ScreenRequest& request) {
 
 std::shared_ptr<ScreenRegistry> probeRegistry() {
   auto registry = std::make_shared<ScreenRegistry>();
-  for (const char* name : {"starting", "signIn", "locked", "blocked", "chats", "chat", "groupInfo", "settings",
-                           "settingsTheme"}) {
+  for (const char* name :
+       {"starting", "signIn", "locked", "blocked", "chats", "chat", "groupInfo", "settings", "settingsTheme"}) {
     registry->add(QString::fromUtf8(name), &probe);
   }
   return registry;
