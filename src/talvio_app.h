@@ -11,15 +11,17 @@
 
 namespace talvio {
 
+class RouterView;
+
 // Puts an application-wide host around a page and returns the wrapped widget.
 using PageWrapper = std::function<QWidget*(QWidget* page, ProviderContainer& container)>;
 
 // The wrappers around every page, from the outside in.
 std::vector<PageWrapper> pageWrappers();
 
-// The root view: the main window that joins the theme, the texts and the
-// application-wide hosts around the page being shown. Its theme follows the
-// theme mode (and, in system mode, the desktop's scheme), switching over 200 ms.
+// The root view: the main window that joins the router, the theme, the texts
+// and the application-wide hosts around the page being shown. Its theme follows
+// the theme mode (and, in system mode, the desktop's scheme), switching over 200 ms.
 class TalvioApp final : public QWidget {
   Q_OBJECT
 
@@ -30,6 +32,8 @@ class TalvioApp final : public QWidget {
   ThemeMode themeMode() const { return themeMode_; }
   // The page inside the wrappers.
   QWidget* page() const { return page_; }
+  // What shows the router's pages.
+  RouterView* routerView() const { return routerView_; }
 
  private:
   void applyThemeMode(ThemeMode mode);
@@ -39,6 +43,7 @@ class TalvioApp final : public QWidget {
   ProviderSubscription themeSubscription_;
   ThemeMode themeMode_ = ThemeMode::system;
   QWidget* page_ = nullptr;
+  RouterView* routerView_ = nullptr;
 };
 
 }  // namespace talvio
