@@ -81,6 +81,7 @@ function createControlRouter(store, realtime) {
     store.reset(seed);
     // Sockets of the previous test would otherwise hear the next test's events.
     realtime.drop(true);
+    realtime.silence(false);
     return { ok: true, seed: store.seedName };
   });
 
@@ -113,6 +114,13 @@ function createControlRouter(store, realtime) {
     return { ok: true };
   });
 
+  router.add('POST', '/control/sockets/silence', (ctx) => {
+    const b = body(ctx);
+    if (typeof b.silent !== 'boolean') throw httpError(400, 'INVALID_BODY', '"silent" must be true or false');
+    realtime.silence(b.silent);
+    return { ok: true };
+  });
+
   router.add('POST', '/control/sessions', (ctx) => {
     const userId = requiredString(body(ctx), 'userId');
     return { token: store.createSession(userId), userId };
@@ -123,7 +131,9 @@ function createControlRouter(store, realtime) {
     const token = optionalString(b, 'token');
     const userId = optionalString(b, 'userId');
     if (!token && !userId) throw httpError(400, 'INVALID_BODY', '"token" or "userId" is required');
-    return { ok: true, revoked: store.revokeSessions({ token, userId }) };
+    const revoked = store.revokeSessions({ token, userId });
+    realtime.endRevoked();
+    return { ok: true, revoked };
   });
 
   router.add('GET', '/control/requests', (ctx) => filterRequests(store.requests, ctx.query));

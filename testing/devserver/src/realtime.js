@@ -16,6 +16,15 @@ function refusal(message, data) {
   return error;
 }
 
+function quiet(client) {
+  clearTimeout(client.pingIntervalTimer);
+  clearTimeout(client.pingTimeoutTimer);
+  client.pingIntervalTimer = null;
+  client.pingTimeoutTimer = null;
+  client.schedulePing = () => {};
+  client.resetPingTimeout = () => {};
+}
+
 class Realtime {
   constructor(httpServer, store, options) {
     this.store = store;
@@ -29,6 +38,18 @@ class Realtime {
     });
     this.io.use((socket, next) => this.authenticate(socket, next));
     this.io.on('connection', (socket) => this.onConnection(socket));
+    this.silent = false;
+    this.io.engine.on('connection', (client) => {
+      if (this.silent) quiet(client);
+    });
+  }
+
+  // While silent, the server sends no Engine.IO pings (and expects no pongs), on
+  // the open connections and on new ones: a server that has gone quiet.
+  silence(on) {
+    this.silent = on;
+    if (!on) return;
+    for (const client of Object.values(this.io.engine.clients)) quiet(client);
   }
 
   authenticate(socket, next) {
@@ -57,6 +78,7 @@ class Realtime {
       return;
     }
     socket.data.userId = session.userId;
+    socket.data.token = token;
     socket.data.connectedAt = this.store.now().toISOString();
     next();
   }
@@ -117,12 +139,24 @@ class Realtime {
   // the server vanishes); without, each socket gets a namespace disconnect.
   drop(close) {
     const count = this.io.of('/').sockets.size;
-    this.io.disconnectSockets(close);
     if (close) {
-      // Connections that never joined the namespace go too.
+      // Only the transport goes, with no namespace disconnect before it; connections
+      // that never joined the namespace go too.
       for (const client of Object.values(this.io.engine.clients)) client.close();
+    } else {
+      this.io.disconnectSockets(false);
     }
     return count;
+  }
+
+  // Tells every socket whose session has ended, with an "error" event whose code
+  // is "session_revoked", and then disconnects it.
+  endRevoked() {
+    for (const socket of this.io.of('/').sockets.values()) {
+      if (this.store.sessionFor(socket.data.token)) continue;
+      socket.emit('error', { code: 'session_revoked' });
+      socket.disconnect(true);
+    }
   }
 
   close() {

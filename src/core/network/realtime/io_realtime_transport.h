@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/network/realtime/realtime_transport.h"
+#include "core/utils/reactive/stream_controller.h"
+
+#include <QSslConfiguration>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QWebSocket;
+
+namespace talvio {
+
+// A RealtimeSocket over QWebSocket: text messages become frames, binary ones
+// are dropped.
+class IoRealtimeSocket final : public RealtimeSocket {
+ public:
+  explicit IoRealtimeSocket(std::unique_ptr<QWebSocket> socket);
+  ~IoRealtimeSocket() override;
+
+  Stream<QString> frames() override;
+  void send(const QString& frame) override;
+  void close() override;
+
+ private:
+  friend class IoRealtimeTransport;
+  struct Channel;
+  std::shared_ptr<Channel> channel_;
+  std::unique_ptr<QWebSocket> socket_;
+};
+
+// Opens IoRealtimeSockets with the backend's TLS trust and a connection time-out.
+class IoRealtimeTransport final : public RealtimeTransport {
+ public:
+  static constexpr std::chrono::milliseconds defaultConnectTimeout{15000};
+
+  explicit IoRealtimeTransport(std::optional<QSslConfiguration> ssl = std::nullopt,
+                               std::chrono::milliseconds connectTimeout = defaultConnectTimeout);
+
+  QCoro::Task<std::unique_ptr<RealtimeSocket>> connect(QUrl url, RealtimeHeaders headers) override;
+  // Later connects fail.
+  void close();
+
+ private:
+  QSslConfiguration ssl_;
+  std::chrono::milliseconds connectTimeout_;
+  bool closed_ = false;
+};
+
+}  // namespace talvio
