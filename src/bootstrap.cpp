@@ -7,6 +7,8 @@
 #include "core/diagnostics/crash_reporter_provider.h"
 #include "core/diagnostics/error_handlers.h"
 #include "core/di/provider_container.h"
+#include "core/theme/desktop_appearance.h"
+#include "core/theme/talvio_style.h"
 #include "core/theme/theme_mode_setting.h"
 #include "core/utils/assets.h"
 #include "core/utils/media/media_engine.h"
@@ -34,6 +36,8 @@ std::unique_ptr<TalvioApp>& rootViewSlot() {
 void initialiseUiToolkit() {
   if (!QApplication::instance()) throw std::logic_error("start-up needs the application object");
   registerBundledFonts();
+  installTalvioLook(*qApp);
+  DesktopAppearance::instance().connectToPortal();
 }
 
 }  // namespace

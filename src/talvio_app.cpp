@@ -2,6 +2,8 @@
 
 #include "core/router/app_router_provider.h"
 #include "core/router/router_view.h"
+#include "core/theme/desktop_appearance.h"
+#include "core/theme/theme_scope.h"
 #include "core/widgets/main_window.h"
 #include "core/widgets/tap_outside_dismisses_keyboard.h"
 #include "l10n/app_localizations.h"
@@ -35,15 +37,31 @@ TalvioApp::TalvioApp(ProviderContainer& container, QWidget* parent) : QWidget(pa
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(wrapped);
 
+  // The theme is in place before the first paint; later changes animate.
+  ThemeScope::install(this, talvioTheme(brightnessOf(themeMode_)));
+  connect(&DesktopAppearance::instance(), &DesktopAppearance::changed, this, [this] { applyThemeMode(themeMode_); });
   themeSubscription_ = container_.listen(
       themeModeProvider, [this](const std::optional<ThemeMode>&, const ThemeMode& mode) { applyThemeMode(mode); },
       true);
   resize(1100, 720);
 }
 
+Brightness TalvioApp::brightnessOf(ThemeMode mode) {
+  switch (mode) {
+    case ThemeMode::light:
+      return Brightness::light;
+    case ThemeMode::dark:
+      return Brightness::dark;
+    case ThemeMode::system:
+      break;
+  }
+  return DesktopAppearance::instance().colorScheme();
+}
+
 void TalvioApp::applyThemeMode(ThemeMode mode) {
   themeMode_ = mode;
   setProperty("themeMode", themeModeName(mode));
+  if (auto* scope = ThemeScope::of(this)) scope->setTheme(talvioTheme(brightnessOf(mode)), isVisible());
 }
 
 }  // namespace talvio

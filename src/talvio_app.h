@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/di/provider_container.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/theme/theme_mode_setting.h"
 
 #include <QWidget>
@@ -19,7 +20,8 @@ using PageWrapper = std::function<QWidget*(QWidget* page, ProviderContainer& con
 std::vector<PageWrapper> pageWrappers();
 
 // The root view: the main window that joins the router, the theme, the texts
-// and the application-wide hosts around the page being shown.
+// and the application-wide hosts around the page being shown. Its theme follows
+// the theme mode (and, in system mode, the desktop's scheme), switching over 200 ms.
 class TalvioApp final : public QWidget {
   Q_OBJECT
 
@@ -35,6 +37,7 @@ class TalvioApp final : public QWidget {
 
  private:
   void applyThemeMode(ThemeMode mode);
+  static Brightness brightnessOf(ThemeMode mode);
 
   ProviderContainer& container_;
   ProviderSubscription themeSubscription_;

@@ -5,6 +5,8 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <memory>
+
 namespace talvio {
 
 enum class ThemeMode { system, light, dark };
@@ -13,19 +15,29 @@ enum class ThemeMode { system, light, dark };
 QString themeModeName(ThemeMode mode);
 
 // The user's choice between following the system's appearance and a fixed
-// light or dark theme.
+// light or dark theme, kept through the device preferences.
 class ThemeModeSetting final : public Notifier<ThemeMode> {
  public:
+  ThemeModeSetting() = default;
+  ~ThemeModeSetting() override;
+
   ThemeMode build(Ref& ref) override;
 
-  // Makes `mode` the theme at once.
+  // Makes `mode` the theme at once and stores it without waiting; a failed
+  // write is logged by the repository and the choice holds for this run.
   void select(ThemeMode mode);
 
-  // Applies the stored choice, unless the user chose a theme meanwhile. Never fails.
+  // Applies the stored choice, unless the user chose a theme meanwhile or this
+  // setting is gone. Stores nothing and never fails.
   QCoro::Task<> restore();
+
+  // Whether select() has been called in this run.
+  bool chosenInThisRun() const { return chosenInThisRun_; }
 
  private:
   bool chosenInThisRun_ = false;
+  // Cleared on destruction; a restore still reading checks it before applying.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 extern const NotifierProvider<ThemeModeSetting> themeModeProvider;

@@ -1,0 +1,330 @@
+#include "core/theme/text_block.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace talvio {
+
+namespace {
+
+constexpr double unbounded = 1e7;
+const QString ellipsis = QStringLiteral("\u2026");
+
+bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+QTextCharFormat formatFor(const TextStyle& style) {
+  QTextCharFormat format;
+  format.setFont(style.font(), QTextCharFormat::FontPropertiesAll);
+  if (style.color) format.setForeground(*style.color);
+  return format;
+}
+
+// Tabular digits: each digit takes the advance of the widest one, the rest
+// added as spacing after it, and kerning is off so neighbours cannot shift it.
+void appendRanges(QList<QTextLayout::FormatRange>& ranges, const QString& text, int start, int length,
+                  const TextStyle& style) {
+  if (length <= 0) return;
+  if (!style.isTabular()) {
+    ranges.append({start, length, formatFor(style)});
+    return;
+  }
+  QFont font = style.font();
+  font.setKerning(false);
+  const QFontMetricsF metrics(font);
+  double cell = 0;
+  for (char d = '0'; d <= '9'; ++d) cell = std::max(cell, metrics.horizontalAdvance(QLatin1Char(d)));
+  QTextCharFormat plain = formatFor(style);
+  plain.setFont(font, QTextCharFormat::FontPropertiesAll);
+  int runStart = start;
+  const int end = start + length;
+  for (int i = start; i < end; ++i) {
+    if (!isDigit(text.at(i))) continue;
+    if (i > runStart) ranges.append({runStart, i - runStart, plain});
+    QTextCharFormat digit = plain;
+    QFont digitFont = font;
+    digitFont.setLetterSpacing(QFont::AbsoluteSpacing,
+                               style.letterSpacing + cell - metrics.horizontalAdvance(text.at(i)));
+    digit.setFont(digitFont, QTextCharFormat::FontPropertiesAll);
+    ranges.append({i, 1, digit});
+    runStart = i + 1;
+  }
+  if (end > runStart) ranges.append({runStart, end - runStart, plain});
+}
+
+}  // namespace
+
+struct TextBlock::State {
+  std::vector<TextSpan> spans;
+  TextStyle style;
+  int maxLines = 0;
+  TextOverflow overflow = TextOverflow::clip;
+  Qt::Alignment alignment = Qt::AlignLeft;
+
+  QString fullText;
+  std::vector<int> spanStarts;  // into fullText
+
+  // Layout results.
+  double width = -1;
+  QString shown;
+  std::unique_ptr<QTextLayout> layout;
+  std::vector<double> lineTops;
+  std::vector<double> lineHeights;
+  int visibleLines = 0;
+  bool exceeded = false;
+  bool laidOut = false;
+
+  void joinSpans() {
+    fullText.clear();
+    spanStarts.clear();
+    for (const auto& span : spans) {
+      spanStarts.push_back(int(fullText.size()));
+      fullText += span.text;
+    }
+  }
+
+  const TextStyle& styleOf(int span) const {
+    return span >= 0 && spans[span].style ? *spans[span].style : style;
+  }
+
+  int spanOf(int index) const {
+    for (int i = int(spans.size()) - 1; i >= 0; --i) {
+      if (index >= spanStarts[i] && !spans[i].text.isEmpty()) return i;
+    }
+    return -1;
+  }
+
+  // Lays out the first `keep` characters of the full text, followed by "…" when asked.
+  std::unique_ptr<QTextLayout> build(int keep, bool withEllipsis, QString& text) const {
+    text = fullText.left(keep);
+    if (withEllipsis) text += ellipsis;
+    QString visual = text;
+    visual.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    auto result = std::make_unique<QTextLayout>(visual, style.font());
+    QTextOption option;
+    option.setWrapMode(width < 0 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setUseDesignMetrics(true);
+    result->setTextOption(option);
+    QList<QTextLayout::FormatRange> ranges;
+    for (int i = 0; i < int(spans.size()); ++i) {
+      const int start = spanStarts[i];
+      const int length = std::min(int(spans[i].text.size()), keep - start);
+      appendRanges(ranges, visual, start, length, styleOf(i));
+    }
+    if (withEllipsis) appendRanges(ranges, visual, keep, 1, styleOf(spanOf(std::max(0, keep - 1))));
+    result->setFormats(ranges);
+    result->beginLayout();
+    for (QTextLine line = result->createLine(); line.isValid(); line = result->createLine()) {
+      line.setLineWidth(width < 0 ? unbounded : width);
+    }
+    result->endLayout();
+    return result;
+  }
+
+  double lineHeightOf(const QTextLine& line, int textLength) const {
+    double height = style.lineHeight();
+    const int from = line.textStart();
+    const int to = std::min(from + std::max(line.textLength(), 1), textLength);
+    for (int i = 0; i < int(spans.size()); ++i) {
+      const int s = spanStarts[i];
+      const int e = s + int(spans[i].text.size());
+      if (s < to && e > from) height = std::max(height, styleOf(i).lineHeight());
+    }
+    return height;
+  }
+
+  void run() {
+    QString text;
+    layout = build(int(fullText.size()), false, text);
+    exceeded = maxLines > 0 && layout->lineCount() > maxLines;
+    if (exceeded && overflow == TextOverflow::ellipsis) {
+      const QTextLine last = layout->lineAt(maxLines - 1);
+      const int lineStart = last.textStart();
+      int keep = lineStart + last.textLength();
+      const auto full = std::move(layout);
+      while (true) {
+        while (keep > lineStart && fullText.at(keep - 1).isSpace()) keep = full->previousCursorPosition(keep);
+        layout = build(keep, true, text);
+        if (layout->lineCount() <= maxLines || keep <= lineStart) break;
+        keep = full->previousCursorPosition(keep);
+      }
+    }
+    shown = text;
+    visibleLines = maxLines > 0 ? std::min(maxLines, layout->lineCount()) : layout->lineCount();
+    lineTops.clear();
+    lineHeights.clear();
+    double top = 0;
+    for (int i = 0; i < visibleLines; ++i) {
+      QTextLine line = layout->lineAt(i);
+      const double height = lineHeightOf(line, int(shown.size()));
+      const double ascent = line.ascent();
+      const double descent = line.descent();
+      // The extra leading is shared between ascent and descent in proportion.
+      const double baseline = ascent + descent > 0 ? top + ascent * height / (ascent + descent) : top;
+      double x = 0;
+      if (width >= 0) {
+        const double free = width - line.naturalTextWidth();
+        if (alignment & Qt::AlignRight) x = free;
+        if (alignment & Qt::AlignHCenter) x = free / 2;
+      }
+      line.setPosition(QPointF(x, baseline - ascent));
+      lineTops.push_back(top);
+      lineHeights.push_back(height);
+      top += height;
+    }
+    laidOut = true;
+  }
+};
+
+TextBlock::TextBlock() : d_(std::make_unique<State>()) {}
+
+TextBlock::TextBlock(QString text, TextStyle style) : TextBlock({TextSpan{std::move(text), std::nullopt}}, std::move(style)) {}
+
+TextBlock::TextBlock(std::vector<TextSpan> spans, TextStyle style) : d_(std::make_unique<State>()) {
+  d_->spans = std::move(spans);
+  d_->style = std::move(style);
+  d_->joinSpans();
+}
+
+TextBlock::~TextBlock() = default;
+TextBlock::TextBlock(TextBlock&&) noexcept = default;
+TextBlock& TextBlock::operator=(TextBlock&&) noexcept = default;
+
+TextBlock::TextBlock(const TextBlock& other) : d_(std::make_unique<State>()) { *this = other; }
+
+TextBlock& TextBlock::operator=(const TextBlock& other) {
+  if (this == &other) return *this;
+  auto copy = std::make_unique<State>();
+  copy->spans = other.d_->spans;
+  copy->style = other.d_->style;
+  copy->maxLines = other.d_->maxLines;
+  copy->overflow = other.d_->overflow;
+  copy->alignment = other.d_->alignment;
+  copy->joinSpans();
+  const bool laidOut = other.d_->laidOut;
+  const double width = other.d_->width;
+  d_ = std::move(copy);
+  if (laidOut) layout(width);
+  return *this;
+}
+
+void TextBlock::setMaxLines(int maxLines) {
+  d_->maxLines = std::max(0, maxLines);
+  d_->laidOut = false;
+}
+
+void TextBlock::setOverflow(TextOverflow overflow) {
+  d_->overflow = overflow;
+  d_->laidOut = false;
+}
+
+void TextBlock::setAlignment(Qt::Alignment alignment) {
+  d_->alignment = alignment;
+  d_->laidOut = false;
+}
+
+void TextBlock::layout(double width) {
+  d_->width = width;
+  d_->run();
+}
+
+QSizeF TextBlock::size() const {
+  if (!d_->laidOut) const_cast<TextBlock*>(this)->layout(d_->width);
+  double widest = 0;
+  for (int i = 0; i < d_->visibleLines; ++i) widest = std::max(widest, d_->layout->lineAt(i).naturalTextWidth());
+  double height = 0;
+  for (double h : d_->lineHeights) height += h;
+  const bool fill = d_->width >= 0 && !(d_->alignment & Qt::AlignLeft) && d_->alignment & (Qt::AlignRight | Qt::AlignHCenter);
+  return {fill ? d_->width : std::ceil(widest * 100) / 100, height};
+}
+
+double TextBlock::naturalWidth() const {
+  TextBlock single(d_->spans, d_->style);
+  single.layout(-1);
+  return single.size().width();
+}
+
+int TextBlock::lineCount() const {
+  if (!d_->laidOut) const_cast<TextBlock*>(this)->layout(d_->width);
+  return d_->visibleLines;
+}
+
+bool TextBlock::exceededMaxLines() const {
+  if (!d_->laidOut) const_cast<TextBlock*>(this)->layout(d_->width);
+  return d_->exceeded;
+}
+
+QString TextBlock::shownText() const {
+  if (!d_->laidOut) const_cast<TextBlock*>(this)->layout(d_->width);
+  return d_->shown;
+}
+
+QString TextBlock::text() const { return d_->fullText; }
+
+void TextBlock::draw(QPainter& painter, QPointF topLeft, const QColor& color) const {
+  if (!d_->laidOut) const_cast<TextBlock*>(this)->layout(d_->width);
+  painter.save();
+  painter.setPen(d_->style.color.value_or(color));
+  for (int i = 0; i < d_->visibleLines; ++i) d_->layout->lineAt(i).draw(&painter, topLeft);
+  painter.restore();
+}
+
+int TextBlock::hitTest(QPointF point) const {
+  if (!d_->laidOut) const_cast<TextBlock*>(this)->layout(d_->width);
+  for (int i = 0; i < d_->visibleLines; ++i) {
+    if (point.y() < d_->lineTops[i] || point.y() >= d_->lineTops[i] + d_->lineHeights[i]) continue;
+    const QTextLine line = d_->layout->lineAt(i);
+    if (point.x() < line.x() || point.x() >= line.x() + line.naturalTextWidth()) return -1;
+    const int index = line.xToCursor(point.x(), QTextLine::CursorOnCharacter);
+    return index < int(d_->fullText.size()) ? index : -1;
+  }
+  return -1;
+}
+
+int TextBlock::spanAt(int index) const {
+  if (index < 0 || index >= int(d_->fullText.size())) return -1;
+  return d_->spanOf(index);
+}
+
+std::vector<QRectF> TextBlock::spanRects(int span) const {
+  if (!d_->laidOut) const_cast<TextBlock*>(this)->layout(d_->width);
+  std::vector<QRectF> rects;
+  if (span < 0 || span >= int(d_->spans.size())) return rects;
+  const int start = d_->spanStarts[span];
+  const int end = std::min(start + int(d_->spans[span].text.size()), int(d_->shown.size()));
+  for (int i = 0; i < d_->visibleLines; ++i) {
+    const QTextLine line = d_->layout->lineAt(i);
+    const int from = std::max(start, line.textStart());
+    const int to = std::min(end, line.textStart() + line.textLength());
+    if (from >= to) continue;
+    const double x1 = line.cursorToX(from);
+    const double x2 = line.cursorToX(to);
+    rects.emplace_back(std::min(x1, x2), d_->lineTops[i], std::abs(x2 - x1), d_->lineHeights[i]);
+  }
+  return rects;
+}
+
+void drawTextLine(QPainter& painter, const QRectF& rect, const QString& text, const TextStyle& style,
+                  const QColor& color, Qt::Alignment alignment) {
+  TextBlock block(text, style);
+  block.setMaxLines(1);
+  block.setOverflow(TextOverflow::ellipsis);
+  block.setAlignment(alignment & Qt::AlignHorizontal_Mask);
+  block.layout(rect.width());
+  const double height = block.size().height();
+  double y = rect.top();
+  if (alignment & Qt::AlignVCenter) y += (rect.height() - height) / 2;
+  if (alignment & Qt::AlignBottom) y = rect.bottom() - height;
+  block.draw(painter, QPointF(rect.left(), y), color);
+}
+
+double textWidth(const QString& text, const TextStyle& style) {
+  TextBlock block(text, style);
+  block.layout(-1);
+  return block.size().width();
+}
+
+}  // namespace talvio

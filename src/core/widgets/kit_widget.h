@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/theme/talvio_colors.h"
+#include "core/theme/talvio_shadows.h"
+
+#include <QAccessible>
+#include <QWidget>
+
+namespace talvio {
+
+class AppLocalizations;
+
+// The base of every kit control: a QWidget that paints itself from the
+// nearest theme and is one node for assistive technology.
+// - Key: its objectName, "area.part" or "area.part.id" (setKey / key).
+// - Accessibility: one node with accessibleRole(), accessibleLabel() (else the
+//   accessibleName()), accessibleState() and accessibleValue(); its child
+//   widgets are hidden from the tree. A control announces changes of a live
+//   text with notifyAccessibleChange().
+// - Colours: colors() and shadows() of the nearest ThemeScope, read while painting.
+class KitWidget : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit KitWidget(QWidget* parent = nullptr);
+
+  void setKey(const QString& key) { setObjectName(key); }
+  QString key() const { return objectName(); }
+
+  TalvioColors colors() const;
+  TalvioShadows shadows() const;
+  // The catalogue of the nearest scope; English outside any.
+  const AppLocalizations& texts() const;
+
+  // A decorative control has no node of its own for assistive technology.
+  void setExcludedFromAccessibility(bool excluded) { excluded_ = excluded; }
+  bool excludedFromAccessibility() const { return excluded_; }
+
+  virtual QAccessible::Role accessibleRole() const { return QAccessible::Client; }
+  // The complete spoken label; by default the accessibleName().
+  virtual QString accessibleLabel() const { return accessibleName(); }
+  virtual QAccessible::State accessibleState() const;
+  virtual QString accessibleValue() const { return {}; }
+  // Runs the control's main action for assistive technology; false when it has none.
+  virtual bool accessiblePress() { return false; }
+  // Texts that change while the user waits.
+  bool isLiveRegion() const { return liveRegion_; }
+  void setLiveRegion(bool live) { liveRegion_ = live; }
+
+ protected:
+  // Tells assistive technology that the label, value or state changed.
+  void notifyAccessibleChange();
+
+ private:
+  bool liveRegion_ = false;
+  bool excluded_ = false;
+};
+
+// Gives any widget its key (objectName).
+inline void setKey(QWidget* widget, const QString& key) { widget->setObjectName(key); }
+
+}  // namespace talvio

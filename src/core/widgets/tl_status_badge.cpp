@@ -1,0 +1,107 @@
+#include "core/widgets/tl_status_badge.h"
+
+#include "core/theme/text_block.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace talvio {
+
+namespace {
+
+constexpr int padding = 8;
+constexpr int dot = 8;
+constexpr int gap = 6;
+
+std::pair<QString, TlBadgeTone> accountStatus(TlAccountStatus status) {
+  switch (status) {
+    case TlAccountStatus::active:
+      return {QStringLiteral("Active"), TlBadgeTone::success};
+    case TlAccountStatus::pendingApproval:
+      return {QStringLiteral("Pending approval"), TlBadgeTone::warning};
+    case TlAccountStatus::notSignedIn:
+      return {QStringLiteral("Not signed in yet"), TlBadgeTone::warning};
+    case TlAccountStatus::suspended:
+      return {QStringLiteral("Suspended"), TlBadgeTone::danger};
+    case TlAccountStatus::deactivated:
+      return {QStringLiteral("Deactivated"), TlBadgeTone::neutral};
+  }
+  return {};
+}
+
+std::pair<QString, TlBadgeTone> deviceStatus(TlDeviceStatus status) {
+  if (status == TlDeviceStatus::thisDevice) return {QStringLiteral("This device"), TlBadgeTone::info};
+  return {QStringLiteral("Pending approval"), TlBadgeTone::warning};
+}
+
+}  // namespace
+
+TlStatusBadge::TlStatusBadge(QString label, TlBadgeTone tone, QWidget* parent)
+    : KitWidget(parent), text_(std::move(label)), tone_(tone) {
+  setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+TlStatusBadge::TlStatusBadge(TlAccountStatus status, QWidget* parent)
+    : TlStatusBadge(accountStatus(status).first, accountStatus(status).second, parent) {}
+
+TlStatusBadge::TlStatusBadge(TlDeviceStatus status, QWidget* parent)
+    : TlStatusBadge(deviceStatus(status).first, deviceStatus(status).second, parent) {}
+
+QColor TlStatusBadge::pillColor(const TalvioColors& c, TlBadgeTone tone) {
+  switch (tone) {
+    case TlBadgeTone::success:
+      return c.success100;
+    case TlBadgeTone::warning:
+      return c.warning100;
+    case TlBadgeTone::danger:
+      return c.danger100;
+    case TlBadgeTone::neutral:
+      return c.surfaceSunken;
+    case TlBadgeTone::info:
+      return c.brand100;
+  }
+  return c.surfaceSunken;
+}
+
+QColor TlStatusBadge::inkColor(const TalvioColors& c, TlBadgeTone tone) {
+  switch (tone) {
+    case TlBadgeTone::success:
+      return c.success;
+    case TlBadgeTone::warning:
+      return c.warning;
+    case TlBadgeTone::danger:
+      return c.danger;
+    case TlBadgeTone::neutral:
+      return c.inkMuted;
+    case TlBadgeTone::info:
+      return c.brand700;
+  }
+  return c.inkMuted;
+}
+
+QSize TlStatusBadge::sizeHint() const {
+  const double width = 2 * padding + dot + gap + textWidth(text_, TalvioTypography::caption());
+  return {int(std::ceil(width)), 24};
+}
+
+QSize TlStatusBadge::minimumSizeHint() const { return {2 * padding + dot + gap, 24}; }
+
+void TlStatusBadge::paintEvent(QPaintEvent*) {
+  const auto c = colors();
+  const QColor ink = inkColor(c, tone_);
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(pillColor(c, tone_));
+  const double radius = std::min(width(), height()) / 2.0;
+  painter.drawRoundedRect(rect(), radius, radius);
+  const double cy = height() / 2.0;
+  painter.setBrush(ink);
+  painter.drawEllipse(QRectF(padding, cy - dot / 2.0, dot, dot));
+  const double textLeft = padding + dot + gap;
+  drawTextLine(painter, QRectF(textLeft, 0, width() - textLeft - padding, height()), text_, TalvioTypography::caption(),
+               ink);
+}
+
+}  // namespace talvio
