@@ -6,11 +6,12 @@
 #include "core/router/gate_driver.h"
 #include "core/router/screen_registry.h"
 #include "core/router/stateful_navigation_shell.h"
+#include "core/widgets/tl_button.h"
 #include "talvio_app.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>
-#include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace talvio {
@@ -116,6 +117,7 @@ TEST_F(RouterViewTest, ARouteWithoutItsScreenShowsTheNotFoundPage) {
   setGate(AppGate::signedIn());
   TalvioApp app(container_);
   RouterView& view = *app.routerView();
+  app.show();
 
   router().go(AppRoutes::newChat);  // a route whose screen is not registered
   ASSERT_EQ(view.currentPage()->objectName(), QStringLiteral("router.notFound"));
@@ -129,10 +131,11 @@ TEST_F(RouterViewTest, ARouteWithoutItsScreenShowsTheNotFoundPage) {
   router().go(QStringLiteral("/no/such/page"));
   ASSERT_EQ(view.currentPage()->objectName(), QStringLiteral("router.notFound"));
   EXPECT_EQ(view.shell(), nullptr);
-  auto* back = view.currentPage()->findChild<QPushButton*>(QStringLiteral("router.notFound.back"));
+  auto* back = view.currentPage()->findChild<TlButton*>(QStringLiteral("router.notFound.back"));
   ASSERT_NE(back, nullptr);
-  EXPECT_EQ(back->text(), QStringLiteral("Back to chats"));
-  back->click();
+  EXPECT_EQ(back->label(), QStringLiteral("Back to chats"));
+  EXPECT_EQ(back->variant(), TlButtonVariant::primary);
+  QTest::mouseClick(back, Qt::LeftButton);
   EXPECT_EQ(router().location(), QStringLiteral("/chats"));
   EXPECT_EQ(routeOf(view.currentPage()), QStringLiteral("chats"));
 }
