@@ -8,6 +8,7 @@
 #include "core/widgets/tl_button.h"
 #include "l10n/app_localizations.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -52,7 +53,7 @@ NotFoundScreen::NotFoundScreen(AppRouter& router, QWidget* parent) : QWidget(par
   setAutoFillBackground(true);
   const AppLocalizations& texts = AppLocalizations::english();
 
-  auto* icon = new StateIcon(this);
+  auto* icon = new StateIcon(nullptr);
   auto* title = centredText(texts.notFoundTitle(), QStringLiteral("router.notFound.title"),
                             TalvioTypography::sectionTitle(), QPalette::WindowText, this);
   auto* body = centredText(texts.notFoundBody(), QStringLiteral("router.notFound.body"), TalvioTypography::body(),
@@ -61,7 +62,11 @@ NotFoundScreen::NotFoundScreen(AppRouter& router, QWidget* parent) : QWidget(par
                             TlButtonVariant::primary, TlButtonSize::adaptive, this);
   back->setKey(QStringLiteral("router.notFound.back"));
 
-  auto* column = new QVBoxLayout;
+  // The content keeps to a readable measure and centres in a wide window.
+  auto* content = new QWidget(this);
+  content->setMaximumWidth(420);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
   column->addWidget(icon, 0, Qt::AlignHCenter);
   column->addSpacing(8);
@@ -70,14 +75,16 @@ NotFoundScreen::NotFoundScreen(AppRouter& router, QWidget* parent) : QWidget(par
   column->addSpacing(16);
   column->addWidget(back, 0, Qt::AlignHCenter);
 
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(content, 100);
+  row->addStretch(1);
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 24, 24, 24);
   layout->addStretch();
-  layout->addLayout(column);
+  layout->addLayout(row);
   layout->addStretch();
-  // Keeps the text to a readable measure in a wide window.
-  for (QWidget* text : {static_cast<QWidget*>(title), static_cast<QWidget*>(body)}) text->setMaximumWidth(420);
-  layout->setAlignment(column, Qt::AlignHCenter);
 }
 
 }  // namespace talvio
