@@ -2,6 +2,7 @@
 #include "core/di/di.h"
 #include "core/router/app_router.h"
 #include "core/router/app_router_provider.h"
+#include "core/router/app_gate_state.h"
 #include "core/router/app_routes.h"
 #include "core/router/gate_driver.h"
 #include "core/router/screen_registry.h"
@@ -25,6 +26,8 @@ QWidget* probe(const ScreenRequest& request) {
   auto* label = new QLabel(request.state.pathParameter(QStringLiteral("chatId")));
   label->setObjectName(QStringLiteral("probe.") + request.state.name);
   label->setProperty("route", request.state.name);
+  // Gate screens read the gate while they are built, in the middle of a gate change.
+  label->setProperty("gate", request.container.read(appGateProvider).toString());
   return label;
 }
 
@@ -82,6 +85,8 @@ TEST_F(RouterViewTest, AGateChangeMovesTheWindowToTheGatesPage) {
 
   setGate(AppGate::blocked(BlockedReason::suspended()));
   EXPECT_EQ(routeOf(view.currentPage()), QStringLiteral("blocked"));
+  EXPECT_EQ(view.currentPage()->property("gate").toString(),
+            QStringLiteral("AppGate.blocked(BlockedReason.suspended())"));
   setGate(AppGate::signedOut());
   EXPECT_EQ(routeOf(view.currentPage()), QStringLiteral("signIn"));
 }
