@@ -2,52 +2,88 @@
 
 #include "core/router/app_router.h"
 #include "core/router/app_routes.h"
-#include "core/utils/assets.h"
+#include "core/theme/talvio_icons.h"
+#include "core/theme/talvio_typography.h"
+#include "core/theme/theme_scope.h"
+#include "core/widgets/tl_button.h"
 #include "l10n/app_localizations.h"
 
-#include <QIcon>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace talvio {
 
+namespace {
+
+constexpr int iconSize = 48;
+
+// The page's icon, drawn in the muted ink of the theme it sits in.
+class StateIcon final : public QWidget {
+ public:
+  explicit StateIcon(QWidget* parent) : QWidget(parent) { setFixedSize(iconSize, iconSize); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    TalvioIcons::paint(painter, rect(), QStringLiteral("compass-off"), TalvioColorsContext::colors(this).inkMuted,
+                       iconSize);
+  }
+};
+
+QLabel* centredText(const QString& text, const QString& key, const TextStyle& style, QPalette::ColorRole role,
+                    QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(key);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(style.font());
+  label->setForegroundRole(role);
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  return label;
+}
+
+}  // namespace
+
 NotFoundScreen::NotFoundScreen(AppRouter& router, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("router.notFound"));
+  // The theme's page colour ("bg").
+  setBackgroundRole(QPalette::Window);
   setAutoFillBackground(true);
   const AppLocalizations& texts = AppLocalizations::english();
 
-  auto* icon = new QLabel(this);
-  icon->setObjectName(QStringLiteral("router.notFound.icon"));
-  icon->setPixmap(QIcon(assetPath(QStringLiteral("assets/icons/outline/compass-off.svg"))).pixmap(56, 56));
-  icon->setAlignment(Qt::AlignCenter);
+  auto* icon = new StateIcon(nullptr);
+  auto* title = centredText(texts.notFoundTitle(), QStringLiteral("router.notFound.title"),
+                            TalvioTypography::sectionTitle(), QPalette::WindowText, this);
+  auto* body = centredText(texts.notFoundBody(), QStringLiteral("router.notFound.body"), TalvioTypography::body(),
+                           QPalette::PlaceholderText, this);
+  auto* back = new TlButton(texts.notFoundBackToChats(), [&router] { router.go(AppRoutes::chats); },
+                            TlButtonVariant::primary, TlButtonSize::adaptive, this);
+  back->setKey(QStringLiteral("router.notFound.back"));
 
-  auto* title = new QLabel(texts.notFoundTitle(), this);
-  title->setObjectName(QStringLiteral("router.notFound.title"));
-  QFont titleFont = title->font();
-  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
-  titleFont.setWeight(QFont::DemiBold);
-  title->setFont(titleFont);
-  title->setAlignment(Qt::AlignCenter);
+  // The content keeps to a readable measure and centres in a wide window.
+  auto* content = new QWidget(this);
+  content->setMaximumWidth(420);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  column->addWidget(icon, 0, Qt::AlignHCenter);
+  column->addSpacing(8);
+  column->addWidget(title);
+  column->addWidget(body);
+  column->addSpacing(16);
+  column->addWidget(back, 0, Qt::AlignHCenter);
 
-  auto* body = new QLabel(texts.notFoundBody(), this);
-  body->setObjectName(QStringLiteral("router.notFound.body"));
-  body->setAlignment(Qt::AlignCenter);
-  body->setWordWrap(true);
-
-  auto* back = new QPushButton(texts.notFoundBackToChats(), this);
-  back->setObjectName(QStringLiteral("router.notFound.back"));
-  connect(back, &QPushButton::clicked, this, [&router] { router.go(AppRoutes::chats); });
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(content, 100);
+  row->addStretch(1);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 24, 24, 24);
-  layout->setSpacing(12);
   layout->addStretch();
-  layout->addWidget(icon);
-  layout->addWidget(title);
-  layout->addWidget(body);
-  layout->addSpacing(8);
-  layout->addWidget(back, 0, Qt::AlignHCenter);
+  layout->addLayout(row);
   layout->addStretch();
 }
 

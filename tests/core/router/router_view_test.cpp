@@ -2,15 +2,17 @@
 #include "core/di/di.h"
 #include "core/router/app_router.h"
 #include "core/router/app_router_provider.h"
+#include "core/router/app_gate_state.h"
 #include "core/router/app_routes.h"
 #include "core/router/gate_driver.h"
 #include "core/router/screen_registry.h"
 #include "core/router/stateful_navigation_shell.h"
+#include "core/widgets/tl_button.h"
 #include "talvio_app.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>
-#include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace talvio {
@@ -24,6 +26,8 @@ QWidget* probe(const ScreenRequest& request) {
   auto* label = new QLabel(request.state.pathParameter(QStringLiteral("chatId")));
   label->setObjectName(QStringLiteral("probe.") + request.state.name);
   label->setProperty("route", request.state.name);
+  // Gate screens read the gate while they are built, in the middle of a gate change.
+  label->setProperty("gate", request.container.read(appGateProvider).toString());
   return label;
 }
 
@@ -81,6 +85,8 @@ TEST_F(RouterViewTest, AGateChangeMovesTheWindowToTheGatesPage) {
 
   setGate(AppGate::blocked(BlockedReason::suspended()));
   EXPECT_EQ(routeOf(view.currentPage()), QStringLiteral("blocked"));
+  EXPECT_EQ(view.currentPage()->property("gate").toString(),
+            QStringLiteral("AppGate.blocked(BlockedReason.suspended())"));
   setGate(AppGate::signedOut());
   EXPECT_EQ(routeOf(view.currentPage()), QStringLiteral("signIn"));
 }
@@ -116,6 +122,7 @@ TEST_F(RouterViewTest, ARouteWithoutItsScreenShowsTheNotFoundPage) {
   setGate(AppGate::signedIn());
   TalvioApp app(container_);
   RouterView& view = *app.routerView();
+  app.show();
 
   router().go(AppRoutes::newChat);  // a route whose screen is not registered
   ASSERT_EQ(view.currentPage()->objectName(), QStringLiteral("router.notFound"));
@@ -129,10 +136,11 @@ TEST_F(RouterViewTest, ARouteWithoutItsScreenShowsTheNotFoundPage) {
   router().go(QStringLiteral("/no/such/page"));
   ASSERT_EQ(view.currentPage()->objectName(), QStringLiteral("router.notFound"));
   EXPECT_EQ(view.shell(), nullptr);
-  auto* back = view.currentPage()->findChild<QPushButton*>(QStringLiteral("router.notFound.back"));
+  auto* back = view.currentPage()->findChild<TlButton*>(QStringLiteral("router.notFound.back"));
   ASSERT_NE(back, nullptr);
-  EXPECT_EQ(back->text(), QStringLiteral("Back to chats"));
-  back->click();
+  EXPECT_EQ(back->label(), QStringLiteral("Back to chats"));
+  EXPECT_EQ(back->variant(), TlButtonVariant::primary);
+  QTest::mouseClick(back, Qt::LeftButton);
   EXPECT_EQ(router().location(), QStringLiteral("/chats"));
   EXPECT_EQ(routeOf(view.currentPage()), QStringLiteral("chats"));
 }
