@@ -113,7 +113,7 @@ QCoro::Task<std::unique_ptr<RealtimeSocket>> IoRealtimeTransport::connect(QUrl u
   if (url.scheme() == QLatin1String("wss")) socket->setSslConfiguration(ssl_);
   QNetworkRequest request(url);
   for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
-    request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+    request.setRawHeader(it.key(), it.value());
   }
   const auto deadline = std::chrono::steady_clock::now() + connectTimeout_;
   socket->open(request);

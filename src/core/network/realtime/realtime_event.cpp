@@ -14,7 +14,7 @@ QString RealtimeEvent::name() const {
   return std::visit(
       [](const auto& event) -> QString {
         using T = std::decay_t<decltype(event)>;
-        if constexpr (std::is_same_v<T, UnknownRealtimeEvent>) {
+        if constexpr (std::is_same_v<T, UnknownRealtimeEvent> || std::is_same_v<T, CallRealtimeEvent>) {
           return event.name;
         } else {
           return QString::fromLatin1(T::wireName);

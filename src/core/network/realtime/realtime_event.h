@@ -1,5 +1,10 @@
 #pragma once
 
+#include "features/calls/data/api/dto/call_dto.h"
+#include "features/chats/data/api/dto/chat_detail_dto.h"
+#include "features/messages/data/api/dto/message_response_dto.h"
+#include "features/stickers/domain/sticker_scope.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -30,6 +35,21 @@ struct RealtimePin {
   bool operator==(const RealtimePin&) const = default;
 };
 
+// The message record of "message.new"; its chat id is checked to be non-empty.
+struct MessageNewEvent {
+  static constexpr const char* wireName = "message.new";
+  MessageResponseDto message;
+  QString chatId() const { return message.chatId.value_or(QString()); }
+  bool operator==(const MessageNewEvent&) const = default;
+};
+
+struct MessageUpdatedEvent {
+  static constexpr const char* wireName = "message.updated";
+  MessageResponseDto message;
+  QString chatId() const { return message.chatId.value_or(QString()); }
+  bool operator==(const MessageUpdatedEvent&) const = default;
+};
+
 struct MessageDeletedEvent {
   static constexpr const char* wireName = "message.deleted";
   QString chatId;
@@ -56,6 +76,25 @@ struct ChatReadEvent {
   qint64 seq = 0;
   std::optional<qint64> unreadCount;
   bool operator==(const ChatReadEvent&) const = default;
+};
+
+struct ChatUpdatedEvent {
+  static constexpr const char* wireName = "chat.updated";
+  ChatDetailDto chat;
+  bool operator==(const ChatUpdatedEvent&) const = default;
+};
+
+struct ChatAddedEvent {
+  static constexpr const char* wireName = "chat.added";
+  ChatDetailDto chat;
+  bool operator==(const ChatAddedEvent&) const = default;
+};
+
+struct ChatSettingsEvent {
+  static constexpr const char* wireName = "chat.settings";
+  QString chatId;
+  ChatSettingsDto settings;
+  bool operator==(const ChatSettingsEvent&) const = default;
 };
 
 struct ChatRemovedEvent {
@@ -88,6 +127,19 @@ struct PresenceEvent {
   bool operator==(const PresenceEvent&) const = default;
 };
 
+struct StickersChangedEvent {
+  static constexpr const char* wireName = "stickers.changed";
+  StickerScope scope = StickerScope::sets;
+  bool operator==(const StickersChangedEvent&) const = default;
+};
+
+// "call.incoming", "call.accepted", "call.declined" and "call.ended".
+struct CallRealtimeEvent {
+  QString name;
+  CallDto call;
+  bool operator==(const CallRealtimeEvent&) const = default;
+};
+
 // The whole payload, read-only; compared by content.
 struct PolicyUpdatedEvent {
   static constexpr const char* wireName = "policy.updated";
@@ -105,8 +157,10 @@ struct UnknownRealtimeEvent {
 // content ever reaches a log.
 class RealtimeEvent {
  public:
-  using Value = std::variant<MessageDeletedEvent, MessageReactionsEvent, ChatReadEvent, ChatRemovedEvent,
-                             ChatPinsEvent, TypingEvent, PresenceEvent, PolicyUpdatedEvent, UnknownRealtimeEvent>;
+  using Value = std::variant<MessageNewEvent, MessageUpdatedEvent, MessageDeletedEvent, MessageReactionsEvent,
+                             ChatReadEvent, ChatUpdatedEvent, ChatAddedEvent, ChatSettingsEvent, ChatRemovedEvent,
+                             ChatPinsEvent, TypingEvent, PresenceEvent, StickersChangedEvent, PolicyUpdatedEvent,
+                             CallRealtimeEvent, UnknownRealtimeEvent>;
 
   template <typename T, typename = std::enable_if_t<std::is_constructible_v<Value, T&&>>>
   RealtimeEvent(T&& value) : value_(std::forward<T>(value)) {}

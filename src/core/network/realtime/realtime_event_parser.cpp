@@ -23,8 +23,40 @@ void add(std::map<QString, RealtimeEventReader>& readers, std::function<T(const 
   });
 }
 
+// A record whose id the events rely on must carry one.
+void requireId(const Fields& f, const QString& id, const QString& path) {
+  if (id.trimmed().isEmpty()) f.fail(path);
+}
+
 std::map<QString, RealtimeEventReader> buildReaders() {
   std::map<QString, RealtimeEventReader> readers;
+  add<MessageNewEvent>(readers, [](const Fields& f) { return MessageNewEvent{f.message()}; });
+  add<MessageUpdatedEvent>(readers, [](const Fields& f) { return MessageUpdatedEvent{f.message()}; });
+  add<ChatUpdatedEvent>(readers, [](const Fields& f) {
+    auto chat = f.dto<ChatDetailDto>("chat");
+    requireId(f, chat.id, QStringLiteral("chat.id"));
+    return ChatUpdatedEvent{std::move(chat)};
+  });
+  add<ChatAddedEvent>(readers, [](const Fields& f) {
+    auto chat = f.dto<ChatDetailDto>("chat");
+    requireId(f, chat.id, QStringLiteral("chat.id"));
+    return ChatAddedEvent{std::move(chat)};
+  });
+  add<ChatSettingsEvent>(readers, [](const Fields& f) {
+    ChatSettingsEvent e;
+    e.chatId = f.id("chatId");
+    e.settings = f.dto<ChatSettingsDto>("settings");
+    return e;
+  });
+  add<StickersChangedEvent>(readers, [](const Fields& f) {
+    const auto scope = stickerScopeFromWord(f.id("scope"));
+    if (!scope) f.fail(QStringLiteral("scope"));
+    return StickersChangedEvent{*scope};
+  });
+  for (const char* name : {"call.incoming", "call.accepted", "call.declined", "call.ended"}) {
+    const QString wireName = QString::fromLatin1(name);
+    readers.emplace(wireName, [wireName](const Fields& f) { return RealtimeEvent(CallRealtimeEvent{wireName, f.call()}); });
+  }
   add<MessageDeletedEvent>(readers, [](const Fields& f) {
     MessageDeletedEvent e;
     e.chatId = f.id("chatId");
@@ -151,6 +183,22 @@ const nlohmann::json& Fields::object(const char* key) const {
   const auto& v = at(key);
   if (!v.is_object()) fail(QString::fromLatin1(key));
   return v;
+}
+
+MessageResponseDto Fields::message() const {
+  auto message = dto<MessageResponseDto>("message");
+  requireId(*this, message.chatId.value_or(QString()), QStringLiteral("message.chatId"));
+  requireId(*this, message.id, QStringLiteral("message.id"));
+  return message;
+}
+
+CallDto Fields::call() const {
+  const auto& value = object("call");
+  try {
+    return CallDto::fromJson(Json(value));
+  } catch (const JsonFormatError& error) {
+    throw Malformed(path(QStringLiteral("call.") + QString::fromUtf8(error.what())));
+  }
 }
 
 const std::map<QString, RealtimeEventReader>& realtimeEventReaders() {

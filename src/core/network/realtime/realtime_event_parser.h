@@ -2,6 +2,7 @@
 
 #include "core/network/realtime/realtime_event.h"
 #include "core/network/realtime/realtime_log.h"
+#include "core/utils/json/json_errors.h"
 
 #include <QDateTime>
 #include <QString>
@@ -48,6 +49,13 @@ class Fields {
   QList<T> objects(const char* key, const std::function<T(const Fields&)>& read) const;
   // The object under `key`, unread.
   const nlohmann::json& object(const char* key) const;
+  // The object under `key` read by T::fromJson; a JsonFieldError makes "<key>.<its key>" malformed.
+  template <typename T>
+  T dto(const char* key) const;
+  // The message record under "message", whose id and chat id must be non-empty.
+  MessageResponseDto message() const;
+  // The call record under "call"; a JsonFormatError names the failing key.
+  CallDto call() const;
   // The whole payload.
   const nlohmann::json& raw() const { return object_; }
 
@@ -75,6 +83,17 @@ QList<T> Fields::objects(const char* key, const std::function<T(const Fields&)>&
     out.push_back(read(Fields(list[i], path(element) + QLatin1Char('.'))));
   }
   return out;
+}
+
+template <typename T>
+T Fields::dto(const char* key) const {
+  const auto& value = object(key);
+  try {
+    return T::fromJson(Json(value));
+  } catch (const JsonFieldError& error) {
+    const QString inner = error.key().isEmpty() ? QStringLiteral("?") : error.key();
+    throw Malformed(path(QString::fromLatin1(key)) + QLatin1Char('.') + inner);
+  }
 }
 
 using RealtimeEventReader = std::function<RealtimeEvent(const Fields&)>;

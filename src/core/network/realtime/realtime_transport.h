@@ -4,6 +4,7 @@
 
 #include <QAbstractSocket>
 #include <QCoroTask>
+#include <QByteArray>
 #include <QMap>
 #include <QString>
 #include <QUrl>
@@ -13,8 +14,9 @@
 
 namespace talvio {
 
-// Header name to value, sent on the opening request of the socket.
-using RealtimeHeaders = QMap<QString, QString>;
+// Header name to value, sent on the opening request of the socket (the client
+// headers' own map type).
+using RealtimeHeaders = QMap<QByteArray, QByteArray>;
 
 // A failure of the realtime socket: opening, sending or the connection itself.
 class RealtimeSocketException : public std::runtime_error {

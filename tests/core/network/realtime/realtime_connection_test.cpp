@@ -29,7 +29,7 @@ class RealtimeConnectionTest : public DevServerTest {
     RealtimeConnection::Settings settings;
     settings.clock = clock ? clock : &clock_;
     settings.random = [] { return 0.5; };
-    return std::make_unique<RealtimeConnection>(testing::fixedHeaders(), transport_,
+    return std::make_unique<RealtimeConnection>(testing::deviceHeaders(), transport_,
                                                 url.isEmpty() ? server().socketUrl() : url, settings);
   }
 
@@ -62,7 +62,7 @@ TEST_F(RealtimeConnectionTest, ConnectsWithTheTokenAndTheClientHeaders) {
   EXPECT_EQ(handshakes[0]["query"]["EIO"], "4");
   EXPECT_EQ(handshakes[0]["query"]["transport"], "websocket");
   const auto& headers = handshakes[0]["headers"];
-  EXPECT_EQ(headers["user-agent"], "Talvio/0.1.0 (Linux)");
+  EXPECT_EQ(headers["user-agent"], "Talvio/0.1.0 (Debian 12)");
   EXPECT_EQ(headers["x-device-id"], "0f8fad5b-d9cb-469f-a165-70867728950e");
   EXPECT_EQ(headers["x-device-name"], "Linux PC");
   EXPECT_EQ(headers["x-platform"], "linux");
@@ -243,6 +243,10 @@ TEST_F(RealtimeConnectionTest, ServerEventsArriveTypedAndMalformedOnesAreDropped
   ASSERT_TRUE(waitForState(*connection, RealtimeState::connected));
 
   const json policy = {{"requirePin", true}, {"rules", {1, 2}}};
+  const json message = {{"id", "m1"}, {"chatId", "chat-anna"}, {"type", "text"}, {"text", "hi"}, {"seq", 12}};
+  const json chat = {{"id", "chat-new"}, {"type", "group"}, {"title", "New"}, {"membersCount", 3}};
+  const json call = {{"id", "k1"}, {"chatId", "chat-anna"}, {"callerId", "user-anna"}, {"calleeId", "user-demo"},
+                     {"status", "RINGING"}};
   struct Case {
     const char* name;
     json payload;
@@ -262,6 +266,17 @@ TEST_F(RealtimeConnectionTest, ServerEventsArriveTypedAndMalformedOnesAreDropped
        PresenceEvent{"u", false, QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC)}},
       {"policy.updated", policy, PolicyUpdatedEvent{std::make_shared<const json>(policy)}},
       {"something.new", {{"x", 1}}, UnknownRealtimeEvent{"something.new"}},
+      {"message.new", {{"message", message}}, MessageNewEvent{MessageResponseDto::fromJson(Json(message))}},
+      {"message.updated", {{"message", message}}, MessageUpdatedEvent{MessageResponseDto::fromJson(Json(message))}},
+      {"message.new", {{"message", {{"id", "m2"}}}}, std::nullopt},
+      {"chat.added", {{"chat", chat}}, ChatAddedEvent{ChatDetailDto::fromJson(Json(chat))}},
+      {"chat.updated", {{"chat", chat}}, ChatUpdatedEvent{ChatDetailDto::fromJson(Json(chat))}},
+      {"chat.settings", {{"chatId", "c"}, {"settings", {{"archived", true}}}}, ChatSettingsEvent{"c", {false, {}, false, true}}},
+      {"stickers.changed", {{"scope", "sets"}}, StickersChangedEvent{StickerScope::sets}},
+      {"call.incoming", {{"call", call}}, CallRealtimeEvent{"call.incoming", CallDto::fromJson(Json(call))}},
+      {"call.accepted", {{"call", call}}, CallRealtimeEvent{"call.accepted", CallDto::fromJson(Json(call))}},
+      {"call.declined", {{"call", call}}, CallRealtimeEvent{"call.declined", CallDto::fromJson(Json(call))}},
+      {"call.ended", {{"call", call}}, CallRealtimeEvent{"call.ended", CallDto::fromJson(Json(call))}},
   };
   std::vector<RealtimeEvent> expected;
   for (const auto& c : cases) {
@@ -271,6 +286,7 @@ TEST_F(RealtimeConnectionTest, ServerEventsArriveTypedAndMalformedOnesAreDropped
   ASSERT_TRUE(waitFor([&] { return published.events.size() == expected.size(); }));
   EXPECT_EQ(published.events, expected);
   EXPECT_TRUE(logs_.contains(kLog, LogLevel::warning, "dropped a malformed \"typing\" event (field \"isTyping\")"));
+  EXPECT_TRUE(logs_.contains(kLog, LogLevel::warning, "dropped a malformed \"message.new\" event (field \"message.chatId\")"));
   EXPECT_EQ(connection->state(), RealtimeState::connected);
 }
 

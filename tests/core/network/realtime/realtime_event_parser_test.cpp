@@ -119,6 +119,77 @@ TEST(RealtimeEventParserTest, DropsMalformedPayloadsNamingTheField) {
   }
 }
 
+const json kMessage = {{"id", "m1"}, {"chatId", "c1"}, {"type", "text"}, {"text", "hi"}, {"seq", 4}};
+const json kChat = {{"id", "c1"}, {"type", "direct"}, {"membersCount", 2}};
+const json kCall = {{"id", "k1"}, {"chatId", "c1"}, {"callerId", "u1"}, {"calleeId", "u2"}, {"status", "RINGING"}};
+
+json with(json object, const std::string& key, const json& value) {
+  if (value.is_discarded()) object.erase(key);
+  else object[key] = value;
+  return object;
+}
+const json kAbsent = json::value_t::discarded;
+
+TEST(RealtimeEventParserTest, ReadsTheRecordEventsThroughTheirRecordReaders) {
+  const auto message = MessageResponseDto::fromJson(Json(kMessage));
+  const auto chat = ChatDetailDto::fromJson(Json(kChat));
+  const auto call = CallDto::fromJson(Json(kCall));
+  struct Case {
+    QString name;
+    json payload;
+    RealtimeEvent expected;
+  };
+  const std::vector<Case> cases = {
+      {"message.new", {{"message", kMessage}}, MessageNewEvent{message}},
+      {"message.updated", {{"message", kMessage}}, MessageUpdatedEvent{message}},
+      {"chat.added", {{"chat", kChat}}, ChatAddedEvent{chat}},
+      {"chat.updated", {{"chat", kChat}}, ChatUpdatedEvent{chat}},
+      {"chat.settings", {{"chatId", "c1"}, {"settings", {{"muted", true}}}}, ChatSettingsEvent{"c1", {true, {}, false, false}}},
+      {"stickers.changed", {{"scope", "FAVOURITES"}}, StickersChangedEvent{StickerScope::favorites}},
+      {"stickers.changed", {{"scope", "recent"}}, StickersChangedEvent{StickerScope::recent}},
+      {"call.incoming", {{"call", kCall}}, CallRealtimeEvent{"call.incoming", call}},
+      {"call.ended", {{"call", kCall}}, CallRealtimeEvent{"call.ended", call}},
+  };
+  for (const auto& c : cases) {
+    const auto event = parseRealtimeEvent(c.name, c.payload, [](const QString&, int) {});
+    ASSERT_TRUE(event.has_value()) << c.name.toStdString();
+    EXPECT_EQ(*event, c.expected) << c.name.toStdString();
+    EXPECT_EQ(event->name(), c.name);
+  }
+  EXPECT_EQ(parseRealtimeEvent("message.new", {{"message", kMessage}})->get<MessageNewEvent>()->chatId(), "c1");
+  EXPECT_NE(parseRealtimeEvent("call.ended", {{"call", kCall}}), parseRealtimeEvent("call.accepted", {{"call", kCall}}));
+}
+
+TEST(RealtimeEventParserTest, DropsRecordsWithoutTheIdsTheyName) {
+  struct Case {
+    const char* name;
+    json payload;
+    const char* field;
+  };
+  const std::vector<Case> cases = {
+      {"message.new", {{"message", with(kMessage, "chatId", "")}}, "message.chatId"},
+      {"message.new", {{"message", with(kMessage, "chatId", kAbsent)}}, "message.chatId"},
+      {"message.updated", {{"message", with(kMessage, "id", kAbsent)}}, "message.id"},
+      {"message.updated", {{"message", with(kMessage, "id", "")}}, "message.id"},
+      {"message.new", {{"message", with(kMessage, "id", 5)}}, "message.id"},
+      {"message.new", {{"message", "m1"}}, "message"},
+      {"message.new", json::object(), "message"},
+      {"chat.added", {{"chat", with(kChat, "id", kAbsent)}}, "chat.id"},
+      {"chat.updated", {{"chat", with(kChat, "id", " ")}}, "chat.id"},
+      {"chat.updated", {{"chat", nullptr}}, "chat"},
+      {"chat.settings", {{"settings", json::object()}}, "chatId"},
+      {"chat.settings", {{"chatId", "c1"}}, "settings"},
+      {"stickers.changed", {{"scope", "stickers"}}, "scope"},
+      {"stickers.changed", {{"scope", ""}}, "scope"},
+      {"call.incoming", json::object(), "call"},
+      {"call.declined", {{"call", with(kCall, "status", kAbsent)}}, "call.status"},
+      {"call.accepted", {{"call", with(kCall, "chatId", "  ")}}, "call.chatId"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(droppedField(c.name, c.payload), c.field) << c.name << " " << c.payload.dump();
+  }
+}
+
 TEST(RealtimeEventParserTest, UnknownNamesAreDeliveredWithAShortenedLogLine) {
   const QString longName = QString(100, QLatin1Char('x'));
   for (const json& payload : {json(nullptr), json("text"), json{{"a", 1}}}) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/client_headers.h"
 #include "core/network/realtime/io_realtime_transport.h"
 #include "core/network/realtime/realtime_connection.h"
 #include "core/network/realtime/realtime_transport.h"
@@ -12,17 +13,29 @@
 
 namespace talvio::testing {
 
-// The client headers the tests send on the realtime handshake.
+// A fixed header map for the scripted sockets.
 inline RealtimeHeaders testClientHeaders() {
-  return {{"user-agent", "Talvio/0.1.0 (Linux)"},
-          {"x-device-id", "0f8fad5b-d9cb-469f-a165-70867728950e"},
-          {"x-device-name", "Linux PC"},
-          {"x-platform", "linux"}};
+  return {{"user-agent", "Talvio/0.1.0 (Linux)"}, {"x-platform", "linux"}};
 }
 
 inline RealtimeConnection::HeaderSource fixedHeaders(RealtimeHeaders headers = testClientHeaders()) {
   // co_return of a named value moves from it in QCoro, so a copy goes out.
   return [headers]() -> QCoro::Task<RealtimeHeaders> { co_return RealtimeHeaders(headers); };
+}
+
+// The app's client headers for a fixed device.
+inline RealtimeConnection::HeaderSource deviceHeaders() {
+  auto headers = std::make_shared<ClientHeaders>(
+      []() -> QCoro::Task<DeviceIdentity> {
+        DeviceIdentity identity;
+        identity.deviceId = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+        identity.deviceName = QStringLiteral("Linux PC");
+        identity.platformKey = QStringLiteral("linux");
+        identity.systemName = QStringLiteral("Debian 12");
+        co_return identity;
+      },
+      []() -> QCoro::Task<QString> { co_return QStringLiteral("0.1.0"); });
+  return [headers] { return headers->read(); };
 }
 
 // Every frame one socket carried, both ways.
