@@ -82,17 +82,20 @@ void DesktopAppearance::applySetting(const QString& group, const QString& key, c
   }
 }
 
-void DesktopAppearance::onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-  applySetting(group, key, value.variant());
+void DesktopAppearance::onSettingChanged(const QDBusMessage& message) {
+  const auto arguments = message.arguments();
+  if (arguments.size() != 3) return;
+  applySetting(arguments.at(0).toString(), arguments.at(1).toString(), arguments.at(2));
 }
 
 void DesktopAppearance::connectToPortal() {
-  if (connected_) return;
   auto bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
-  connected_ = true;
-  bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-              SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+  if (!connected_) {
+    connected_ = true;
+    bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                SLOT(onSettingChanged(QDBusMessage)));
+  }
   const std::pair<QString, QString> wanted[] = {{appearanceGroup, QStringLiteral("color-scheme")},
                                                 {appearanceGroup, QStringLiteral("reduced-motion")},
                                                 {gnomeInterfaceGroup, QStringLiteral("enable-animations")}};

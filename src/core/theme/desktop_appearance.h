@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QObject>
 
 #include <optional>
@@ -32,14 +32,16 @@ class DesktopAppearance final : public QObject {
   void setAnimationsDisabled(bool disabled);
   void setReducedMotion(bool reduced);
 
-  // Asks the portal once and follows its changes. Does nothing without a session bus.
+  // Asks the portal for the current values and follows their changes from
+  // then on. Does nothing without a session bus; answers arrive later.
   void connectToPortal();
 
  Q_SIGNALS:
   void changed();
 
- private Q_SLOTS:
-  void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+ public Q_SLOTS:
+  // The portal's change signal (group, key, value); Qt DBus calls only public slots.
+  void onSettingChanged(const QDBusMessage& message);
 
  private:
   DesktopAppearance();
