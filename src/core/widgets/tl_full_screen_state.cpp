@@ -60,7 +60,7 @@ class StateCard final : public KitWidget {
 
 // Centres a widget in a column, as wide as the column up to `maxWidth`.
 void addCentered(QVBoxLayout* column, QWidget* widget, int maxWidth = QWIDGETSIZE_MAX) {
-  widget->setMaximumWidth(maxWidth);
+  if (maxWidth < QWIDGETSIZE_MAX) widget->setMaximumWidth(maxWidth);
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);

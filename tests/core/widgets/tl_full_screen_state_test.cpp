@@ -55,6 +55,8 @@ TEST_F(TlFullScreenStateTest, TitleOnlyStateLeavesNoGaps) {
   const QImage image = window->grab().toImage();
   const auto& c = talvioLightColors();
   EXPECT_TRUE(sameColor(pixelAt(image, 250, columnTop + 6), c.surfaceSunken, 3));
+  // A 72 px circle: 40 px left of the middle lies outside it.
+  EXPECT_FALSE(sameColor(pixelAt(image, 250 - 40, columnTop + 36), c.surfaceSunken, 3));
 }
 
 TEST_F(TlFullScreenStateTest, TonesPickTheirRoles) {
