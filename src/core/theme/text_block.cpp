@@ -23,8 +23,10 @@ QTextCharFormat formatFor(const TextStyle& style) {
   return format;
 }
 
-// Tabular digits: each digit takes the advance of the widest one, the rest
-// added as spacing after it, and kerning is off so neighbours cannot shift it.
+// Tabular digits: each digit takes a cell as wide as the widest digit, its
+// glyph centred by spacing split between it and the character before it
+// (the first character of the text keeps all of it after). Kerning is off so
+// that neighbours cannot shift the cells.
 void appendRanges(QList<QTextLayout::FormatRange>& ranges, const QString& text, int start, int length,
                   const TextStyle& style) {
   if (length <= 0) return;
@@ -37,19 +39,29 @@ void appendRanges(QList<QTextLayout::FormatRange>& ranges, const QString& text, 
   const QFontMetricsF metrics(font);
   double cell = 0;
   for (char d = '0'; d <= '9'; ++d) cell = std::max(cell, metrics.horizontalAdvance(QLatin1Char(d)));
+  const int end = start + length;
+  std::vector<double> extra(length, 0.0);
+  for (int i = start; i < end; ++i) {
+    if (!isDigit(text.at(i))) continue;
+    const double slack = cell - metrics.horizontalAdvance(text.at(i));
+    if (i == 0 || i == start) {
+      extra[i - start] += slack;
+    } else {
+      extra[i - start] += slack / 2;
+      extra[i - start - 1] += slack / 2;
+    }
+  }
   QTextCharFormat plain = formatFor(style);
   plain.setFont(font, QTextCharFormat::FontPropertiesAll);
   int runStart = start;
-  const int end = start + length;
   for (int i = start; i < end; ++i) {
-    if (!isDigit(text.at(i))) continue;
+    if (extra[i - start] == 0) continue;
     if (i > runStart) ranges.append({runStart, i - runStart, plain});
-    QTextCharFormat digit = plain;
-    QFont digitFont = font;
-    digitFont.setLetterSpacing(QFont::AbsoluteSpacing,
-                               style.letterSpacing + cell - metrics.horizontalAdvance(text.at(i)));
-    digit.setFont(digitFont, QTextCharFormat::FontPropertiesAll);
-    ranges.append({i, 1, digit});
+    QTextCharFormat spaced = plain;
+    QFont spacedFont = font;
+    spacedFont.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing + extra[i - start]);
+    spaced.setFont(spacedFont, QTextCharFormat::FontPropertiesAll);
+    ranges.append({i, 1, spaced});
     runStart = i + 1;
   }
   if (end > runStart) ranges.append({runStart, end - runStart, plain});

@@ -10,6 +10,18 @@ namespace talvio {
 
 class AppLocalizations;
 
+// The widget kit at a glance (for writing a control):
+// - colours, shadows, brightness: TalvioColorsContext (core/theme/theme_scope.h),
+//   or colors()/shadows() below; read them in paintEvent, never keep them;
+// - text: TextBlock and drawTextLine (core/theme/text_block.h) with the styles
+//   of TalvioTypography (core/theme/talvio_typography.h); always plain text;
+// - icons: TalvioIcons::paint (core/theme/talvio_icons.h);
+// - buttons: TlButton, or talvioButtonStyle for a custom shape;
+// - keyboard focus: a FocusRing owned by the control (core/widgets/focus_ring.h);
+// - floating surfaces: ShadowPainter with shadows().large;
+// - looping effects: LoopState (core/widgets/loop_state.h), which honours reduced motion;
+// - the gallery: add a section in testing/gallery (gallery.h).
+//
 // The base of every kit control: a QWidget that paints itself from the
 // nearest theme and is one node for assistive technology.
 // - Key: its objectName, "area.part" or "area.part.id" (setKey / key).

@@ -1,5 +1,6 @@
 #include "core/widgets/tl_button.h"
 
+#include "core/domain/width_class.h"
 #include "core/theme/talvio_icons.h"
 #include "core/theme/text_block.h"
 #include "core/widgets/focus_ring.h"
@@ -98,6 +99,14 @@ void TlButton::rebuild() {
   setToolTip(iconOnly() ? tooltip_.value_or(QString()) : QString());
   ring_->setOptions({iconOnly() ? 999.0 : 10.0, false, 2, true});
   setSizePolicy(fullWidth_ ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+  // An adaptive button changes height with the window's width class.
+  if (size_ == TlButtonSize::adaptive && !widthWatcher_) {
+    widthWatcher_ = new WidthClassWatcher(this);
+    connect(widthWatcher_, &WidthClassWatcher::changed, this, [this] {
+      updateGeometry();
+      update();
+    });
+  }
   if (busy_) {
     if (spinnerAnimation_.state() != QAbstractAnimation::Running) spinnerAnimation_.start();
   } else {

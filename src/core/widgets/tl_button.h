@@ -11,6 +11,7 @@
 namespace talvio {
 
 class FocusRing;
+class WidthClassWatcher;
 
 // The kit's button: a label, an icon or both, in one of seven variants and
 // five heights. Without an onPressed action, or while busy, it is disabled
@@ -92,6 +93,7 @@ class TlButton : public KitWidget {
   QVariantAnimation activeAnimation_;
   QVariantAnimation spinnerAnimation_;
   FocusRing* ring_ = nullptr;
+  WidthClassWatcher* widthWatcher_ = nullptr;
 };
 
 }  // namespace talvio

@@ -71,8 +71,9 @@ TEST_F(TextBlockTest, LinesTakeExactlyTheLineHeight) {
 
 TEST_F(TextBlockTest, TabularDigitsKeepTheirWidth) {
   const auto tabular = TalvioTypography::caption();
-  EXPECT_NEAR(textWidth(QStringLiteral("11:11"), tabular), textWidth(QStringLiteral("00:00"), tabular), 0.01);
-  EXPECT_NEAR(textWidth(QStringLiteral("1 111"), tabular), textWidth(QStringLiteral("8 808"), tabular), 0.01);
+  // Spacing is kept in 1/64 px steps, so widths agree to a small fraction of a pixel.
+  EXPECT_NEAR(textWidth(QStringLiteral("11:11"), tabular), textWidth(QStringLiteral("00:00"), tabular), 0.1);
+  EXPECT_NEAR(textWidth(QStringLiteral("1 111"), tabular), textWidth(QStringLiteral("8 808"), tabular), 0.1);
   // Proportional figures differ in this font, so the cells are doing the work.
   auto proportional = tabular;
   proportional.features.clear();

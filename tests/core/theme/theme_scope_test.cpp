@@ -99,6 +99,10 @@ TEST_F(ThemeScopeTest, PortalSchemeWinsOverThePaletteGuess) {
   // The offscreen platform's palette is light.
   EXPECT_EQ(appearance.colorScheme(), Brightness::light);
   EXPECT_EQ(changes, 3);
+  // Without a settings portal on the bus nothing changes.
+  appearance.connectToPortal();
+  processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_EQ(appearance.colorScheme(), Brightness::light);
   QObject::disconnect(connection);
 }
 
