@@ -1,0 +1,92 @@
+#include "core/widgets/tl_mute_sheet.h"
+
+#include "core/theme/theme_scope.h"
+#include "core/widgets/tl_button.h"
+#include "core/widgets/tl_mute_option.h"
+#include "core/widgets/tl_scroll.h"
+#include "core/widgets/tl_text.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace talvio {
+
+namespace {
+
+// The 40 × 4 fully rounded handle in `border-strong`.
+class DragHandle final : public QWidget {
+ public:
+  explicit DragHandle(QWidget* parent) : QWidget(parent) { setFixedSize(40, 4); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(TalvioColorsContext::colors(this).borderStrong);
+    painter.drawRoundedRect(QRectF(rect()), 2, 2);
+  }
+};
+
+// Where a sheet's content closes its route.
+void closeWith(QWidget* inside, QVariant value) {
+  if (auto* route = TlModalRoute::of(inside)) route->close(std::move(value));
+}
+
+}  // namespace
+
+TlMuteSheet::TlMuteSheet(const QString& title, MuteDuration initial, QWidget* parent) : TlRouteContent(parent) {
+  setObjectName(QStringLiteral("muteSheet"));
+  setAccessibleRole(QAccessible::Dialog);
+  setAccessibleName(title);
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
+  // No on-screen keyboard or bottom inset on desktop: the bottom padding is 24.
+  column->setContentsMargins(16, 12, 16, 24);
+  column->setSpacing(0);
+  column->addWidget(new DragHandle(page), 0, Qt::AlignHCenter);
+  column->addSpacing(12);
+  auto* heading = new TlText(title, TalvioTypography::heading().withHeight(25.0 / 17.0), ColorRole::ink, page);
+  heading->setHeading(true);
+  column->addWidget(heading);
+  column->addSpacing(4);
+  column->addWidget(new TlText(QStringLiteral("Muted chats still show an unread count, in grey."),
+                               TalvioTypography::small(), ColorRole::inkMuted, page));
+  for (MuteDuration value : allMuteDurations) {
+    column->addSpacing(12);
+    auto* option = new MuteOption(value, value == initial, {}, false, page);
+    option->setOnTap([option, value] { closeWith(option, int(value)); });
+    column->addWidget(option);
+  }
+  column->addSpacing(12);
+  auto* cancel = new TlButton(QStringLiteral("Cancel"), {}, TlButtonVariant::secondary, TlButtonSize::large, page);
+  cancel->setKey(QStringLiteral("muteSheet.cancel"));
+  cancel->setFullWidth(true);
+  cancel->setOnPressed([cancel] { closeWith(cancel, {}); });
+  column->addWidget(cancel);
+  scroll_ = new TlScrollView(this);
+  scroll_->setPage(page);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll_);
+}
+
+QRect TlMuteSheet::placeIn(const QSize& window) const {
+  const QWidget* page = scroll_->page();
+  const int height = std::min(page->layout()->totalHeightForWidth(window.width()) > 0
+                                  ? page->layout()->totalHeightForWidth(window.width())
+                                  : page->sizeHint().height(),
+                              window.height());
+  return {0, window.height() - height, window.width(), height};
+}
+
+void TlMuteSheet::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath sheet;
+  sheet.addRoundedRect(QRectF(0, 0, width(), height() + 16), 16, 16);
+  painter.fillPath(sheet, TalvioColorsContext::colors(this).surface);
+}
+
+}  // namespace talvio
