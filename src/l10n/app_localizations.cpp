@@ -45,6 +45,7 @@ QString AppLocalizations::dateToday() const { return u"Today"_s; }
 QString AppLocalizations::dateYesterday() const { return u"Yesterday"_s; }
 QString AppLocalizations::chatLastSeenRecently() const { return u"last seen recently"_s; }
 QString AppLocalizations::chatLastSeenJustNow() const { return u"last seen just now"_s; }
+QString AppLocalizations::online() const { return u"Online"_s; }
 
 // Application, tray and notifications.
 

@@ -37,6 +37,7 @@ class AppLocalizations {
   QString dateYesterday() const;
   QString chatLastSeenRecently() const;
   QString chatLastSeenJustNow() const;
+  QString online() const;
 
   // Application, tray and notifications.
   QString appVersion(const QString& version) const;
