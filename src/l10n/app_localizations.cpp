@@ -48,6 +48,7 @@ QString AppLocalizations::chatLastSeenJustNow() const { return u"last seen just 
 QString AppLocalizations::notFoundTitle() const { return u"Page not found"_s; }
 QString AppLocalizations::notFoundBody() const { return u"This page does not exist or is no longer available."_s; }
 QString AppLocalizations::notFoundBackToChats() const { return u"Back to chats"_s; }
+QString AppLocalizations::online() const { return u"Online"_s; }
 
 // Application, tray and notifications.
 

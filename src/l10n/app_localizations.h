@@ -40,6 +40,7 @@ class AppLocalizations {
   QString notFoundTitle() const;
   QString notFoundBody() const;
   QString notFoundBackToChats() const;
+  QString online() const;
 
   // Application, tray and notifications.
   QString appVersion(const QString& version) const;

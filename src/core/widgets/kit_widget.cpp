@@ -60,10 +60,12 @@ class KitAccessible final : public QAccessibleWidget {
         kit()->accessibleRole() == QAccessible::RadioButton || kit()->accessibleRole() == QAccessible::Link) {
       names.prepend(pressAction());
     }
+    names << kit()->accessibleCustomActions();
     return names;
   }
   void doAction(const QString& name) override {
     if (name == pressAction() && kit()->accessiblePress()) return;
+    if (kit()->accessibleCustomActions().contains(name) && kit()->runAccessibleCustomAction(name)) return;
     QAccessibleWidget::doAction(name);
   }
 };

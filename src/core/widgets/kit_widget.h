@@ -55,6 +55,9 @@ class KitWidget : public QWidget {
   virtual QString accessibleValue() const { return {}; }
   // Runs the control's main action for assistive technology; false when it has none.
   virtual bool accessiblePress() { return false; }
+  // Extra named actions for assistive technology, and running one by name.
+  virtual QStringList accessibleCustomActions() const { return {}; }
+  virtual bool runAccessibleCustomAction(const QString&) { return false; }
   // Texts that change while the user waits.
   bool isLiveRegion() const { return liveRegion_; }
   void setLiveRegion(bool live) { liveRegion_ = live; }
