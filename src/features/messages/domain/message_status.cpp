@@ -1,0 +1,17 @@
+#include "features/messages/domain/message_status.h"
+
+#include "core/utils/enum_names.h"
+
+namespace talvio {
+
+namespace {
+constexpr std::array<const char*, 4> kNames{"sending", "sent", "read", "failed"};
+}
+
+QString nameOf(MessageStatus status) { return enumName(kNames, status); }
+QString toString(MessageStatus status) { return QStringLiteral("MessageStatus.") + nameOf(status); }
+std::optional<MessageStatus> messageStatusFromName(const QString& name) {
+  return enumFromName<MessageStatus>(kNames, name);
+}
+
+}  // namespace talvio
