@@ -1,5 +1,11 @@
 #include "core/db/talvio_database.h"
 
+#include "core/db/daos/chats_dao.h"
+#include "core/db/daos/group_members_dao.h"
+#include "core/db/daos/messages_dao.h"
+#include "core/db/daos/outbox_dao.h"
+#include "core/db/daos/people_dao.h"
+#include "core/db/daos/pins_dao.h"
 #include "core/db/daos/sync_cursors_dao.h"
 
 namespace talvio {
@@ -16,6 +22,12 @@ Dao& lazy(std::unique_ptr<Dao>& slot, TalvioDatabase& db) {
 }
 }  // namespace
 
+ChatsDao& TalvioDatabase::chatsDao() { return lazy(chatsDao_, *this); }
+MessagesDao& TalvioDatabase::messagesDao() { return lazy(messagesDao_, *this); }
+OutboxDao& TalvioDatabase::outboxDao() { return lazy(outboxDao_, *this); }
+PeopleDao& TalvioDatabase::peopleDao() { return lazy(peopleDao_, *this); }
+GroupMembersDao& TalvioDatabase::groupMembersDao() { return lazy(groupMembersDao_, *this); }
+PinsDao& TalvioDatabase::pinsDao() { return lazy(pinsDao_, *this); }
 SyncCursorsDao& TalvioDatabase::syncCursorsDao() { return lazy(syncCursorsDao_, *this); }
 
 QCoro::Task<> TalvioDatabase::close() { return executor_->close(); }

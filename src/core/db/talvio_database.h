@@ -8,6 +8,12 @@
 
 namespace talvio {
 
+class ChatsDao;
+class GroupMembersDao;
+class MessagesDao;
+class OutboxDao;
+class PeopleDao;
+class PinsDao;
 class SyncCursorsDao;
 
 // The local store: one SQLCipher file with the tables of TalvioSchema, reached
@@ -24,6 +30,12 @@ class TalvioDatabase {
 
   QueryExecutor& executor() const { return *executor_; }
 
+  ChatsDao& chatsDao();
+  MessagesDao& messagesDao();
+  OutboxDao& outboxDao();
+  PeopleDao& peopleDao();
+  GroupMembersDao& groupMembersDao();
+  PinsDao& pinsDao();
   SyncCursorsDao& syncCursorsDao();
 
   // Ends the connection once the queued statements have run.
@@ -31,6 +43,12 @@ class TalvioDatabase {
 
  private:
   std::shared_ptr<QueryExecutor> executor_;
+  std::unique_ptr<ChatsDao> chatsDao_;
+  std::unique_ptr<MessagesDao> messagesDao_;
+  std::unique_ptr<OutboxDao> outboxDao_;
+  std::unique_ptr<PeopleDao> peopleDao_;
+  std::unique_ptr<GroupMembersDao> groupMembersDao_;
+  std::unique_ptr<PinsDao> pinsDao_;
   std::unique_ptr<SyncCursorsDao> syncCursorsDao_;
 };
 

@@ -103,7 +103,10 @@ QCoro::Task<> RemoteMirrorBase::drain() {
     try {
       co_await apply();
     } catch (...) {
-      log(QStringLiteral("could not apply an update"), std::current_exception());
+      const auto error = std::current_exception();
+      log(QStringLiteral("could not apply an update"), error);
+      // Before the first write the screen is still waiting for data: tell it, so it can show the failure and retry.
+      if (!synced_) fail(error);
       continue;
     }
     lastFailure_ = nullptr;

@@ -35,7 +35,9 @@ class SharedResult : public std::enable_shared_from_this<SharedResult<T>> {
       co_await waiter->wait();
     }
     if (error_) std::rethrow_exception(error_);
-    co_return *value_;
+    // A const lvalue: the task library moves from a non-const one.
+    const T& value = *value_;
+    co_return value;
   }
 
  private:

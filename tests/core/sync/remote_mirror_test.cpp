@@ -125,6 +125,19 @@ TEST_F(RemoteMirrorTest, ValuesAreWrittenInOrderAndAFailedWriteDoesNotStopTheNex
                            QStringLiteral("chats: could not apply an update: ")));
 }
 
+TEST_F(RemoteMirrorTest, AFailedFirstWriteReachesTheScreenWhichCanRetry) {
+  Seen seen;
+  auto sub = listen(watch(true), seen);
+  remote_.add(Items{QStringLiteral("bad")});
+  ASSERT_TRUE(processEventsUntil([&] { return seen.errors == 1; }));
+  EXPECT_FALSE(mirror_->isSynced());
+  mirror_->retry();
+  EXPECT_EQ(remoteListens_, 2);
+  remote_.add(Items{QStringLiteral("good")});
+  ASSERT_TRUE(processEventsUntil([&] { return !seen.values.isEmpty(); }));
+  EXPECT_EQ(seen.values.last(), Items{QStringLiteral("good")});
+}
+
 TEST_F(RemoteMirrorTest, ANewListenerRetriesOnlyBeforeTheFirstSync) {
   Seen seen;
   auto sub = listen(watch(true), seen);

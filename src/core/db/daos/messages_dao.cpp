@@ -1,0 +1,504 @@
+#include "core/db/daos/messages_dao.h"
+
+#include "core/db/daos/dao_support.h"
+#include "core/db/daos/payload_json.h"
+#include "core/db/talvio_database.h"
+#include "core/db/talvio_schema.h"
+#include "core/db/tables/cached_messages.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QHash>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace talvio {
+
+namespace {
+
+constexpr qsizetype kIdSlice = 500;
+constexpr int kThreadWindow = 50;
+constexpr int kScanPage = 200;
+constexpr int kMatchLimit = 50;
+constexpr int kSearchLimit = 200;
+constexpr std::int64_t kNearMs = 1000;
+
+// Newest first; a null seq sorts below every seq, as SQLite places NULLs.
+const QString kNewestFirst = QStringLiteral(" ORDER BY sent_at_ms DESC, coalesce(seq, -1) DESC, local_id DESC");
+const QString kPosition = QStringLiteral("sent_at_ms, coalesce(seq, -1) AS seq_key, local_id");
+
+bool isPendingStatus(MessageStatus status) {
+  return status == MessageStatus::sending || status == MessageStatus::failed;
+}
+
+Message decode(const SqlRow& row) { return Message::fromJson(decodePayload(row.text(QStringLiteral("payload")))); }
+
+QList<Message> decodeAll(const SqlRows& rows) {
+  QList<Message> messages;
+  messages.reserve(static_cast<qsizetype>(rows.size()));
+  for (const SqlRow& row : rows) messages.append(decode(row));
+  return messages;
+}
+
+std::optional<Message> decodeFirst(const SqlRows& rows) {
+  if (rows.empty()) return std::nullopt;
+  return decode(rows.front());
+}
+
+CachedMessagesCompanion companion(const Message& message) {
+  const std::optional<std::int64_t> seq =
+      message.seq ? std::optional<std::int64_t>(*message.seq) : std::optional<std::int64_t>();
+  // Nulls are written too: a message without them clears the stored values.
+  return CachedMessagesCompanion::insert(message.clientId, message.chatId, toMs(message.sentAt),
+                                         nameOf(message.status), encodePayload(message.toJson()),
+                                         Value<std::optional<QString>>(message.id),
+                                         Value<std::optional<std::int64_t>>(seq),
+                                         Value<std::optional<QString>>(message.content.searchableText()));
+}
+
+bool lacksVoiceLength(const Message& message) {
+  return message.content.isVoiceWithoutLength() ||
+         (message.replyTo && message.replyTo->content.isVoiceWithoutLength());
+}
+
+// Rows whose `column` is among `ids`, read in slices.
+SqlRows rowsWhereIn(SqlConnection& db, const QString& columns, const QString& column, const QStringList& ids) {
+  SqlRows all;
+  forEachSlice(ids, kIdSlice, [&](const QStringList& slice) {
+    SqlRows rows = db.select(QStringLiteral("SELECT %1 FROM cached_messages WHERE %2 IN (%3)")
+                                 .arg(columns, column, placeholders(slice.size())),
+                             idArgs(slice));
+    std::move(rows.begin(), rows.end(), std::back_inserter(all));
+  });
+  return all;
+}
+
+struct Matched {
+  QList<Message> messages;
+  QStringList replaced;
+};
+
+Matched matchServerIds(SqlConnection& db, const QList<Message>& messages) {
+  QStringList serverIds;
+  for (const Message& message : messages) {
+    if (message.id && !serverIds.contains(*message.id)) serverIds.append(*message.id);
+  }
+  if (serverIds.isEmpty()) return {messages, {}};
+  QHash<QString, QString> storedClientIds;
+  for (const SqlRow& row : rowsWhereIn(db, QStringLiteral("server_id, client_id"), QStringLiteral("server_id"), serverIds)) {
+    storedClientIds.insert(row.text(QStringLiteral("server_id")), row.text(QStringLiteral("client_id")));
+  }
+  Matched result;
+  for (const Message& message : messages) {
+    const QString stored = message.id ? storedClientIds.value(*message.id) : QString();
+    if (stored.isEmpty() || stored == message.clientId) {
+      result.messages.append(message);
+    } else if (message.clientId.startsWith(QStringLiteral("srv-"))) {
+      Message kept = message;
+      kept.clientId = stored;
+      result.messages.append(kept);
+    } else {
+      result.replaced.append(stored);
+      result.messages.append(message);
+    }
+  }
+  return result;
+}
+
+Message withVoiceLengths(const Message& message, const QList<Message>& candidates) {
+  MessageContent content = message.content;
+  for (const Message& candidate : candidates) content = content.withVoiceLengthOf(candidate.content);
+  std::optional<QuotedMessage> quote = message.replyTo;
+  if (quote) {
+    MessageContent quoted = quote->content;
+    for (const Message& candidate : candidates) {
+      if (candidate.replyTo && candidate.replyTo->messageId == quote->messageId) {
+        quoted = quoted.withVoiceLengthOf(candidate.replyTo->content);
+      }
+    }
+    quote->content = quoted;
+  }
+  if (content == message.content && quote == message.replyTo) return message;
+  Message result = message.withContent(content);
+  result.replyTo = quote;
+  return result;
+}
+
+QList<Message> keepVoiceLengths(SqlConnection& db, const QList<Message>& messages) {
+  QStringList clientIds;
+  QStringList serverIds;
+  for (const Message& message : messages) {
+    if (!lacksVoiceLength(message)) continue;
+    if (!clientIds.contains(message.clientId)) clientIds.append(message.clientId);
+    if (message.id && !serverIds.contains(*message.id)) serverIds.append(*message.id);
+  }
+  if (clientIds.isEmpty()) return messages;
+  QHash<QString, Message> byClientId;
+  QHash<QString, Message> byServerId;
+  auto index = [&](const SqlRows& rows) {
+    for (const SqlRow& row : rows) {
+      const Message stored = decode(row);
+      byClientId.insert(row.text(QStringLiteral("client_id")), stored);
+      if (const auto serverId = row.optionalText(QStringLiteral("server_id"))) byServerId.insert(*serverId, stored);
+    }
+  };
+  const QString columns = QStringLiteral("client_id, server_id, payload");
+  index(rowsWhereIn(db, columns, QStringLiteral("client_id"), clientIds));
+  index(rowsWhereIn(db, columns, QStringLiteral("server_id"), serverIds));
+  if (byClientId.isEmpty()) return messages;
+
+  QList<Message> result;
+  result.reserve(messages.size());
+  for (const Message& message : messages) {
+    if (!lacksVoiceLength(message)) {
+      result.append(message);
+      continue;
+    }
+    QList<Message> candidates;
+    if (auto it = byClientId.constFind(message.clientId); it != byClientId.constEnd()) candidates.append(*it);
+    if (message.id) {
+      if (auto it = byServerId.constFind(*message.id); it != byServerId.constEnd()) candidates.append(*it);
+    }
+    result.append(withVoiceLengths(message, candidates));
+  }
+  return result;
+}
+
+void storeMatched(SqlConnection& db, const Matched& matched) {
+  QList<Message> messages = matched.messages;
+  if (std::any_of(messages.begin(), messages.end(), lacksVoiceLength)) messages = keepVoiceLengths(db, messages);
+  for (const QString& clientId : matched.replaced) {
+    db.execute(QStringLiteral("DELETE FROM cached_messages WHERE client_id = ?"), {clientId});
+  }
+  for (const Message& message : messages) {
+    upsertColumns(db, cachedMessagesTable(), companion(message).toColumns(), QStringLiteral("client_id"));
+  }
+}
+
+// The chat's rows with seq above `seq` sent by `senderId`.
+QStringList newerThanPage(SqlConnection& db, const QString& chatId, std::int64_t seq, const QString& senderId) {
+  QStringList kept;
+  const SqlRows rows = db.select(
+      QStringLiteral("SELECT client_id, payload FROM cached_messages WHERE chat_id = ? AND seq > ?"), {chatId, seq});
+  for (const SqlRow& row : rows) {
+    if (decode(row).senderId == senderId) kept.append(row.text(QStringLiteral("client_id")));
+  }
+  return kept;
+}
+
+void applyRemotePageIn(SqlConnection& db, const QString& chatId, const QList<Message>& received,
+                       const std::optional<QString>& keepNewerFrom, bool openEnded) {
+  QList<Message> synced;
+  for (const Message& message : received) {
+    if (!isPendingStatus(message.status)) synced.append(message);
+  }
+  const Matched matched = matchServerIds(db, synced);
+  const QList<Message>& page = matched.messages;
+  if (openEnded || !page.isEmpty()) {
+    std::optional<std::int64_t> lower;
+    std::optional<std::int64_t> upper;
+    std::int64_t highestSeq = 0;
+    for (const Message& message : page) {
+      const std::int64_t ms = toMs(message.sentAt);
+      lower = lower ? std::min(*lower, ms) : ms;
+      if (!openEnded) upper = upper ? std::max(*upper, ms) : ms;
+      if (message.seq) highestSeq = std::max<std::int64_t>(highestSeq, *message.seq);
+    }
+    QSet<QString> keep;
+    for (const Message& message : page) keep.insert(message.clientId);
+    for (const Message& message : received) keep.insert(message.clientId);
+    if (keepNewerFrom) {
+      for (const QString& id : newerThanPage(db, chatId, highestSeq, *keepNewerFrom)) keep.insert(id);
+    }
+    QString sql = QStringLiteral(
+        "DELETE FROM cached_messages WHERE chat_id = ? AND status NOT IN ('sending', 'failed')");
+    SqlArgs args{chatId};
+    if (!keep.isEmpty()) {
+      sql += QStringLiteral(" AND client_id NOT IN (%1)").arg(placeholders(keep.size()));
+      args += idArgs(keep);
+    }
+    if (lower) {
+      sql += QStringLiteral(" AND sent_at_ms >= ?");
+      args.append(*lower);
+    }
+    if (upper) {
+      sql += QStringLiteral(" AND sent_at_ms <= ?");
+      args.append(*upper);
+    }
+    db.execute(sql, args);
+  }
+  storeMatched(db, matched);
+}
+
+// One row of a page with its place in newest-first order.
+struct Positioned {
+  Message message;
+  std::int64_t sentAtMs;
+  std::int64_t seqKey;
+  std::int64_t localId;
+};
+
+QList<Positioned> pageAfter(SqlConnection& db, const QString& chatId, const std::optional<Positioned>& after,
+                            int limit) {
+  QString sql = QStringLiteral("SELECT payload, %1 FROM cached_messages WHERE chat_id = ?").arg(kPosition);
+  SqlArgs args{chatId};
+  if (after) {
+    sql += QStringLiteral(" AND (sent_at_ms, coalesce(seq, -1), local_id) < (?, ?, ?)");
+    args << after->sentAtMs << after->seqKey << after->localId;
+  }
+  sql += kNewestFirst + QStringLiteral(" LIMIT ?");
+  args.append(std::int64_t{limit});
+  QList<Positioned> page;
+  for (const SqlRow& row : db.select(sql, args)) {
+    page.append(Positioned{decode(row), row.integer(QStringLiteral("sent_at_ms")), row.integer(QStringLiteral("seq_key")),
+                           row.integer(QStringLiteral("local_id"))});
+  }
+  return page;
+}
+
+QString escapeLike(QString text) {
+  text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+  text.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+  text.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+  return text;
+}
+
+QString phrase(QString text) {
+  text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+}  // namespace
+
+void MessagesDao::upsertMessagesIn(SqlConnection& db, const QList<Message>& messages) {
+  db.transaction([&] { storeMatched(db, matchServerIds(db, messages)); });
+}
+
+std::optional<Message> MessagesDao::newestMessageIn(SqlConnection& db, const QString& chatId) {
+  return decodeFirst(db.select(
+      QStringLiteral("SELECT payload FROM cached_messages WHERE chat_id = ?") + kNewestFirst + QStringLiteral(" LIMIT 1"),
+      {chatId}));
+}
+
+QList<Message> MessagesDao::messagesSentNearIn(SqlConnection& db, const QString& chatId, std::int64_t timeMs) {
+  const SqlRows rows = db.select(
+      QStringLiteral("SELECT payload, sent_at_ms FROM cached_messages WHERE chat_id = ? AND sent_at_ms BETWEEN ? AND ?"),
+      {chatId, timeMs - kNearMs, timeMs + kNearMs});
+  std::vector<std::pair<std::int64_t, const SqlRow*>> order;
+  for (const SqlRow& row : rows) order.emplace_back(std::llabs(row.integer(QStringLiteral("sent_at_ms")) - timeMs), &row);
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  QList<Message> messages;
+  for (const auto& [distance, row] : order) messages.append(decode(*row));
+  return messages;
+}
+
+QCoro::Task<> MessagesDao::upsertMessages(QList<Message> messages) {
+  if (messages.isEmpty()) co_return;
+  auto work1 = db_.executor().transaction([messages](SqlConnection& db) { upsertMessagesIn(db, messages); });
+  co_await std::move(work1);
+}
+
+QCoro::Task<> MessagesDao::confirmSent(Message message) {
+  auto work2 = db_.executor().transaction([message](SqlConnection& db) { upsertMessagesIn(db, {message}); });
+  co_await std::move(work2);
+}
+
+QCoro::Task<> MessagesDao::applyRemotePage(QString chatId, QList<Message> page, std::optional<QString> keepNewerFrom,
+                                           bool openEnded) {
+  auto work3 = db_.executor().transaction([chatId, page, keepNewerFrom, openEnded](SqlConnection& db) {
+    applyRemotePageIn(db, chatId, page, keepNewerFrom, openEnded);
+  });
+  co_await std::move(work3);
+}
+
+namespace {
+QCoro::Task<int> deleteWhere(TalvioDatabase& db, QString condition, SqlArgs args) {
+  auto work4 = db.executor().run([condition, args](SqlConnection& c) {
+    return c.execute(QStringLiteral("DELETE FROM cached_messages WHERE ") + condition, args);
+  });
+  co_return co_await std::move(work4);
+}
+
+QCoro::Task<std::optional<Message>> firstWhere(TalvioDatabase& db, QString condition, SqlArgs args) {
+  auto work5 = db.executor().run([condition, args](SqlConnection& c) {
+    return decodeFirst(c.select(QStringLiteral("SELECT payload FROM cached_messages WHERE ") + condition, args));
+  });
+  co_return co_await std::move(work5);
+}
+}  // namespace
+
+QCoro::Task<int> MessagesDao::deleteMessage(QString clientId) {
+  return deleteWhere(db_, QStringLiteral("client_id = ?"), {clientId});
+}
+
+QCoro::Task<int> MessagesDao::deleteById(QString serverId) {
+  return deleteWhere(db_, QStringLiteral("server_id = ?"), {serverId});
+}
+
+QCoro::Task<int> MessagesDao::deleteSyncedForChat(QString chatId) {
+  return deleteWhere(db_, QStringLiteral("chat_id = ? AND status NOT IN ('sending', 'failed')"), {chatId});
+}
+
+QCoro::Task<int> MessagesDao::deleteForChats(QSet<QString> chatIds) {
+  if (chatIds.isEmpty()) co_return 0;
+  auto work6 = db_.executor().run([chatIds](SqlConnection& db) {
+    return deleteWhereIn(db, TalvioSchema::cachedMessages, QStringLiteral("chat_id"), chatIds);
+  });
+  co_return co_await std::move(work6);
+}
+
+QCoro::Task<std::optional<Message>> MessagesDao::messageByClientId(QString clientId) {
+  return firstWhere(db_, QStringLiteral("client_id = ?"), {clientId});
+}
+
+QCoro::Task<std::optional<Message>> MessagesDao::messageById(QString serverId) {
+  return firstWhere(db_, QStringLiteral("server_id = ?"), {serverId});
+}
+
+Stream<std::optional<Message>> MessagesDao::watchByClientId(QString clientId) {
+  return db_.executor().watch({TalvioSchema::cachedMessages}, [clientId](SqlConnection& db) {
+    return decodeFirst(db.select(QStringLiteral("SELECT payload FROM cached_messages WHERE client_id = ?"), {clientId}));
+  });
+}
+
+QCoro::Task<std::optional<Message>> MessagesDao::newestMessage(QString chatId) {
+  auto work7 = db_.executor().run([chatId](SqlConnection& db) { return newestMessageIn(db, chatId); });
+  co_return co_await std::move(work7);
+}
+
+QCoro::Task<std::optional<Message>> MessagesDao::newestLocalMessage(QString chatId) {
+  return firstWhere(db_,
+                    QStringLiteral("chat_id = ? AND status IN ('sending', 'failed') ORDER BY sent_at_ms DESC LIMIT 1"),
+                    {chatId});
+}
+
+QCoro::Task<std::optional<qint64>> MessagesDao::newestSeq(QString chatId) {
+  auto work8 = db_.executor().run([chatId](SqlConnection& db) -> std::optional<qint64> {
+    const SqlValue value = db.scalar(QStringLiteral("SELECT max(seq) FROM cached_messages WHERE chat_id = ?"), {chatId});
+    if (const auto* seq = std::get_if<std::int64_t>(&value)) return *seq;
+    return std::nullopt;
+  });
+  co_return co_await std::move(work8);
+}
+
+QCoro::Task<std::optional<QDateTime>> MessagesDao::oldestSentAt(QString chatId) {
+  auto work9 = db_.executor().run([chatId](SqlConnection& db) -> std::optional<QDateTime> {
+    const SqlValue value =
+        db.scalar(QStringLiteral("SELECT min(sent_at_ms) FROM cached_messages WHERE chat_id = ?"), {chatId});
+    if (const auto* ms = std::get_if<std::int64_t>(&value)) return fromMs(*ms);
+    return std::nullopt;
+  });
+  co_return co_await std::move(work9);
+}
+
+QCoro::Task<QList<Message>> MessagesDao::messagesForChat(QString chatId, std::optional<MessagesBefore> before,
+                                                         int limit) {
+  auto work10 = db_.executor().run([chatId, before, limit](SqlConnection& db) {
+    QList<Message> messages;
+    std::optional<Positioned> after;
+    if (before && before->clientId) {
+      const SqlRows anchor = db.select(
+          QStringLiteral("SELECT payload, %1 FROM cached_messages WHERE client_id = ? AND chat_id = ?").arg(kPosition),
+          {*before->clientId, chatId});
+      if (!anchor.empty()) {
+        const SqlRow& row = anchor.front();
+        after = Positioned{Message{}, row.integer(QStringLiteral("sent_at_ms")), row.integer(QStringLiteral("seq_key")),
+                           row.integer(QStringLiteral("local_id"))};
+      }
+    }
+    if (before && !after) {
+      // Strictly older than the millisecond: below every row of that millisecond.
+      after = Positioned{Message{}, toMs(before->sentAt), std::numeric_limits<std::int64_t>::min(),
+                         std::numeric_limits<std::int64_t>::min()};
+    }
+    for (const Positioned& row : pageAfter(db, chatId, after, limit)) messages.append(row.message);
+    return messages;
+  });
+  co_return co_await std::move(work10);
+}
+
+Stream<QList<Message>> MessagesDao::watchMessagesForChat(QString chatId, std::optional<QDateTime> since) {
+  return db_.executor().watch({TalvioSchema::cachedMessages}, [chatId, since](SqlConnection& db) {
+    if (since) {
+      return decodeAll(db.select(QStringLiteral("SELECT payload FROM cached_messages WHERE chat_id = ? AND "
+                                                "sent_at_ms >= ?") +
+                                     kNewestFirst,
+                                 {chatId, toMs(*since)}));
+    }
+    return decodeAll(db.select(
+        QStringLiteral("SELECT payload FROM cached_messages WHERE chat_id = ?") + kNewestFirst + QStringLiteral(" LIMIT ?"),
+        {chatId, std::int64_t{kThreadWindow}}));
+  });
+}
+
+QCoro::Task<QList<Message>> MessagesDao::matchingMessages(QString chatId, std::optional<QDateTime> before,
+                                                          std::function<bool(const Message&)> test) {
+  QList<Message> result;
+  std::optional<Positioned> cursor;
+  if (before) {
+    cursor = Positioned{Message{}, toMs(*before), std::numeric_limits<std::int64_t>::min(),
+                        std::numeric_limits<std::int64_t>::min()};
+  }
+  for (;;) {
+    // The cursor is the last row's full position, so rows sharing its millisecond are read too.
+    auto work11 = db_.executor().run(
+        [chatId, cursor](SqlConnection& db) { return pageAfter(db, chatId, cursor, kScanPage); });
+    const QList<Positioned> page = co_await std::move(work11);
+    for (const Positioned& row : page) {
+      if (row.message.id && test(row.message)) result.append(row.message);
+      if (result.size() >= kMatchLimit) co_return result;
+    }
+    if (page.size() < kScanPage) co_return result;
+    cursor = page.last();
+  }
+}
+
+QCoro::Task<QList<Message>> MessagesDao::messagesSentNear(QString chatId, QDateTime time) {
+  const std::int64_t ms = toMs(time);
+  auto work12 = db_.executor().run([chatId, ms](SqlConnection& db) { return messagesSentNearIn(db, chatId, ms); });
+  co_return co_await std::move(work12);
+}
+
+QCoro::Task<QSet<QString>> MessagesDao::attachmentIdsForChats(QSet<QString> chatIds) {
+  if (chatIds.isEmpty()) co_return QSet<QString>{};
+  auto work13 = db_.executor().run([chatIds](SqlConnection& db) {
+    QSet<QString> ids;
+    const SqlRows rows = db.select(
+        QStringLiteral("SELECT payload FROM cached_messages WHERE chat_id IN (%1)").arg(placeholders(chatIds.size())),
+        idArgs(chatIds));
+    for (const SqlRow& row : rows) {
+      for (const Attachment& attachment : decode(row).content.attachments()) ids.insert(attachment.id);
+    }
+    return ids;
+  });
+  co_return co_await std::move(work13);
+}
+
+QCoro::Task<QList<Message>> MessagesDao::search(QString query, std::optional<QString> chatId) {
+  const QString trimmed = query.trimmed();
+  if (trimmed.isEmpty()) co_return QList<Message>{};
+  const qsizetype codePoints = trimmed.toUcs4().size();
+  QString sql;
+  SqlArgs args;
+  if (codePoints < 3) {
+    sql = QStringLiteral("SELECT m.payload FROM cached_messages m WHERE m.body LIKE ? ESCAPE '\\' ");
+    args.append(QLatin1Char('%') + escapeLike(trimmed) + QLatin1Char('%'));
+  } else {
+    sql = QStringLiteral(
+        "SELECT m.payload FROM message_fts JOIN cached_messages m ON m.local_id = message_fts.rowid "
+        "WHERE message_fts MATCH ? ");
+    args.append(phrase(trimmed));
+  }
+  if (chatId) {
+    sql += QStringLiteral("AND m.chat_id = ?");
+    args.append(*chatId);
+  }
+  sql += QStringLiteral(" ORDER BY m.sent_at_ms DESC LIMIT ?");
+  args.append(std::int64_t{kSearchLimit});
+  auto work14 = db_.executor().run([sql, args](SqlConnection& db) { return decodeAll(db.select(sql, args)); });
+  co_return co_await std::move(work14);
+}
+
+}  // namespace talvio

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/utils/reactive/stream.h"
+#include "features/messages/domain/message.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+
+#include <functional>
+#include <optional>
+
+namespace talvio {
+
+class SqlConnection;
+class TalvioDatabase;
+
+// Where a page of older messages starts: strictly older than `sentAt`, or,
+// when `clientId` names a stored row, strictly after that row in newest-first
+// order, so rows sharing its millisecond are not skipped.
+struct MessagesBefore {
+  QDateTime sentAt;
+  std::optional<QString> clientId;
+};
+
+// Every cached message (table cached_messages), keyed by client id. A row
+// still pending locally (sending or failed) is never removed by remote data.
+// Newest-first order: sent time, then seq, then local row id, all descending.
+class MessagesDao {
+ public:
+  explicit MessagesDao(TalvioDatabase& db) : db_(db) {}
+
+  // Stores the messages after server-id matching and voice-length keeping,
+  // all in one transaction.
+  QCoro::Task<> upsertMessages(QList<Message> messages);
+  QCoro::Task<> confirmSent(Message message);
+  // Replaces the chat's non-pending rows inside the page's window with the page.
+  QCoro::Task<> applyRemotePage(QString chatId, QList<Message> page, std::optional<QString> keepNewerFrom = {},
+                                bool openEnded = true);
+
+  QCoro::Task<int> deleteMessage(QString clientId);
+  QCoro::Task<int> deleteById(QString serverId);
+  QCoro::Task<int> deleteSyncedForChat(QString chatId);
+  QCoro::Task<int> deleteForChats(QSet<QString> chatIds);
+
+  QCoro::Task<std::optional<Message>> messageByClientId(QString clientId);
+  QCoro::Task<std::optional<Message>> messageById(QString serverId);
+  Stream<std::optional<Message>> watchByClientId(QString clientId);
+  QCoro::Task<std::optional<Message>> newestMessage(QString chatId);
+  QCoro::Task<std::optional<Message>> newestLocalMessage(QString chatId);
+  QCoro::Task<std::optional<qint64>> newestSeq(QString chatId);
+  QCoro::Task<std::optional<QDateTime>> oldestSentAt(QString chatId);
+
+  QCoro::Task<QList<Message>> messagesForChat(QString chatId, std::optional<MessagesBefore> before, int limit);
+  // Without `since` the newest 50 rows; with it, every row from then on.
+  Stream<QList<Message>> watchMessagesForChat(QString chatId, std::optional<QDateTime> since = {});
+  // Up to 50 messages with a server id that pass `test`, newest first.
+  QCoro::Task<QList<Message>> matchingMessages(QString chatId, std::optional<QDateTime> before,
+                                               std::function<bool(const Message&)> test);
+  // Rows sent within 1000 ms of `time`, closest first.
+  QCoro::Task<QList<Message>> messagesSentNear(QString chatId, QDateTime time);
+  QCoro::Task<QSet<QString>> attachmentIdsForChats(QSet<QString> chatIds);
+
+  // Local search over the searchable text, newest first, at most 200.
+  QCoro::Task<QList<Message>> search(QString query, std::optional<QString> chatId = {});
+
+  // Worker-side steps, for callers composing a transaction.
+  static void upsertMessagesIn(SqlConnection& db, const QList<Message>& messages);
+  static std::optional<Message> newestMessageIn(SqlConnection& db, const QString& chatId);
+  static QList<Message> messagesSentNearIn(SqlConnection& db, const QString& chatId, std::int64_t timeMs);
+
+ private:
+  TalvioDatabase& db_;
+};
+
+}  // namespace talvio

@@ -1,0 +1,244 @@
+#include "core/db/daos/messages_dao.h"
+#include "core/db/store_fixture.h"
+#include "support/event_loop.h"
+
+namespace talvio {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QDateTime kBase = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL, Qt::UTC);
+
+Message message(const QString& clientId, std::optional<QString> serverId, qint64 sentOffsetMs,
+                MessageStatus status = MessageStatus::sent, QString text = QStringLiteral("hi"),
+                std::optional<qint64> seq = std::nullopt, QString sender = QStringLiteral("u1")) {
+  Message m;
+  m.clientId = clientId;
+  m.chatId = QStringLiteral("c1");
+  m.senderId = sender;
+  m.sentAt = kBase.addMSecs(sentOffsetMs);
+  m.status = status;
+  m.content = TextContent{std::move(text)};
+  m.id = std::move(serverId);
+  m.seq = seq;
+  return m;
+}
+
+Message voice(const QString& clientId, std::optional<QString> serverId, std::chrono::microseconds duration,
+              QList<double> waveform = {}) {
+  Message m = message(clientId, std::move(serverId), 0);
+  Attachment attachment;
+  attachment.id = QStringLiteral("a-") + clientId;
+  attachment.mimeType = QStringLiteral("audio/ogg");
+  m.content = VoiceContent{attachment, duration, std::move(waveform)};
+  return m;
+}
+
+class MessagesDaoTest : public StoreTest {
+ protected:
+  void SetUp() override { db_ = openReady(); }
+  MessagesDao& dao() { return db_->messagesDao(); }
+
+  struct Row {
+    QString clientId;
+    std::optional<QString> serverId;
+    std::int64_t localId;
+    bool operator==(const Row&) const = default;
+  };
+  QList<Row> rows() {
+    return resultOf(db_->executor().run([](SqlConnection& c) {
+      QList<Row> result;
+      for (const SqlRow& row :
+           c.select(QStringLiteral("SELECT client_id, server_id, local_id FROM cached_messages ORDER BY local_id"))) {
+        result.append(Row{row.text(QStringLiteral("client_id")), row.optionalText(QStringLiteral("server_id")),
+                          row.integer(QStringLiteral("local_id"))});
+      }
+      return result;
+    }));
+  }
+  QStringList clientIds() {
+    QStringList ids;
+    for (const Row& row : rows()) ids.append(row.clientId);
+    ids.sort();
+    return ids;
+  }
+
+  std::shared_ptr<TalvioDatabase> db_;
+};
+
+TEST_F(MessagesDaoTest, UpsertMatchesServerIds) {
+  struct Case {
+    const char* name;
+    QList<Message> stored;
+    Message incoming;
+    QList<Row> expected;
+  };
+  const QString own = QStringLiteral("own-1");
+  const QString srv = QStringLiteral("srv-s1");
+  const std::vector<Case> cases{
+      {"same client id updates in place", {message(own, std::nullopt, 0, MessageStatus::sending)},
+       message(own, QStringLiteral("s1"), 0), {{own, QStringLiteral("s1"), 1}}},
+      {"server copy of own message keeps the app's row", {message(own, QStringLiteral("s1"), 0)},
+       message(srv, QStringLiteral("s1"), 0), {{own, QStringLiteral("s1"), 1}}},
+      {"own copy replaces a server row", {message(srv, QStringLiteral("s1"), 0)},
+       message(own, QStringLiteral("s1"), 0), {{own, QStringLiteral("s1"), 2}}},
+      {"no server id is never matched", {message(own, QStringLiteral("s1"), 0)},
+       message(QStringLiteral("other"), std::nullopt, 0),
+       {{own, QStringLiteral("s1"), 1}, {QStringLiteral("other"), std::nullopt, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resultOf(dao().upsertMessages(c.stored));
+    resultOf(dao().upsertMessages({c.incoming}));
+    EXPECT_EQ(rows(), c.expected);
+    closeAll();
+    deleteDatabaseFiles(path());
+    db_ = openReady();
+  }
+}
+
+TEST_F(MessagesDaoTest, VoiceLengthsSurviveAnIncomingCopyWithoutThem) {
+  resultOf(dao().upsertMessages({voice(QStringLiteral("v"), QStringLiteral("s1"), 3s, {0.5, 0.7})}));
+  resultOf(dao().upsertMessages({voice(QStringLiteral("srv-s1"), QStringLiteral("s1"), 0s)}));
+  const auto stored = resultOf(dao().messageByClientId(QStringLiteral("v")));
+  ASSERT_TRUE(stored);
+  const auto* content = stored->content.as<VoiceContent>();
+  ASSERT_TRUE(content);
+  EXPECT_EQ(content->duration, 3s);
+  EXPECT_EQ(content->waveform, (QList<double>{0.5, 0.7}));
+}
+
+TEST_F(MessagesDaoTest, RemotePagesNeverRemovePendingRows) {
+  struct Case {
+    const char* name;
+    QList<Message> page;
+    bool openEnded;
+    QStringList expected;
+  };
+  const QList<Message> stored{
+      message(QStringLiteral("old"), QStringLiteral("s0"), -5000),
+      message(QStringLiteral("gone"), QStringLiteral("s2"), 2000),
+      message(QStringLiteral("sending"), std::nullopt, 2500, MessageStatus::sending),
+      message(QStringLiteral("failed"), std::nullopt, 9000, MessageStatus::failed),
+      message(QStringLiteral("newer"), QStringLiteral("s9"), 9000),
+  };
+  const std::vector<Case> cases{
+      {"open-ended page clears the window above its oldest",
+       {message(QStringLiteral("srv-s1"), QStringLiteral("s1"), 1000)},
+       true,
+       {QStringLiteral("failed"), QStringLiteral("old"), QStringLiteral("sending"), QStringLiteral("srv-s1")}},
+      {"closed page touches only its own range",
+       {message(QStringLiteral("srv-s1"), QStringLiteral("s1"), 1000),
+        message(QStringLiteral("srv-s3"), QStringLiteral("s3"), 3000)},
+       false,
+       {QStringLiteral("failed"), QStringLiteral("newer"), QStringLiteral("old"), QStringLiteral("sending"),
+        QStringLiteral("srv-s1"), QStringLiteral("srv-s3")}},
+      {"closed empty page deletes nothing", {}, false,
+       {QStringLiteral("failed"), QStringLiteral("gone"), QStringLiteral("newer"), QStringLiteral("old"),
+        QStringLiteral("sending")}},
+      {"open-ended empty page clears every synced row", {}, true,
+       {QStringLiteral("failed"), QStringLiteral("sending")}},
+      {"a page of pending copies stores nothing but keeps their rows",
+       {message(QStringLiteral("gone"), std::nullopt, 2000, MessageStatus::sending)},
+       true,
+       {QStringLiteral("failed"), QStringLiteral("gone"), QStringLiteral("sending")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resultOf(dao().deleteForChats({QStringLiteral("c1")}));
+    resultOf(dao().upsertMessages(stored));
+    resultOf(dao().applyRemotePage(QStringLiteral("c1"), c.page, std::nullopt, c.openEnded));
+    EXPECT_EQ(clientIds(), c.expected);
+  }
+}
+
+TEST_F(MessagesDaoTest, TheNewestPageKeepsTheUsersOwnNewerRows) {
+  resultOf(dao().upsertMessages({
+      message(QStringLiteral("mine"), QStringLiteral("s5"), 5000, MessageStatus::sent, QStringLiteral("x"), 5,
+              QStringLiteral("me")),
+      message(QStringLiteral("theirs"), QStringLiteral("s6"), 6000, MessageStatus::sent, QStringLiteral("x"), 6,
+              QStringLiteral("them")),
+      message(QStringLiteral("noseq"), QStringLiteral("s7"), 7000, MessageStatus::sent, QStringLiteral("x"),
+              std::nullopt, QStringLiteral("me")),
+  }));
+  resultOf(dao().applyRemotePage(
+      QStringLiteral("c1"),
+      {message(QStringLiteral("srv-s1"), QStringLiteral("s1"), 1000, MessageStatus::sent, QStringLiteral("x"), 1)},
+      QStringLiteral("me")));
+  EXPECT_EQ(clientIds(), (QStringList{QStringLiteral("mine"), QStringLiteral("srv-s1")}));
+}
+
+TEST_F(MessagesDaoTest, PagingDoesNotSkipRowsThatShareAMillisecond) {
+  QList<Message> all;
+  for (int i = 0; i < 7; ++i) all.append(message(QStringLiteral("m%1").arg(i), QStringLiteral("s%1").arg(i), i < 4 ? 0 : 10));
+  resultOf(dao().upsertMessages(all));
+  QStringList seen;
+  std::optional<MessagesBefore> before;
+  for (;;) {
+    const auto page = resultOf(dao().messagesForChat(QStringLiteral("c1"), before, 2));
+    if (page.isEmpty()) break;
+    for (const Message& m : page) seen.append(m.clientId);
+    before = MessagesBefore{page.last().sentAt, page.last().clientId};
+  }
+  EXPECT_EQ(seen.size(), 7) << seen.join(QLatin1Char(',')).toStdString();
+  seen.removeDuplicates();
+  EXPECT_EQ(seen.size(), 7);
+
+  // The scan with a test reads every row too, across full pages of 200 in one millisecond.
+  QList<Message> many;
+  for (int i = 0; i < 450; ++i) many.append(message(QStringLiteral("n%1").arg(i), QStringLiteral("t%1").arg(i), 20));
+  resultOf(dao().upsertMessages(many));
+  int tested = 0;
+  resultOf(dao().matchingMessages(QStringLiteral("c1"), std::nullopt, [&](const Message&) {
+    ++tested;
+    return false;
+  }));
+  EXPECT_EQ(tested, 457);
+}
+
+TEST_F(MessagesDaoTest, SearchUsesLikeBelowThreeCodePointsAndTheIndexAbove) {
+  resultOf(dao().upsertMessages({
+      message(QStringLiteral("a"), QStringLiteral("s1"), 1, MessageStatus::sent, QStringLiteral("100% sure")),
+      message(QStringLiteral("b"), QStringLiteral("s2"), 2, MessageStatus::sent, QStringLiteral("a_b and \"quoted\"")),
+      message(QStringLiteral("c"), QStringLiteral("s3"), 3, MessageStatus::sent, QStringLiteral("Hello World 😀😀")),
+  }));
+  auto ids = [&](const QString& query) {
+    QStringList result;
+    for (const Message& m : resultOf(dao().search(query))) result.append(m.clientId);
+    return result;
+  };
+  EXPECT_EQ(ids(QStringLiteral("%")), QStringList{QStringLiteral("a")});
+  EXPECT_EQ(ids(QStringLiteral("_")), QStringList{QStringLiteral("b")});
+  EXPECT_EQ(ids(QStringLiteral("😀😀")), QStringList{QStringLiteral("c")});
+  EXPECT_EQ(ids(QStringLiteral("llo w")), QStringList{QStringLiteral("c")});
+  EXPECT_EQ(ids(QStringLiteral("\"quoted\"")), QStringList{QStringLiteral("b")});
+  EXPECT_TRUE(ids(QStringLiteral("   ")).isEmpty());
+  EXPECT_TRUE(resultOf(dao().search(QStringLiteral("hello"), QStringLiteral("other"))).isEmpty());
+}
+
+TEST_F(MessagesDaoTest, WatchOfTheThreadEmitsOncePerRealChange) {
+  QList<int> sizes;
+  Subscription sub = dao().watchMessagesForChat(QStringLiteral("c1")).listen([&](const QList<Message>& list) {
+    sizes.append(list.size());
+  });
+  ASSERT_TRUE(processEventsUntil([&] { return sizes.size() == 1; }));
+  resultOf(dao().upsertMessages({message(QStringLiteral("a"), std::nullopt, 1)}));
+  resultOf(dao().upsertMessages({message(QStringLiteral("a"), std::nullopt, 1)}));  // same row again
+  resultOf(dao().deleteMessage(QStringLiteral("nobody")));
+  resultOf(dao().upsertMessages({message(QStringLiteral("b"), std::nullopt, 2)}));
+  ASSERT_TRUE(processEventsUntil([&] { return sizes.size() >= 3; }));
+  processEventsUntil([] { return false; }, 50ms);
+  EXPECT_EQ(sizes, (QList<int>{0, 1, 2}));
+}
+
+TEST_F(MessagesDaoTest, NearTimeLookupIncludesOneSecondEitherSide) {
+  resultOf(dao().upsertMessages({message(QStringLiteral("in"), std::nullopt, 1000),
+                                 message(QStringLiteral("out"), std::nullopt, 1001),
+                                 message(QStringLiteral("close"), std::nullopt, 10)}));
+  QStringList ids;
+  for (const Message& m : resultOf(dao().messagesSentNear(QStringLiteral("c1"), kBase))) ids.append(m.clientId);
+  EXPECT_EQ(ids, (QStringList{QStringLiteral("close"), QStringLiteral("in")}));
+}
+
+}  // namespace
+}  // namespace talvio
