@@ -1,34 +1,16 @@
 #include "talvio_app.h"
 
+#include "core/router/app_router_provider.h"
+#include "core/router/router_view.h"
 #include "core/widgets/main_window.h"
 #include "core/widgets/tap_outside_dismisses_keyboard.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_delegate.h"
 #include "l10n/app_localizations_scope.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace talvio {
-
-namespace {
-
-// Shown until the router takes over the pages.
-QWidget* startingPage() {
-  auto* page = new QWidget;
-  page->setObjectName(QStringLiteral("starting"));
-  auto* layout = new QVBoxLayout(page);
-  auto* title = new QLabel(AppLocalizations::english().appTitle(), page);
-  title->setObjectName(QStringLiteral("starting.title"));
-  QFont font = title->font();
-  font.setPointSize(font.pointSize() * 2);
-  font.setWeight(QFont::DemiBold);
-  title->setFont(font);
-  layout->addWidget(title, 0, Qt::AlignCenter);
-  return page;
-}
-
-}  // namespace
 
 std::vector<PageWrapper> pageWrappers() {
   return {
@@ -43,7 +25,9 @@ TalvioApp::TalvioApp(ProviderContainer& container, QWidget* parent) : QWidget(pa
   installAppLocalizations(this, AppLocalizationsDelegate().load(QLocale(QLocale::English)));
   setWindowTitle(AppLocalizations::english().appTitle());
 
-  page_ = startingPage();
+  // The router drives every page from here on.
+  routerView_ = new RouterView(container_.read(appRouterProvider), container_, container_.read(screenRegistryProvider));
+  page_ = routerView_;
   QWidget* wrapped = page_;
   const auto wrappers = pageWrappers();
   for (auto it = wrappers.rbegin(); it != wrappers.rend(); ++it) wrapped = (*it)(wrapped, container_);

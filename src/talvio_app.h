@@ -10,14 +10,16 @@
 
 namespace talvio {
 
+class RouterView;
+
 // Puts an application-wide host around a page and returns the wrapped widget.
 using PageWrapper = std::function<QWidget*(QWidget* page, ProviderContainer& container)>;
 
 // The wrappers around every page, from the outside in.
 std::vector<PageWrapper> pageWrappers();
 
-// The root view: the main window that joins the theme, the texts and the
-// application-wide hosts around the page being shown.
+// The root view: the main window that joins the router, the theme, the texts
+// and the application-wide hosts around the page being shown.
 class TalvioApp final : public QWidget {
   Q_OBJECT
 
@@ -28,6 +30,8 @@ class TalvioApp final : public QWidget {
   ThemeMode themeMode() const { return themeMode_; }
   // The page inside the wrappers.
   QWidget* page() const { return page_; }
+  // What shows the router's pages.
+  RouterView* routerView() const { return routerView_; }
 
  private:
   void applyThemeMode(ThemeMode mode);
@@ -36,6 +40,7 @@ class TalvioApp final : public QWidget {
   ProviderSubscription themeSubscription_;
   ThemeMode themeMode_ = ThemeMode::system;
   QWidget* page_ = nullptr;
+  RouterView* routerView_ = nullptr;
 };
 
 }  // namespace talvio

@@ -45,6 +45,9 @@ QString AppLocalizations::dateToday() const { return u"Today"_s; }
 QString AppLocalizations::dateYesterday() const { return u"Yesterday"_s; }
 QString AppLocalizations::chatLastSeenRecently() const { return u"last seen recently"_s; }
 QString AppLocalizations::chatLastSeenJustNow() const { return u"last seen just now"_s; }
+QString AppLocalizations::notFoundTitle() const { return u"Page not found"_s; }
+QString AppLocalizations::notFoundBody() const { return u"This page does not exist or is no longer available."_s; }
+QString AppLocalizations::notFoundBackToChats() const { return u"Back to chats"_s; }
 
 // Application, tray and notifications.
 

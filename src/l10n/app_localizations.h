@@ -37,6 +37,9 @@ class AppLocalizations {
   QString dateYesterday() const;
   QString chatLastSeenRecently() const;
   QString chatLastSeenJustNow() const;
+  QString notFoundTitle() const;
+  QString notFoundBody() const;
+  QString notFoundBackToChats() const;
 
   // Application, tray and notifications.
   QString appVersion(const QString& version) const;

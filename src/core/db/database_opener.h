@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/db/talvio_database.h"
+#include "core/security/secure_store.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+
+namespace talvio {
+
+// The database file's name in the application support directory.
+inline const QString databaseFileName = QStringLiteral("talvio.sqlite");
+
+// Deletes the file and its "-wal", "-shm" and "-journal" companions, each
+// when it exists. Throws std::runtime_error when a file cannot be deleted.
+void deleteDatabaseFiles(const QString& mainFile);
+
+// Whether `key` opens the file at `path` (true when there is no file yet).
+// False only for result code 26 (not a database, or the wrong key); any other
+// failure is thrown.
+bool probe(const QString& path, const QString& key);
+// probe() in a short-lived worker that gets only the path and the key.
+QCoro::Task<bool> probeInBackground(QString path, QString key);
+
+// Gets the key, settles what the key cannot explain (deleting the files) and
+// returns a database whose connection opens at its first statement.
+QCoro::Task<std::shared_ptr<TalvioDatabase>> openTalvioDatabase(QString directory,
+                                                                std::shared_ptr<SecureStore> store);
+
+}  // namespace talvio

@@ -1,0 +1,81 @@
+#include "core/db/local_data_wiper.h"
+
+#include "core/db/database_opener.h"
+#include "core/db/local_data_wipe_hooks.h"
+#include "core/db/talvio_database_provider.h"
+#include "core/di/retry.h"
+#include "core/diagnostics/developer_log.h"
+#include "core/diagnostics/uncaught_errors.h"
+#include "core/security/secure_store_keys.h"
+#include "core/security/secure_store_provider.h"
+
+#include <QDir>
+
+namespace talvio {
+
+namespace {
+
+const QString kLogName = QStringLiteral("talvio.local_data");
+
+// "SecureStoreException" rather than "talvio::SecureStoreException".
+QString shortTypeName(std::exception_ptr error) {
+  const QString full = errorTypeName(error);
+  return full.mid(full.lastIndexOf(QStringLiteral("::")) + (full.contains(QStringLiteral("::")) ? 2 : 0));
+}
+
+QCoro::Task<> clearRecordings(std::function<QCoro::Task<>(const Ref&)> hook, Ref ref) {
+  try {
+    co_await hook(ref);
+  } catch (...) {
+    developerLog(kLogName, LogLevel::warning,
+                 QStringLiteral("could not delete recordings: ") + shortTypeName(std::current_exception()));
+  }
+}
+
+}  // namespace
+
+QCoro::Task<> LocalDataWiper::wipe() {
+  const Ref ref = ref_;
+  const std::shared_ptr<SecureStore> store = ref.read(secureStoreProvider);
+  bool databaseKeyRemains = false;
+  for (const QLatin1String key : SecureStoreKeys::signOutWipeKeys) {
+    try {
+      co_await store->remove(key);
+    } catch (...) {
+      const auto error = std::current_exception();
+      if (isProgrammingFault(error)) throw;
+      developerLog(kLogName, LogLevel::warning,
+                   QStringLiteral("could not delete \"%1\": %2").arg(key, shortTypeName(error)));
+      if (key == SecureStoreKeys::dbKey) databaseKeyRemains = true;
+    }
+  }
+
+  const auto hooks = ref.read(localDataWipeHooksProvider);
+  if (hooks->recentsPrivacy) co_await hooks->recentsPrivacy(ref);
+  if (hooks->clearNotifications) spawn(hooks->clearNotifications(ref));
+  if (hooks->clearPhoneBadge) spawn(hooks->clearPhoneBadge(ref));
+  if (hooks->wipeMediaStaging) spawn(hooks->wipeMediaStaging(ref));
+  if (hooks->clearMediaMemoryCache) hooks->clearMediaMemoryCache(ref);
+  if (hooks->clearVoiceRecordings) spawn(clearRecordings(hooks->clearVoiceRecordings, ref));
+
+  ref.invalidate(talvioDatabaseProvider);
+  if (hooks->invalidatePerUserState) hooks->invalidatePerUserState(ref);
+
+  if (databaseKeyRemains) {
+    // The old key would open the old file for the next user: remove the file
+    // itself, once its connection has closed, so the next opening starts empty.
+    const QString path = QDir(ref.read(databaseDirectoryProvider)).filePath(databaseFileName);
+    co_await QueryExecutor::waitForCloses(path);
+    try {
+      deleteDatabaseFiles(path);
+    } catch (...) {
+      developerLog(kLogName, LogLevel::warning,
+                   QStringLiteral("could not delete the database files: ") + shortTypeName(std::current_exception()));
+    }
+  }
+}
+
+const Provider<std::shared_ptr<LocalDataWiper>> localDataWiperProvider{
+    QStringLiteral("localDataWiperProvider"), [](Ref& ref) { return std::make_shared<LocalDataWiper>(ref); }};
+
+}  // namespace talvio

@@ -1,0 +1,217 @@
+#include "core/db/query_executor.h"
+
+#include "core/db/database_error.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QMetaObject>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace talvio {
+
+namespace detail {
+
+void PendingCall::finish(std::exception_ptr error) {
+  error_ = std::move(error);
+  done_ = true;
+  if (auto waiter = std::exchange(waiter_, {})) waiter.resume();
+}
+
+void PendingCall::Awaiter::await_resume() const {
+  if (call->error_) std::rethrow_exception(call->error_);
+}
+
+// Everything that belongs to the worker thread. Only that thread touches the
+// connection; the queue is shared under the mutex.
+struct WorkerState {
+  QString path;
+  std::function<void(SqlConnection&)> setup;
+  MigrationStrategy migration;
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::function<void()>> jobs;
+  bool stopping = false;
+  std::thread thread;
+
+  // Worker thread only.
+  std::unique_ptr<SqlConnection> connection;
+  std::exception_ptr openFailure;
+
+  void enqueue(std::function<void()> job) {
+    {
+      std::lock_guard lock(mutex);
+      jobs.push_back(std::move(job));
+    }
+    wake.notify_one();
+  }
+
+  void loop() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [this] { return !jobs.empty() || stopping; });
+        if (jobs.empty()) return;
+        job = std::move(jobs.front());
+        jobs.pop_front();
+      }
+      job();
+    }
+  }
+
+  SqlConnection& open() {
+    if (connection) return *connection;
+    if (openFailure) std::rethrow_exception(openFailure);
+    try {
+      auto opened = std::make_unique<SqlConnection>(path);
+      if (setup) setup(*opened);
+      migrate(*opened);
+      opened->takeChangedTables();
+      connection = std::move(opened);
+    } catch (...) {
+      openFailure = std::current_exception();
+      throw;
+    }
+    return *connection;
+  }
+
+  void migrate(SqlConnection& db) {
+    const int from = db.userVersion();
+    if (from == migration.schemaVersion) return;
+    // One step and its version write together: a step that fails halfway
+    // leaves the old version and is tried again cleanly at the next opening.
+    db.transaction([&] {
+      if (from == 0) {
+        if (migration.onCreate) migration.onCreate(db);
+      } else if (migration.onUpgrade) {
+        migration.onUpgrade(db, from);
+      }
+      db.setUserVersion(migration.schemaVersion);
+    });
+  }
+};
+
+}  // namespace detail
+
+namespace {
+
+void postToCaller(std::function<void()> fn) {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
+// One close in progress, with the coroutines waiting for it.
+struct CloseWaiters {
+  bool done = false;
+  std::vector<std::shared_ptr<detail::PendingCall>> waiting;
+};
+
+QHash<QString, std::vector<std::shared_ptr<CloseWaiters>>>& pendingCloses() {
+  static QHash<QString, std::vector<std::shared_ptr<CloseWaiters>>> closes;
+  return closes;
+}
+
+}  // namespace
+
+std::shared_ptr<QueryExecutor> QueryExecutor::create(QString path, std::function<void(SqlConnection&)> setup,
+                                                     MigrationStrategy migration) {
+  auto worker = std::make_shared<detail::WorkerState>();
+  worker->path = path;
+  worker->setup = std::move(setup);
+  worker->migration = std::move(migration);
+  worker->thread = std::thread([worker = worker.get()] { worker->loop(); });
+  return std::shared_ptr<QueryExecutor>(new QueryExecutor(std::move(path), std::move(worker)));
+}
+
+QueryExecutor::QueryExecutor(QString path, std::shared_ptr<detail::WorkerState> worker)
+    : path_(std::move(path)), worker_(std::move(worker)) {}
+
+QueryExecutor::~QueryExecutor() {
+  if (!worker_->thread.joinable()) return;
+  // Not closed by its owner: finish the queued jobs and close here.
+  worker_->enqueue([worker = worker_.get()] { worker->connection.reset(); });
+  {
+    std::lock_guard lock(worker_->mutex);
+    worker_->stopping = true;
+  }
+  worker_->wake.notify_one();
+  worker_->thread.join();
+}
+
+void QueryExecutor::submit(Job job, bool inTransaction, std::function<void(std::exception_ptr)> onDone) {
+  if (closed_) {
+    auto error = std::make_exception_ptr(DatabaseClosedException());
+    postToCaller([onDone = std::move(onDone), error] { onDone(error); });
+    return;
+  }
+  std::weak_ptr<QueryExecutor> self = weak_from_this();
+  worker_->enqueue([worker = worker_.get(), job = std::move(job), inTransaction, onDone = std::move(onDone), self] {
+    std::exception_ptr error;
+    QSet<QString> changed;
+    try {
+      SqlConnection& connection = worker->open();
+      if (inTransaction) {
+        connection.transaction([&] { job(connection); });
+      } else {
+        job(connection);
+      }
+      changed = connection.takeChangedTables();
+    } catch (...) {
+      error = std::current_exception();
+      if (worker->connection) worker->connection->takeChangedTables();  // rolled back
+    }
+    postToCaller([self, onDone, error, changed = std::move(changed)] {
+      if (!changed.isEmpty()) {
+        if (auto executor = self.lock()) executor->publish(changed);
+      }
+      onDone(error);
+    });
+  });
+}
+
+void QueryExecutor::publish(const QSet<QString>& tables) { tableUpdates_.add(tables); }
+
+QCoro::Task<> QueryExecutor::close() {
+  if (closed_) co_return;
+  closed_ = true;
+  auto self = shared_from_this();  // the close outlives whoever started it
+  auto waiters = std::make_shared<CloseWaiters>();
+  pendingCloses()[path_].push_back(waiters);
+
+  detail::PendingCall pending;
+  worker_->enqueue([worker = worker_.get(), &pending] {
+    worker->connection.reset();  // closes the file, checkpointing the WAL
+    {
+      std::lock_guard lock(worker->mutex);
+      worker->stopping = true;
+    }
+    postToCaller([&pending] { pending.finish({}); });
+  });
+  co_await pending.wait();
+  worker_->thread.join();
+  tableUpdates_.close();
+
+  waiters->done = true;
+  auto& list = pendingCloses()[path_];
+  std::erase(list, waiters);
+  if (list.empty()) pendingCloses().remove(path_);
+  for (auto& waiting : waiters->waiting) waiting->finish({});
+}
+
+QCoro::Task<> QueryExecutor::waitForCloses(QString path) {
+  for (;;) {
+    auto it = pendingCloses().find(path);
+    if (it == pendingCloses().end() || it->empty()) co_return;
+    auto waiters = it->front();
+    auto pending = std::make_shared<detail::PendingCall>();
+    waiters->waiting.push_back(pending);
+    co_await pending->wait();
+  }
+}
+
+}  // namespace talvio

@@ -1,0 +1,211 @@
+#pragma once
+
+#include "core/db/sql_connection.h"
+#include "core/utils/reactive/stream_controller.h"
+
+#include <QCoroTask>
+#include <QSet>
+#include <QString>
+
+#include <concepts>
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace talvio {
+
+// How a database file reaches its schema: the version kept in user_version,
+// the step for a new file (version 0) and the step for any other version.
+// Each step runs with its user_version write in one transaction.
+struct MigrationStrategy {
+  int schemaVersion = 1;
+  std::function<void(SqlConnection&)> onCreate;
+  std::function<void(SqlConnection&, int from)> onUpgrade;
+};
+
+namespace detail {
+
+// One call handed to the worker, awaited on the calling (UI) thread with
+// `co_await call.wait()`. The awaiter only points at the call, since the
+// coroutine library may copy what is awaited.
+class PendingCall {
+ public:
+  PendingCall() = default;
+  PendingCall(const PendingCall&) = delete;
+  PendingCall& operator=(const PendingCall&) = delete;
+
+  void finish(std::exception_ptr error);
+
+  struct Awaiter {
+    PendingCall* call;
+    bool await_ready() const noexcept { return call->done_; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { call->waiter_ = handle; }
+    void await_resume() const;
+  };
+  Awaiter wait() { return Awaiter{this}; }
+
+ private:
+  bool done_ = false;
+  std::exception_ptr error_;
+  std::coroutine_handle<> waiter_;
+};
+
+struct WorkerState;
+
+}  // namespace detail
+
+// The typed query layer's engine: one background thread that owns the SQLite
+// connection and runs every statement. The connection opens at the first job,
+// which also runs `setup` (the key) and the migration; a failure there fails
+// that job and every later one. Results come back on the thread of the caller
+// (the UI thread, through its event loop). Jobs run one at a time in order, so
+// a job is atomic with respect to every other job; transaction() adds
+// BEGIN/COMMIT so that a failure leaves nothing half written.
+class QueryExecutor : public std::enable_shared_from_this<QueryExecutor> {
+ public:
+  using Job = std::function<void(SqlConnection&)>;
+
+  static std::shared_ptr<QueryExecutor> create(QString path, std::function<void(SqlConnection&)> setup,
+                                               MigrationStrategy migration);
+  ~QueryExecutor();
+  QueryExecutor(const QueryExecutor&) = delete;
+  QueryExecutor& operator=(const QueryExecutor&) = delete;
+
+  // Runs `job` on the worker; its value (or exception) comes back.
+  template <typename F, typename R = std::invoke_result_t<F&, SqlConnection&>>
+  QCoro::Task<R> run(F job) {
+    return call<R>(std::move(job), false);
+  }
+  // Like run(), inside one transaction.
+  template <typename F, typename R = std::invoke_result_t<F&, SqlConnection&>>
+  QCoro::Task<R> transaction(F job) {
+    return call<R>(std::move(job), true);
+  }
+
+  // A watched query: runs `query` when listened to and again after every
+  // committed change of one of `tables`, and emits only results that differ
+  // from the last one emitted. Errors of a run are passed on as stream errors.
+  template <typename F, typename R = std::invoke_result_t<F&, SqlConnection&>>
+  Stream<R> watch(QSet<QString> tables, F query);
+
+  // Sets of tables changed by each committed job, on the caller's thread.
+  Stream<QSet<QString>> tableUpdates() const { return tableUpdates_.stream(); }
+
+  // Finishes the queued jobs, closes the connection and ends the thread.
+  // Later calls fail with DatabaseClosedException.
+  QCoro::Task<> close();
+  bool isClosed() const noexcept { return closed_; }
+  const QString& path() const noexcept { return path_; }
+
+  // Waits until every close() started on a connection to `path` has finished,
+  // so that a new opening never races a late checkpoint of the old one.
+  static QCoro::Task<> waitForCloses(QString path);
+
+  // The untyped submission; `onDone` runs on the caller's thread.
+  void submit(Job job, bool inTransaction, std::function<void(std::exception_ptr)> onDone);
+
+ private:
+  QueryExecutor(QString path, std::shared_ptr<detail::WorkerState> worker);
+
+  template <typename R, typename F>
+  QCoro::Task<R> call(F job, bool inTransaction) {
+    detail::PendingCall pending;
+    if constexpr (std::is_void_v<R>) {
+      submit([job = std::move(job)](SqlConnection& connection) mutable { job(connection); }, inTransaction,
+             [&pending](std::exception_ptr error) { pending.finish(std::move(error)); });
+      co_await pending.wait();
+    } else {
+      auto result = std::make_shared<std::optional<R>>();
+      submit([job = std::move(job), result](SqlConnection& connection) mutable { result->emplace(job(connection)); },
+             inTransaction, [&pending](std::exception_ptr error) { pending.finish(std::move(error)); });
+      co_await pending.wait();
+      co_return std::move(**result);
+    }
+  }
+
+  void publish(const QSet<QString>& tables);
+
+  QString path_;
+  std::shared_ptr<detail::WorkerState> worker_;
+  StreamController<QSet<QString>> tableUpdates_;
+  bool closed_ = false;
+};
+
+template <typename F, typename R>
+Stream<R> QueryExecutor::watch(QSet<QString> tables, F query) {
+  struct State {
+    std::weak_ptr<QueryExecutor> executor;
+    QSet<QString> tables;
+    std::function<R(SqlConnection&)> query;
+    Listener<R> out;
+    std::optional<R> last;
+    Subscription updates;
+    bool running = false;
+    bool dirty = false;
+    bool cancelled = false;
+  };
+  auto shared = std::make_shared<std::function<R(SqlConnection&)>>(std::move(query));
+  std::weak_ptr<QueryExecutor> weak = weak_from_this();
+  return Stream<R>([weak, tables, shared](Listener<R> out) {
+    auto state = std::make_shared<State>();
+    state->executor = weak;
+    state->tables = tables;
+    state->query = *shared;
+    state->out = std::move(out);
+
+    auto trigger = std::make_shared<std::function<void()>>();
+    std::weak_ptr<State> weakState = state;
+    *trigger = [weakState, trigger]() {
+      auto state = weakState.lock();
+      if (!state || state->cancelled) return;
+      if (state->running) {
+        state->dirty = true;
+        return;
+      }
+      auto executor = state->executor.lock();
+      if (!executor || executor->isClosed()) return;
+      state->running = true;
+      auto result = std::make_shared<std::optional<R>>();
+      executor->submit(
+          [query = state->query, result](SqlConnection& connection) { result->emplace(query(connection)); }, false,
+          [weakState, trigger, result](std::exception_ptr error) {
+            auto state = weakState.lock();
+            if (!state || state->cancelled) return;
+            state->running = false;
+            if (state->dirty) {
+              state->dirty = false;
+              (*trigger)();
+              return;
+            }
+            if (error) {
+              state->out.onError(error);
+              return;
+            }
+            if constexpr (std::equality_comparable<R>) {
+              if (state->last && *state->last == **result) return;
+            }
+            state->last.emplace(**result);
+            state->out.onData(**result);
+          });
+    };
+
+    if (auto executor = weak.lock()) {
+      state->updates = executor->tableUpdates().listen([weakState, trigger](const QSet<QString>& changed) {
+        auto state = weakState.lock();
+        if (state && state->tables.intersects(changed)) (*trigger)();
+      });
+    }
+    (*trigger)();
+    // The trigger lives as long as the state holds the subscription.
+    return Subscription([state, trigger] {
+      state->cancelled = true;
+      state->updates.cancel();
+      *trigger = nullptr;
+    });
+  });
+}
+
+}  // namespace talvio

@@ -1,0 +1,148 @@
+#include "core/db/sql_connection.h"
+
+#include "core/db/database_error.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <memory>
+
+namespace talvio {
+
+namespace {
+
+struct StatementDeleter {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+void onUpdate(void* context, int, const char*, const char* table, sqlite3_int64) {
+  static_cast<QSet<QString>*>(context)->insert(QString::fromUtf8(table));
+}
+
+SqlValue columnValue(sqlite3_stmt* statement, int index) {
+  switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_INTEGER:
+      return std::int64_t{sqlite3_column_int64(statement, index)};
+    case SQLITE_FLOAT:
+      return sqlite3_column_double(statement, index);
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+      return QString::fromUtf8(text, sqlite3_column_bytes(statement, index));
+    }
+    case SQLITE_BLOB: {
+      const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, index));
+      return QByteArray(data, sqlite3_column_bytes(statement, index));
+    }
+    default:
+      return SqlValue{};
+  }
+}
+
+}  // namespace
+
+SqlConnection::SqlConnection(const QString& path) {
+  const QByteArray file = path.toUtf8();
+  const int code = sqlite3_open_v2(file.constData(), &db_,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (code != SQLITE_OK) {
+    const int extended = db_ ? sqlite3_extended_errcode(db_) : code;
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throw DatabaseException(extended, QStringLiteral("could not open the database file"));
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_update_hook(db_, &onUpdate, &changed_);
+}
+
+SqlConnection::~SqlConnection() {
+  if (db_) sqlite3_close_v2(db_);
+}
+
+void SqlConnection::fail(int code, const QString& step) const {
+  const int extended = db_ ? sqlite3_extended_errcode(db_) : code;
+  const QString detail = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
+  throw DatabaseException(extended, QStringLiteral("%1: %2").arg(step, detail));
+}
+
+SqlRows SqlConnection::select(const QString& sql, const SqlArgs& args) {
+  const QByteArray text = sql.toUtf8();
+  sqlite3_stmt* raw = nullptr;
+  int code = sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &raw, nullptr);
+  Statement statement(raw);
+  if (code != SQLITE_OK) fail(code, QStringLiteral("prepare"));
+  if (!statement) return {};  // only white space or a comment
+
+  for (int i = 0; i < args.size(); ++i) {
+    const SqlValue& value = args[i];
+    const int index = i + 1;
+    if (const auto* number = std::get_if<std::int64_t>(&value)) {
+      code = sqlite3_bind_int64(raw, index, *number);
+    } else if (const auto* real = std::get_if<double>(&value)) {
+      code = sqlite3_bind_double(raw, index, *real);
+    } else if (const auto* string = std::get_if<QString>(&value)) {
+      const QByteArray utf8 = string->toUtf8();
+      code = sqlite3_bind_text64(raw, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
+                                 SQLITE_TRANSIENT, SQLITE_UTF8);
+    } else if (const auto* blob = std::get_if<QByteArray>(&value)) {
+      code = sqlite3_bind_blob64(raw, index, blob->constData(), static_cast<sqlite3_uint64>(blob->size()),
+                                 SQLITE_TRANSIENT);
+    } else {
+      code = sqlite3_bind_null(raw, index);
+    }
+    if (code != SQLITE_OK) fail(code, QStringLiteral("bind"));
+  }
+
+  const int columnCount = sqlite3_column_count(raw);
+  auto columns = std::make_shared<QStringList>();
+  for (int c = 0; c < columnCount; ++c) columns->append(QString::fromUtf8(sqlite3_column_name(raw, c)));
+
+  SqlRows rows;
+  while ((code = sqlite3_step(raw)) == SQLITE_ROW) {
+    std::vector<SqlValue> values;
+    values.reserve(static_cast<std::size_t>(columnCount));
+    for (int c = 0; c < columnCount; ++c) values.push_back(columnValue(raw, c));
+    rows.emplace_back(columns, std::move(values));
+  }
+  if (code != SQLITE_DONE) fail(code, QStringLiteral("step"));
+  return rows;
+}
+
+int SqlConnection::execute(const QString& sql, const SqlArgs& args) {
+  select(sql, args);
+  return sqlite3_changes(db_);
+}
+
+void SqlConnection::exec(const QString& sql) { select(sql); }
+
+SqlValue SqlConnection::scalar(const QString& sql, const SqlArgs& args) {
+  const SqlRows rows = select(sql, args);
+  if (rows.empty() || rows.front().values().empty()) return SqlValue{};
+  return rows.front().values().front();
+}
+
+std::int64_t SqlConnection::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
+
+bool SqlConnection::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+int SqlConnection::userVersion() {
+  const SqlValue value = scalar(QStringLiteral("PRAGMA user_version;"));
+  const auto* number = std::get_if<std::int64_t>(&value);
+  return number ? static_cast<int>(*number) : 0;
+}
+
+void SqlConnection::setUserVersion(int version) {
+  // A pragma takes no bound value; the number is ours, not outside input.
+  exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+QSet<QString> SqlConnection::takeChangedTables() {
+  QSet<QString> result;
+  result.swap(changed_);
+  return result;
+}
+
+void SqlConnection::rollbackQuietly() {
+  if (inTransaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+}  // namespace talvio

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/db/sql_row.h"
+#include "core/db/sql_value.h"
+
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+struct sqlite3;
+
+namespace talvio {
+
+// One open SQLite connection. It belongs to the thread that runs the query
+// layer's jobs and is never touched from anywhere else. Every statement is
+// prepared and its values bound; no SQL text is ever built from values.
+class SqlConnection {
+ public:
+  // Opens (creating when absent) the file at `path`. Throws DatabaseException.
+  explicit SqlConnection(const QString& path);
+  ~SqlConnection();
+  SqlConnection(const SqlConnection&) = delete;
+  SqlConnection& operator=(const SqlConnection&) = delete;
+
+  // Runs one statement and returns its rows.
+  SqlRows select(const QString& sql, const SqlArgs& args = {});
+  // Runs one statement and returns the number of rows it changed.
+  int execute(const QString& sql, const SqlArgs& args = {});
+  // Runs one statement that takes no values, ignoring any rows (pragmas, DDL).
+  void exec(const QString& sql);
+  // The first column of the first row, or NULL without a row.
+  SqlValue scalar(const QString& sql, const SqlArgs& args = {});
+
+  std::int64_t lastInsertRowid() const;
+  bool inTransaction() const;
+
+  // Runs `work` inside BEGIN IMMEDIATE ... COMMIT, rolled back when it throws.
+  // Nested calls join the outer transaction.
+  template <typename F>
+  auto transaction(F&& work) -> decltype(work()) {
+    if (inTransaction()) return work();
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+      if constexpr (std::is_void_v<decltype(work())>) {
+        work();
+        exec(QStringLiteral("COMMIT"));
+      } else {
+        auto result = work();
+        exec(QStringLiteral("COMMIT"));
+        return result;
+      }
+    } catch (...) {
+      rollbackQuietly();
+      throw;
+    }
+  }
+
+  int userVersion();
+  void setUserVersion(int version);
+
+  // Tables whose rows changed since the last call, committed or not; the query
+  // layer takes them after each job and forgets them on failure.
+  QSet<QString> takeChangedTables();
+
+  sqlite3* handle() const noexcept { return db_; }
+
+ private:
+  void rollbackQuietly();
+  [[noreturn]] void fail(int code, const QString& step) const;
+
+  sqlite3* db_ = nullptr;
+  QSet<QString> changed_;
+};
+
+}  // namespace talvio

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/db/talvio_database.h"
+#include "core/di/provider.h"
+
+#include <memory>
+
+namespace talvio {
+
+// The open local store, kept alive for the container's life. Its only reader
+// is the local cache; the local data wipe invalidates it, which closes the
+// database, and the next read opens it again (under a new key after a wipe).
+extern const FutureProvider<std::shared_ptr<TalvioDatabase>> talvioDatabaseProvider;
+
+// Where the database file lives; tests point it at a temporary folder.
+extern const Provider<QString> databaseDirectoryProvider;
+
+}  // namespace talvio

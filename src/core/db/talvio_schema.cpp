@@ -1,0 +1,119 @@
+#include "core/db/talvio_schema.h"
+
+namespace talvio::TalvioSchema {
+
+namespace {
+
+const QString createPeople = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS cached_people (id TEXT NOT NULL PRIMARY KEY, name TEXT NOT NULL, "
+    "phone TEXT NOT NULL, payload TEXT NOT NULL, cached_at_ms INTEGER NOT NULL)");
+const QString createChats = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS cached_chats (id TEXT NOT NULL PRIMARY KEY, "
+    "is_pinned INTEGER NOT NULL CHECK (\"is_pinned\" IN (0, 1)), updated_at_ms INTEGER NOT NULL, "
+    "payload TEXT NOT NULL)");
+const QString createMessages = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS cached_messages (local_id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
+    "client_id TEXT NOT NULL UNIQUE, server_id TEXT NULL UNIQUE, chat_id TEXT NOT NULL, seq INTEGER NULL, "
+    "sent_at_ms INTEGER NOT NULL, status TEXT NOT NULL, body TEXT NULL, payload TEXT NOT NULL)");
+const QString createOutbox = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS outbox (client_id TEXT NOT NULL PRIMARY KEY, chat_id TEXT NOT NULL, "
+    "payload TEXT NOT NULL, attempts INTEGER NOT NULL DEFAULT 0, last_error TEXT NULL, "
+    "created_at_ms INTEGER NOT NULL)");
+const QString createGroupMembers = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS cached_group_members (chat_id TEXT NOT NULL PRIMARY KEY, "
+    "payload TEXT NOT NULL, cached_at_ms INTEGER NOT NULL)");
+const QString createPins = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS cached_pins (chat_id TEXT NOT NULL PRIMARY KEY, payload TEXT NOT NULL, "
+    "cached_at_ms INTEGER NOT NULL)");
+const QString createSyncCursors = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS sync_cursors (chat_id TEXT NOT NULL PRIMARY KEY, since_ms INTEGER NOT NULL, "
+    "after_id TEXT NULL)");
+const QString createByChat =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS cached_messages_by_chat ON cached_messages (chat_id, sent_at_ms)");
+const QString createBySeq =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS cached_messages_by_seq ON cached_messages (chat_id, seq)");
+
+const QString createFts = QStringLiteral(
+    "CREATE VIRTUAL TABLE IF NOT EXISTS message_fts USING fts5(\n"
+    "  body,\n"
+    "  content='cached_messages',\n"
+    "  content_rowid='local_id',\n"
+    "  tokenize='trigram'\n"
+    ")");
+const QString createFtsInsert = QStringLiteral(
+    "CREATE TRIGGER IF NOT EXISTS cached_messages_fts_insert AFTER INSERT ON cached_messages\n"
+    "BEGIN\n"
+    "  INSERT INTO message_fts(rowid, body) VALUES (new.local_id, new.body);\n"
+    "END");
+const QString createFtsDelete = QStringLiteral(
+    "CREATE TRIGGER IF NOT EXISTS cached_messages_fts_delete AFTER DELETE ON cached_messages\n"
+    "BEGIN\n"
+    "  INSERT INTO message_fts(message_fts, rowid, body)\n"
+    "  VALUES ('delete', old.local_id, old.body);\n"
+    "END");
+const QString createFtsUpdate = QStringLiteral(
+    "CREATE TRIGGER IF NOT EXISTS cached_messages_fts_update AFTER UPDATE ON cached_messages\n"
+    "BEGIN\n"
+    "  INSERT INTO message_fts(message_fts, rowid, body)\n"
+    "  VALUES ('delete', old.local_id, old.body);\n"
+    "  INSERT INTO message_fts(rowid, body) VALUES (new.local_id, new.body);\n"
+    "END");
+
+bool hasTable(SqlConnection& db, const QString& name) {
+  return !db.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?"),
+                    {name})
+              .empty();
+}
+
+bool hasColumn(SqlConnection& db, const QString& table, const QString& column) {
+  for (const SqlRow& row : db.select(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table})) {
+    if (row.text(QStringLiteral("name")) == column) return true;
+  }
+  return false;
+}
+
+void createFullTextIndex(SqlConnection& db) {
+  db.exec(createFts);
+  db.exec(createFtsInsert);
+  db.exec(createFtsDelete);
+  db.exec(createFtsUpdate);
+}
+
+}  // namespace
+
+void createAll(SqlConnection& db) {
+  for (const QString& statement : {createPeople, createChats, createMessages, createOutbox, createGroupMembers,
+                                   createPins, createSyncCursors, createByChat, createBySeq}) {
+    db.exec(statement);
+  }
+  createFullTextIndex(db);
+}
+
+void upgrade(SqlConnection& db, int from) {
+  if (from < 2) {
+    db.exec(createGroupMembers);
+    db.exec(createPins);
+  }
+  if (from < 3) {
+    // A retried step finds the column there already.
+    if (!hasColumn(db, cachedMessages, QStringLiteral("seq"))) {
+      db.exec(QStringLiteral("ALTER TABLE cached_messages ADD COLUMN seq INTEGER NULL"));
+    }
+    db.exec(QStringLiteral(
+        "UPDATE cached_messages SET seq = json_extract(payload, '$.seq') WHERE json_type(payload, '$.seq') = "
+        "'integer'"));
+    db.exec(createBySeq);
+  }
+  if (from < 4) db.exec(createSyncCursors);
+  // Files made by versions without the full-text index get it, filled from the stored rows.
+  if (from < version && !hasTable(db, QStringLiteral("message_fts"))) {
+    createFullTextIndex(db);
+    db.exec(QStringLiteral("INSERT INTO message_fts(message_fts) VALUES ('rebuild')"));
+  }
+}
+
+MigrationStrategy migration() {
+  return MigrationStrategy{version, &createAll, &upgrade};
+}
+
+}  // namespace talvio::TalvioSchema

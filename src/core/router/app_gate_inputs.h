@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/di/async_value.h"
+#include "core/di/provider.h"
+#include "core/router/app_gate.h"
+
+namespace talvio {
+
+// The app lock as the gate sees it.
+struct AppLockGateStatus {
+  enum Kind { loading, unsupported, off, on };
+  Kind kind = unsupported;
+  // Only for `on`.
+  bool locked = false;
+  bool operator==(const AppLockGateStatus&) const = default;
+};
+
+// The three inputs of the gate. The session, app-lock and policy features feed
+// them from their own providers (the session controller's raw gate, the app-lock
+// status and the policy's appLockRequired); until then the raw gate stays
+// starting, the lock is unsupported (as on this platform) and the policy is loading.
+// Tests drive the gate by overriding these.
+extern const Provider<AppGate> sessionGateProvider;
+extern const Provider<AppLockGateStatus> appLockGateStatusProvider;
+extern const Provider<AsyncValue<bool>> appLockRequiredProvider;
+
+}  // namespace talvio

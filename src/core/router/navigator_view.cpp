@@ -1,0 +1,131 @@
+#include "core/router/navigator_view.h"
+
+#include "core/domain/width_class.h"
+
+#include <QEasingCurve>
+#include <QVariantAnimation>
+
+namespace talvio {
+
+namespace {
+
+constexpr int transitionMs = 250;
+// The entering page starts this share of the width to the side.
+constexpr double slideShare = 0.25;
+
+}  // namespace
+
+NavigatorView::NavigatorView(const QString& navigatorKey, PageFactory factory, QWidget* parent)
+    : QWidget(parent), factory_(std::move(factory)) {
+  setObjectName(QStringLiteral("router.navigator.") + navigatorKey);
+}
+
+NavigatorView::~NavigatorView() {
+  if (transition_) transition_->stop();
+}
+
+QWidget* NavigatorView::topPage() const { return entries_.empty() ? nullptr : entries_.back().widget.data(); }
+
+QWidget* NavigatorView::pageFor(const QString& key) const {
+  for (const Entry& entry : entries_) {
+    if (entry.key == key) return entry.widget;
+  }
+  return nullptr;
+}
+
+void NavigatorView::setPages(const std::vector<PageSpec>& pages) {
+  finishTransition();
+  QWidget* const oldTop = topPage();
+  const PageKind oldTopKind = entries_.empty() ? PageKind::plain : entries_.back().kind;
+
+  std::vector<Entry> next;
+  next.reserve(pages.size());
+  QWidget* created = nullptr;
+  for (const PageSpec& page : pages) {
+    auto kept = std::find_if(entries_.begin(), entries_.end(),
+                             [&](const Entry& entry) { return entry.key == page.key && entry.widget; });
+    if (kept != entries_.end()) {
+      next.push_back(std::move(*kept));
+      entries_.erase(kept);
+      continue;
+    }
+    created = factory_(page);
+    created->setParent(this);
+    created->setProperty(pageKeyProperty, page.key);
+    next.push_back(Entry{page.key, created, page.kind});
+  }
+  // What is left has left the stack.
+  std::vector<Entry> gone = std::exchange(entries_, std::move(next));
+  QWidget* const newTop = topPage();
+  const bool oldTopStays = oldTop && pageFor(oldTop->property(pageKeyProperty).toString()) == oldTop;
+
+  const bool animate = isVisible() && !WidthClassContext::isTwoPane(*this) && oldTop && newTop && oldTop != newTop;
+  const bool pushed = animate && newTop == created && oldTopStays && entries_.back().kind == PageKind::adaptive;
+  const bool popped = animate && newTop != created && !oldTopStays && oldTopKind == PageKind::adaptive;
+
+  for (Entry& entry : gone) {
+    if (popped && entry.widget == oldTop) continue;
+    discard(entry.widget);
+  }
+  layoutPages();
+  if (pushed) {
+    slide(newTop, oldTop, true);
+  } else if (popped) {
+    slide(oldTop, newTop, false);
+  }
+}
+
+void NavigatorView::discard(QWidget* page) {
+  if (!page) return;
+  // Later: the page may be the one whose button asked for this navigation.
+  page->hide();
+  page->deleteLater();
+}
+
+void NavigatorView::layoutPages() {
+  QWidget* top = topPage();
+  for (const Entry& entry : entries_) {
+    if (!entry.widget) continue;
+    entry.widget->setGeometry(rect());
+    entry.widget->setVisible(entry.widget == top);
+  }
+}
+
+void NavigatorView::slide(QWidget* moving, QWidget* beneath, bool entering) {
+  beneath->show();
+  moving->show();
+  moving->raise();
+  if (!entering) leaving_ = moving;
+  auto* animation = new QVariantAnimation(this);
+  animation->setDuration(transitionMs);
+  animation->setEasingCurve(entering ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
+  animation->setStartValue(entering ? slideShare : 0.0);
+  animation->setEndValue(entering ? 0.0 : slideShare);
+  QPointer<QWidget> movingPage = moving;
+  connect(animation, &QVariantAnimation::valueChanged, this, [this, movingPage](const QVariant& value) {
+    if (movingPage) movingPage->move(static_cast<int>(value.toDouble() * width()), 0);
+  });
+  connect(animation, &QVariantAnimation::finished, this, &NavigatorView::finishTransition);
+  transition_ = animation;
+  animation->start();
+}
+
+void NavigatorView::finishTransition() {
+  if (QVariantAnimation* animation = transition_) {
+    transition_ = nullptr;
+    animation->disconnect(this);
+    animation->stop();
+    animation->deleteLater();
+  }
+  // A page that left stays only for its way out.
+  discard(leaving_);
+  leaving_ = nullptr;
+  layoutPages();
+}
+
+void NavigatorView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!transition_) layoutPages();
+}
+
+}  // namespace talvio

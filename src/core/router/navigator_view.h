@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/router/router_configuration.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QVariantAnimation;
+
+namespace talvio {
+
+// One navigator: a stack of pages of which the top one is shown. Pages keep
+// their widgets while they stay in the stack (also while covered), so going
+// back finds a page as it was left; a page that leaves the stack is destroyed.
+class NavigatorView final : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Makes the widget of a page; the navigator owns it.
+  using PageFactory = std::function<QWidget*(const PageSpec&)>;
+
+  NavigatorView(const QString& navigatorKey, PageFactory factory, QWidget* parent = nullptr);
+  ~NavigatorView() override;
+
+  // Shows `pages`, bottom first: widgets of pages whose key stays are kept.
+  void setPages(const std::vector<PageSpec>& pages);
+
+  QWidget* topPage() const;
+  QWidget* pageFor(const QString& key) const;
+  int pageCount() const { return static_cast<int>(entries_.size()); }
+
+  // The property holding a page widget's key.
+  static constexpr const char* pageKeyProperty = "talvio.pageKey";
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  struct Entry {
+    QString key;
+    QPointer<QWidget> widget;
+    PageKind kind = PageKind::plain;
+  };
+
+  // Slides `moving` in over `beneath` (entering) or out of the way (leaving).
+  void slide(QWidget* moving, QWidget* beneath, bool entering);
+  void finishTransition();
+  void layoutPages();
+  static void discard(QWidget* page);
+
+  PageFactory factory_;
+  std::vector<Entry> entries_;
+  QPointer<QVariantAnimation> transition_;
+  QPointer<QWidget> leaving_;
+};
+
+}  // namespace talvio

@@ -1,0 +1,129 @@
+#include "core/db/database_error.h"
+#include "core/db/store_fixture.h"
+#include "core/db/tables/cached_chats.h"
+#include "core/db/tables/cached_messages.h"
+#include "core/db/tables/outbox.h"
+
+namespace talvio {
+namespace {
+
+const QStringList kAllObjects{
+    QStringLiteral("cached_chats"),
+    QStringLiteral("cached_group_members"),
+    QStringLiteral("cached_messages"),
+    QStringLiteral("cached_messages_by_chat"),
+    QStringLiteral("cached_messages_by_seq"),
+    QStringLiteral("cached_messages_fts_delete"),
+    QStringLiteral("cached_messages_fts_insert"),
+    QStringLiteral("cached_messages_fts_update"),
+    QStringLiteral("cached_people"),
+    QStringLiteral("cached_pins"),
+    QStringLiteral("message_fts"),
+    QStringLiteral("outbox"),
+    QStringLiteral("sync_cursors")};
+
+// Inserts a message row through its companion, as the DAOs do.
+void insertMessage(SqlConnection& db, const QString& clientId, std::optional<QString> serverId,
+                   std::optional<QString> body) {
+  auto companion = CachedMessagesCompanion::insert(clientId, QStringLiteral("c1"), 1000, QStringLiteral("sent"),
+                                                   QStringLiteral("{}"), std::move(serverId), {}, std::move(body));
+  insertColumns(db, cachedMessagesTable(), companion.toColumns());
+}
+
+QList<std::int64_t> ftsHits(SqlConnection& db, const QString& phrase) {
+  QList<std::int64_t> hits;
+  for (const SqlRow& row :
+       db.select(QStringLiteral("SELECT rowid FROM message_fts WHERE message_fts MATCH ? ORDER BY rowid"), {phrase})) {
+    hits.append(row.integer(QStringLiteral("rowid")));
+  }
+  return hits;
+}
+
+class SchemaTest : public StoreTest {};
+
+TEST_F(SchemaTest, NewFileGetsVersionFourEveryObjectAndIsEncrypted) {
+  auto db = openReady();
+  closeAll();
+  auto connection = raw(key());
+  EXPECT_EQ(connection->userVersion(), 4);
+  EXPECT_EQ(schemaObjects(*connection), kAllObjects);
+  connection.reset();
+
+  // Without the key the file is unreadable.
+  SqlConnection plain(path());
+  EXPECT_THROW(plain.select(QStringLiteral("SELECT count(*) FROM sqlite_master")), DatabaseException);
+}
+
+TEST_F(SchemaTest, FullTextIndexFollowsInsertsUpdatesAndDeletes) {
+  auto db = openReady();
+  resultOf(db->executor().run([](SqlConnection& c) {
+    insertMessage(c, QStringLiteral("a"), std::nullopt, QStringLiteral("hello world"));
+    insertMessage(c, QStringLiteral("b"), std::nullopt, std::nullopt);
+    EXPECT_EQ(ftsHits(c, QStringLiteral("\"llo\"")), QList<std::int64_t>{1});
+    EXPECT_EQ(ftsHits(c, QStringLiteral("\"LLO W\"")), QList<std::int64_t>{1});  // case ignored
+
+    c.execute(QStringLiteral("UPDATE cached_messages SET status = 'read' WHERE client_id = 'a'"));
+    EXPECT_EQ(ftsHits(c, QStringLiteral("\"llo\"")), QList<std::int64_t>{1});
+    c.execute(QStringLiteral("UPDATE cached_messages SET body = 'other text' WHERE client_id = 'a'"));
+    EXPECT_TRUE(ftsHits(c, QStringLiteral("\"llo\"")).isEmpty());
+    EXPECT_EQ(ftsHits(c, QStringLiteral("\"her\"")), QList<std::int64_t>{1});
+
+    c.execute(QStringLiteral("DELETE FROM cached_messages WHERE client_id = 'a'"));
+    EXPECT_TRUE(ftsHits(c, QStringLiteral("\"her\"")).isEmpty());
+    c.exec(QStringLiteral("INSERT INTO message_fts(message_fts) VALUES ('integrity-check')"));
+  }));
+}
+
+TEST_F(SchemaTest, ConstraintsOfTheTables) {
+  auto db = openReady();
+  resultOf(db->executor().run([](SqlConnection& c) {
+    // Any number of null server ids, but a non-null one only once; client ids are unique.
+    insertMessage(c, QStringLiteral("a"), std::nullopt, std::nullopt);
+    insertMessage(c, QStringLiteral("b"), std::nullopt, std::nullopt);
+    insertMessage(c, QStringLiteral("c"), QStringLiteral("s1"), std::nullopt);
+    EXPECT_THROW(insertMessage(c, QStringLiteral("d"), QStringLiteral("s1"), std::nullopt), DatabaseException);
+    EXPECT_THROW(insertMessage(c, QStringLiteral("a"), std::nullopt, std::nullopt), DatabaseException);
+
+    // local_id is never reused, even after the newest row is deleted.
+    c.execute(QStringLiteral("DELETE FROM cached_messages WHERE client_id = 'c'"));
+    insertMessage(c, QStringLiteral("e"), std::nullopt, std::nullopt);
+    EXPECT_EQ(c.lastInsertRowid(), 4);
+
+    // is_pinned is 0 or 1.
+    EXPECT_THROW(c.execute(QStringLiteral("INSERT INTO cached_chats VALUES ('x', 2, 0, '{}')")), DatabaseException);
+
+    // attempts defaults to 0; created_at_ms is required before any SQL runs.
+    insertColumns(c, outboxTable(),
+                  OutboxCompanion::insert(QStringLiteral("m"), QStringLiteral("c1"), QStringLiteral("{}"), 5)
+                      .toColumns());
+    const OutboxEntry entry = OutboxEntry::read(c.select(QStringLiteral("SELECT * FROM outbox")).front());
+    EXPECT_EQ(entry.attempts, 0);
+    EXPECT_EQ(entry.lastError, std::nullopt);
+    EXPECT_FALSE(entry.toColumns().contains({QStringLiteral("last_error"), SqlValue{}}));
+    EXPECT_EQ(entry.toColumns().size(), 5);
+
+    OutboxCompanion missing;
+    missing.clientId = QStringLiteral("n");
+    missing.chatId = QStringLiteral("c1");
+    missing.payload = QStringLiteral("{}");
+    try {
+      insertColumns(c, outboxTable(), missing.toColumns());
+      ADD_FAILURE() << "insert without created_at_ms was accepted";
+    } catch (const InvalidDataException& error) {
+      EXPECT_EQ(error.field(), QStringLiteral("createdAtMs"));
+    }
+  }));
+}
+
+TEST(RowTextForms, NameEveryFieldInColumnOrder) {
+  const CachedChatRow row{QStringLiteral("c1"), true, 5, QStringLiteral("{}")};
+  EXPECT_EQ(row.toString(), QStringLiteral("CachedChatRow(id: c1, isPinned: true, updatedAtMs: 5, payload: {})"));
+  const auto companion = CachedChatsCompanion::insert(QStringLiteral("c1"), false, 5, QStringLiteral("{}"));
+  EXPECT_EQ(companion.toString(),
+            QStringLiteral("CachedChatsCompanion(id: Value(c1), isPinned: Value(false), updatedAtMs: Value(5), "
+                           "payload: Value({}), rowid: Value.absent())"));
+  EXPECT_EQ(std::hash<CachedChatRow>{}(row), std::hash<CachedChatRow>{}(CachedChatRow(row)));
+}
+
+}  // namespace
+}  // namespace talvio
