@@ -14,12 +14,14 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr qint64 kMaxWaitMs = std::numeric_limits<qint64>::max() / 2;
+// The longest wait the backend can ask for; longer ones are cut to it, so no
+// timer overflows and a wrong header cannot stall the app for days.
+constexpr qint64 kMaxWaitMs = 3600 * 1000;
 
-// Whole seconds as a wait; nothing when the count would not fit.
+// Whole seconds as a wait, at most kMaxWaitMs; nothing when negative.
 std::optional<milliseconds> secondsToWait(qint64 seconds) {
-  if (seconds < 0 || seconds > kMaxWaitMs / 1000) return std::nullopt;
-  return milliseconds(seconds * 1000);
+  if (seconds < 0) return std::nullopt;
+  return milliseconds(std::min(seconds, kMaxWaitMs / 1000) * 1000);
 }
 
 std::optional<qint64> parseWholeNumber(const QString& text) {
@@ -27,7 +29,9 @@ std::optional<qint64> parseWholeNumber(const QString& text) {
   if (!kWhole.match(text).hasMatch()) return std::nullopt;
   bool ok = false;
   const qint64 value = text.toLongLong(&ok);
-  if (!ok) return std::nullopt;
+  // Too many digits: as far from zero as a count can be.
+  if (!ok) return text.startsWith(QLatin1Char('-')) ? std::numeric_limits<qint64>::min()
+                                                     : std::numeric_limits<qint64>::max();
   return value;
 }
 
@@ -48,7 +52,8 @@ std::optional<milliseconds> bodyWait(const nlohmann::json& body, const char* key
   const auto it = body.find(key);
   if (it == body.end() || !it->is_number()) return std::nullopt;
   const double seconds = it->get<double>();
-  if (!(seconds >= 0) || seconds * 1000 > static_cast<double>(kMaxWaitMs)) return std::nullopt;
+  if (!(seconds >= 0)) return std::nullopt;  // also NaN
+  if (seconds * 1000 >= static_cast<double>(kMaxWaitMs)) return milliseconds(kMaxWaitMs);
   return milliseconds(std::llround(seconds * 1000));
 }
 
@@ -142,7 +147,7 @@ std::optional<milliseconds> ApiError::retryAfterFrom(const HttpHeaderMap& header
     if (!value.contains(kLetter)) continue;
     const QDateTime instant = parseHttpDate(value, now);
     if (!instant.isValid()) continue;
-    return milliseconds(std::max<qint64>(0, now.msecsTo(instant)));
+    return milliseconds(std::clamp<qint64>(now.msecsTo(instant), 0, kMaxWaitMs));
   }
   return std::nullopt;
 }

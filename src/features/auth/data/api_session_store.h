@@ -2,6 +2,7 @@
 
 #include "core/security/secure_store.h"
 #include "core/utils/reactive/stream_controller.h"
+#include "features/auth/domain/bearer_token_source.h"
 #include "features/auth/domain/session.h"
 
 #include <QCoroTask>
@@ -18,7 +19,7 @@ namespace talvio {
 // callers: they are logged and read as no session. UI thread only; memory state
 // changes before any secure-store call, so bearerToken() and read() see a change
 // at once.
-class ApiSessionStore {
+class ApiSessionStore final : public BearerTokenSource {
  public:
   explicit ApiSessionStore(std::shared_ptr<SecureStore> store);
 
@@ -36,7 +37,7 @@ class ApiSessionStore {
   void dropHeldChange() { held_.reset(); }
 
   // The held change's token, else the stored session's, else none.
-  QCoro::Task<std::optional<QString>> bearerToken();
+  QCoro::Task<std::optional<QString>> bearerToken() override;
 
   // True after every save, false after a clear that found something in memory; no replay.
   Stream<bool> signedInChanges() const { return changes_.stream(); }

@@ -2,10 +2,12 @@
 
 // The signed-in user's own record.
 
+const { requireClientHeaders } = require('../client_headers');
 const { userRecord } = require('./auth');
 
-// GET /api/v1/mobile/users/me
+// GET /api/v1/mobile/users/me: the signed-in user, never the password.
 function me(ctx) {
+  requireClientHeaders(ctx);
   const user = ctx.store.user(ctx.requireUser());
   if (!user) return null;
   return {

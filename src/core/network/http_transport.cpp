@@ -1,0 +1,178 @@
+#include "core/network/http_transport.h"
+
+#include "core/security/tls_trust.h"
+
+#include <QCoroSignal>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+
+namespace talvio {
+
+CancelToken::CancelToken() : state_(std::make_shared<State>()) {}
+
+void CancelToken::cancel() {
+  if (state_->cancelled) return;
+  state_->cancelled = true;
+  state_->signal.add(true);
+}
+
+bool CancelToken::isCancelled() const { return state_->cancelled; }
+
+Subscription CancelToken::whenCancelled(std::function<void()> onCancel) const {
+  return state_->signal.stream().listen([onCancel = std::move(onCancel)](const bool&) { onCancel(); });
+}
+
+QString networkErrorName(QNetworkReply::NetworkError error) {
+  const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
+  return name ? QString::fromLatin1(name) : QString::number(static_cast<int>(error));
+}
+
+namespace {
+
+// Watches one reply: the phase time-outs, progress and cancellation. Phases
+// only move forward, whatever order the signals arrive in.
+class ReplyWatch {
+ public:
+  ReplyWatch(QNetworkReply* reply, const HttpCall& call, Clock& clock, HttpOutcome& outcome)
+      : reply_(reply), call_(call), clock_(clock), outcome_(outcome) {
+    // An open connection may be reused: then the request goes out at once and
+    // only the answer is awaited. A new connection announces itself.
+    arm(call.body.isEmpty() ? call.timeouts.receive : call.timeouts.send);
+    connections_ << QObject::connect(reply, &QNetworkReply::socketStartedConnecting,
+                                     [this] { enter(Phase::connecting, call_.timeouts.connect); });
+    // Once the connection is up, a request without a body is out at once.
+    connections_ << QObject::connect(reply, &QNetworkReply::encrypted, [this] {
+      if (call_.body.isEmpty()) {
+        enter(Phase::receiving, call_.timeouts.receive);
+      } else {
+        enter(Phase::sending, call_.timeouts.send);
+      }
+    });
+    connections_ << QObject::connect(reply, &QNetworkReply::requestSent,
+                                     [this] { enter(Phase::receiving, call_.timeouts.receive); });
+    connections_ << QObject::connect(reply, &QNetworkReply::uploadProgress, [this](qint64 sent, qint64 total) {
+      if (call_.onSendProgress) call_.onSendProgress(sent, total);
+      // Each part that goes out restarts the wait for the next.
+      if (total > 0 && sent < total && phase_ <= Phase::sending) {
+        phase_ = Phase::sending;
+        arm(call_.timeouts.send);
+      } else {
+        enter(Phase::receiving, call_.timeouts.receive);
+      }
+    });
+    connections_ << QObject::connect(reply, &QNetworkReply::metaDataChanged, [this] { answerMoved(); });
+    connections_ << QObject::connect(reply, &QNetworkReply::downloadProgress, [this](qint64 got, qint64 total) {
+      if (call_.onReceiveProgress) call_.onReceiveProgress(got, total);
+      answerMoved();
+    });
+    if (call.cancel) {
+      cancelling_ = call.cancel->whenCancelled([this] {
+        outcome_.cancelled = true;
+        reply_->abort();
+      });
+    }
+  }
+  ~ReplyWatch() {
+    for (const auto& c : connections_) QObject::disconnect(c);
+  }
+  ReplyWatch(const ReplyWatch&) = delete;
+  ReplyWatch& operator=(const ReplyWatch&) = delete;
+
+ private:
+  enum class Phase { waiting, connecting, sending, receiving };
+
+  void arm(std::chrono::milliseconds limit) {
+    timer_ = clock_.startTimer(limit, [this] {
+      const auto firing = std::move(timer_);
+      outcome_.timedOut = true;
+      reply_->abort();
+    });
+  }
+  void enter(Phase phase, std::chrono::milliseconds limit) {
+    if (phase <= phase_) return;
+    phase_ = phase;
+    arm(limit);
+  }
+  // Each part of the answer restarts the wait for the next.
+  void answerMoved() {
+    phase_ = Phase::receiving;
+    arm(call_.timeouts.receive);
+  }
+
+  QNetworkReply* reply_;
+  const HttpCall& call_;
+  Clock& clock_;
+  HttpOutcome& outcome_;
+  std::unique_ptr<TimerHandle> timer_;
+  Subscription cancelling_;
+  QList<QMetaObject::Connection> connections_;
+  Phase phase_ = Phase::waiting;
+};
+
+// Whether the reply carries the server's answer: a status, and at most an
+// error that reports that status.
+bool carriesAnswer(const QNetworkReply& reply) {
+  if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return false;
+  // Network-layer errors (below 200: connection, TLS, proxy) mean the answer
+  // did not arrive whole; every other error just reports the status.
+  const int error = reply.error();
+  return error == QNetworkReply::NoError || error >= 200;
+}
+
+std::shared_ptr<const nlohmann::json> decodeBody(const QByteArray& bytes, bool json) {
+  if (bytes.isEmpty()) return std::make_shared<const nlohmann::json>(nullptr);
+  if (json) {
+    auto parsed = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (!parsed.is_discarded()) return std::make_shared<const nlohmann::json>(std::move(parsed));
+  }
+  // Text, or JSON that does not parse: the parser gets it as text.
+  return std::make_shared<const nlohmann::json>(QString::fromUtf8(bytes).toStdString());
+}
+
+HttpFailure::Answer readAnswer(QNetworkReply& reply, bool plainText) {
+  HttpFailure::Answer answer;
+  answer.status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  for (const auto& [name, value] : reply.rawHeaderPairs()) {
+    answer.headers[QString::fromLatin1(name).toLower()].append(QString::fromLatin1(value));
+  }
+  const QString type = reply.header(QNetworkRequest::ContentTypeHeader).toString().toLower();
+  answer.body = decodeBody(reply.readAll(), !plainText && type.contains(QLatin1String("json")));
+  return answer;
+}
+
+}  // namespace
+
+HttpTransport::HttpTransport(Clock& clock) : clock_(clock), network_(std::make_unique<QNetworkAccessManager>()) {
+  // Our own time-outs apply; Qt's would cut long quiet answers short.
+  network_->setTransferTimeout(0);
+}
+
+HttpTransport::~HttpTransport() = default;
+
+QCoro::Task<HttpOutcome> HttpTransport::send(HttpCall call) {
+  HttpOutcome outcome;
+  if (call.cancel && call.cancel->isCancelled()) {
+    outcome.cancelled = true;
+    co_return outcome;
+  }
+  QNetworkRequest request(call.url);
+  request.setSslConfiguration(backendSslConfiguration());
+  // The token must not follow a redirect to another origin.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+  for (const auto& [name, value] : call.headers) request.setRawHeader(name, value);
+
+  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+      network_->sendCustomRequest(request, call.method, call.body), [](QNetworkReply* r) { r->deleteLater(); });
+  {
+    ReplyWatch watch(reply.get(), call, clock_, outcome);
+    if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
+  }
+  outcome.error = reply->error();
+  if (!outcome.cancelled && !outcome.timedOut && carriesAnswer(*reply)) {
+    outcome.answer = readAnswer(*reply, call.plainText);
+  }
+  co_return outcome;
+}
+
+}  // namespace talvio
