@@ -8,7 +8,7 @@ const { Router, httpError } = require('./router');
 const accessRequests = require('./handlers/access_requests');
 
 // User fields a test may change: account state and sign-in limits.
-const USER_FIELDS = ['banned', 'banExpires', 'mustChangePassword', 'maxDevices', 'accountStatus', 'password'];
+const USER_FIELDS = ['banned', 'banExpires', 'mustChangePassword', 'maxDevices', 'accountStatus', 'password', 'lastActiveOwner'];
 
 function isObject(v) {
   return v !== null && typeof v === 'object' && !Array.isArray(v);

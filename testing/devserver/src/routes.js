@@ -14,6 +14,8 @@ module.exports = [
   ['GET', '/api/auth/get-session', auth.getSession],
   ['POST', '/api/auth/sign-out', auth.signOut],
   ['GET', '/api/v1/mobile/users/me', users.me],
+  ['DELETE', '/api/v1/mobile/users/me', users.remove],
+  ['POST', '/api/v1/mobile/users/me/change-password', users.changePassword],
   ['POST', '/api/v1/mobile/access-requests', accessRequests.create],
   ['POST', '/api/v1/mobile/access-requests/status', accessRequests.status],
   ['POST', '/api/v1/mobile/access-requests/cancel', accessRequests.cancel],

@@ -15,7 +15,8 @@ void logFailure(const QString& operation, const QString& key) {
 QCoro::Task<std::optional<QString>> read(SecureStore& store, QString key, bool* failed) {
   if (failed) *failed = false;
   try {
-    co_return co_await store.read(key);
+    std::optional<QString> value = co_await store.read(key);
+    co_return value;
   } catch (const SecureStoreException&) {
     logFailure(QStringLiteral("read"), key);
   }
