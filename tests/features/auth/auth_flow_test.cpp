@@ -1,7 +1,9 @@
 // Sign-in, restore, sign-out, revocations and access requests end to end: the
 // real dev backend, the real API client and a real keyring.
-// Disabled for now: runs of these tests abort with heap corruption inside the
-// process (also with an in-memory store); the cause is not found yet.
+// Disabled for now: a second sign-in through one ApiAuthRepository (or a
+// restore followed by a sign-in) aborts with heap corruption, also over an
+// in-memory store, while the same requests made directly through the API client
+// do not; the cause, in the repository's coroutines, is not found yet.
 
 #include "core/security/secure_store_keys.h"
 #include "core/utils/wait_for.h"
