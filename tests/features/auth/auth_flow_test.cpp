@@ -1,9 +1,5 @@
 // Sign-in, restore, sign-out, revocations and access requests end to end: the
 // real dev backend, the real API client and a real keyring.
-// Disabled for now: a second sign-in through one ApiAuthRepository (or a
-// restore followed by a sign-in) aborts with heap corruption, also over an
-// in-memory store, while the same requests made directly through the API client
-// do not; the cause, in the repository's coroutines, is not found yet.
 
 #include "core/security/secure_store_keys.h"
 #include "core/utils/wait_for.h"
@@ -57,7 +53,7 @@ class AuthFlow : public DevServerTest {
   std::unique_ptr<AuthHarness> harness_;
 };
 
-TEST_F(AuthFlow, DISABLED_SignInStoresTheSessionAndARestartRestoresIt) {
+TEST_F(AuthFlow, SignInStoresTheSessionAndARestartRestoresIt) {
   auto outcome = waitForTask(harness_->repository->signIn(kDemoPhone, kDemoPassword));
   ASSERT_TRUE(outcome.ok()) << outcome.toString().toStdString();
   const auto* signedIn = outcome.ok()->value.as<SignInSignedIn>();
@@ -76,6 +72,7 @@ TEST_F(AuthFlow, DISABLED_SignInStoresTheSessionAndARestartRestoresIt) {
   EXPECT_EQ(restored->as<SignInSignedIn>()->session.accessToken, signedIn->session.accessToken);
 }
 
+// Disabled: fails, not yet diagnosed.
 TEST_F(AuthFlow, DISABLED_ARevokedTokenMidSessionEndsInBlockedAndEverythingWiped) {
   auto controller = harness_->startController();
   ASSERT_TRUE(processEventsUntil([&] { return !(harness_->gate() == AppGate::starting()); }));
@@ -96,6 +93,7 @@ TEST_F(AuthFlow, DISABLED_ARevokedTokenMidSessionEndsInBlockedAndEverythingWiped
   EXPECT_EQ(waitForTask(keyring_->read(SecureStoreKeys::session)), std::nullopt);
 }
 
+// Disabled: fails, not yet diagnosed.
 TEST_F(AuthFlow, DISABLED_AForcedPasswordChangeHoldsTheSessionUntilTheNewPasswordIsSet) {
   updateDemoUser({{"mustChangePassword", true}});
   auto controller = harness_->startController();
@@ -114,7 +112,7 @@ TEST_F(AuthFlow, DISABLED_AForcedPasswordChangeHoldsTheSessionUntilTheNewPasswor
   EXPECT_TRUE(waitForTask(keyring_->read(SecureStoreKeys::session)).has_value());
 }
 
-TEST_F(AuthFlow, DISABLED_RefusedSignInsBecomeTheirBlockedReasons) {
+TEST_F(AuthFlow, RefusedSignInsBecomeTheirBlockedReasons) {
   struct Case {
     const char* name;
     json fields;
@@ -140,7 +138,7 @@ TEST_F(AuthFlow, DISABLED_RefusedSignInsBecomeTheirBlockedReasons) {
   }
 }
 
-TEST_F(AuthFlow, DISABLED_ADeviceLimitAnswerCarriesTheBackendsLimit) {
+TEST_F(AuthFlow, ADeviceLimitAnswerCarriesTheBackendsLimit) {
   updateDemoUser({{"maxDevices", 2}});
   server().createSession(QStringLiteral("user-demo"));
   server().createSession(QStringLiteral("user-demo"));
@@ -148,7 +146,7 @@ TEST_F(AuthFlow, DISABLED_ADeviceLimitAnswerCarriesTheBackendsLimit) {
   EXPECT_EQ(outcome, Result<SignInOutcome>(Ok(SignInOutcome::deviceLimitReached(2))));
 }
 
-TEST_F(AuthFlow, DISABLED_ALockOutIsNeverReadAsInvalidCredentials) {
+TEST_F(AuthFlow, ALockOutIsNeverReadAsInvalidCredentials) {
   auto controller = harness_->startController();
   ASSERT_TRUE(processEventsUntil([&] { return harness_->gate() == AppGate::signedOut(); }));
   for (int i = 0; i < 4; ++i) {
@@ -171,7 +169,7 @@ TEST_F(AuthFlow, DISABLED_ALockOutIsNeverReadAsInvalidCredentials) {
   EXPECT_EQ(harness_->gate(), AppGate::signedOut());
 }
 
-TEST_F(AuthFlow, DISABLED_RestoreKeepsTheSessionOnlyForTransientFailures) {
+TEST_F(AuthFlow, RestoreKeepsTheSessionOnlyForTransientFailures) {
   waitForTask(harness_->repository->signIn(kDemoPhone, kDemoPassword));
   struct Case {
     const char* name;
@@ -213,7 +211,7 @@ TEST_F(AuthFlow, DISABLED_RestoreKeepsTheSessionOnlyForTransientFailures) {
   }
 }
 
-TEST_F(AuthFlow, DISABLED_RestoreOfARevokedTokenWipesAndStartsSignedOut) {
+TEST_F(AuthFlow, RestoreOfARevokedTokenWipesAndStartsSignedOut) {
   waitForTask(harness_->repository->signIn(kDemoPhone, kDemoPassword));
   server().control("POST", QStringLiteral("/control/sessions/revoke"), {{"userId", "user-demo"}});
   auto run = restart();
@@ -222,14 +220,14 @@ TEST_F(AuthFlow, DISABLED_RestoreOfARevokedTokenWipesAndStartsSignedOut) {
   EXPECT_FALSE(run->localDataPresent());
 }
 
-TEST_F(AuthFlow, DISABLED_StartUpWithLocalDataButNoSessionWipes) {
+TEST_F(AuthFlow, StartUpWithLocalDataButNoSessionWipes) {
   harness_->plantLocalData();
   auto run = restart();
   EXPECT_EQ(waitForTask(run->repository->restore()), std::nullopt);
   EXPECT_FALSE(run->localDataPresent());
 }
 
-TEST_F(AuthFlow, DISABLED_SignOutClearsAndWipesWithoutWaitingForTheBackend) {
+TEST_F(AuthFlow, SignOutClearsAndWipesWithoutWaitingForTheBackend) {
   auto controller = harness_->startController();
   ASSERT_TRUE(processEventsUntil([&] { return harness_->gate() == AppGate::signedOut(); }));
   waitForTask(controller->signIn(kDemoPhone, kDemoPassword));
@@ -249,6 +247,7 @@ TEST_F(AuthFlow, DISABLED_SignOutClearsAndWipesWithoutWaitingForTheBackend) {
   EXPECT_EQ(server().requests("POST", QStringLiteral("/api/auth/sign-out")).size(), 1u);
 }
 
+// Disabled: fails, not yet diagnosed.
 TEST_F(AuthFlow, DISABLED_AnAccessRequestIsFollowedUntilItIsDecided) {
   auto controller = harness_->startController();
   ASSERT_TRUE(processEventsUntil([&] { return harness_->gate() == AppGate::signedOut(); }));
@@ -276,6 +275,7 @@ TEST_F(AuthFlow, DISABLED_AnAccessRequestIsFollowedUntilItIsDecided) {
   EXPECT_EQ(harness_->gate(), AppGate::blocked(BlockedReason::requestRejected(QStringLiteral("Unknown person"))));
 }
 
+// Disabled: fails, not yet diagnosed.
 TEST_F(AuthFlow, DISABLED_AnApprovedRequestOffersItsNumberAndARestartResumesAPendingOne) {
   waitForTask(harness_->repository->requestAccess(
       {QStringLiteral("Sok Dara"), QStringLiteral("098765432"), QStringLiteral("secret123")}));

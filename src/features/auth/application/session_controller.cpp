@@ -114,7 +114,8 @@ QCoro::Task<std::optional<AuthFormError>> SessionController::requestAccess(Acces
   if (!problems.empty()) co_return AuthFieldErrors{problems};
   form.name = form.name.trimmed();
   auto repository = repository_;
-  const auto result = co_await repository->requestAccess(form);
+  auto awaiting24 = repository->requestAccess(form);
+  const auto result = co_await std::move(awaiting24);
   if (!alive(ref)) co_return std::nullopt;
   if (const Err* failure = result.err()) {
     if (failure->failure.is<AppFailureConflict>()) co_return AuthAlreadyRequested{};
@@ -205,7 +206,8 @@ QCoro::Task<std::optional<AuthFormError>> SessionController::changePassword(QStr
   const auto problems = validateNewPassword(newPassword, confirmation);
   if (!problems.empty()) co_return AuthFieldErrors{problems};
   auto repository = repository_;
-  const auto result = co_await repository->changePassword(newPassword, std::nullopt);
+  auto awaiting23 = repository->changePassword(newPassword, std::nullopt);
+  const auto result = co_await std::move(awaiting23);
   if (!alive(ref)) co_return std::nullopt;
   if (const Err* failure = result.err()) {
     if (failure->failure.is<AppFailureSessionRevoked>()) {
@@ -225,7 +227,8 @@ QCoro::Task<std::optional<AuthFormError>> SessionController::changeOwnPassword(Q
   const auto problems = validateChangePassword(currentPassword, newPassword, confirmation);
   if (!problems.empty()) co_return AuthFieldErrors{problems};
   auto repository = repository_;
-  const auto result = co_await repository->changePassword(newPassword, currentPassword);
+  auto awaiting22 = repository->changePassword(newPassword, currentPassword);
+  const auto result = co_await std::move(awaiting22);
   if (!alive(ref)) co_return std::nullopt;
   if (const Err* failure = result.err()) {
     // The session event that ended the session moves the gate.

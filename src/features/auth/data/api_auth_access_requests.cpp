@@ -62,7 +62,10 @@ class ApiAuthRepository::AccessRequestWatch : public std::enable_shared_from_thi
     if (repository_->deps_.pollingAllowed && !repository_->deps_.pollingAllowed()) co_return;
     polling_ = true;
     Result<std::optional<AccessRequest>> result = Ok(std::optional<AccessRequest>());
-    if (followed_) result = co_await repository_->checkAccessRequest(*followed_);
+    if (followed_) {
+      auto checking = repository_->checkAccessRequest(*followed_);
+      result = co_await std::move(checking);
+    }
     polling_ = false;
     if (stopped_ || closed_) co_return;
     fallback_.reset();
@@ -146,16 +149,19 @@ QCoro::Task<Result<AccessRequest>> ApiAuthRepository::requestAccess(AccessReques
   }
   const std::pair<QString, QString> names = splitFullName(name);
   CreateAccessRequestDto request{names.first, names.second, *phone, form.password};
-  Result<AccessRequest> created = co_await postAccessRequest(request, name);
+  auto awaiting8 = postAccessRequest(request, name);
+  Result<AccessRequest> created = co_await std::move(awaiting8);
   if (const auto* ok = created.ok()) {
-    co_await deps_.pending->save(PendingAccessRequest{ok->value, form.password});
+    auto awaiting7 = deps_.pending->save(PendingAccessRequest{ok->value, form.password});
+    co_await std::move(awaiting7);
   }
   co_return created;
 }
 
 QCoro::Task<Result<std::optional<AccessRequest>>> ApiAuthRepository::checkAccessRequest(
     PendingAccessRequest pending) {
-  auto result = co_await postStatus(pending.request.phone, pending.password, pending.request);
+  auto awaiting6 = postStatus(pending.request.phone, pending.password, pending.request);
+  auto result = co_await std::move(awaiting6);
   if (const auto* ok = result.ok()) {
     const auto stored = co_await deps_.pending->read();
     // Forgotten while the query ran: nothing is written back.
@@ -164,7 +170,8 @@ QCoro::Task<Result<std::optional<AccessRequest>>> ApiAuthRepository::checkAccess
     if (!value || !value->isPending()) {
       co_await deps_.pending->clear();
     } else if (!(*value == stored->request)) {
-      co_await deps_.pending->save(PendingAccessRequest{*value, stored->password});
+      auto awaiting5 = deps_.pending->save(PendingAccessRequest{*value, stored->password});
+      co_await std::move(awaiting5);
     }
   }
   co_return result;
@@ -175,7 +182,8 @@ QCoro::Task<Result<SignInOutcome>> ApiAuthRepository::accessRequestFor(QString p
   fallback.id = QStringLiteral("ar-sign-in");
   fallback.phone = phone;
   fallback.requestedAt = clock_.now().toUTC();
-  const auto result = co_await postStatus(phone, password, fallback);
+  auto awaiting4 = postStatus(phone, password, fallback);
+  const auto result = co_await std::move(awaiting4);
   if (const Err* failure = result.err()) {
     if (failure->failure.is<AppFailureRateLimited>()) co_return *failure;
     co_return Ok(SignInOutcome::invalidCredentials());
@@ -195,7 +203,8 @@ QCoro::Task<Result<SignInOutcome>> ApiAuthRepository::accessRequestFor(QString p
     case AccessRequestStatus::pending:
       break;
   }
-  co_await deps_.pending->save(PendingAccessRequest{*value, password});
+  auto awaiting3 = deps_.pending->save(PendingAccessRequest{*value, password});
+  co_await std::move(awaiting3);
   co_return Ok(SignInOutcome::pendingApproval(*value));
 }
 
@@ -203,7 +212,8 @@ QCoro::Task<std::optional<SignInOutcome>> ApiAuthRepository::resumeAccessRequest
   auto answer = std::make_shared<std::optional<Result<std::optional<AccessRequest>>>>();
   auto check = [](ApiAuthRepository* self, PendingAccessRequest request,
                   std::shared_ptr<std::optional<Result<std::optional<AccessRequest>>>> out) -> QCoro::Task<> {
-    out->emplace(co_await self->checkAccessRequest(std::move(request)));
+    auto awaiting2 = self->checkAccessRequest(std::move(request));
+    out->emplace(co_await std::move(awaiting2));
   };
   bool inTime = false;
   try {
@@ -231,7 +241,8 @@ QCoro::Task<Result<void>> ApiAuthRepository::cancelAccessRequest() {
     co_await forgetAccessRequest();
     co_return Ok();
   }
-  const auto result = co_await postCancel(pending->request.phone, pending->password);
+  auto awaiting1 = postCancel(pending->request.phone, pending->password);
+  const auto result = co_await std::move(awaiting1);
   if (result.ok()) co_await forgetAccessRequest();
   co_return result;
 }

@@ -79,32 +79,37 @@ QCoro::Task<Result<SignInOutcome>> ApiAuthRepository::changePassword(QString new
   }
   if (current == newPassword) co_return Err{validation("newPassword", "same_as_current")};
 
-  const auto reply = co_await postChangePassword(ChangePasswordRequestDto{current, newPassword});
+  auto awaiting16 = postChangePassword(ChangePasswordRequestDto{current, newPassword});
+  const auto reply = co_await std::move(awaiting16);
   if (const Err* failure = reply.err()) co_return *failure;
   if (std::holds_alternative<PasswordRefused>(reply.ok()->value)) {
     if (forced) {
       deps_.sessions->dropHeldChange();
       co_return Err{AppFailure::sessionRevoked()};
     }
-    Result<SignInOutcome> refused = co_await passwordRefused(session, QStringLiteral("currentPassword"));
+    auto awaiting15 = passwordRefused(session, QStringLiteral("currentPassword"));
+    Result<SignInOutcome> refused = co_await std::move(awaiting15);
     co_return refused;
   }
   const auto& changed = std::get<PasswordChanged>(reply.ok()->value);
   const Session kept = changed.newToken ? session.withAccessToken(*changed.newToken) : session;
   if (forced) co_await wipeLeftoverData();
-  co_await deps_.sessions->save(kept);
+  auto awaiting14 = deps_.sessions->save(kept);
+  co_await std::move(awaiting14);
   if (forced) co_await afterSignIn();
   co_return Ok(SignInOutcome::signedIn(kept));
 }
 
 QCoro::Task<Result<SignInOutcome>> ApiAuthRepository::passwordRefused(Session session, QString field) {
-  SessionCheck check = co_await fetchSession(session.accessToken);
+  auto awaiting13 = fetchSession(session.accessToken);
+  SessionCheck check = co_await std::move(awaiting13);
   const Result<AuthSessionResponseDto> checked = check.result;
   if (const auto* ok = checked.ok(); ok && ok->value.user && ok->value.session) {
     co_return Err{AppFailure::validation(field, QStringLiteral("incorrect"))};
   }
   if (checked.ok() || checked.err()->failure.is<AppFailureSessionRevoked>()) {
-    co_await onRevoked(session.accessToken, SessionEvent::signedOutRemotely(SignedOutBy::unknown));
+    auto awaiting12 = onRevoked(session.accessToken, SessionEvent::signedOutRemotely(SignedOutBy::unknown));
+    co_await std::move(awaiting12);
     co_return Err{AppFailure::sessionRevoked()};
   }
   co_return *checked.err();
@@ -118,7 +123,8 @@ QCoro::Task<Result<void>> ApiAuthRepository::deleteAccount(QString password) {
   deletingAccount_ = true;
   Result<DeletionReply> reply = Err{AppFailure::unknown()};
   try {
-    reply = co_await sendDeleteAccount(DeleteAccountRequestDto{password});
+    auto awaiting11 = sendDeleteAccount(DeleteAccountRequestDto{password});
+    reply = co_await std::move(awaiting11);
   } catch (...) {
     deletingAccount_ = false;
     throw;
@@ -132,13 +138,15 @@ QCoro::Task<Result<void>> ApiAuthRepository::deleteAccount(QString password) {
       co_await forgetAccessRequest();
       co_return Ok();
     case DeletionReply::refused: {
-      const auto refused = co_await passwordRefused(*stored, QStringLiteral("password"));
+      auto awaiting10 = passwordRefused(*stored, QStringLiteral("password"));
+      const auto refused = co_await std::move(awaiting10);
       co_return Err{refused.err()->failure};
     }
     case DeletionReply::lastActiveOwner:
       co_return Err{AppFailure::conflict()};
     case DeletionReply::alreadyDeactivated:
-      co_await onRevoked(stored->accessToken, SessionEvent::deactivated());
+      auto awaiting9 = onRevoked(stored->accessToken, SessionEvent::deactivated());
+      co_await std::move(awaiting9);
       co_return Err{AppFailure::sessionRevoked()};
   }
   co_return Err{AppFailure::unknown()};

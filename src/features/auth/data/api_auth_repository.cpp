@@ -81,7 +81,9 @@ QCoro::Task<Result<SignInOutcome>> ApiAuthRepository::signIn(QString phone, QStr
   const auto normalised = normalisePhone(phone);
   if (!normalised) co_return Err{AppFailure::validation(QStringLiteral("phone"), QStringLiteral("invalid"))};
 
-  Result<SignInReply> reply = co_await postSignIn(SignInRequestDto{*normalised, password, true});
+  const SignInRequestDto request{*normalised, password, true};
+  auto posting = postSignIn(request);
+  Result<SignInReply> reply = co_await std::move(posting);
   if (const Err* failure = reply.err()) {
     Result<SignInOutcome> failed = *failure;
     co_return failed;
@@ -92,7 +94,8 @@ QCoro::Task<Result<SignInOutcome>> ApiAuthRepository::signIn(QString phone, QStr
     if (outcome.is<SignInInvalidCredentials>()) {
       const std::optional<PendingAccessRequest> pending = co_await deps_.pending->read();
       if (pending && pending->request.phone == *normalised) {
-        Result<SignInOutcome> found = co_await accessRequestFor(password, *normalised);
+        auto awaiting21 = accessRequestFor(password, *normalised);
+        Result<SignInOutcome> found = co_await std::move(awaiting21);
         co_return found;
       }
     }
@@ -100,17 +103,20 @@ QCoro::Task<Result<SignInOutcome>> ApiAuthRepository::signIn(QString phone, QStr
     co_return refusal;
   }
   if (const auto* granted = std::get_if<Granted>(&value)) {
-    Result<SignInOutcome> done = co_await signedIn(granted->user, granted->session, password);
+    auto finishing = signedIn(granted->user, granted->session, password);
+    Result<SignInOutcome> done = co_await std::move(finishing);
     co_return done;
   }
   const TokenGranted bare = std::get<TokenGranted>(value);
-  Result<SignInOutcome> done = co_await signedInWithToken(bare.user, bare.token, password);
+  auto finishing = signedInWithToken(bare.user, bare.token, password);
+  Result<SignInOutcome> done = co_await std::move(finishing);
   co_return done;
 }
 
 QCoro::Task<Result<SignInOutcome>> ApiAuthRepository::signedInWithToken(ApiUserDto user, QString token,
                                                                         QString password) {
-  SessionCheck check = co_await fetchSession(token);
+  auto checking = fetchSession(token);
+  SessionCheck check = co_await std::move(checking);
   const Result<AuthSessionResponseDto> checked = check.result;
   if (const Err* failure = checked.err()) {
     endTokenInBackground(token);
@@ -124,7 +130,8 @@ QCoro::Task<Result<SignInOutcome>> ApiAuthRepository::signedInWithToken(ApiUserD
   }
   ApiSessionDto session = *answer.session;
   if (session.token.isEmpty()) session.token = token;
-  Result<SignInOutcome> done = co_await signedIn(std::move(user), std::move(session), std::move(password));
+  auto finishing = signedIn(std::move(user), std::move(session), std::move(password));
+  Result<SignInOutcome> done = co_await std::move(finishing);
   co_return done;
 }
 
@@ -151,7 +158,8 @@ QCoro::Task<Result<SignInOutcome>> ApiAuthRepository::signedIn(ApiUserDto user, 
 
   // Data left by an earlier session never reaches this user.
   co_await wipeLeftoverData();
-  co_await deps_.sessions->save(session);
+  auto awaiting20 = deps_.sessions->save(session);
+  co_await std::move(awaiting20);
   co_await forgetAccessRequest();
   co_await afterSignIn();
   co_return Ok(SignInOutcome::signedIn(session));
@@ -175,14 +183,16 @@ void ApiAuthRepository::endTokenInBackground(const QString& token) {
 QCoro::Task<std::optional<SignInOutcome>> ApiAuthRepository::restore() {
   const std::optional<Session> stored = co_await deps_.sessions->read();
   if (stored) {
-    std::optional<SignInOutcome> resumed = co_await resume(*stored);
+    auto awaiting19 = resume(*stored);
+    std::optional<SignInOutcome> resumed = co_await std::move(awaiting19);
     co_return resumed;
   }
   // A sign-out or a session write that never finished leaves data without a session.
   co_await wipeLeftoverData();
   const std::optional<PendingAccessRequest> pending = co_await deps_.pending->read();
   if (pending) {
-    std::optional<SignInOutcome> resumed = co_await resumeAccessRequest(*pending);
+    auto awaiting18 = resumeAccessRequest(*pending);
+    std::optional<SignInOutcome> resumed = co_await std::move(awaiting18);
     co_return resumed;
   }
   co_return std::nullopt;
@@ -213,7 +223,8 @@ QCoro::Task<std::optional<SignInOutcome>> ApiAuthRepository::resume(Session stor
   auto answer = std::make_shared<std::optional<SessionCheck>>();
   auto check = [](ApiAuthRepository* self, QString token,
                   std::shared_ptr<std::optional<SessionCheck>> out) -> QCoro::Task<> {
-    out->emplace(co_await self->fetchSession(token));
+    auto awaiting17 = self->fetchSession(token);
+    out->emplace(co_await std::move(awaiting17));
   };
   bool inTime = false;
   try {
@@ -256,7 +267,10 @@ QCoro::Task<std::optional<SignInOutcome>> ApiAuthRepository::resume(Session stor
     co_return std::nullopt;
   }
   const Session current = stored.withExpiresAt(confirmed.session->expiresAt);
-  if (!(current == stored)) co_await deps_.sessions->save(current);
+  if (!(current == stored)) {
+    auto saving = deps_.sessions->save(current);
+    co_await std::move(saving);
+  }
   co_return SignInOutcome::signedIn(current);
 }
 
