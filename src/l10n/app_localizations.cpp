@@ -679,4 +679,24 @@ QString AppLocalizations::autoLockAfterHours(int hours) const {
   return u"After "_s + plural(hours, u"1 hour"_s, n(hours) + u" hours"_s);
 }
 
+// Sign-in and account forms.
+QString AppLocalizations::authPhoneRequired() const { return u"Enter your phone number."_s; }
+QString AppLocalizations::authPhoneInvalid() const { return u"Enter a Cambodian phone number, for example 12 345 678."_s; }
+QString AppLocalizations::authNameRequired() const { return u"Enter your full name."_s; }
+QString AppLocalizations::authPasswordRequired() const { return u"Enter your password."_s; }
+QString AppLocalizations::authPasswordCreate() const { return u"Create a password of at least 8 characters."_s; }
+QString AppLocalizations::authPasswordTooShort() const { return u"Use at least 8 characters."_s; }
+QString AppLocalizations::authNewPasswordRequired() const { return u"Enter a new password."_s; }
+QString AppLocalizations::authNewPasswordSameAsCurrent() const { return u"Choose a password different from your current one."_s; }
+QString AppLocalizations::authNewPasswordSameAsAdminSet() const { return u"Choose a password different from the one an administrator set."_s; }
+QString AppLocalizations::authCurrentPasswordRequired() const { return u"Enter your current password."_s; }
+QString AppLocalizations::authCurrentPasswordIncorrect() const { return u"The current password is not right. Check it and try again."_s; }
+QString AppLocalizations::authPasswordsMismatch() const { return u"The two passwords do not match. Enter them again."_s; }
+QString AppLocalizations::authInvalidCredentials() const { return u"The username or password is not right. Check them and try again."_s; }
+QString AppLocalizations::authNetworkError() const { return u"Talvio cannot connect. Check your internet connection and try again."_s; }
+QString AppLocalizations::authAlreadyRequested() const { return u"This number already has an account or a request. Sign in instead, or contact an administrator."_s; }
+QString AppLocalizations::authRequestsClosed() const { return u"Access requests are turned off. Contact an administrator for an account."_s; }
+QString AppLocalizations::authUnknownError() const { return u"Something went wrong. Try again."_s; }
+QString AppLocalizations::errorRateLimitedUnknown() const { return u"Too many attempts. Wait a few minutes, then try again."_s; }
+
 }  // namespace talvio

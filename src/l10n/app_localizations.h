@@ -239,6 +239,26 @@ class AppLocalizations {
   QString autoLockAfterMinutes(int minutes) const;
   QString autoLockAfterHours(int hours) const;
 
+  // Sign-in and account forms.
+  QString authPhoneRequired() const;
+  QString authPhoneInvalid() const;
+  QString authNameRequired() const;
+  QString authPasswordRequired() const;
+  QString authPasswordCreate() const;
+  QString authPasswordTooShort() const;
+  QString authNewPasswordRequired() const;
+  QString authNewPasswordSameAsCurrent() const;
+  QString authNewPasswordSameAsAdminSet() const;
+  QString authCurrentPasswordRequired() const;
+  QString authCurrentPasswordIncorrect() const;
+  QString authPasswordsMismatch() const;
+  QString authInvalidCredentials() const;
+  QString authNetworkError() const;
+  QString authAlreadyRequested() const;
+  QString authRequestsClosed() const;
+  QString authUnknownError() const;
+  QString errorRateLimitedUnknown() const;
+
  protected:
   explicit AppLocalizations(QString localeName) : localeName_(std::move(localeName)) {}
   AppLocalizations(const AppLocalizations&) = default;

@@ -5,6 +5,10 @@
 // server saw.
 
 const { Router, httpError } = require('./router');
+const accessRequests = require('./handlers/access_requests');
+
+// User fields a test may change: account state and sign-in limits.
+const USER_FIELDS = ['banned', 'banExpires', 'mustChangePassword', 'maxDevices', 'accountStatus', 'password', 'lastActiveOwner'];
 
 function isObject(v) {
   return v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -134,6 +138,34 @@ function createControlRouter(store, realtime) {
     const revoked = store.revokeSessions({ token, userId });
     realtime.endRevoked();
     return { ok: true, revoked };
+  });
+
+  router.add('POST', '/control/users/update', (ctx) => {
+    const b = body(ctx);
+    const user = store.user(requiredString(b, 'userId'));
+    if (!user) throw httpError(404, 'NOT_FOUND', 'no such user');
+    const fields = isObject(b.fields) ? b.fields : {};
+    for (const key of Object.keys(fields)) {
+      if (!USER_FIELDS.includes(key)) throw httpError(400, 'INVALID_BODY', `"${key}" cannot be changed`);
+      user[key] = fields[key];
+    }
+    return { ok: true };
+  });
+
+  router.add('GET', '/control/access-requests', () => store.accessRequests.map(accessRequests.record));
+  router.add('POST', '/control/access-requests/decide', (ctx) => {
+    const b = body(ctx);
+    const decision = requiredString(b, 'status');
+    if (decision !== 'approved' && decision !== 'rejected') {
+      throw httpError(400, 'INVALID_BODY', '"status" must be "approved" or "rejected"');
+    }
+    return accessRequests.decide(store, requiredString(b, 'phoneNumber'), decision, optionalString(b, 'reason'));
+  });
+  router.add('POST', '/control/access-requests/enabled', (ctx) => {
+    const b = body(ctx);
+    if (typeof b.enabled !== 'boolean') throw httpError(400, 'INVALID_BODY', '"enabled" must be true or false');
+    store.accessRequestsDisabled = !b.enabled;
+    return { ok: true };
   });
 
   router.add('GET', '/control/requests', (ctx) => filterRequests(store.requests, ctx.query));

@@ -4,9 +4,19 @@
 // request context (see app.js) and returns a JSON value, undefined or reply(...).
 
 const probe = require('./handlers/probe');
+const auth = require('./handlers/auth');
 const users = require('./handlers/users');
+const accessRequests = require('./handlers/access_requests');
 
 module.exports = [
   ['GET', '/', probe.get],
+  ['POST', '/api/auth/sign-in/phone-number', auth.signIn],
+  ['GET', '/api/auth/get-session', auth.getSession],
+  ['POST', '/api/auth/sign-out', auth.signOut],
   ['GET', '/api/v1/mobile/users/me', users.me],
+  ['DELETE', '/api/v1/mobile/users/me', users.remove],
+  ['POST', '/api/v1/mobile/users/me/change-password', users.changePassword],
+  ['POST', '/api/v1/mobile/access-requests', accessRequests.create],
+  ['POST', '/api/v1/mobile/access-requests/status', accessRequests.status],
+  ['POST', '/api/v1/mobile/access-requests/cancel', accessRequests.cancel],
 ];

@@ -5,7 +5,7 @@
 // the demo always looks recent and the order of messages never changes.
 
 const DEMO_USER_ID = 'user-demo';
-const DEMO_PHONE = '+15550100100';
+const DEMO_PHONE = '+85512345678';
 const DEMO_PASSWORD = 'talvio-demo';
 
 const MINUTE = 60 * 1000;

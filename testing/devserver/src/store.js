@@ -9,6 +9,9 @@ const { buildSeed } = require('./seed');
 // Logs are bounded so a long demo session does not grow without limit.
 const LOG_LIMIT = 1000;
 
+// Sessions expire after 30 days, as the real backend's remember-me sessions do.
+const SESSION_LIFETIME_MS = 30 * 24 * 60 * 60 * 1000;
+
 function pushBounded(list, item) {
   list.push(item);
   if (list.length > LOG_LIMIT) list.splice(0, list.length - LOG_LIMIT);
@@ -41,14 +44,29 @@ class Store {
     this.handshakes = [];
     this.clientEvents = [];
     this.socketRefusal = null;
+    this.accessRequests = [];
+    this.signInFailures = new Map();
+    this.accessRequestsDisabled = false;
   }
 
   // --- sessions -----------------------------------------------------------
 
-  createSession(userId) {
+  createSession(userId, extra) {
     const token = crypto.randomBytes(24).toString('base64url');
-    this.sessions.set(token, { token, userId, createdAt: this.now().toISOString() });
+    const now = this.now();
+    this.sessions.set(token, {
+      token,
+      userId,
+      createdAt: now.toISOString(),
+      id: `session-${crypto.randomBytes(6).toString('hex')}`,
+      expiresAt: new Date(now.getTime() + SESSION_LIFETIME_MS).toISOString(),
+      ...(extra || {}),
+    });
     return token;
+  }
+
+  sessionsOf(userId) {
+    return [...this.sessions.values()].filter((s) => s.userId === userId);
   }
 
   sessionFor(token) {

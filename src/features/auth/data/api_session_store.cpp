@@ -1,77 +1,66 @@
 #include "features/auth/data/api_session_store.h"
 
 #include "core/diagnostics/developer_log.h"
-#include "core/security/secure_store.h"
-#include "core/security/secure_store_exception.h"
 #include "core/security/secure_store_keys.h"
+#include "features/auth/data/guarded_secure_store.h"
+
+#include <nlohmann/json.hpp>
 
 namespace talvio {
-
-namespace {
-
-const QString kLog = QStringLiteral("talvio.auth");
-
-QString quoted(const QString& key) { return QLatin1Char('"') + key + QLatin1Char('"'); }
-
-void logStoreFailure(const QString& operation, const SecureStoreException& e) {
-  developerLog(kLog, LogLevel::warning,
-               QStringLiteral("secure store %1 %2 failed").arg(operation, quoted(e.key())));
-}
-
-}  // namespace
 
 ApiSessionStore::ApiSessionStore(std::shared_ptr<SecureStore> store) : store_(std::move(store)) {}
 
 QCoro::Task<std::optional<Session>> ApiSessionStore::read() {
-  if (loaded_) co_return std::optional<Session>(session_);
-  std::optional<QString> stored;
-  try {
-    stored = co_await store_->read(SecureStoreKeys::session);
-  } catch (const SecureStoreException& e) {
-    logStoreFailure(QStringLiteral("read"), e);
-  }
-  // A save made while the read waited wins over the older stored value.
-  if (loaded_) co_return std::optional<Session>(session_);
+  if (loaded_) co_return cached_;
+  const QString key = SecureStoreKeys::session;
+  const auto stored = co_await guardedStore::read(*store_, key);
+  // A save or clear while we waited wins over the older stored value.
+  if (loaded_) co_return cached_;
   loaded_ = true;
   if (!stored) co_return std::nullopt;
-
-  const auto json = nlohmann::json::parse(stored->toStdString(), nullptr, false);
-  if (json.is_discarded()) {
-    developerLog(kLog, LogLevel::warning,
-                 QStringLiteral("could not read %1: nlohmann::json::parse_error").arg(quoted(SecureStoreKeys::session)));
-  }
-  if (json.is_object()) {
-    if (auto session = Session::fromJson(json)) {
-      session_ = session;
-      co_return session;
-    }
-    developerLog(kLog, LogLevel::warning,
-                 QStringLiteral("could not read %1: unreadable session").arg(quoted(SecureStoreKeys::session)));
-  }
   try {
-    co_await store_->remove(SecureStoreKeys::session);
-  } catch (const SecureStoreException& e) {
-    logStoreFailure(QStringLiteral("delete"), e);
+    const auto json = nlohmann::json::parse(stored->toStdString());
+    if (json.is_object()) {
+      cached_ = Session::fromJson(json);
+      co_return cached_;
+    }
+  } catch (const std::exception&) {
+    developerLog(kAuthLog, LogLevel::warning, QStringLiteral("could not read \"") + key + QStringLiteral("\": "),
+                 std::current_exception());
   }
+  co_await guardedStore::remove(*store_, key);
   co_return std::nullopt;
 }
 
 QCoro::Task<> ApiSessionStore::save(Session session) {
-  session_ = session;
+  held_.reset();
+  cached_ = session;
   loaded_ = true;
-  signedInChanges_.add(true);
-  try {
-    co_await store_->write(SecureStoreKeys::session, QString::fromStdString(session.toJson().dump()));
-  } catch (const SecureStoreException& e) {
-    // The session still serves this run.
-    logStoreFailure(QStringLiteral("write"), e);
+  changes_.add(true);
+  co_await guardedStore::write(*store_, SecureStoreKeys::session, QString::fromStdString(session.toJson().dump()));
+}
+
+QCoro::Task<> ApiSessionStore::clear() {
+  const bool hadSomething = cached_.has_value() || held_.has_value();
+  cached_.reset();
+  held_.reset();
+  loaded_ = true;
+  if (hadSomething) changes_.add(false);
+  for (const auto& key : SecureStoreKeys::sessionClearKeys) {
+    co_await guardedStore::remove(*store_, key);
   }
 }
 
+HeldPasswordChange ApiSessionStore::holdForPasswordChange(Session session, QString password) {
+  held_ = HeldPasswordChange{std::move(session), std::move(password)};
+  return *held_;
+}
+
 QCoro::Task<std::optional<QString>> ApiSessionStore::bearerToken() {
+  if (held_) co_return held_->session.accessToken;
   const auto session = co_await read();
-  if (!session) co_return std::nullopt;
-  co_return session->accessToken;
+  if (session) co_return session->accessToken;
+  co_return std::nullopt;
 }
 
 }  // namespace talvio

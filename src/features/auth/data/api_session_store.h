@@ -1,40 +1,53 @@
 #pragma once
 
+#include "core/security/secure_store.h"
 #include "core/utils/reactive/stream_controller.h"
 #include "features/auth/domain/bearer_token_source.h"
 #include "features/auth/domain/session.h"
 
 #include <QCoroTask>
+#include <QString>
 
 #include <memory>
 #include <optional>
 
 namespace talvio {
 
-class SecureStore;
-
-// Keeps the signed-in session in memory and under "talvio.session.v1" in the
-// secure store. Secure-store failures are logged and read as no session.
+// The signed-in session: in memory once loaded, and under "talvio.session.v1" in
+// the secure store. Also holds, in memory only, the session of a user who must
+// change the password before it may be stored. Secure-store failures never reach
+// callers: they are logged and read as no session. UI thread only; memory state
+// changes before any secure-store call, so bearerToken() and read() see a change
+// at once.
 class ApiSessionStore final : public BearerTokenSource {
  public:
   explicit ApiSessionStore(std::shared_ptr<SecureStore> store);
 
-  // The stored session; the first call reads the secure store, later calls
-  // answer from memory. An unreadable stored value is deleted.
+  // The current session; the first call reads the secure store. Unreadable JSON is
+  // deleted and reads as none.
   QCoro::Task<std::optional<Session>> read();
-  // Makes `session` the current one at once, then stores it.
+  // Makes `session` current (dropping a held change), announces true, then stores it.
   QCoro::Task<> save(Session session);
-  // The current session's access token.
+  // Forgets the session and the held change (announcing false when one was in
+  // memory) and deletes the session keys one after the other.
+  QCoro::Task<> clear();
+
+  HeldPasswordChange holdForPasswordChange(Session session, QString password);
+  const std::optional<HeldPasswordChange>& heldChange() const { return held_; }
+  void dropHeldChange() { held_.reset(); }
+
+  // The held change's token, else the stored session's, else none.
   QCoro::Task<std::optional<QString>> bearerToken() override;
 
-  // True after every save. No replay of the current state.
-  Stream<bool> signedInChanges() const { return signedInChanges_.stream(); }
+  // True after every save, false after a clear that found something in memory; no replay.
+  Stream<bool> signedInChanges() const { return changes_.stream(); }
 
  private:
   std::shared_ptr<SecureStore> store_;
-  std::optional<Session> session_;
+  std::optional<Session> cached_;
+  std::optional<HeldPasswordChange> held_;
   bool loaded_ = false;
-  StreamController<bool> signedInChanges_;
+  StreamController<bool> changes_;
 };
 
 }  // namespace talvio

@@ -4,9 +4,15 @@ namespace talvio {
 
 AuthInterceptor::AuthInterceptor(std::shared_ptr<BearerTokenSource> tokens) : tokens_(std::move(tokens)) {}
 
+bool AuthInterceptor::isApiPath(const QString& path) {
+  return path.startsWith(QLatin1Char('/')) && !path.startsWith(QLatin1String("//")) &&
+         !path.contains(QLatin1String("://")) && !path.contains(QLatin1Char('\\'));
+}
+
 QCoro::Task<ApiRequest> AuthInterceptor::onRequest(ApiRequest request) {
   const QVariant send = request.extras.value(RequestExtras::sendToken);
   if (send.typeId() == QMetaType::Bool && !send.toBool()) co_return request;
+  if (!isApiPath(request.path)) co_return request;
 
   std::optional<QString> token;
   const QVariant override = request.extras.value(RequestExtras::tokenOverride);

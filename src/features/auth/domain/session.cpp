@@ -1,54 +1,63 @@
 #include "features/auth/domain/session.h"
 
-#include "core/network/loose_json.h"
+#include "features/auth/domain/auth_json.h"
 
 #include <QHash>
 
 namespace talvio {
 
 namespace {
-
-QString isoUtc(const QDateTime& time) {
-  const QDateTime utc = time.toUTC();
-  return utc.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + QLatin1Char('Z');
+constexpr const char* kRecord = "Session";
 }
 
-std::optional<QString> text(const nlohmann::json& json, const char* key) {
-  const auto it = json.find(key);
-  if (it == json.end() || !it->is_string()) return std::nullopt;
-  return QString::fromStdString(it->get<std::string>());
+Session Session::fromJson(const nlohmann::json& json) {
+  using namespace authjson;
+  requireObject(json, kRecord);
+  Session session;
+  session.userId = requiredString(json, kRecord, "userId");
+  session.deviceId = requiredString(json, kRecord, "deviceId");
+  session.accessToken = requiredString(json, kRecord, "accessToken");
+  session.refreshToken = requiredString(json, kRecord, "refreshToken");
+  session.expiresAt = requiredTime(json, kRecord, "expiresAt");
+  return session;
 }
-
-}  // namespace
 
 nlohmann::ordered_json Session::toJson() const {
-  return {{"userId", userId.toStdString()},
-          {"deviceId", deviceId.toStdString()},
-          {"accessToken", accessToken.toStdString()},
-          {"refreshToken", refreshToken.toStdString()},
-          {"expiresAt", isoUtc(expiresAt).toStdString()}};
+  using authjson::utf8;
+  nlohmann::ordered_json json;
+  json["userId"] = utf8(userId);
+  json["deviceId"] = utf8(deviceId);
+  json["accessToken"] = utf8(accessToken);
+  json["refreshToken"] = utf8(refreshToken);
+  json["expiresAt"] = authjson::isoUtc(expiresAt);
+  return json;
 }
 
-std::optional<Session> Session::fromJson(const nlohmann::json& json) {
-  if (!json.is_object()) return std::nullopt;
-  const auto userId = text(json, "userId");
-  const auto deviceId = text(json, "deviceId");
-  const auto accessToken = text(json, "accessToken");
-  const auto refreshToken = text(json, "refreshToken");
-  const auto expiresAt = text(json, "expiresAt");
-  if (!userId || !deviceId || !accessToken || !refreshToken || !expiresAt) return std::nullopt;
-  const QDateTime expiry = parseIsoDateTime(*expiresAt);
-  if (!expiry.isValid()) return std::nullopt;
-  return Session{*userId, *deviceId, *accessToken, *refreshToken, expiry};
+Session Session::withAccessToken(QString token) const {
+  Session copy = *this;
+  copy.accessToken = std::move(token);
+  return copy;
+}
+
+Session Session::withExpiresAt(QDateTime time) const {
+  Session copy = *this;
+  copy.expiresAt = time.toUTC();
+  return copy;
 }
 
 QString Session::toString() const {
-  return QStringLiteral("Session(userId: %1, deviceId: %2, expiresAt: %3, tokens: <redacted>)")
-      .arg(userId, deviceId, isoUtc(expiresAt));
+  return QStringLiteral("Session(userId: ") + userId + QStringLiteral(", deviceId: ") + deviceId +
+         QStringLiteral(", expiresAt: ") + QString::fromStdString(authjson::isoUtc(expiresAt)) +
+         QStringLiteral(", tokens: <redacted>)");
 }
 
 std::size_t Session::hash() const {
   return qHashMulti(0, userId, deviceId, accessToken, refreshToken, expiresAt.toMSecsSinceEpoch());
+}
+
+bool Session::operator==(const Session& other) const {
+  return userId == other.userId && deviceId == other.deviceId && accessToken == other.accessToken &&
+         refreshToken == other.refreshToken && expiresAt.toUTC() == other.expiresAt.toUTC();
 }
 
 }  // namespace talvio

@@ -4,30 +4,42 @@
 #include <QString>
 
 #include <cstddef>
-#include <nlohmann/json.hpp>
-#include <optional>
+#include <functional>
+#include <nlohmann/json_fwd.hpp>
 
 namespace talvio {
 
-// The signed-in session as the backend granted it.
+// The signed-in session as the secure store keeps it. `refreshToken` is always
+// empty; `expiresAt` is kept current but never compared with the clock.
 struct Session {
   QString userId;
-  // The backend's session record id.
+  // The id of the backend's session record.
   QString deviceId;
   QString accessToken;
-  // Always empty: nothing reads or renews it.
   QString refreshToken;
   QDateTime expiresAt;
 
-  // The five keys in order; "expiresAt" as ISO-8601 UTC with milliseconds.
+  // The five keys in order, all texts; throws AuthFormatError on anything else.
+  static Session fromJson(const nlohmann::json& json);
   nlohmann::ordered_json toJson() const;
-  // All five keys with text values and a readable "expiresAt", or nothing.
-  static std::optional<Session> fromJson(const nlohmann::json& json);
 
-  // "Session(userId: u, deviceId: d, expiresAt: ..., tokens: <redacted>)".
+  Session withAccessToken(QString token) const;
+  Session withExpiresAt(QDateTime time) const;
+
+  // "Session(userId: u, deviceId: d, expiresAt: <iso>, tokens: <redacted>)"
   QString toString() const;
   std::size_t hash() const;
-  bool operator==(const Session&) const = default;
+  bool operator==(const Session& other) const;
+};
+
+// A session granted to a user who must change the password first: held in memory
+// only, with the password typed at sign-in.
+struct HeldPasswordChange {
+  Session session;
+  QString password;
+
+  QString toString() const { return QStringLiteral("HeldPasswordChange(<redacted>)"); }
+  bool operator==(const HeldPasswordChange&) const = default;
 };
 
 }  // namespace talvio

@@ -1,0 +1,309 @@
+#include "features/auth/application/session_controller.h"
+
+#include "core/db/local_data_wiper.h"
+#include "core/diagnostics/developer_log.h"
+#include "core/diagnostics/uncaught_errors.h"
+#include "core/utils/reactive/stream_await.h"
+
+#include <QTimer>
+#include "features/auth/application/auth_providers.h"
+
+namespace talvio {
+
+namespace {
+
+const QString kLog = QStringLiteral("talvio.session");
+
+void logWarning(const QString& message, std::exception_ptr error = {}) {
+  developerLog(kLog, LogLevel::warning, message, error);
+}
+
+BlockedReason blockedReasonOf(const SessionEvent& event) {
+  if (event.as<SessionPasswordResetByAdmin>()) return BlockedReason::passwordReset();
+  if (event.as<SessionDeactivated>()) return BlockedReason::deactivated();
+  const SignedOutBy by = event.as<SessionSignedOutRemotely>()->by;
+  std::optional<bool> byAdministrator;
+  if (by == SignedOutBy::administrator) byAdministrator = true;
+  if (by == SignedOutBy::anotherDevice) byAdministrator = false;
+  return BlockedReason::signedOutRemotely(byAdministrator, by == SignedOutBy::inactivity);
+}
+
+}  // namespace
+
+AppGate SessionController::build(Ref& ref) {
+  ref_ = ref;
+  repository_ = ref.watch(authRepositoryProvider);
+  events_ = repository_->sessionEvents().listen([this, ref](const SessionEvent& event) {
+    if (alive(ref)) onSessionEvent(event);
+  });
+  ref.onDispose([this] {
+    events_.cancel();
+    stopFollowing();
+  });
+  // After the build: a restore that answers at once must not set the state inside it.
+  QTimer::singleShot(0, [this, ref] {
+    if (alive(ref)) spawn(restore(ref));
+  });
+  return AppGate::starting();
+}
+
+QCoro::Task<> SessionController::restore(Ref ref) {
+  auto repository = repository_;
+  std::optional<SignInOutcome> outcome;
+  try {
+    outcome = co_await repository->restore();
+  } catch (const std::exception&) {
+    logWarning(QStringLiteral("restore failed: "), std::current_exception());
+  }
+  // A gate changed meanwhile, by a sign-in for example, wins.
+  if (alive(ref) && state() == AppGate::starting()) enter(outcome);
+}
+
+void SessionController::enter(const std::optional<SignInOutcome>& outcome) {
+  stopFollowing();
+  if (!outcome) {
+    setState(AppGate::signedOut());
+    return;
+  }
+  std::visit(
+      [this](const auto& value) {
+        using V = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<V, SignInInvalidCredentials>) {
+          setState(AppGate::signedOut());
+        } else if constexpr (std::is_same_v<V, SignInDeactivated>) {
+          setState(AppGate::blocked(BlockedReason::deactivated()));
+        } else if constexpr (std::is_same_v<V, SignInSuspended>) {
+          setState(AppGate::blocked(BlockedReason::suspended()));
+        } else if constexpr (std::is_same_v<V, SignInRequestRejected>) {
+          setState(AppGate::blocked(BlockedReason::requestRejected(value.reason)));
+        } else if constexpr (std::is_same_v<V, SignInPendingApproval>) {
+          setState(AppGate::pendingApproval());
+          followAccessRequest();
+        } else if constexpr (std::is_same_v<V, SignInDeviceLimitReached>) {
+          setState(AppGate::blocked(BlockedReason::deviceLimitReached(value.maxDevices)));
+        } else if constexpr (std::is_same_v<V, SignInMustChangePassword>) {
+          setState(AppGate::mustChangePassword());
+        } else {
+          setState(AppGate::signedIn());
+        }
+      },
+      outcome->variant());
+}
+
+QCoro::Task<std::optional<AuthFormError>> SessionController::signIn(QString phone, QString password) {
+  const Ref ref = ref_;
+  const auto problems = validateSignIn(phone, password);
+  if (!problems.empty()) co_return AuthFieldErrors{problems};
+  // A sign-in never overlaps the end of the previous session.
+  if (auto pending = pendingSignOut_) {
+    if (!pending->value()) co_await firstWhere(pending->watch(), [](bool done) { return done; });
+  }
+  auto repository = repository_;
+  const auto result = co_await repository->signIn(phone, password);
+  if (!alive(ref)) co_return std::nullopt;
+  if (const Err* failure = result.err()) co_return formErrorFor(failure->failure);
+  const SignInOutcome& outcome = result.ok()->value;
+  if (outcome.is<SignInInvalidCredentials>()) co_return AuthInvalidCredentials{};
+  enter(outcome);
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AuthFormError>> SessionController::requestAccess(AccessRequestForm form) {
+  const Ref ref = ref_;
+  const auto problems = validateRequestAccess(form.name, form.phone, form.password);
+  if (!problems.empty()) co_return AuthFieldErrors{problems};
+  form.name = form.name.trimmed();
+  auto repository = repository_;
+  auto awaiting24 = repository->requestAccess(form);
+  const auto result = co_await std::move(awaiting24);
+  if (!alive(ref)) co_return std::nullopt;
+  if (const Err* failure = result.err()) {
+    if (failure->failure.is<AppFailureConflict>()) co_return AuthAlreadyRequested{};
+    if (failure->failure.is<AppFailureForbidden>()) co_return AuthRequestsClosed{};
+    co_return formErrorFor(failure->failure);
+  }
+  stopFollowing();
+  setState(AppGate::pendingApproval());
+  followAccessRequest();
+  co_return std::nullopt;
+}
+
+void SessionController::followAccessRequest() {
+  const Ref ref = ref_;
+  auto first = std::make_shared<bool>(true);
+  accessRequestFollow_ = repository_->watchAccessRequest().listen(
+      [this, ref, first](const std::optional<AccessRequest>& request) {
+        const bool isFirst = *first;
+        *first = false;
+        if (alive(ref) && state() == AppGate::pendingApproval()) onAccessRequest(request, isFirst);
+      });
+}
+
+void SessionController::onAccessRequest(const std::optional<AccessRequest>& request, bool first) {
+  if (!request) {
+    if (first) return;
+    stopFollowing();
+    setState(AppGate::signedOut());
+    return;
+  }
+  switch (request->status) {
+    case AccessRequestStatus::pending:
+      return;
+    case AccessRequestStatus::approved:
+      stopFollowing();
+      setState(AppGate::signedOut(request->phone));
+      return;
+    case AccessRequestStatus::rejected:
+      stopFollowing();
+      setState(AppGate::blocked(BlockedReason::requestRejected(request->rejectionReason)));
+      return;
+  }
+}
+
+QCoro::Task<> SessionController::checkAccessRequest() {
+  const Ref ref = ref_;
+  auto repository = repository_;
+  std::optional<AccessRequest> request;
+  try {
+    request = co_await firstOf(repository->watchAccessRequest());
+  } catch (const StreamEndedError&) {
+    request.reset();
+  }
+  if (alive(ref) && state() == AppGate::pendingApproval()) onAccessRequest(request, false);
+}
+
+QCoro::Task<std::optional<AuthFormError>> SessionController::cancelAccessRequest() {
+  const Ref ref = ref_;
+  auto repository = repository_;
+  const auto result = co_await repository->cancelAccessRequest();
+  if (!alive(ref)) co_return std::nullopt;
+  if (const Err* failure = result.err()) {
+    if (failure->failure.is<AppFailureConflict>()) {
+      co_await checkAccessRequest();
+      co_return std::nullopt;
+    }
+    co_return formErrorFor(failure->failure);
+  }
+  stopFollowing();
+  setState(AppGate::signedOut());
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AuthFormError>> SessionController::cancelPendingSignIn() {
+  const Ref ref = ref_;
+  auto repository = repository_;
+  const auto result = co_await repository->cancelPendingSignIn();
+  if (!alive(ref)) co_return std::nullopt;
+  if (const Err* failure = result.err()) co_return formErrorFor(failure->failure);
+  stopFollowing();
+  setState(AppGate::signedOut());
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AuthFormError>> SessionController::changePassword(QString newPassword,
+                                                                           QString confirmation) {
+  const Ref ref = ref_;
+  const auto problems = validateNewPassword(newPassword, confirmation);
+  if (!problems.empty()) co_return AuthFieldErrors{problems};
+  auto repository = repository_;
+  auto awaiting23 = repository->changePassword(newPassword, std::nullopt);
+  const auto result = co_await std::move(awaiting23);
+  if (!alive(ref)) co_return std::nullopt;
+  if (const Err* failure = result.err()) {
+    if (failure->failure.is<AppFailureSessionRevoked>()) {
+      setState(AppGate::signedOut());
+      co_return std::nullopt;
+    }
+    co_return formErrorFor(failure->failure);
+  }
+  enter(result.ok()->value);
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AuthFormError>> SessionController::changeOwnPassword(QString currentPassword,
+                                                                              QString newPassword,
+                                                                              QString confirmation) {
+  const Ref ref = ref_;
+  const auto problems = validateChangePassword(currentPassword, newPassword, confirmation);
+  if (!problems.empty()) co_return AuthFieldErrors{problems};
+  auto repository = repository_;
+  auto awaiting22 = repository->changePassword(newPassword, currentPassword);
+  const auto result = co_await std::move(awaiting22);
+  if (!alive(ref)) co_return std::nullopt;
+  if (const Err* failure = result.err()) {
+    // The session event that ended the session moves the gate.
+    if (failure->failure.is<AppFailureSessionRevoked>()) co_return std::nullopt;
+    co_return formErrorFor(failure->failure);
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AppFailure>> SessionController::deleteAccount(QString password) {
+  const Ref ref = ref_;
+  auto repository = repository_;
+  const auto result = co_await repository->deleteAccount(password);
+  if (!alive(ref)) co_return std::nullopt;
+  if (const Err* failure = result.err()) {
+    if (failure->failure.is<AppFailureSessionRevoked>()) co_return std::nullopt;
+    co_return failure->failure;
+  }
+  stopFollowing();
+  setState(AppGate::blocked(BlockedReason::accountDeleted()));
+  co_await signOutWork();
+  co_return std::nullopt;
+}
+
+QCoro::Task<> SessionController::signOut() {
+  stopFollowing();
+  setState(AppGate::signedOut());
+  co_await signOutWork();
+}
+
+QCoro::Task<> SessionController::signOutAfterTooManyPinAttempts() {
+  stopFollowing();
+  setState(AppGate::blocked(BlockedReason::tooManyPinAttempts()));
+  co_await signOutWork();
+}
+
+QCoro::Task<> SessionController::signOutWork() {
+  auto done = std::make_shared<ValueStream<bool>>(false);
+  pendingSignOut_ = done;
+  auto work = [](std::shared_ptr<AuthRepository> repository, std::shared_ptr<ValueStream<bool>> done) -> QCoro::Task<> {
+    try {
+      // Clears the session keys, wipes local data and tells the backend, in that order.
+      co_await repository->signOut();
+    } catch (const std::exception&) {
+      logWarning(QStringLiteral("sign-out failed: "), std::current_exception());
+    }
+    done->set(true);
+  };
+  spawn(work(repository_, done));
+  if (!done->value()) co_await firstWhere(done->watch(), [](bool finished) { return finished; });
+}
+
+void SessionController::backToSignIn() {
+  stopFollowing();
+  setState(AppGate::signedOut());
+}
+
+void SessionController::onSessionEvent(const SessionEvent& event) {
+  const AppGate gate = state();
+  if (!(gate == AppGate::signedIn()) && !(gate == AppGate::mustChangePassword())) return;
+  stopFollowing();
+  setState(AppGate::blocked(blockedReasonOf(event)));
+  spawn(wipeLocalData());
+}
+
+QCoro::Task<> SessionController::wipeLocalData() {
+  try {
+    co_await ref_.read(localDataWiperProvider)->wipe();
+  } catch (const std::exception&) {
+    logWarning(QStringLiteral("wiping local data failed: "), std::current_exception());
+  }
+}
+
+void SessionController::stopFollowing() { accessRequestFollow_.cancel(); }
+
+const NotifierProvider<SessionController> sessionControllerProvider{"sessionControllerProvider"};
+
+}  // namespace talvio

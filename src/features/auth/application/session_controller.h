@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/di/di.h"
+#include "core/router/app_gate.h"
+#include "core/utils/reactive/subscription.h"
+#include "core/utils/reactive/value_stream.h"
+#include "features/auth/domain/auth_form_error.h"
+#include "features/auth/domain/auth_repository.h"
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace talvio {
+
+// The session part of the app gate: restores the session at start-up, performs
+// every sign-in, access-request and sign-out operation for the screens, and turns
+// sessions ended from outside into a blocked gate and a wipe of local data.
+// Screens never set the gate: they call an operation and show the form error it
+// answers. On every path that ends a session the gate changes first, then the
+// local state goes, and the backend is told last.
+class SessionController final : public Notifier<AppGate> {
+ public:
+  AppGate build(Ref& ref) override;
+
+  QCoro::Task<std::optional<AuthFormError>> signIn(QString phone, QString password);
+  QCoro::Task<std::optional<AuthFormError>> requestAccess(AccessRequestForm form);
+  QCoro::Task<> checkAccessRequest();
+  QCoro::Task<std::optional<AuthFormError>> cancelAccessRequest();
+  QCoro::Task<std::optional<AuthFormError>> cancelPendingSignIn();
+  // The forced change on the must-change-password gate.
+  QCoro::Task<std::optional<AuthFormError>> changePassword(QString newPassword, QString confirmation);
+  // A signed-in user's own change.
+  QCoro::Task<std::optional<AuthFormError>> changeOwnPassword(QString currentPassword, QString newPassword,
+                                                              QString confirmation);
+  QCoro::Task<std::optional<AppFailure>> deleteAccount(QString password);
+  QCoro::Task<> signOut();
+  QCoro::Task<> signOutAfterTooManyPinAttempts();
+  void backToSignIn();
+
+ private:
+
+  QCoro::Task<> restore(Ref ref);
+  void enter(const std::optional<SignInOutcome>& outcome);
+  void onSessionEvent(const SessionEvent& event);
+  void followAccessRequest();
+  void onAccessRequest(const std::optional<AccessRequest>& request, bool first);
+  void stopFollowing();
+  QCoro::Task<> runSignOut(std::shared_ptr<AuthRepository> repository);
+  // Runs the sign-out work as the pending sign-out and waits for it.
+  QCoro::Task<> signOutWork();
+  QCoro::Task<> wipeLocalData();
+  bool alive(const Ref& ref) const { return ref.mounted() && mounted(); }
+
+  std::shared_ptr<AuthRepository> repository_;
+  Subscription events_;
+  Subscription accessRequestFollow_;
+  // The sign-out under way; a sign-in waits for it.
+  std::shared_ptr<ValueStream<bool>> pendingSignOut_;
+  Ref ref_;
+};
+
+// Kept for the life of the container; rebuilt with a new auth repository.
+extern const NotifierProvider<SessionController> sessionControllerProvider;
+
+}  // namespace talvio
