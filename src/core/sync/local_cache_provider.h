@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/di/provider.h"
+#include "core/domain/result.h"
+#include "core/sync/local_cache.h"
+
+#include <functional>
+#include <memory>
+
+namespace talvio {
+
+// Who is signed in, as the local cache needs it: the session's user id (none
+// without a session) and the backend's answer for a person. The session and
+// people features fill it: the current session from the auth repository, the
+// person from the remote people repository read at call time.
+struct LocalCacheIdentity {
+  std::function<QCoro::Task<std::optional<QString>>()> currentUserId;
+  std::function<QCoro::Task<Result<Person>>(QString)> remotePerson;
+};
+
+extern const Provider<std::shared_ptr<const LocalCacheIdentity>> localCacheIdentityProvider;
+
+// The local cache over the pending database; kept alive, rebuilt with the
+// database provider (and so after every wipe).
+extern const Provider<std::shared_ptr<LocalCache>> localCacheProvider;
+
+}  // namespace talvio
