@@ -254,10 +254,12 @@ QCoro::Task<BiometricResult> AppLockController::setBiometrics(bool enabled) {
     const BiometricResult answer = co_await prompt(QStringLiteral("Turn on fingerprint or face unlock for Talvio"));
     if (answer != BiometricResult::success) co_return answer;
   }
-  const bool stored = co_await updateSettings([enabled](AppLockSettings settings) {
+  std::function<AppLockSettings(AppLockSettings)> change = [enabled](AppLockSettings settings) {
     settings.biometricsEnabled = enabled;
     return settings;
-  });
+  };
+  auto storing = updateSettings(std::move(change));
+  const bool stored = co_await std::move(storing);
   co_return stored ? BiometricResult::success : BiometricResult::unavailable;
 }
 

@@ -39,8 +39,8 @@ class Derivation {
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<> caller) {
     auto* context = QCoreApplication::instance();
-    (void)QtConcurrent::run([state = state_, pin = std::move(pin_), salt = salt_, iterations = iterations_, caller,
-                             context]() mutable {
+    auto job = [state = state_, pin = std::move(pin_), salt = salt_, iterations = iterations_, caller,
+                context]() mutable {
       try {
         state->derived = pbkdf2HmacSha256(pin, salt, iterations, Pbkdf2PinHasher::keyLength);
       } catch (...) {
@@ -48,7 +48,8 @@ class Derivation {
       }
       wipe(pin);
       QMetaObject::invokeMethod(context, [caller] { caller.resume(); }, Qt::QueuedConnection);
-    });
+    };
+    (void)QtConcurrent::run(std::move(job));
   }
   QByteArray await_resume() {
     if (state_->error) std::rethrow_exception(state_->error);
@@ -101,7 +102,8 @@ Pbkdf2PinHasher::Pbkdf2PinHasher(qint64 iterations, RandomSource randomBytes)
 QCoro::Task<PinHash> Pbkdf2PinHasher::hash(QString pin) {
   const QByteArray salt = randomBytes_(saltLength);
   if (salt.size() != saltLength) throw std::runtime_error("random source gave a short salt");
-  const QByteArray derived = co_await Derivation(pin.toUtf8(), salt, iterations_);
+  Derivation derivation(pin.toUtf8(), salt, iterations_);
+  const QByteArray derived = co_await derivation;
   co_return PinHash{QString::fromLatin1(algorithmName), iterations_, QString::fromLatin1(salt.toBase64()),
                     QString::fromLatin1(derived.toBase64())};
 }
@@ -112,7 +114,8 @@ QCoro::Task<bool> Pbkdf2PinHasher::verify(QString pin, PinHash stored) {
   const auto salt = strictBase64(stored.salt);
   const auto expected = strictBase64(stored.hash);
   if (!salt || !expected || salt->isEmpty() || expected->size() != keyLength) co_return false;
-  QByteArray derived = co_await Derivation(pin.toUtf8(), *salt, stored.iterations);
+  Derivation derivation(pin.toUtf8(), *salt, stored.iterations);
+  QByteArray derived = co_await derivation;
   const bool same = constantTimeEquals(derived, *expected);
   wipe(derived);
   co_return same;

@@ -40,7 +40,8 @@ QCoro::Task<std::optional<AppLockSettings>> SecureAppLockRepository::readSetting
 }
 
 QCoro::Task<> SecureAppLockRepository::writeSettings(AppLockSettings settings) {
-  co_await store_->write(SecureStoreKeys::appLock, jsonText(settings.toJson()));
+  const QString text = jsonText(settings.toJson());
+  co_await store_->write(SecureStoreKeys::appLock, text);
 }
 
 QCoro::Task<PinAttempts> SecureAppLockRepository::readAttempts() {
@@ -56,7 +57,8 @@ QCoro::Task<> SecureAppLockRepository::writeAttempts(PinAttempts attempts) {
   if (attempts.isEmpty()) {
     co_await store_->remove(SecureStoreKeys::appLockAttempts);
   } else {
-    co_await store_->write(SecureStoreKeys::appLockAttempts, jsonText(attempts.toJson()));
+    const QString text = jsonText(attempts.toJson());
+    co_await store_->write(SecureStoreKeys::appLockAttempts, text);
   }
 }
 
