@@ -34,19 +34,22 @@ void wipe(QByteArray& bytes) {
 class Derivation {
  public:
   Derivation(QByteArray pin, QByteArray salt, qint64 iterations)
-      : state_(std::make_shared<State>()), pin_(std::move(pin)), salt_(std::move(salt)), iterations_(iterations) {}
+      : state_(std::make_shared<State>()),
+        pin_(std::make_shared<QByteArray>(std::move(pin))),
+        salt_(std::move(salt)),
+        iterations_(iterations) {}
 
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<> caller) {
     auto* context = QCoreApplication::instance();
-    auto job = [state = state_, pin = std::move(pin_), salt = salt_, iterations = iterations_, caller,
-                context]() mutable {
+    // Only the pointer is copied, so the wipe reaches the one buffer of PIN bytes.
+    auto job = [state = state_, pin = pin_, salt = salt_, iterations = iterations_, caller, context] {
       try {
-        state->derived = pbkdf2HmacSha256(pin, salt, iterations, Pbkdf2PinHasher::keyLength);
+        state->derived = pbkdf2HmacSha256(*pin, salt, iterations, Pbkdf2PinHasher::keyLength);
       } catch (...) {
         state->error = std::current_exception();
       }
-      wipe(pin);
+      wipe(*pin);
       QMetaObject::invokeMethod(context, [caller] { caller.resume(); }, Qt::QueuedConnection);
     };
     (void)QtConcurrent::run(std::move(job));
@@ -62,7 +65,7 @@ class Derivation {
     std::exception_ptr error;
   };
   std::shared_ptr<State> state_;
-  QByteArray pin_;
+  std::shared_ptr<QByteArray> pin_;
   QByteArray salt_;
   qint64 iterations_;
 };
