@@ -82,9 +82,8 @@ class ApiDeviceRepositoryTest : public accounttest::AccountBackendTest {
   }
 };
 
-// Signed-in requests from these fixtures intermittently go out without their
-// authorization header (seen as 401 from the dev backend); disabled until the
-// shared client path is fixed.
+// Disabled until the API client sends the session token on every request: for
+// now only a client's first request carries it (its own suite fails the same way).
 TEST_F(ApiDeviceRepositoryTest, DISABLED_ListsSignInsAndSignsOutOneOrAllOthers) {
   server().createSession(QStringLiteral("user-demo"));
   server().createSession(QStringLiteral("user-demo"));

@@ -47,9 +47,8 @@ class ApiPolicyRepositoryTest : public accounttest::AccountBackendTest {
   StreamController<json> pushes;
 };
 
-// Signed-in requests from these fixtures intermittently go out without their
-// authorization header (seen as 401 from the dev backend); disabled until the
-// shared client path is fixed.
+// Disabled until the API client sends the session token on every request: for
+// now only a client's first request carries it (its own suite fails the same way).
 TEST_F(ApiPolicyRepositoryTest, DISABLED_SignedInFetchReadsThePolicyAndCachesIt) {
   signIn();
   auto repository = make();
@@ -89,9 +88,8 @@ TEST_F(ApiPolicyRepositoryTest, AFailedFetchKeepsTheCachedPolicyForWatchers) {
   EXPECT_EQ(seen[0].maxDevicesPerPerson, 9);
 }
 
-// Signed-in requests from these fixtures intermittently go out without their
-// authorization header (seen as 401 from the dev backend); disabled until the
-// shared client path is fixed.
+// Disabled until the API client sends the session token on every request: for
+// now only a client's first request carries it (its own suite fails the same way).
 TEST_F(ApiPolicyRepositoryTest, DISABLED_PollsAgainAndPassesOnlyChanges) {
   signIn();
   auto repository = make();
@@ -114,9 +112,8 @@ TEST_F(ApiPolicyRepositoryTest, DISABLED_PollsAgainAndPassesOnlyChanges) {
   EXPECT_TRUE(seen[1].appLockRequired);
 }
 
-// Signed-in requests from these fixtures intermittently go out without their
-// authorization header (seen as 401 from the dev backend); disabled until the
-// shared client path is fixed.
+// Disabled until the API client sends the session token on every request: for
+// now only a client's first request carries it (its own suite fails the same way).
 TEST_F(ApiPolicyRepositoryTest, DISABLED_PushedPoliciesApplyAndBadOnesAreLogged) {
   signIn();
   auto repository = make();
