@@ -7,6 +7,8 @@ const probe = require('./handlers/probe');
 const auth = require('./handlers/auth');
 const users = require('./handlers/users');
 const accessRequests = require('./handlers/access_requests');
+const policy = require('./handlers/policy');
+const devices = require('./handlers/devices');
 
 module.exports = [
   ['GET', '/', probe.get],
@@ -19,4 +21,9 @@ module.exports = [
   ['POST', '/api/v1/mobile/access-requests', accessRequests.create],
   ['POST', '/api/v1/mobile/access-requests/status', accessRequests.status],
   ['POST', '/api/v1/mobile/access-requests/cancel', accessRequests.cancel],
+  ['GET', '/api/v1/mobile/policy', policy.get],
+  ['GET', '/api/v1/mobile/access-requests/enabled', policy.accessRequestsEnabled],
+  ['GET', '/api/v1/mobile/devices', devices.list],
+  ['DELETE', '/api/v1/mobile/devices/other', devices.signOutOthers],
+  ['DELETE', '/api/v1/mobile/devices/:id', devices.signOut],
 ];
