@@ -50,7 +50,7 @@ inline AuthHarness::AuthHarness(DevServer& server, std::shared_ptr<SecureStore> 
   container_ = std::make_unique<ProviderContainer>(std::vector<Override>{
       secureStoreProvider.overrideWithValue(store), appConfigProvider.overrideWithValue(config)});
   sessions = container_->read(apiSessionStoreProvider);
-  client = container_->read(authApiClientProvider);
+  client = container_->read(apiClientProvider);
   repository = std::dynamic_pointer_cast<ApiAuthRepository>(container_->read(authRepositoryProvider));
 }
 
