@@ -6,23 +6,25 @@
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+
 namespace talvio {
 
 ApiSessionStore::ApiSessionStore(std::shared_ptr<SecureStore> store) : store_(std::move(store)) {}
 
 QCoro::Task<std::optional<Session>> ApiSessionStore::read() {
-  if (loaded_) co_return cached_;
+  if (loaded_) co_return std::as_const(cached_);
   const QString key = SecureStoreKeys::session;
   const auto stored = co_await guardedStore::read(*store_, key);
   // A save or clear while we waited wins over the older stored value.
-  if (loaded_) co_return cached_;
+  if (loaded_) co_return std::as_const(cached_);
   loaded_ = true;
   if (!stored) co_return std::nullopt;
   try {
     const auto json = nlohmann::json::parse(stored->toStdString());
     if (json.is_object()) {
       cached_ = Session::fromJson(json);
-      co_return cached_;
+      co_return std::as_const(cached_);
     }
   } catch (const std::exception&) {
     developerLog(kAuthLog, LogLevel::warning, QStringLiteral("could not read \"") + key + QStringLiteral("\": "),
@@ -57,7 +59,7 @@ HeldPasswordChange ApiSessionStore::holdForPasswordChange(Session session, QStri
 }
 
 QCoro::Task<std::optional<QString>> ApiSessionStore::bearerToken() {
-  if (held_) co_return held_->session.accessToken;
+  if (held_) co_return std::as_const(held_->session.accessToken);
   const auto session = co_await read();
   if (session) co_return session->accessToken;
   co_return std::nullopt;

@@ -6,18 +6,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+
 namespace talvio {
 
 PendingAccessRequestStore::PendingAccessRequestStore(std::shared_ptr<SecureStore> store)
     : store_(std::move(store)) {}
 
 QCoro::Task<std::optional<PendingAccessRequest>> PendingAccessRequestStore::read() {
-  if (loaded_) co_return cached_;
+  if (loaded_) co_return std::as_const(cached_);
   const QString key = SecureStoreKeys::accessRequest;
   bool failed = false;
   const auto stored = co_await guardedStore::read(*store_, key, &failed);
-  if (failed) co_return cached_;
-  if (loaded_) co_return cached_;
+  if (failed) co_return std::as_const(cached_);
+  if (loaded_) co_return std::as_const(cached_);
   loaded_ = true;
   if (!stored) co_return std::nullopt;
   try {
@@ -28,7 +30,7 @@ QCoro::Task<std::optional<PendingAccessRequest>> PendingAccessRequestStore::read
       if (request != json.end() && request->is_object() && password != json.end() && password->is_string()) {
         cached_ = PendingAccessRequest{AccessRequest::fromJson(*request),
                                        QString::fromStdString(password->get<std::string>())};
-        co_return cached_;
+        co_return std::as_const(cached_);
       }
     }
   } catch (const std::exception&) {
