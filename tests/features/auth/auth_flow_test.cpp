@@ -72,8 +72,7 @@ TEST_F(AuthFlow, SignInStoresTheSessionAndARestartRestoresIt) {
   EXPECT_EQ(restored->as<SignInSignedIn>()->session.accessToken, signedIn->session.accessToken);
 }
 
-// Disabled: fails, not yet diagnosed.
-TEST_F(AuthFlow, DISABLED_ARevokedTokenMidSessionEndsInBlockedAndEverythingWiped) {
+TEST_F(AuthFlow, ARevokedTokenMidSessionEndsInBlockedAndEverythingWiped) {
   auto controller = harness_->startController();
   ASSERT_TRUE(processEventsUntil([&] { return !(harness_->gate() == AppGate::starting()); }));
   EXPECT_EQ(harness_->gate(), AppGate::signedOut());
@@ -93,8 +92,7 @@ TEST_F(AuthFlow, DISABLED_ARevokedTokenMidSessionEndsInBlockedAndEverythingWiped
   EXPECT_EQ(waitForTask(keyring_->read(SecureStoreKeys::session)), std::nullopt);
 }
 
-// Disabled: fails, not yet diagnosed.
-TEST_F(AuthFlow, DISABLED_AForcedPasswordChangeHoldsTheSessionUntilTheNewPasswordIsSet) {
+TEST_F(AuthFlow, AForcedPasswordChangeHoldsTheSessionUntilTheNewPasswordIsSet) {
   updateDemoUser({{"mustChangePassword", true}});
   auto controller = harness_->startController();
   ASSERT_TRUE(processEventsUntil([&] { return harness_->gate() == AppGate::signedOut(); }));
@@ -247,8 +245,7 @@ TEST_F(AuthFlow, SignOutClearsAndWipesWithoutWaitingForTheBackend) {
   EXPECT_EQ(server().requests("POST", QStringLiteral("/api/auth/sign-out")).size(), 1u);
 }
 
-// Disabled: fails, not yet diagnosed.
-TEST_F(AuthFlow, DISABLED_AnAccessRequestIsFollowedUntilItIsDecided) {
+TEST_F(AuthFlow, AnAccessRequestIsFollowedUntilItIsDecided) {
   auto controller = harness_->startController();
   ASSERT_TRUE(processEventsUntil([&] { return harness_->gate() == AppGate::signedOut(); }));
   EXPECT_EQ(waitForTask(controller->requestAccess({QStringLiteral(" Sok  Dara "), QStringLiteral("098 765 432"),
@@ -275,8 +272,7 @@ TEST_F(AuthFlow, DISABLED_AnAccessRequestIsFollowedUntilItIsDecided) {
   EXPECT_EQ(harness_->gate(), AppGate::blocked(BlockedReason::requestRejected(QStringLiteral("Unknown person"))));
 }
 
-// Disabled: fails, not yet diagnosed.
-TEST_F(AuthFlow, DISABLED_AnApprovedRequestOffersItsNumberAndARestartResumesAPendingOne) {
+TEST_F(AuthFlow, AnApprovedRequestOffersItsNumberAndARestartResumesAPendingOne) {
   waitForTask(harness_->repository->requestAccess(
       {QStringLiteral("Sok Dara"), QStringLiteral("098765432"), QStringLiteral("secret123")}));
   auto run = restart();

@@ -24,10 +24,10 @@ TEST(SessionTest, JsonFormAndTextForm) {
   EXPECT_EQ(Session::fromJson(json), kSession);
   auto noRefresh = json;
   noRefresh.erase("refreshToken");
-  EXPECT_FALSE(Session::fromJson(noRefresh));
+  EXPECT_ANY_THROW(Session::fromJson(noRefresh));
   auto badTime = json;
   badTime["expiresAt"] = "tomorrow";
-  EXPECT_FALSE(Session::fromJson(badTime));
+  EXPECT_ANY_THROW(Session::fromJson(badTime));
   EXPECT_FALSE(kSession.toString().contains("token-1"));
 }
 
@@ -75,6 +75,7 @@ TEST(AuthInterceptorTest, AttachesTheTokenUnlessTold) {
   AuthInterceptor interceptor(store);
   auto pass = [&](QVariantMap extras) {
     ApiRequest request;
+    request.path = QStringLiteral("/api/v1/mobile/users/me");
     request.extras = std::move(extras);
     return waitForTask(interceptor.onRequest(request));
   };
