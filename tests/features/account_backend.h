@@ -12,12 +12,14 @@
 #include "support/fake_clock.h"
 #include "support/in_memory_secure_store.h"
 
+#include <utility>
+
 namespace talvio::accounttest {
 
 // The session's token, held in memory: these tests are about the requests, not the session's storage.
 class TestTokens final : public BearerTokenSource {
  public:
-  QCoro::Task<std::optional<QString>> bearerToken() override { co_return token; }
+  QCoro::Task<std::optional<QString>> bearerToken() override { co_return std::as_const(token); }
   std::optional<QString> token;
 };
 

@@ -82,9 +82,7 @@ class ApiDeviceRepositoryTest : public accounttest::AccountBackendTest {
   }
 };
 
-// Disabled until the API client sends the session token on every request: for
-// now only a client's first request carries it (its own suite fails the same way).
-TEST_F(ApiDeviceRepositoryTest, DISABLED_ListsSignInsAndSignsOutOneOrAllOthers) {
+TEST_F(ApiDeviceRepositoryTest, ListsSignInsAndSignsOutOneOrAllOthers) {
   server().createSession(QStringLiteral("user-demo"));
   server().createSession(QStringLiteral("user-demo"));
   signIn();

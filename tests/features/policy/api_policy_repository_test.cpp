@@ -47,9 +47,7 @@ class ApiPolicyRepositoryTest : public accounttest::AccountBackendTest {
   StreamController<json> pushes;
 };
 
-// Disabled until the API client sends the session token on every request: for
-// now only a client's first request carries it (its own suite fails the same way).
-TEST_F(ApiPolicyRepositoryTest, DISABLED_SignedInFetchReadsThePolicyAndCachesIt) {
+TEST_F(ApiPolicyRepositoryTest, SignedInFetchReadsThePolicyAndCachesIt) {
   signIn();
   auto repository = make();
   const auto result = wait(repository->refresh());
@@ -88,9 +86,7 @@ TEST_F(ApiPolicyRepositoryTest, AFailedFetchKeepsTheCachedPolicyForWatchers) {
   EXPECT_EQ(seen[0].maxDevicesPerPerson, 9);
 }
 
-// Disabled until the API client sends the session token on every request: for
-// now only a client's first request carries it (its own suite fails the same way).
-TEST_F(ApiPolicyRepositoryTest, DISABLED_PollsAgainAndPassesOnlyChanges) {
+TEST_F(ApiPolicyRepositoryTest, PollsAgainAndPassesOnlyChanges) {
   signIn();
   auto repository = make();
   std::vector<SecurityPolicy> seen;
@@ -112,9 +108,7 @@ TEST_F(ApiPolicyRepositoryTest, DISABLED_PollsAgainAndPassesOnlyChanges) {
   EXPECT_TRUE(seen[1].appLockRequired);
 }
 
-// Disabled until the API client sends the session token on every request: for
-// now only a client's first request carries it (its own suite fails the same way).
-TEST_F(ApiPolicyRepositoryTest, DISABLED_PushedPoliciesApplyAndBadOnesAreLogged) {
+TEST_F(ApiPolicyRepositoryTest, PushedPoliciesApplyAndBadOnesAreLogged) {
   signIn();
   auto repository = make();
   ASSERT_TRUE(wait(repository->refresh()).ok());
