@@ -47,7 +47,10 @@ QCoro::Task<QString> LocalCache::nameOf(QString personId, QString chatId) {
   const std::optional<PersonRef> own = co_await me();
   if (own && own->id == personId && !own->name.isEmpty()) co_return own->name;
   auto db = co_await database();
-  co_return co_await nameIn(co_await db->chatsDao().chat(chatId), personId);
+  // One await per statement: g++ 12 mishandles temporaries nested in an awaited call.
+  std::optional<Chat> chat = co_await db->chatsDao().chat(chatId);
+  auto named = nameIn(std::move(chat), personId);
+  co_return co_await std::move(named);
 }
 
 QCoro::Task<QString> LocalCache::nameIn(std::optional<Chat> chat, QString personId) {

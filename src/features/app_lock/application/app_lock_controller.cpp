@@ -130,7 +130,8 @@ QCoro::Task<PinCheck> AppLockController::recordWrongPin() {
   grant_.reset();
   if (count >= AppLockRules::signOutAtAttempt) {
     try {
-      co_await inputs_.repository->writeAttempts(PinAttempts{count, std::nullopt});
+      auto write = inputs_.repository->writeAttempts(PinAttempts{count, std::nullopt});
+      co_await std::move(write);
     } catch (...) {
       warn(QStringLiteral("could not store the wrong PIN: "), std::current_exception());
     }
@@ -144,7 +145,8 @@ QCoro::Task<PinCheck> AppLockController::recordWrongPin() {
     waitUntil = clock_.now().addSecs(AppLockRules::waitLength.count());
   }
   try {
-    co_await inputs_.repository->writeAttempts(PinAttempts{count, waitUntil});
+    auto write = inputs_.repository->writeAttempts(PinAttempts{count, waitUntil});
+    co_await std::move(write);
   } catch (...) {
     warn(QStringLiteral("could not store the wrong PIN: "), std::current_exception());
   }
@@ -155,7 +157,8 @@ QCoro::Task<PinCheck> AppLockController::recordWrongPin() {
 
 QCoro::Task<> AppLockController::resetAttempts() {
   try {
-    co_await inputs_.repository->writeAttempts(PinAttempts{});
+    auto write = inputs_.repository->writeAttempts(PinAttempts{});
+    co_await std::move(write);
   } catch (...) {
     warn(QStringLiteral("could not reset wrong PINs: "), std::current_exception());
   }
@@ -251,7 +254,8 @@ QCoro::Task<BiometricResult> AppLockController::setBiometrics(bool enabled) {
   if (enabled) {
     const auto known = policy();
     if (known && !known->biometricsAllowed) co_return BiometricResult::unavailable;
-    const BiometricResult answer = co_await prompt(QStringLiteral("Turn on fingerprint or face unlock for Talvio"));
+    auto asked = prompt(QStringLiteral("Turn on fingerprint or face unlock for Talvio"));
+    const BiometricResult answer = co_await std::move(asked);
     if (answer != BiometricResult::success) co_return answer;
   }
   std::function<AppLockSettings(AppLockSettings)> change = [enabled](AppLockSettings settings) {
@@ -275,7 +279,8 @@ QCoro::Task<BiometricResult> AppLockController::unlockWithBiometrics() {
     }
   }
   if (disposed_ || !biometricsUsable()) co_return BiometricResult::unavailable;
-  const BiometricResult answer = co_await prompt(QStringLiteral("Unlock Talvio"));
+  auto asked = prompt(QStringLiteral("Unlock Talvio"));
+  const BiometricResult answer = co_await std::move(asked);
   if (answer == BiometricResult::success && !disposed_) {
     co_await queue_.turn();
     {

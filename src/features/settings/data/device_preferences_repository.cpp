@@ -35,7 +35,8 @@ QCoro::Task<std::optional<ThemePreference>> SecureDevicePreferencesRepository::r
   auto store = store_;
   std::optional<QString> stored;
   try {
-    stored = co_await store->read(QString(SecureStoreKeys::theme));
+    auto read = store->read(QString(SecureStoreKeys::theme));
+    stored = co_await std::move(read);
   } catch (...) {
     developerLog(logName, LogLevel::warning,
                  QStringLiteral("could not read the theme: ") + errorTypeName(std::current_exception()));
@@ -48,7 +49,8 @@ QCoro::Task<std::optional<ThemePreference>> SecureDevicePreferencesRepository::r
 QCoro::Task<> SecureDevicePreferencesRepository::writeTheme(ThemePreference preference) {
   auto store = store_;
   try {
-    co_await store->write(QString(SecureStoreKeys::theme), themePreferenceName(preference));
+    auto write = store->write(QString(SecureStoreKeys::theme), themePreferenceName(preference));
+    co_await std::move(write);
   } catch (...) {
     developerLog(logName, LogLevel::warning,
                  QStringLiteral("could not store the theme: ") + errorTypeName(std::current_exception()));
