@@ -3,6 +3,7 @@
 #include "core/di/notifier.h"
 #include "core/di/provider.h"
 #include "core/di/provider_base.h"
+#include "core/utils/hash_combine.h"
 
 #include <QDebug>
 #include <QHash>
@@ -28,8 +29,6 @@ struct IsTupleLike<std::tuple<Ts...>> : std::true_type {};
 template <typename A, typename B>
 struct IsTupleLike<std::pair<A, B>> : std::true_type {};
 
-std::size_t combineHash(std::size_t seed, std::size_t value);
-
 // Hash of a family argument: std::hash, else qHash; pairs and tuples by their parts.
 template <typename Arg>
 std::size_t hashArg(const Arg& arg) {
@@ -37,7 +36,7 @@ std::size_t hashArg(const Arg& arg) {
     return std::apply(
         [](const auto&... parts) {
           std::size_t seed = 0;
-          ((seed = combineHash(seed, hashArg(parts))), ...);
+          ((seed = hashCombine(seed, hashArg(parts))), ...);
           return seed;
         },
         arg);

@@ -24,16 +24,12 @@ ProviderId makeProviderId(std::shared_ptr<const ProviderDef> def) {
   return ProviderId{std::move(key), std::move(def)};
 }
 
-std::size_t combineHash(std::size_t seed, std::size_t value) {
-  return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
-
 ProviderKey memberKey(const FamilyCore* family, std::shared_ptr<const void> arg, const ArgOps* ops, std::size_t argHash) {
   ProviderKey key;
   key.owner = family;
   key.arg = std::move(arg);
   key.argOps = ops;
-  key.hash = combineHash(std::hash<const void*>{}(family), argHash);
+  key.hash = hashCombine(std::hash<const void*>{}(family), argHash);
   return key;
 }
 

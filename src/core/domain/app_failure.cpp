@@ -1,5 +1,7 @@
 #include "core/domain/app_failure.h"
 
+#include "core/utils/hash_combine.h"
+
 #include <QHashFunctions>
 
 #include <nlohmann/json.hpp>
@@ -23,10 +25,6 @@ QString durationText(std::chrono::microseconds duration) {
       .arg(totalSeconds / 60 % 60, 2, 10, QLatin1Char('0'))
       .arg(totalSeconds % 60, 2, 10, QLatin1Char('0'))
       .arg(micros % 1'000'000, 6, 10, QLatin1Char('0'));
-}
-
-std::size_t combine(std::size_t seed, std::size_t value) {
-  return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
 }
 
 }  // namespace
@@ -103,15 +101,15 @@ std::size_t AppFailure::hash() const {
   const std::size_t kind = std::hash<std::size_t>{}(variant_.index());
   return std::visit(Overloaded{
                         [&](const AppFailureValidation& v) {
-                          return combine(combine(kind, ::qHash(v.field)), ::qHash(v.message));
+                          return hashCombine(hashCombine(kind, ::qHash(v.field)), ::qHash(v.message));
                         },
-                        [&](const AppFailureFileTooLarge& v) { return combine(kind, std::hash<qint64>{}(v.maxBytes)); },
+                        [&](const AppFailureFileTooLarge& v) { return hashCombine(kind, std::hash<qint64>{}(v.maxBytes)); },
                         [&](const AppFailureRateLimited& v) {
-                          return v.retryAfter ? combine(kind, std::hash<std::int64_t>{}(v.retryAfter->count()))
-                                              : combine(kind, 0);
+                          return v.retryAfter ? hashCombine(kind, std::hash<std::int64_t>{}(v.retryAfter->count()))
+                                              : hashCombine(kind, 0);
                         },
                         [&](const AppFailureUnknown& v) {
-                          return v.debugMessage ? combine(kind, ::qHash(*v.debugMessage)) : combine(kind, 0);
+                          return v.debugMessage ? hashCombine(kind, ::qHash(*v.debugMessage)) : hashCombine(kind, 0);
                         },
                         [&](const auto&) { return kind; },
                     },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/domain/app_failure.h"
+#include "core/utils/hash_combine.h"
 
 #include <QList>
 #include <QString>
@@ -101,7 +102,7 @@ struct Err {
 };
 
 namespace detail {
-std::size_t hashCombine(std::size_t seed, std::size_t value);
+using ::talvio::hashCombine;
 
 template <class T>
 std::size_t hashOfValue(const T& value) {

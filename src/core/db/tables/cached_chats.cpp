@@ -1,5 +1,7 @@
 #include "core/db/tables/cached_chats.h"
 
+#include "core/utils/hash_combine.h"
+
 #include <utility>
 
 namespace talvio {
@@ -77,13 +79,5 @@ ColumnValues CachedChatsCompanion::toColumns() const {
 
 std::size_t std::hash<talvio::CachedChatRow>::operator()(
     const talvio::CachedChatRow &row) const noexcept {
-  std::size_t seed = 0;
-  auto mix = [&seed](std::size_t h) {
-    seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-  };
-  mix(std::hash<QString>{}(row.id));
-  mix(std::hash<bool>{}(row.isPinned));
-  mix(std::hash<std::int64_t>{}(row.updatedAtMs));
-  mix(std::hash<QString>{}(row.payload));
-  return seed;
+  return talvio::hashValues(row.id, row.isPinned, row.updatedAtMs, row.payload);
 }

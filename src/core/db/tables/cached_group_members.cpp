@@ -1,5 +1,7 @@
 #include "core/db/tables/cached_group_members.h"
 
+#include "core/utils/hash_combine.h"
+
 #include <utility>
 
 namespace talvio {
@@ -72,12 +74,5 @@ ColumnValues CachedGroupMembersCompanion::toColumns() const {
 
 std::size_t std::hash<talvio::CachedGroupMembersRow>::operator()(
     const talvio::CachedGroupMembersRow &row) const noexcept {
-  std::size_t seed = 0;
-  auto mix = [&seed](std::size_t h) {
-    seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-  };
-  mix(std::hash<QString>{}(row.chatId));
-  mix(std::hash<QString>{}(row.payload));
-  mix(std::hash<std::int64_t>{}(row.cachedAtMs));
-  return seed;
+  return talvio::hashValues(row.chatId, row.payload, row.cachedAtMs);
 }

@@ -1,5 +1,7 @@
 #include "core/db/tables/cached_messages.h"
 
+#include "core/utils/hash_combine.h"
+
 #include <utility>
 
 namespace talvio {
@@ -110,18 +112,5 @@ ColumnValues CachedMessagesCompanion::toColumns() const {
 
 std::size_t std::hash<talvio::CachedMessageRow>::operator()(
     const talvio::CachedMessageRow &row) const noexcept {
-  std::size_t seed = 0;
-  auto mix = [&seed](std::size_t h) {
-    seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-  };
-  mix(std::hash<std::int64_t>{}(row.localId));
-  mix(std::hash<QString>{}(row.clientId));
-  mix(std::hash<std::optional<QString>>{}(row.serverId));
-  mix(std::hash<QString>{}(row.chatId));
-  mix(std::hash<std::optional<std::int64_t>>{}(row.seq));
-  mix(std::hash<std::int64_t>{}(row.sentAtMs));
-  mix(std::hash<QString>{}(row.status));
-  mix(std::hash<std::optional<QString>>{}(row.body));
-  mix(std::hash<QString>{}(row.payload));
-  return seed;
+  return talvio::hashValues(row.localId, row.clientId, row.serverId, row.chatId, row.seq, row.sentAtMs, row.status, row.body, row.payload);
 }

@@ -1,5 +1,7 @@
 #include "core/db/tables/cached_people.h"
 
+#include "core/utils/hash_combine.h"
+
 #include <utility>
 
 namespace talvio {
@@ -85,14 +87,5 @@ ColumnValues CachedPeopleCompanion::toColumns() const {
 
 std::size_t std::hash<talvio::CachedPersonRow>::operator()(
     const talvio::CachedPersonRow &row) const noexcept {
-  std::size_t seed = 0;
-  auto mix = [&seed](std::size_t h) {
-    seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-  };
-  mix(std::hash<QString>{}(row.id));
-  mix(std::hash<QString>{}(row.name));
-  mix(std::hash<QString>{}(row.phone));
-  mix(std::hash<QString>{}(row.payload));
-  mix(std::hash<std::int64_t>{}(row.cachedAtMs));
-  return seed;
+  return talvio::hashValues(row.id, row.name, row.phone, row.payload, row.cachedAtMs);
 }

@@ -1,5 +1,7 @@
 #include "core/db/tables/outbox.h"
 
+#include "core/utils/hash_combine.h"
+
 #include <utility>
 
 namespace talvio {
@@ -94,15 +96,5 @@ ColumnValues OutboxCompanion::toColumns() const {
 
 std::size_t std::hash<talvio::OutboxEntry>::operator()(
     const talvio::OutboxEntry &row) const noexcept {
-  std::size_t seed = 0;
-  auto mix = [&seed](std::size_t h) {
-    seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-  };
-  mix(std::hash<QString>{}(row.clientId));
-  mix(std::hash<QString>{}(row.chatId));
-  mix(std::hash<QString>{}(row.payload));
-  mix(std::hash<std::int64_t>{}(row.attempts));
-  mix(std::hash<std::optional<QString>>{}(row.lastError));
-  mix(std::hash<std::int64_t>{}(row.createdAtMs));
-  return seed;
+  return talvio::hashValues(row.clientId, row.chatId, row.payload, row.attempts, row.lastError, row.createdAtMs);
 }

@@ -1,5 +1,7 @@
 #include "core/db/tables/sync_cursors.h"
 
+#include "core/utils/hash_combine.h"
+
 #include <utility>
 
 namespace talvio {
@@ -69,12 +71,5 @@ ColumnValues SyncCursorsCompanion::toColumns() const {
 
 std::size_t std::hash<talvio::SyncCursorRow>::operator()(
     const talvio::SyncCursorRow &row) const noexcept {
-  std::size_t seed = 0;
-  auto mix = [&seed](std::size_t h) {
-    seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-  };
-  mix(std::hash<QString>{}(row.chatId));
-  mix(std::hash<std::int64_t>{}(row.sinceMs));
-  mix(std::hash<std::optional<QString>>{}(row.afterId));
-  return seed;
+  return talvio::hashValues(row.chatId, row.sinceMs, row.afterId);
 }
