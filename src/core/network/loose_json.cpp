@@ -1,5 +1,7 @@
 #include "core/network/loose_json.h"
 
+#include "core/utils/json/iso_time.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -55,28 +57,8 @@ std::optional<bool> booleanOf(const nlohmann::json& value) {
 }  // namespace
 
 QDateTime parseIsoDateTime(const QString& text) {
-  static const QRegularExpression kIso(QStringLiteral(
-      "^(\\d{4})-(\\d{2})-(\\d{2})"
-      "(?:[Tt ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?"
-      "\\s*([Zz]|[+-]\\d{2}(?::?\\d{2})?)?)?$"));
-  const auto m = kIso.match(text.trimmed());
-  if (!m.hasMatch()) return {};
-  const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-  const int millis = m.captured(7).isEmpty() ? 0 : m.captured(7).left(3).leftJustified(3, '0').toInt();
-  const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), millis);
-  if (!date.isValid() || !time.isValid()) return {};
-
-  const QString zone = m.captured(8);
-  if (zone.isEmpty()) return QDateTime(date, time, Qt::LocalTime).toUTC();
-  if (zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) == 0) {
-    return QDateTime(date, time, Qt::UTC);
-  }
-  const QString digits = zone.mid(1).remove(QLatin1Char(':'));
-  const int hours = digits.left(2).toInt();
-  const int minutes = digits.size() > 2 ? digits.mid(2, 2).toInt() : 0;
-  if (hours > 23 || minutes > 59) return {};
-  const int offset = (zone.startsWith(QLatin1Char('-')) ? -1 : 1) * (hours * 3600 + minutes * 60);
-  return QDateTime(date, time, Qt::UTC).addSecs(-offset);
+  const std::optional<QDateTime> parsed = parseIsoInstant(text.trimmed());
+  return parsed ? parsed->toUTC() : QDateTime();
 }
 
 std::optional<LooseJson> LooseJson::of(const nlohmann::json& raw, const Keys& wrappers) {
