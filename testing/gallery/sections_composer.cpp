@@ -7,6 +7,7 @@
 #include "core/widgets/tl_composer_banner.h"
 #include "core/widgets/tl_menu_card.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -40,8 +41,14 @@ QWidget* cell(TlComposer* c) {
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(c);
-  const int height = c->hasHeightForWidth() ? c->heightForWidth(composerWidth) : c->sizeHint().height();
-  box->setFixedSize(composerWidth, height);
+  // Laid out at the cell's width first: the field's height follows how its text wraps.
+  box->setFixedWidth(composerWidth);
+  for (int pass = 0; pass < 2; ++pass) {
+    box->resize(composerWidth, 400);
+    layout->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  }
+  box->setFixedHeight(c->hasHeightForWidth() ? c->heightForWidth(composerWidth) : c->sizeHint().height());
   return box;
 }
 

@@ -25,6 +25,13 @@ namespace {
 // Desktop windows have no safe-area insets.
 constexpr int bottomInset = 0;
 
+// As high as the width asks for, whatever the size hint says.
+QSizePolicy heightForWidthPolicy() {
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  return policy;
+}
+
 TextStyle noticeStyle() { return TalvioTypography::small().withHeight(19.0 / 13.0); }
 TextStyle footerStyle() {
   TextStyle style;
@@ -43,7 +50,7 @@ class TlComposer::Notice final : public KitWidget {
   explicit Notice(QWidget* parent) : KitWidget(parent) {
     setKey(QStringLiteral("chat.composer.notice"));
     setLiveRegion(true);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(heightForWidthPolicy());
   }
 
   void setText(const QString& text) {
@@ -93,7 +100,7 @@ class TlComposer::Footer final : public KitContainer {
     counter_ = new TlText({}, footerStyle().tabular(), ColorRole::inkMuted, this);
     counter_->setKey(QStringLiteral("chat.composer.counter"));
     counter_->setAlignment(Qt::AlignRight);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(heightForWidthPolicy());
   }
 
   void set(const std::optional<QString>& hint, const std::optional<QString>& counter, bool atLimit) {
@@ -173,7 +180,6 @@ TlComposer::TlComposer(QTextDocument* controller, QWidget* parent) : KitContaine
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 1, 0, 0);
   column_->setSpacing(0);
-  column_->setSizeConstraint(QLayout::SetMinimumSize);
   notice_ = new Notice(this);
   column_->addWidget(notice_);
   row_ = new QWidget(this);
@@ -207,7 +213,7 @@ FocusRing* TlComposer::fieldRing() const { return field_->ring(); }
 
 bool TlComposer::composing() const { return field_->editor()->composingRange().isValid(); }
 
-void TlComposer::setHintText(const QString& hint) { field_->editor()->setPlaceholderText(hint); }
+void TlComposer::setHintText(const QString& hint) { field_->editor()->setHint(hint); }
 
 void TlComposer::setSendLabel(const QString& label) {
   sendLabel_ = label;

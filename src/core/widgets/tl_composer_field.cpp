@@ -3,6 +3,7 @@
 #include "core/theme/talvio_icons.h"
 #include "core/theme/theme_scope.h"
 #include "core/theme/talvio_typography.h"
+#include "core/theme/text_block.h"
 #include "core/widgets/focus_ring.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -57,6 +58,20 @@ TlComposer::Editor::Editor(QTextDocument* controller, QWidget* parent) : QTextEd
 
 void TlComposer::Editor::setFormatters(std::vector<std::shared_ptr<const TextInputFormatter>> formatters) {
   formatters_ = std::move(formatters);
+}
+
+void TlComposer::Editor::setHint(const QString& hint) {
+  hint_ = hint;
+  viewport()->update();
+}
+
+void TlComposer::Editor::paintEvent(QPaintEvent* event) {
+  QTextEdit::paintEvent(event);
+  if (hint_.isEmpty() || !document()->isEmpty() || composingRange().isValid()) return;
+  // On the first line, where typed text goes.
+  QPainter painter(viewport());
+  drawTextLine(painter, QRectF(0, 0, viewport()->width(), lineHeight), hint_, TalvioTypography::body(),
+               TalvioColorsContext::colors(this).inkMuted);
 }
 
 TextRange TlComposer::Editor::composingRange() const {

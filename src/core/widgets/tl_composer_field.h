@@ -22,6 +22,9 @@ class TlComposer::Editor final : public QTextEdit {
   explicit Editor(QTextDocument* controller, QWidget* parent = nullptr);
 
   void setFormatters(std::vector<std::shared_ptr<const TextInputFormatter>> formatters);
+  // The placeholder of the empty field, drawn on the first line in `ink-muted`.
+  void setHint(const QString& hint);
+  QString hint() const { return hint_; }
   // The range an input method is composing (document offsets), or none.
   TextRange composingRange() const;
   // The text, selection and composing range now.
@@ -34,6 +37,7 @@ class TlComposer::Editor final : public QTextEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void insertFromMimeData(const QMimeData* source) override;
   void changeEvent(QEvent* event) override;
@@ -54,6 +58,7 @@ class TlComposer::Editor final : public QTextEdit {
   int linesHeight() const;
 
   std::vector<std::shared_ptr<const TextInputFormatter>> formatters_;
+  QString hint_;
   TextFieldValue last_;
   bool adjusting_ = false;
 };

@@ -56,7 +56,7 @@ class TlComposerTest : public ::testing::Test {
 TEST_F(TlComposerTest, KeysAndTheLookOfAnEmptyComposer) {
   EXPECT_EQ(editor()->objectName(), QStringLiteral("chat.composer.field"));
   EXPECT_EQ(trailing()->objectName(), QStringLiteral("chat.composer.send"));
-  EXPECT_EQ(editor()->placeholderText(), QStringLiteral("Message"));
+  EXPECT_EQ(static_cast<TlComposer::Editor*>(editor())->hint(), QStringLiteral("Message"));
   // One line: the field box is 44 high, the editor 42.
   EXPECT_EQ(editor()->height(), 42);
   const auto& c = talvioLightColors();
