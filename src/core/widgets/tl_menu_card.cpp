@@ -83,7 +83,7 @@ TlMenuCard::TlMenuCard(std::vector<TlMenuItem> items, std::function<void(const Q
   }
   column->addStretch(1);
   scroll_->setPage(page);
-  setFixedWidth(width_);
+  // Its width unless a narrow window gives it less (the menu never leaves the window).
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 }
 
@@ -95,7 +95,7 @@ int TlMenuCard::contentHeight() const {
 
 QSize TlMenuCard::sizeHint() const { return {width_, contentHeight()}; }
 
-QSize TlMenuCard::minimumSizeHint() const { return {width_, 0}; }
+QSize TlMenuCard::minimumSizeHint() const { return {0, 0}; }
 
 void TlMenuCard::resizeEvent(QResizeEvent* event) {
   KitContainer::resizeEvent(event);

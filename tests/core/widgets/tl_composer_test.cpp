@@ -1,4 +1,5 @@
 #include "core/domain/text_length_limit_formatter.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/theme/theme_scope.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/tl_button.h"
@@ -349,6 +350,33 @@ TEST_F(TlComposerTest, BannerAndNotice) {
   composer_->setNotice(std::nullopt);
   EXPECT_EQ(composer_->findChild<TlComposerBanner*>(), nullptr);
   EXPECT_FALSE(notice->isVisible());
+}
+
+TEST_F(TlComposerTest, PressFeedbackAndTheRecordingDotFollowTheMotionSetting) {
+  composer_->setOnSend([] {});
+  composer_->setRecording(TlComposerRecording{QStringLiteral("0:01"), QStringLiteral("Recording…"),
+                                              QStringLiteral("Discard recording"),
+                                              QStringLiteral("Send voice message"), [] {}, [] {}, false});
+  auto* dot = composer_->findChild<TlComposer::RecordingDot*>(QStringLiteral("chat.composer.recordingDot"));
+  ASSERT_NE(dot, nullptr);
+  ASSERT_NE(trailing()->findChild<QWidget*>(QStringLiteral("chat.composer.trailingScale")), nullptr);
+  EXPECT_EQ(trailing()->accessibleLabel(), QStringLiteral("Send voice message"));
+
+  const bool reducedBefore = DesktopAppearance::instance().reducedMotion();
+  DesktopAppearance::instance().setReducedMotion(true);
+  EXPECT_FALSE(dot->moving());
+  EXPECT_EQ(dot->opacity(), 1.0);
+  QTest::mousePress(trailing(), Qt::LeftButton, {}, QPoint(22, 22));
+  EXPECT_EQ(trailing()->scale(), 1.0);
+  QTest::mouseRelease(trailing(), Qt::LeftButton, {}, QPoint(22, 22));
+
+  DesktopAppearance::instance().setReducedMotion(false);
+  EXPECT_TRUE(dot->moving());
+  QTest::mousePress(trailing(), Qt::LeftButton, {}, QPoint(22, 22));
+  QTRY_COMPARE(trailing()->scale(), TlComposer::TrailingButton::pressedScale);
+  QTest::mouseRelease(trailing(), Qt::LeftButton, {}, QPoint(22, 22));
+  QTRY_COMPARE(trailing()->scale(), 1.0);
+  DesktopAppearance::instance().setReducedMotion(reducedBefore);
 }
 
 TEST_F(TlComposerTest, DarkThemeColoursTheBar) {

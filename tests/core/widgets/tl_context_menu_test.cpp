@@ -183,6 +183,16 @@ TEST_F(TlContextMenuTest, MoreRowsThanFitScrollInsideTheCard) {
   EXPECT_FALSE(waitForTask(std::move(task), 2s).has_value());
 }
 
+TEST_F(TlContextMenuTest, ANarrowWindowNarrowsTheCard) {
+  window_.resize(200, 400);
+  QTRY_COMPARE(window_.width(), 200);
+  auto task = showTlContextMenu(&window_, global({150, 100}), items(2));
+  settle();
+  EXPECT_EQ(cardRect(), QRect(8, 100, 200 - 16, 2 * 48 + 2));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(waitForTask(std::move(task), 2s).has_value());
+}
+
 TEST(TlMenuCardLook, DarkThemeAndDestructiveRows) {
   ensureUiKit();
   QWidget host;
