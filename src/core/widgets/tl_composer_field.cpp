@@ -7,6 +7,7 @@
 #include "core/widgets/focus_ring.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -37,7 +38,8 @@ TlComposer::Editor::Editor(QTextDocument* controller, QWidget* parent) : QTextEd
   setLineWrapMode(QTextEdit::WidgetWidth);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setCursorWidth(2);
+  // Qt's caret takes the text colour; this field draws its own (paintEvent).
+  setCursorWidth(0);
   setViewportMargins(0, verticalPadding, 0, verticalPadding);
   viewport()->setAutoFillBackground(false);
   setAutoFillBackground(false);
@@ -52,6 +54,11 @@ TlComposer::Editor::Editor(QTextDocument* controller, QWidget* parent) : QTextEd
   connect(document(), &QTextDocument::contentsChanged, this, &Editor::onContentsChanged);
   connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
     if (!adjusting_) last_.selection = value().selection;
+    restartCaret();
+  });
+  connect(&caretBlink_, &QTimer::timeout, this, [this] {
+    caretOn_ = !caretOn_;
+    viewport()->update();
   });
   applyLook();
 }
@@ -65,11 +72,36 @@ void TlComposer::Editor::setHint(const QString& hint) {
   viewport()->update();
 }
 
+void TlComposer::Editor::restartCaret() {
+  caretOn_ = hasFocus();
+  const int flash = QApplication::cursorFlashTime();
+  if (hasFocus() && flash > 0) {
+    caretBlink_.start(flash / 2);
+  } else {
+    caretBlink_.stop();
+  }
+  viewport()->update();
+}
+
+void TlComposer::Editor::focusInEvent(QFocusEvent* event) {
+  QTextEdit::focusInEvent(event);
+  restartCaret();
+}
+
+void TlComposer::Editor::focusOutEvent(QFocusEvent* event) {
+  QTextEdit::focusOutEvent(event);
+  restartCaret();
+}
+
 void TlComposer::Editor::paintEvent(QPaintEvent* event) {
   QTextEdit::paintEvent(event);
+  QPainter painter(viewport());
+  if (caretOn_ && hasFocus() && !isReadOnly()) {
+    const QRect caret = cursorRect();
+    painter.fillRect(QRect(caret.left(), caret.top(), 2, caret.height()), TalvioColorsContext::colors(this).brand600);
+  }
   if (hint_.isEmpty() || !document()->isEmpty() || composingRange().isValid()) return;
   // On the first line, where typed text goes.
-  QPainter painter(viewport());
   drawTextLine(painter, QRectF(0, 0, viewport()->width(), lineHeight), hint_, TalvioTypography::body(),
                TalvioColorsContext::colors(this).inkMuted);
 }
@@ -182,6 +214,7 @@ void TlComposer::Editor::onContentsChanged() {
   }
   last_ = value();
   updateGeometry();
+  restartCaret();
 }
 
 void TlComposer::Editor::keyPressEvent(QKeyEvent* event) {

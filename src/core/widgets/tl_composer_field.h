@@ -4,6 +4,7 @@
 #include "core/widgets/tl_tap_target.h"
 
 #include <QTextEdit>
+#include <QTimer>
 
 namespace talvio {
 
@@ -42,8 +43,13 @@ class TlComposer::Editor final : public QTextEdit {
   void insertFromMimeData(const QMimeData* source) override;
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  // The caret is the field's own, in `brand-600`: shown at once after every
+  // move or edit, then blinking at the platform's rate while focused.
+  void restartCaret();
   void onContentsChanged();
   // What the formatters make of the edit `proposed` of the text now.
   TextFieldValue formatted(const TextFieldValue& proposed) const;
@@ -60,6 +66,8 @@ class TlComposer::Editor final : public QTextEdit {
   std::vector<std::shared_ptr<const TextInputFormatter>> formatters_;
   QString hint_;
   TextFieldValue last_;
+  QTimer caretBlink_;
+  bool caretOn_ = false;
   bool adjusting_ = false;
 };
 

@@ -77,8 +77,14 @@ TEST_F(TlComposerTest, KeysAndTheLookOfAnEmptyComposer) {
   EXPECT_TRUE(sameColor(pixelAt(shot, fieldLeft.x() - 3, fieldLeft.y()), c.focus, 30));
 
   composer_->setOnSend([this] { ++sent_; });
+  QTest::keyClicks(editor(), QStringLiteral("a"));
   const QImage sendable = window_.grab().toImage();
   EXPECT_TRUE(sameColor(pixelAt(sendable, disc.x() + 14, disc.y()), c.brand600, 3));
+  // The caret is 2 px of `brand-600`, shown right after typing.
+  const QRect caret = editor()->cursorRect();
+  const QPoint caretAt = editor()->viewport()->mapTo(&window_, QPoint(caret.left(), caret.center().y()));
+  EXPECT_TRUE(sameColor(pixelAt(sendable, caretAt.x(), caretAt.y()), c.brand600, 3));
+  EXPECT_TRUE(sameColor(pixelAt(sendable, caretAt.x() + 1, caretAt.y()), c.brand600, 3));
 }
 
 TEST_F(TlComposerTest, TheTrailingModeFollowsTheValues) {
