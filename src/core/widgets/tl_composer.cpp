@@ -328,6 +328,11 @@ void TlComposer::rebuild() {
   })
                                        : std::function<void()>());
 
+  // Buttons of the bar are reached with Tab; a click leaves the focus in the text field.
+  for (QWidget* button : {static_cast<QWidget*>(field_->stickers()), static_cast<QWidget*>(field_->attach())}) {
+    if (button->focusPolicy() != Qt::NoFocus) button->setFocusPolicy(Qt::TabFocus);
+  }
+
   // The field, or the recording bar.
   field_->setVisible(!recording_);
   recordingBar_->setVisible(recording_.has_value());

@@ -62,6 +62,8 @@ class TlComposer::RecordingBar::DiscardButton final : public TlTapTarget {
     overDiscard_ = overDiscard;
     setToolTip(label);
     setOnTap(std::move(onDiscard));
+    // Reached with Tab; a click does not take the focus.
+    if (focusPolicy() != Qt::NoFocus) setFocusPolicy(Qt::TabFocus);
   }
   bool overDiscard() const { return overDiscard_; }
 

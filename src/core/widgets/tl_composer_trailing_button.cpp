@@ -72,7 +72,8 @@ void TlComposer::TrailingButton::setConfig(Config config) {
     setPressed(false);
     if (!holding_) holdTimer_.stop();
   }
-  setFocusPolicy(config_.enabled ? Qt::StrongFocus : Qt::NoFocus);
+  // Reached with Tab; a click leaves the focus in the text field.
+  setFocusPolicy(config_.enabled ? Qt::TabFocus : Qt::NoFocus);
   if (!config_.enabled && hasFocus()) clearFocus();
   setCursor(config_.enabled ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
   setToolTip(config_.label);

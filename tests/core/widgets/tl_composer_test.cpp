@@ -126,16 +126,33 @@ TEST_F(TlComposerTest, EnterSendsShiftEnterBreaksTheLineAndAnUnsendableEnterIsSw
   press(Qt::Key_Return, Qt::ControlModifier);
   EXPECT_EQ(sent_, 3);
   EXPECT_EQ(document_.toPlainText(), QStringLiteral("hi"));
+  // A click on the send button sends and leaves the focus in the field.
+  QTest::mouseClick(trailing(), Qt::LeftButton, {}, QPoint(22, 22));
+  EXPECT_EQ(sent_, 4);
+  EXPECT_TRUE(editor()->hasFocus());
   press(Qt::Key_Return, Qt::ShiftModifier);
   QTest::keyClicks(editor(), QStringLiteral("there"));
-  EXPECT_EQ(sent_, 3);
+  EXPECT_EQ(sent_, 4);
   EXPECT_EQ(document_.toPlainText(), QStringLiteral("hi\nthere"));
   EXPECT_EQ(document_.blockCount(), 2);
   // Without sendOnEnter, Enter is the field's own: a new line.
   composer_->setSendOnEnter(false);
   press(Qt::Key_Return);
-  EXPECT_EQ(sent_, 3);
+  EXPECT_EQ(sent_, 4);
   EXPECT_EQ(document_.blockCount(), 3);
+}
+
+TEST_F(TlComposerTest, TabReachesTheSendButtonWhichShowsItsRingAndSendsWithSpace) {
+  composer_->setOnSend([this] { ++sent_; });
+  QTest::keyClick(editor(), Qt::Key_Tab);
+  EXPECT_TRUE(trailing()->hasFocus());
+  EXPECT_TRUE(trailing()->focusRing()->isShown());
+  QTest::keyClick(trailing(), Qt::Key_Space);
+  EXPECT_EQ(sent_, 1);
+  // Without anything to send the button is out of the Tab order.
+  composer_->setOnSend(nullptr);
+  EXPECT_FALSE(trailing()->hasFocus());
+  EXPECT_EQ(trailing()->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(TlComposerTest, EnterWhileAnInputMethodComposesGoesToTheField) {
