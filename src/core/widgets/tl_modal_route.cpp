@@ -112,8 +112,8 @@ void TlModalRoute::keepFocusInside(QWidget* now) {
 void TlModalRoute::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.fillRect(rect(), TalvioColorsContext::colors(this).overlay);
   auto* card = qobject_cast<TlRouteContent*>(content_);
+  if (!card || card->dimsWindow()) painter.fillRect(rect(), TalvioColorsContext::colors(this).overlay);
   if (!card || card->castsShadow()) {
     const double radius = card ? card->cardRadius() : 16;
     ShadowPainter::paint(painter, QRectF(content_->geometry()), radius, TalvioColorsContext::shadows(this).large);

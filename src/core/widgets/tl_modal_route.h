@@ -26,6 +26,8 @@ class TlRouteContent : public KitContainer {
   virtual QRect placeIn(const QSize& window) const;
   virtual double cardRadius() const { return 16; }
   virtual bool castsShadow() const { return true; }
+  // Whether the route dims the window with `overlay`; menus leave it clear.
+  virtual bool dimsWindow() const { return true; }
 };
 
 // A modal route above everything in the opener's window: the window is
