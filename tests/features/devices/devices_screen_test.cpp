@@ -44,7 +44,7 @@ class DevicesScreenTest : public accounttest::SignedInContainerTest {
   void open() {
     window_ = std::make_unique<QWidget>();
     window_->resize(480, 800);
-    auto* screen = new DevicesScreen(*container, window_.get());
+    auto* screen = new DevicesScreen(*container, {}, window_.get());
     screen->resize(window_->size());
     window_->show();
   }
@@ -71,6 +71,11 @@ TEST_F(DevicesScreenTest, SignsOutOneDeviceWithoutAsking) {
   signInElsewhere(2);
   open();
   ASSERT_TRUE(until([&] { return rows() == 3; }));
+  // The organisation's limit, once the policy is known.
+  EXPECT_TRUE(until([&] {
+    return find<TlText>(QStringLiteral("settings.description"))->text() ==
+           QStringLiteral("These devices are signed in to your account. You can use up to 3 devices.");
+  }));
   // This device has its badge and no button; the two others have one each.
   auto buttons = signOutButtons();
   ASSERT_EQ(buttons.size(), 2);

@@ -26,7 +26,8 @@ QString deviceLastActive(const QDateTime& lastActive, const QDateTime& now, cons
 
 QString deviceDetail(const Device& device, const QDateTime& now, const AppLocalizations& texts) {
   const QString activity = device.isCurrent ? texts.deviceActiveNow() : deviceLastActive(device.lastActiveAt, now, texts);
-  return texts.deviceDetailJoin(device.os, activity);
+  // An unknown system leaves no dangling separator.
+  return device.os.isEmpty() ? activity : texts.deviceDetailJoin(device.os, activity);
 }
 
 QString signOutAllBody(const QStringList& names, const QStringList& requests, bool desktop,

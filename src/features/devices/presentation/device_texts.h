@@ -23,7 +23,8 @@ QString joinNames(const QStringList& names, const AppLocalizations& texts);
 // (the year follows the month in another year). Local time, 24-hour clock.
 QString deviceLastActive(const QDateTime& lastActive, const QDateTime& now, const AppLocalizations& texts);
 
-// The os label, " · " and the activity ("Active now" for this device).
+// The os label, " · " and the activity ("Active now" for this device); the
+// activity alone when the os is not known.
 QString deviceDetail(const Device& device, const QDateTime& now, const AppLocalizations& texts);
 
 // The confirmation's body for signing out `names` (and rejecting `requests`).

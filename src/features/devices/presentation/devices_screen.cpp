@@ -3,6 +3,8 @@
 #include "core/config/desktop_build.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/domain/width_class.h"
+#include "core/router/app_router.h"
+#include "core/router/app_routes.h"
 #include "core/router/screen_registry.h"
 #include "core/theme/talvio_typography.h"
 #include "core/widgets/tl_button.h"
@@ -13,6 +15,7 @@
 #include "core/widgets/wrap_layout.h"
 #include "features/devices/application/device_providers.h"
 #include "features/policy/application/policy_providers.h"
+#include "features/settings/presentation/settings_page.h"
 #include "l10n/app_localizations.h"
 
 #include <QVBoxLayout>
@@ -39,13 +42,21 @@ QString iconOf(DeviceKind kind) {
 }
 
 const ScreenRegistration devicesScreenRegistration{
-    "settingsDevices", [](const ScreenRequest& request) -> QWidget* { return new DevicesScreen(request.container); }};
+    "settingsDevices", [](const ScreenRequest& request) -> QWidget* {
+      AppRouter* router = &request.router;
+      return new DevicesScreen(request.container, [router] {
+        if (router->canPop()) {
+          router->pop();
+        } else {
+          router->go(AppRoutes::settings);
+        }
+      });
+    }};
 
 }  // namespace
 
-DevicesScreen::DevicesScreen(ProviderContainer& container, QWidget* parent)
+DevicesScreen::DevicesScreen(ProviderContainer& container, std::function<void()> onBack, QWidget* parent)
     : QWidget(parent), container_(container), repository_(container.read(deviceRepositoryProvider)) {
-  setObjectName(QStringLiteral("settings.page.devices"));
   const AppLocalizations& texts = AppLocalizations::english();
 
   area_ = new QWidget;
@@ -80,8 +91,13 @@ DevicesScreen::DevicesScreen(ProviderContainer& container, QWidget* parent)
   listLayout_->setSpacing(rowGap);
   areaLayout_->addWidget(list_);
 
+  // The page shows its footer always: the content inside comes and goes.
   footer_ = new QWidget;
-  auto* footerLayout = new QVBoxLayout(footer_);
+  auto* holder = new QVBoxLayout(footer_);
+  holder->setContentsMargins(0, 0, 0, 0);
+  footerContent_ = new QWidget(footer_);
+  holder->addWidget(footerContent_);
+  auto* footerLayout = new QVBoxLayout(footerContent_);
   footerLayout->setContentsMargins(0, 0, 0, 0);
   footerLayout->setSpacing(8);
   signOutAll_ = new TlButton(texts.devicesSignOutAll(), [this] { spawn(signOutAllOthers()); },
@@ -93,16 +109,12 @@ DevicesScreen::DevicesScreen(ProviderContainer& container, QWidget* parent)
   footerError_->setLiveRegion(true);
   footerLayout->addWidget(footerError_);
 
-  // The frame: description, the device area and the footer.
-  page_ = new QWidget(this);
-  auto* pageLayout = new QVBoxLayout(page_);
-  pageLayout->setContentsMargins(16, 16, 16, 16);
-  pageLayout->setSpacing(16);
-  description_ = new TlText(texts.devicesIntroNoLimit(), TalvioTypography::body(), ColorRole::inkMuted);
-  pageLayout->addWidget(description_);
-  pageLayout->addWidget(area_);
-  pageLayout->addStretch(1);
-  pageLayout->addWidget(footer_);
+  SettingsPage::Params params;
+  params.title = texts.devicesTitle();
+  params.description = texts.devicesIntroNoLimit();
+  page_ = new SettingsPage(std::move(params), {area_}, footer_, this);
+  page_->setObjectName(QStringLiteral("settings.page.devices"));
+  if (onBack) page_->setOnBack(std::move(onBack));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(page_);
@@ -131,7 +143,7 @@ DevicesScreen::~DevicesScreen() = default;
 
 void DevicesScreen::setDescription(const std::optional<SecurityPolicy>& policy) {
   const AppLocalizations& texts = AppLocalizations::english();
-  description_->setText(policy ? texts.devicesIntro(policy->maxDevicesPerPerson) : texts.devicesIntroNoLimit());
+  page_->setDescription(policy ? texts.devicesIntro(policy->maxDevicesPerPerson) : texts.devicesIntroNoLimit());
 }
 
 void DevicesScreen::onDevices(const AsyncValue<QList<Device>>& devices) {
@@ -222,7 +234,7 @@ void DevicesScreen::renderRows(const QList<Device>& devices) {
 void DevicesScreen::renderFooter(const QList<Device>& devices) {
   const bool others =
       std::any_of(devices.begin(), devices.end(), [](const Device& device) { return !device.isCurrent; });
-  footer_->setVisible(others);
+  footerContent_->setVisible(others);
   signOutAll_->setBusy(state_.signingOutAll);
   signOutAll_->setOnPressed(state_.pending ? std::function<void()>()
                                            : std::function<void()>([this] { spawn(signOutAllOthers()); }));
@@ -233,10 +245,10 @@ void DevicesScreen::renderFooter(const QList<Device>& devices) {
 
 void DevicesScreen::layOutFooter() {
   const bool twoPane = widthClass_->isTwoPane();
-  auto* layout = static_cast<QVBoxLayout*>(footer_->layout());
+  auto* layout = static_cast<QVBoxLayout*>(footerContent_->layout());
   // Take the button and the hint out of the old arrangement before it goes.
-  signOutAll_->setParent(footer_);
-  hint_->setParent(footer_);
+  signOutAll_->setParent(footerContent_);
+  hint_->setParent(footerContent_);
   delete footerActions_;
   signOutAll_->setSize(twoPane ? TlButtonSize::desktop : TlButtonSize::large);
   signOutAll_->setFullWidth(!twoPane);

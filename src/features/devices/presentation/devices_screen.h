@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@ template <typename T>
 class AsyncValue;
 struct SecurityPolicy;
 class DeviceRepository;
+class SettingsPage;
 class TlButton;
 class TlDeviceRow;
 class TlText;
@@ -53,7 +55,8 @@ class DevicesScreen final : public QWidget {
  public:
   static constexpr std::chrono::seconds tickInterval{30};
 
-  explicit DevicesScreen(ProviderContainer& container, QWidget* parent = nullptr);
+  // `onBack` serves the narrow top bar's back button.
+  explicit DevicesScreen(ProviderContainer& container, std::function<void()> onBack = {}, QWidget* parent = nullptr);
   ~DevicesScreen() override;
 
   const DevicesScreenState& state() const { return state_; }
@@ -87,8 +90,7 @@ class DevicesScreen final : public QWidget {
   std::optional<QList<Device>> devices_;
   bool devicesFailed_ = false;
 
-  QWidget* page_ = nullptr;
-  TlText* description_ = nullptr;
+  SettingsPage* page_ = nullptr;
   QWidget* area_ = nullptr;
   QVBoxLayout* areaLayout_ = nullptr;
   QWidget* loading_ = nullptr;
@@ -100,6 +102,7 @@ class DevicesScreen final : public QWidget {
   std::map<QString, Row> rows_;
 
   QWidget* footer_ = nullptr;
+  QWidget* footerContent_ = nullptr;
   TlButton* signOutAll_ = nullptr;
   TlText* hint_ = nullptr;
   TlText* footerError_ = nullptr;

@@ -44,6 +44,18 @@ void SettingsPage::setOnBack(std::function<void()> onBack) {
   }
 }
 
+void SettingsPage::setDescription(std::optional<QString> description) {
+  const bool shownBefore = params_.description.has_value();
+  params_.description = std::move(description);
+  auto* text = findChild<TlText*>(QStringLiteral("settings.description"));
+  if (text && params_.description) {
+    text->setText(*params_.description);
+  } else if (shownBefore != params_.description.has_value()) {
+    builtTwoPane_.reset();
+    rebuild();
+  }
+}
+
 bool SettingsPage::isTwoPane() const { return watcher_->isTwoPane(); }
 
 ColorRole SettingsPage::background() const {

@@ -42,6 +42,8 @@ class SettingsPage : public QWidget {
 
   // The narrow top bar's back button; the bar shows none without it.
   void setOnBack(std::function<void()> onBack);
+  // Replaces the description (a page whose text depends on a value still loading).
+  void setDescription(std::optional<QString> description);
 
   const Params& params() const { return params_; }
   bool isTwoPane() const;
