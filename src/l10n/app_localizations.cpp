@@ -643,6 +643,30 @@ QString AppLocalizations::deviceLastActiveOn(const QString& date, const QString&
   return u"Last active "_s + date + u", "_s + time;
 }
 
+// Devices screen.
+QString AppLocalizations::devicesTitle() const { return u"Devices"_s; }
+QString AppLocalizations::devicesIntroNoLimit() const { return u"These devices are signed in to your account."_s; }
+QString AppLocalizations::deviceActiveNow() const { return u"Active now"_s; }
+QString AppLocalizations::deviceDetailJoin(const QString& os, const QString& activity) const {
+  return os + u" · "_s + activity;
+}
+QString AppLocalizations::devicesNamesAnd(const QString& first, const QString& last) const {
+  return first + u" and "_s + last;
+}
+QString AppLocalizations::devicesSignOut() const { return u"Sign out"_s; }
+QString AppLocalizations::devicesSignOutAll() const { return u"Sign out all other devices"_s; }
+QString AppLocalizations::devicesSignOutAllTitle() const { return u"Sign out all other devices?"_s; }
+QString AppLocalizations::devicesSignOutAllConfirm() const { return u"Sign out devices"_s; }
+QString AppLocalizations::devicesStaysSignedInDesktop() const { return u"This computer stays signed in."_s; }
+QString AppLocalizations::devicesStaysSignedInPhone() const { return u"This phone stays signed in."_s; }
+QString AppLocalizations::devicesSignOutHint() const {
+  return u"If you do not recognise a device, sign it out and change your password."_s;
+}
+QString AppLocalizations::devicesApprovalFailed() const {
+  return u"The device could not be approved. It may have been answered already, or you have reached the device limit."_s;
+}
+QString AppLocalizations::devicesRetry() const { return u"Try again"_s; }
+
 QString AppLocalizations::errorRateLimitedSeconds(int seconds) const {
   return u"Too many attempts. Try again in "_s + plural(seconds, u"1 second"_s, n(seconds) + u" seconds"_s) +
          u"."_s;

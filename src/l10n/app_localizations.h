@@ -230,6 +230,21 @@ class AppLocalizations {
   QString deviceActiveAgo(const QString& ago) const;
   QString deviceLastActiveYesterday(const QString& time) const;
   QString deviceLastActiveOn(const QString& date, const QString& time) const;
+  // Devices screen.
+  QString devicesTitle() const;
+  QString devicesIntroNoLimit() const;
+  QString deviceActiveNow() const;
+  QString deviceDetailJoin(const QString& os, const QString& activity) const;
+  QString devicesNamesAnd(const QString& first, const QString& last) const;
+  QString devicesSignOut() const;
+  QString devicesSignOutAll() const;
+  QString devicesSignOutAllTitle() const;
+  QString devicesSignOutAllConfirm() const;
+  QString devicesStaysSignedInDesktop() const;
+  QString devicesStaysSignedInPhone() const;
+  QString devicesSignOutHint() const;
+  QString devicesApprovalFailed() const;
+  QString devicesRetry() const;
   QString errorRateLimitedSeconds(int seconds) const;
   QString errorRateLimitedMinutes(int minutes) const;
   QString pinDotsLabel(int entered) const;

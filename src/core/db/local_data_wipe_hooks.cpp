@@ -1,10 +1,19 @@
 #include "core/db/local_data_wipe_hooks.h"
 
+#include "features/app_lock/application/app_lock_providers.h"
+
 namespace talvio {
 
 // Features add their hooks here as they arrive.
 const Provider<std::shared_ptr<const LocalDataWipeHooks>> localDataWipeHooksProvider{
-    QStringLiteral("localDataWipeHooksProvider"),
-    [](Ref&) { return std::make_shared<const LocalDataWipeHooks>(); }};
+    QStringLiteral("localDataWipeHooksProvider"), [](Ref&) {
+      auto hooks = std::make_shared<LocalDataWipeHooks>();
+      hooks->recentsPrivacy = [](const Ref& ref) { return ref.read(recentsPrivacyProvider)->setEnabled(false); };
+      hooks->invalidatePerUserState = [](const Ref& ref) {
+        // The new controller finds no PIN.
+        ref.invalidate(appLockControllerProvider);
+      };
+      return std::shared_ptr<const LocalDataWipeHooks>(std::move(hooks));
+    }};
 
 }  // namespace talvio

@@ -8,6 +8,8 @@
 #include "core/security/secure_store_provider.h"
 #include "core/utils/lifecycle/lifecycle_signals.h"
 #include "features/auth/data/api_auth_repository.h"
+#include "features/policy/application/policy_providers.h"
+#include "features/policy/data/api/api_policy_repository.h"
 
 namespace talvio {
 
@@ -30,6 +32,10 @@ const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider{
           // Without lifecycle signals (no window yet) polls run.
           return true;
         }
+      };
+      deps.afterSignInHook = [wiring]() -> QCoro::Task<> {
+        auto refresh = wiring.read(apiPolicyRepositoryProvider)->refresh();
+        co_await std::move(refresh);
       };
       deps.wipeHook = [wiring]() -> QCoro::Task<> { co_await wiring.read(localDataWiperProvider)->wipe(); };
       deps.hasLocalData = [store]() { return store->containsKey(SecureStoreKeys::dbKey); };

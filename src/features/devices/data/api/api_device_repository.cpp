@@ -64,6 +64,15 @@ QList<Device> ApiDeviceRepository::parseDevices(const nlohmann::json& body, cons
 
 Stream<QList<Device>> ApiDeviceRepository::watchMyDevices() { return poller_->watch(); }
 
+Stream<AppFailure> ApiDeviceRepository::watchFetchFailures() { return poller_->failures(); }
+
+QCoro::Task<Result<void>> ApiDeviceRepository::refreshDevices() {
+  auto poll = poller_->pollNow();
+  const Result<QList<Device>> result = co_await std::move(poll);
+  if (const Err* failed = result.err()) co_return *failed;
+  co_return Ok<void>{};
+}
+
 void ApiDeviceRepository::refreshSoon() { (void)poller_->pollNow(); }
 
 QCoro::Task<Result<void>> ApiDeviceRepository::signOutDevice(QString deviceId) {

@@ -29,6 +29,8 @@ class ApiDeviceRepository final : public DeviceRepository {
   ~ApiDeviceRepository() override;
 
   Stream<QList<Device>> watchMyDevices() override;
+  Stream<AppFailure> watchFetchFailures() override;
+  QCoro::Task<Result<void>> refreshDevices() override;
   QCoro::Task<Result<void>> signOutDevice(QString deviceId) override;
   QCoro::Task<Result<void>> signOutAllOtherDevices() override;
   QCoro::Task<Result<void>> approveDevice(QString requestId) override;

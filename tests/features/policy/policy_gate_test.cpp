@@ -1,0 +1,90 @@
+// The policy reaching the gate end to end: the container's providers, the dev
+// backend, a real keyring and a real realtime connection. The app lock is
+// switched on for these tests so that the policy's appLockRequired decides
+// between signed in and the PIN setup.
+
+#include "core/di/realtime_providers.h"
+#include "core/network/realtime/realtime_connection_manager.h"
+#include "core/router/app_gate_inputs.h"
+#include "core/router/app_gate_state.h"
+#include "features/app_lock/application/app_lock_providers.h"
+#include "features/policy/application/policy_providers.h"
+#include "features/policy/data/api/api_policy_repository.h"
+#include "features/signed_in_container.h"
+#include "support/event_loop.h"
+#include "support/fake_clock.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace talvio {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+const QString policyPath = QStringLiteral("/api/v1/mobile/policy");
+
+class PolicyGate : public accounttest::SignedInContainerTest {
+ protected:
+  // The session's gate is signed in; the app lock is on offer and off.
+  void startApp() {
+    start({sessionGateProvider.overrideWithValue(AppGate::signedIn()),
+           appLockControllerProvider.overrideWith([] { return std::make_shared<AppLockControllerNotifier>(true); })});
+    gate_ = container->listen(appGateProvider, [](const AppGate&) {});
+  }
+
+  void answerPolicy(json body) {
+    server().script(ScriptedAnswer{.path = policyPath, .status = 200, .body = std::move(body)});
+  }
+
+  AppGate gate() { return container->read(appGateProvider); }
+  bool gateBecomes(const AppGate& expected) {
+    return processEventsUntil([&] { return gate() == expected; }, 10s);
+  }
+  size_t policyFetches() { return server().requests(QStringLiteral("GET"), policyPath).size(); }
+
+  ProviderSubscription gate_;
+};
+
+TEST_F(PolicyGate, TheSignInFetchesThePolicyThatDecidesTheGate) {
+  startApp();
+  // Signed out, the built-in policy requires the lock; the backend's does not.
+  signIn();
+  // The after-sign-in refresh fetched the policy before the sign-in returned.
+  EXPECT_EQ(policyFetches(), 1u);
+  EXPECT_TRUE(gateBecomes(AppGate::signedIn())) << gate().toString().toStdString();
+}
+
+TEST_F(PolicyGate, APolledPolicyChangesTheGate) {
+  FakeTime time;
+  startApp();
+  signIn();
+  EXPECT_TRUE(gateBecomes(AppGate::signedIn())) << gate().toString().toStdString();
+
+  answerPolicy({{"requireAppLock", "true"}});
+  time.advance(ApiPolicyRepository::pollInterval);
+  EXPECT_TRUE(gateBecomes(AppGate::appLockSetup())) << gate().toString().toStdString();
+  EXPECT_GE(policyFetches(), 2u);
+}
+
+TEST_F(PolicyGate, APushedPolicyChangesTheGateAndABadOneChangesNothing) {
+  startApp();
+  signIn();
+  EXPECT_TRUE(gateBecomes(AppGate::signedIn())) << gate().toString().toStdString();
+
+  auto manager = container->read(realtimeConnectionManagerProvider);
+  auto started = manager->start();
+  waitForTask(std::move(started));
+  ASSERT_TRUE(processEventsUntil([&] { return server().sockets().size() == 1; }, 10s));
+
+  server().emit(QStringLiteral("policy.updated"), {{"unknown", 1}}, QStringLiteral("user-demo"));
+  server().emit(QStringLiteral("policy.updated"), {{"data", {{"requireAppLock", true}}}}, QStringLiteral("user-demo"));
+  EXPECT_TRUE(gateBecomes(AppGate::appLockSetup())) << gate().toString().toStdString();
+  server().emit(QStringLiteral("policy.updated"), {{"requireAppLock", false}}, QStringLiteral("user-demo"));
+  EXPECT_TRUE(gateBecomes(AppGate::signedIn())) << gate().toString().toStdString();
+  EXPECT_EQ(policyFetches(), 1u);
+}
+
+}  // namespace
+}  // namespace talvio
