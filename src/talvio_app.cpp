@@ -6,6 +6,7 @@
 #include "core/theme/theme_scope.h"
 #include "core/widgets/main_window.h"
 #include "core/widgets/tap_outside_dismisses_keyboard.h"
+#include "features/app_lock/presentation/app_lock_guard.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_delegate.h"
 #include "l10n/app_localizations_scope.h"
@@ -17,6 +18,7 @@ namespace talvio {
 std::vector<PageWrapper> pageWrappers() {
   return {
       [](QWidget* page, ProviderContainer&) -> QWidget* { return new TapOutsideDismissesKeyboard(page); },
+      [](QWidget* page, ProviderContainer& container) -> QWidget* { return new AppLockGuard(page, container); },
   };
 }
 

@@ -703,6 +703,43 @@ QString AppLocalizations::autoLockAfterHours(int hours) const {
   return u"After "_s + plural(hours, u"1 hour"_s, n(hours) + u" hours"_s);
 }
 
+// App lock: the lock screen, the PIN setup screen and the app lock settings.
+QString AppLocalizations::pinLockTitle() const { return u"Enter your PIN"_s; }
+QString AppLocalizations::pinLockSubtitle() const { return u"Talvio is locked."_s; }
+QString AppLocalizations::pinForgotSignOut() const { return u"Forgot PIN? Sign out"_s; }
+QString AppLocalizations::pinSignOutTitle() const { return u"Sign out of this device?"_s; }
+QString AppLocalizations::pinSignOutBody() const { return u"You will need your phone number and password to sign in again, and you will create a new PIN."_s; }
+QString AppLocalizations::pinSignOutConfirm() const { return u"Sign out"_s; }
+QString AppLocalizations::pinCheckFailed() const { return u"Talvio could not check the PIN. Try again, or sign out."_s; }
+QString AppLocalizations::pinWrongTryAgain() const { return u"Wrong PIN. Try again."_s; }
+QString AppLocalizations::pinBiometricLockedOut() const { return u"Fingerprint and face unlock are locked for now. Use your PIN."_s; }
+QString AppLocalizations::pinUnlockWithFace() const { return u"Unlock with face"_s; }
+QString AppLocalizations::pinUnlockWithFingerprint() const { return u"Unlock with fingerprint"_s; }
+QString AppLocalizations::pinDeleteLastDigit() const { return u"Delete last digit"_s; }
+QString AppLocalizations::pinSetupCurrentTitle() const { return u"Enter your current PIN"_s; }
+QString AppLocalizations::pinSetupCurrentSubtitleTurnOff() const { return u"App lock turns off when it is right."_s; }
+QString AppLocalizations::pinSetupCurrentSubtitle() const { return u"Then choose a new one."_s; }
+QString AppLocalizations::pinSetupCreateTitle() const { return u"Create a PIN"_s; }
+QString AppLocalizations::pinSetupCreateSubtitle() const { return u"You will enter it each time you open Talvio."_s; }
+QString AppLocalizations::pinSetupConfirmTitle() const { return u"Enter the PIN again"_s; }
+QString AppLocalizations::pinSetupConfirmSubtitle() const { return u"Type the same 4 digits to confirm it."_s; }
+QString AppLocalizations::pinSetupBack() const { return u"Back"_s; }
+QString AppLocalizations::pinSetupPolicyNote() const { return u"Your administrator requires app lock on phones."_s; }
+QString AppLocalizations::pinSetupMismatch() const { return u"The PINs did not match. Create a PIN again."_s; }
+QString AppLocalizations::pinSetupSaveFailed() const { return u"The PIN could not be saved. Try again."_s; }
+QString AppLocalizations::appLockChangeFailed() const { return u"The change could not be saved. Try again."_s; }
+QString AppLocalizations::appLockTitle() const { return u"App lock"_s; }
+QString AppLocalizations::appLockToggleSubtitle() const { return u"Ask for a PIN when Talvio opens."_s; }
+QString AppLocalizations::appLockBiometricsTitle() const { return u"Unlock with fingerprint or face"_s; }
+QString AppLocalizations::appLockBiometricsSubtitle() const { return u"Use the biometrics set up on this phone instead of the PIN."_s; }
+QString AppLocalizations::appLockChangePin() const { return u"Change PIN"_s; }
+QString AppLocalizations::appLockAutoLockTitle() const { return u"Lock automatically"_s; }
+QString AppLocalizations::appLockAutoLockImmediately() const { return u"Immediately"_s; }
+QString AppLocalizations::appLockBiometricsNotRecognised() const { return u"Your fingerprint or face was not recognised, so it was not turned on. Try again."_s; }
+QString AppLocalizations::appLockBiometricsSetUpFirst() const { return u"Set up a fingerprint or face in your phone's settings first."_s; }
+QString AppLocalizations::appLockBiometricsTurnedOff() const { return u"Your administrator has turned off fingerprint and face unlock. Use your PIN."_s; }
+QString AppLocalizations::appLockRequiredNote() const { return u"Your administrator requires app lock on every device. You can change the PIN but not turn the lock off."_s; }
+
 // Sign-in and account forms.
 QString AppLocalizations::authPhoneRequired() const { return u"Enter your phone number."_s; }
 QString AppLocalizations::authPhoneInvalid() const { return u"Enter a Cambodian phone number, for example 12 345 678."_s; }

@@ -254,6 +254,43 @@ class AppLocalizations {
   QString autoLockAfterMinutes(int minutes) const;
   QString autoLockAfterHours(int hours) const;
 
+  // App lock: the lock screen, the PIN setup screen and the app lock settings.
+  QString pinLockTitle() const;
+  QString pinLockSubtitle() const;
+  QString pinForgotSignOut() const;
+  QString pinSignOutTitle() const;
+  QString pinSignOutBody() const;
+  QString pinSignOutConfirm() const;
+  QString pinCheckFailed() const;
+  QString pinWrongTryAgain() const;
+  QString pinBiometricLockedOut() const;
+  QString pinUnlockWithFace() const;
+  QString pinUnlockWithFingerprint() const;
+  QString pinDeleteLastDigit() const;
+  QString pinSetupCurrentTitle() const;
+  QString pinSetupCurrentSubtitleTurnOff() const;
+  QString pinSetupCurrentSubtitle() const;
+  QString pinSetupCreateTitle() const;
+  QString pinSetupCreateSubtitle() const;
+  QString pinSetupConfirmTitle() const;
+  QString pinSetupConfirmSubtitle() const;
+  QString pinSetupBack() const;
+  QString pinSetupPolicyNote() const;
+  QString pinSetupMismatch() const;
+  QString pinSetupSaveFailed() const;
+  QString appLockChangeFailed() const;
+  QString appLockTitle() const;
+  QString appLockToggleSubtitle() const;
+  QString appLockBiometricsTitle() const;
+  QString appLockBiometricsSubtitle() const;
+  QString appLockChangePin() const;
+  QString appLockAutoLockTitle() const;
+  QString appLockAutoLockImmediately() const;
+  QString appLockBiometricsNotRecognised() const;
+  QString appLockBiometricsSetUpFirst() const;
+  QString appLockBiometricsTurnedOff() const;
+  QString appLockRequiredNote() const;
+
   // Sign-in and account forms.
   QString authPhoneRequired() const;
   QString authPhoneInvalid() const;

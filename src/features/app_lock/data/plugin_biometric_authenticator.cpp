@@ -12,4 +12,13 @@ const Provider<std::shared_ptr<BiometricAuthenticator>> biometricAuthenticatorPr
     QStringLiteral("biometricAuthenticatorProvider"),
     [](Ref&) -> std::shared_ptr<BiometricAuthenticator> { return std::make_shared<PluginBiometricAuthenticator>(); }};
 
+const FutureProvider<BiometricKind> biometricKindProvider{
+    QStringLiteral("biometricKindProvider"),
+    [](Ref& ref) -> QCoro::Task<BiometricKind> {
+      const std::shared_ptr<BiometricAuthenticator> authenticator = ref.watch(biometricAuthenticatorProvider);
+      auto asking = authenticator->availableKind();
+      co_return co_await std::move(asking);
+    },
+    ProviderOptions{.autoDispose = true}};
+
 }  // namespace talvio

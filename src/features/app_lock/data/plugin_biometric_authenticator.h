@@ -16,5 +16,7 @@ class PluginBiometricAuthenticator final : public BiometricAuthenticator {
 };
 
 extern const Provider<std::shared_ptr<BiometricAuthenticator>> biometricAuthenticatorProvider;
+// The kind of biometrics the device offers (availableKind); disposed when nobody watches it.
+extern const FutureProvider<BiometricKind> biometricKindProvider;
 
 }  // namespace talvio

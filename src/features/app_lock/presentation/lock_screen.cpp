@@ -1,0 +1,189 @@
+#include "features/app_lock/presentation/lock_screen.h"
+
+#include "core/diagnostics/uncaught_errors.h"
+#include "core/router/screen_registry.h"
+#include "core/utils/lifecycle/app_lifecycle.h"
+#include "core/widgets/tl_button.h"
+#include "core/widgets/tl_dialogs.h"
+#include "features/app_lock/application/app_lock_providers.h"
+#include "features/app_lock/domain/app_lock_rules.h"
+#include "features/app_lock/presentation/app_lock_access.h"
+#include "features/app_lock/presentation/pin_pad.h"
+#include "features/app_lock/presentation/pin_scaffold.h"
+#include "features/app_lock/presentation/pin_texts.h"
+#include "features/auth/application/session_controller.h"
+#include "l10n/app_localizations.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace talvio {
+
+namespace {
+const ScreenRegistration lockScreen{"locked", [](const ScreenRequest& r) -> QWidget* { return new LockScreen(r.container); }};
+}  // namespace
+
+LockScreen::LockScreen(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      countdown_([this] { return status(); }, [this] { redraw(); }, [this] { onWaitEnded(); }) {
+  const AppLocalizations& texts = AppLocalizations::english();
+  pad_ = new PinPad;
+  forgot_ = new TlButton(texts.pinForgotSignOut(), {}, TlButtonVariant::ghost, TlButtonSize::large);
+  forgot_->setFullWidth(true);
+  forgot_->setKey(QStringLiteral("lock.forgotPin"));
+  scaffold_ = new PinScaffold(pad_, forgot_, nullptr, this);
+  scaffold_->setObjectName(QStringLiteral("gate.locked"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scaffold_);
+
+  statusWatch_ = container_.listen(appLockControllerProvider, [this](const AppLockStatus&) {
+    countdown_.sync();
+    redraw();
+  });
+  // The biometric key appears as soon as the policy and the kind are known.
+  policyWatch_ = listenToPolicy(container_, [this] { redraw(); });
+  kindWatch_ = listenToBiometricKind(container_, [this] { redraw(); });
+  lifecycle_ = container_.read(appLifecycleProvider)->changes().listen([this](const AppLifecycleState& state) {
+    if (state == AppLifecycleState::hidden) {
+      hiddenSincePrompt_ = true;
+    } else if (state == AppLifecycleState::resumed && hiddenSincePrompt_) {
+      hiddenSincePrompt_ = false;
+      spawn(promptBiometrics());
+    }
+  });
+  countdown_.sync();
+  redraw();
+}
+
+LockScreen::~LockScreen() = default;
+
+std::shared_ptr<AppLockController> LockScreen::controller() const { return appLockControllerOf(container_); }
+
+AppLockStatus LockScreen::status() const { return container_.read(appLockControllerProvider); }
+
+void LockScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  // After the first frame, so that the prompt opens over a drawn screen.
+  QMetaObject::invokeMethod(
+      this, [this] { spawn(promptBiometrics()); }, Qt::QueuedConnection);
+}
+
+void LockScreen::redraw() {
+  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLockStatus current = status();
+  const auto waitLeft = countdown_.waitLeft();
+  const bool waiting = waitLeft.has_value();
+  const std::optional<QString> shown = waiting ? std::optional<QString>(pinWaitText(texts, *waitLeft)) : message_;
+  const bool isError = shown && (waiting || !messageIsNote_);
+  scaffold_->setTexts(texts.pinLockTitle(), texts.pinLockSubtitle(), shown, isError);
+
+  PinPad::Params pad;
+  pad.entered = digits_.size();
+  pad.onDigit = [this](const QString& digit) { onDigit(digit); };
+  pad.onDelete = [this] { onDelete(); };
+  pad.enabled = !busy_ && !waiting;
+  pad.error = isError && digits_.isEmpty() && !waiting;
+  const auto lock = controller();
+  if (lock && lock->biometricsUsable()) {
+    PinBiometricKey key;
+    key.face = current.on() && biometricKindOf(container_) == BiometricKind::face;
+    if (!busy_) key.onPressed = [this] { spawn(promptBiometrics()); };
+    pad.biometric = key;
+  }
+  pad_->setParams(std::move(pad));
+  forgot_->setOnPressed(busy_ ? std::function<void()>() : [this] { spawn(forgotPin()); });
+}
+
+void LockScreen::onDigit(const QString& digit) {
+  if (busy_ || countdown_.waitLeft() || digits_.isFull() || digit.size() != 1) return;
+  digits_.append(digit.front());
+  redraw();
+  if (digits_.isFull()) spawn(check());
+}
+
+void LockScreen::onDelete() {
+  if (busy_ || digits_.isEmpty()) return;
+  digits_.removeLast();
+  redraw();
+}
+
+void LockScreen::onWaitEnded() {
+  const AppLockStatus current = status();
+  const AppLockOn* on = current.on();
+  message_ = pinTriesLeftText(AppLocalizations::english(), AppLockRules::signOutAtAttempt - (on ? on->failedAttempts : 0));
+  messageIsNote_ = false;
+  redraw();
+}
+
+QCoro::Task<> LockScreen::check() {
+  QPointer<LockScreen> self(this);
+  auto lock = controller();
+  busy_ = true;
+  redraw();
+  PinCheck result = PinStoreFailed{};
+  QString pin = digits_.toPin();
+  if (lock) {
+    try {
+      auto checking = lock->checkPin(pin);
+      result = co_await std::move(checking);
+    } catch (...) {
+      // Fails closed: the lock stays shut and nothing is counted here.
+      result = PinStoreFailed{};
+    }
+  }
+  wipePin(pin);
+  if (!self) co_return;
+  const AppLocalizations& texts = AppLocalizations::english();
+  busy_ = false;
+  digits_.clear();
+  messageIsNote_ = false;
+  if (std::holds_alternative<PinStoreFailed>(result)) {
+    message_ = texts.pinCheckFailed();
+  } else if (const auto* rejected = std::get_if<PinRejected>(&result); rejected && !rejected->waitUntil) {
+    message_ = pinWrongText(texts, rejected->triesLeft);
+  } else {
+    message_.reset();
+  }
+  countdown_.sync();
+  redraw();
+}
+
+QCoro::Task<> LockScreen::promptBiometrics() {
+  QPointer<LockScreen> self(this);
+  const AppLockStatus current = status();
+  const AppLockOn* on = current.on();
+  if (prompting_ || busy_ || !on || !on->biometricsEnabled) co_return;
+  auto lock = controller();
+  if (!lock) co_return;
+  prompting_ = true;
+  BiometricResult result = BiometricResult::unavailable;
+  try {
+    auto unlocking = lock->unlockWithBiometrics();
+    result = co_await std::move(unlocking);
+  } catch (...) {
+    // The lock stays shut; the PIN still works.
+  }
+  if (!self) co_return;
+  prompting_ = false;
+  if (result == BiometricResult::lockedOut) {
+    message_ = AppLocalizations::english().pinBiometricLockedOut();
+    messageIsNote_ = true;
+    redraw();
+  }
+}
+
+QCoro::Task<> LockScreen::forgotPin() {
+  QPointer<LockScreen> self(this);
+  const AppLocalizations& texts = AppLocalizations::english();
+  auto asking = showTlConfirmDialog(this, texts.pinSignOutTitle(), texts.pinSignOutBody(), texts.pinSignOutConfirm(),
+                                    std::nullopt, true);
+  const bool confirmed = co_await std::move(asking);
+  if (!confirmed || !self) co_return;
+  spawn(container_.read(sessionControllerProvider.notifier())->signOut());
+}
+
+}  // namespace talvio

@@ -1,0 +1,46 @@
+#include "features/app_lock/presentation/pin_dots.h"
+
+#include "l10n/app_localizations.h"
+
+#include <QPainter>
+
+namespace talvio {
+
+namespace {
+constexpr int dot = 16;
+constexpr int gap = 16;
+constexpr double border = 2;
+}  // namespace
+
+PinDots::PinDots(int length, QWidget* parent) : KitWidget(parent), length_(length) {
+  setKey(QStringLiteral("pin.dots"));
+  setFixedSize(sizeHint());
+}
+
+void PinDots::setState(int filled, bool error) {
+  if (filled == filled_ && error == error_) return;
+  filled_ = filled;
+  error_ = error;
+  update();
+  notifyAccessibleChange();
+}
+
+QSize PinDots::sizeHint() const { return {length_ * dot + (length_ - 1) * gap, dot}; }
+
+QString PinDots::accessibleLabel() const { return texts().pinDotsLabel(filled_); }
+
+void PinDots::paintEvent(QPaintEvent*) {
+  const TalvioColors c = colors();
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (int i = 0; i < length_; ++i) {
+    const bool isFilled = i < filled_;
+    const QColor stroke = error_ ? c.danger : (isFilled ? c.brand600 : c.borderStrong);
+    const QRectF circle(i * (dot + gap) + border / 2, border / 2, dot - border, dot - border);
+    painter.setPen(QPen(stroke, border));
+    painter.setBrush(isFilled ? QBrush(stroke) : QBrush(Qt::NoBrush));
+    painter.drawEllipse(circle);
+  }
+}
+
+}  // namespace talvio
