@@ -611,6 +611,59 @@ QString AppLocalizations::deleteAccountConfirmBody(const QString& name, const QS
   return u"Enter your password to delete the account for "_s + name + u", "_s + phone + u"."_s;
 }
 
+// Account forms: change password, new password, delete account, profile.
+QString AppLocalizations::accountFormsCancel() const { return u"Cancel"_s; }
+QString AppLocalizations::accountFormsClose() const { return u"Close"_s; }
+QString AppLocalizations::changePasswordTitle() const { return u"Change password"_s; }
+QString AppLocalizations::changePasswordCurrentLabel() const { return u"Current password"_s; }
+QString AppLocalizations::changePasswordCurrentHint() const { return u"Enter your current password"_s; }
+QString AppLocalizations::changePasswordNewLabel() const { return u"New password"_s; }
+QString AppLocalizations::changePasswordNewHint() const { return u"At least 8 characters"_s; }
+QString AppLocalizations::changePasswordConfirmLabel() const { return u"Confirm new password"_s; }
+QString AppLocalizations::changePasswordConfirmHint() const { return u"Enter it again"_s; }
+QString AppLocalizations::changePasswordSave() const { return u"Save password"_s; }
+QString AppLocalizations::changePasswordOtherDevices() const { return u"Your other devices will be signed out."_s; }
+QString AppLocalizations::newPasswordTitle() const { return u"Create a new password"_s; }
+QString AppLocalizations::newPasswordSubtitle() const { return u"Your other devices will be signed out when you save."_s; }
+QString AppLocalizations::newPasswordAdministratorSet() const { return u"An administrator set your password. Choose your own password to continue."_s; }
+QString AppLocalizations::deleteAccountTitle() const { return u"Delete account"_s; }
+QString AppLocalizations::deleteAccountWhatIsDeleted() const { return u"What is deleted"_s; }
+QString AppLocalizations::deleteAccountWhatStays() const { return u"What stays"_s; }
+QString AppLocalizations::deleteAccountProfileTitle() const { return u"Your account and profile"_s; }
+QString AppLocalizations::deleteAccountProfileText() const { return u"Your name, phone number, photo and password."_s; }
+QString AppLocalizations::deleteAccountSignInsTitle() const { return u"Your sign-ins"_s; }
+QString AppLocalizations::deleteAccountSignInsText() const { return u"Every phone and computer is signed out straight away."_s; }
+QString AppLocalizations::deleteAccountGroupsTitle() const { return u"Your place in groups"_s; }
+QString AppLocalizations::deleteAccountGroupsText() const { return u"You leave every group. A group you own passes to one of its admins."_s; }
+QString AppLocalizations::deleteAccountMessagesTitle() const { return u"Messages you already sent"_s; }
+QString AppLocalizations::deleteAccountMessagesText() const { return u"They stay in other people's chats, shown as from \"Deleted account\"."_s; }
+QString AppLocalizations::deleteAccountCannotBeUndone() const { return u"This cannot be undone. To use Talvio again you would need a new account from your administrator."_s; }
+QString AppLocalizations::deleteAccountContinue() const { return u"Continue"_s; }
+QString AppLocalizations::deleteAccountKeep() const { return u"Keep my account"_s; }
+QString AppLocalizations::deleteAccountPasswordLabel() const { return u"Password"_s; }
+QString AppLocalizations::deleteAccountPasswordHint() const { return u"Enter your password"_s; }
+QString AppLocalizations::deleteAccountPasswordHintDialog() const { return u"Enter your password to confirm"_s; }
+QString AppLocalizations::deleteAccountConfirmButton() const { return u"Delete my account"_s; }
+QString AppLocalizations::deleteAccountConfirmHeading() const { return u"Confirm it is you"_s; }
+QString AppLocalizations::deleteAccountConfirmNote() const { return u"Your account is deleted as soon as you tap the button."_s; }
+QString AppLocalizations::deleteAccountDialogTitle() const { return u"Delete your account?"_s; }
+QString AppLocalizations::deleteAccountPointProfile() const { return u"Your account, profile and password are deleted."_s; }
+QString AppLocalizations::deleteAccountPointMessages() const { return u"Messages you already sent stay in other people's chats, shown as from \"Deleted account\"."_s; }
+QString AppLocalizations::deleteAccountDialogNote() const { return u"This cannot be undone. Your account is deleted as soon as you confirm."_s; }
+QString AppLocalizations::deleteAccountWrongPassword() const { return u"That password is not correct. Your account has not been deleted."_s; }
+QString AppLocalizations::deleteAccountLastOwner() const { return u"You are the only owner of your organisation's Talvio, so your account cannot be deleted. Make another administrator an owner first."_s; }
+QString AppLocalizations::profileTitle() const { return u"Profile"_s; }
+QString AppLocalizations::profilePasswordChanged() const { return u"Your password was changed, and your other devices were signed out."_s; }
+QString AppLocalizations::profileManagedNote() const { return u"Your name, phone and job title are managed by your administrator."_s; }
+QString AppLocalizations::profileSignOutButton() const { return u"Sign out of this computer"_s; }
+QString AppLocalizations::profileSignOutTitle() const { return u"Sign out of this computer?"_s; }
+QString AppLocalizations::profileSignOutBody() const { return u"You will need your phone number and password to sign in again, and this computer may need approval."_s; }
+QString AppLocalizations::profileSignOutConfirm() const { return u"Sign out"_s; }
+QString AppLocalizations::profileDeleteAccountText() const { return u"Removes your account and signs you out everywhere. This cannot be undone."_s; }
+QString AppLocalizations::profileName() const { return u"Name"_s; }
+QString AppLocalizations::profilePhone() const { return u"Phone"_s; }
+QString AppLocalizations::profileJobTitle() const { return u"Job title"_s; }
+
 QString AppLocalizations::devicesIntro(int limit) const {
   return u"These devices are signed in to your account. You can use up to "_s +
          plural(limit, u"1 device"_s, n(limit) + u" devices"_s) + u"."_s;

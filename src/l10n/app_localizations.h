@@ -222,6 +222,60 @@ class AppLocalizations {
 
   // Account, devices and security.
   QString deleteAccountConfirmBody(const QString& name, const QString& phone) const;
+
+  // Account forms: change password, new password, delete account, profile.
+  QString accountFormsCancel() const;
+  QString accountFormsClose() const;
+  QString changePasswordTitle() const;
+  QString changePasswordCurrentLabel() const;
+  QString changePasswordCurrentHint() const;
+  QString changePasswordNewLabel() const;
+  QString changePasswordNewHint() const;
+  QString changePasswordConfirmLabel() const;
+  QString changePasswordConfirmHint() const;
+  QString changePasswordSave() const;
+  QString changePasswordOtherDevices() const;
+  QString newPasswordTitle() const;
+  QString newPasswordSubtitle() const;
+  QString newPasswordAdministratorSet() const;
+  QString deleteAccountTitle() const;
+  QString deleteAccountWhatIsDeleted() const;
+  QString deleteAccountWhatStays() const;
+  QString deleteAccountProfileTitle() const;
+  QString deleteAccountProfileText() const;
+  QString deleteAccountSignInsTitle() const;
+  QString deleteAccountSignInsText() const;
+  QString deleteAccountGroupsTitle() const;
+  QString deleteAccountGroupsText() const;
+  QString deleteAccountMessagesTitle() const;
+  QString deleteAccountMessagesText() const;
+  QString deleteAccountCannotBeUndone() const;
+  QString deleteAccountContinue() const;
+  QString deleteAccountKeep() const;
+  QString deleteAccountPasswordLabel() const;
+  QString deleteAccountPasswordHint() const;
+  QString deleteAccountPasswordHintDialog() const;
+  QString deleteAccountConfirmButton() const;
+  QString deleteAccountConfirmHeading() const;
+  QString deleteAccountConfirmNote() const;
+  QString deleteAccountDialogTitle() const;
+  QString deleteAccountPointProfile() const;
+  QString deleteAccountPointMessages() const;
+  QString deleteAccountDialogNote() const;
+  QString deleteAccountWrongPassword() const;
+  QString deleteAccountLastOwner() const;
+  QString profileTitle() const;
+  QString profilePasswordChanged() const;
+  QString profileManagedNote() const;
+  QString profileSignOutButton() const;
+  QString profileSignOutTitle() const;
+  QString profileSignOutBody() const;
+  QString profileSignOutConfirm() const;
+  QString profileDeleteAccountText() const;
+  QString profileName() const;
+  QString profilePhone() const;
+  QString profileJobTitle() const;
+
   QString devicesIntro(int limit) const;
   QString deviceLimitBody(int limit) const;
   QString devicesSignOutAllBodyDesktop(const QString& devices) const;

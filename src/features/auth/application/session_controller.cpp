@@ -7,6 +7,7 @@
 
 #include <QTimer>
 #include "features/auth/application/auth_providers.h"
+#include "features/devices/application/device_providers.h"
 
 namespace talvio {
 
@@ -220,37 +221,39 @@ QCoro::Task<std::optional<AuthFormError>> SessionController::changePassword(QStr
   co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<AuthFormError>> SessionController::changeOwnPassword(QString currentPassword,
-                                                                              QString newPassword,
-                                                                              QString confirmation) {
+QCoro::Task<OwnPasswordAnswer> SessionController::changeOwnPassword(QString currentPassword, QString newPassword,
+                                                                   QString confirmation) {
   const Ref ref = ref_;
   const auto problems = validateChangePassword(currentPassword, newPassword, confirmation);
-  if (!problems.empty()) co_return AuthFieldErrors{problems};
+  if (!problems.empty()) co_return AuthFormError(AuthFieldErrors{problems});
   auto repository = repository_;
   auto awaiting22 = repository->changePassword(newPassword, currentPassword);
   const auto result = co_await std::move(awaiting22);
-  if (!alive(ref)) co_return std::nullopt;
+  if (!alive(ref)) co_return AccountChangeEnd::aborted;
   if (const Err* failure = result.err()) {
     // The session event that ended the session moves the gate.
-    if (failure->failure.is<AppFailureSessionRevoked>()) co_return std::nullopt;
+    if (failure->failure.is<AppFailureSessionRevoked>()) co_return AccountChangeEnd::sessionEnded;
     co_return formErrorFor(failure->failure);
   }
-  co_return std::nullopt;
+  // The change signed the other devices out: their list is stale.
+  ref_.invalidate(myDevicesProvider);
+  co_return AccountChangeEnd::done;
 }
 
-QCoro::Task<std::optional<AppFailure>> SessionController::deleteAccount(QString password) {
+QCoro::Task<DeletionAnswer> SessionController::deleteAccount(QString password) {
   const Ref ref = ref_;
   auto repository = repository_;
-  const auto result = co_await repository->deleteAccount(password);
-  if (!alive(ref)) co_return std::nullopt;
+  auto deleting = repository->deleteAccount(password);
+  const auto result = co_await std::move(deleting);
+  if (!alive(ref)) co_return AccountChangeEnd::aborted;
   if (const Err* failure = result.err()) {
-    if (failure->failure.is<AppFailureSessionRevoked>()) co_return std::nullopt;
+    if (failure->failure.is<AppFailureSessionRevoked>()) co_return AccountChangeEnd::sessionEnded;
     co_return failure->failure;
   }
   stopFollowing();
   setState(AppGate::blocked(BlockedReason::accountDeleted()));
   co_await signOutWork();
-  co_return std::nullopt;
+  co_return AccountChangeEnd::done;
 }
 
 QCoro::Task<> SessionController::signOut() {

@@ -4,6 +4,7 @@
 #include "core/router/app_gate.h"
 #include "core/utils/reactive/subscription.h"
 #include "core/utils/reactive/value_stream.h"
+#include "features/auth/domain/account_change_end.h"
 #include "features/auth/domain/auth_form_error.h"
 #include "features/auth/domain/auth_repository.h"
 
@@ -31,10 +32,11 @@ class SessionController final : public Notifier<AppGate> {
   QCoro::Task<std::optional<AuthFormError>> cancelPendingSignIn();
   // The forced change on the must-change-password gate.
   QCoro::Task<std::optional<AuthFormError>> changePassword(QString newPassword, QString confirmation);
-  // A signed-in user's own change.
-  QCoro::Task<std::optional<AuthFormError>> changeOwnPassword(QString currentPassword, QString newPassword,
-                                                              QString confirmation);
-  QCoro::Task<std::optional<AppFailure>> deleteAccount(QString password);
+  // A signed-in user's own change: done, the session ended, aborted, or a form error.
+  QCoro::Task<OwnPasswordAnswer> changeOwnPassword(QString currentPassword, QString newPassword,
+                                                   QString confirmation);
+  // Done (the gate is then blocked), the session ended, aborted, or the failure.
+  QCoro::Task<DeletionAnswer> deleteAccount(QString password);
   QCoro::Task<> signOut();
   QCoro::Task<> signOutAfterTooManyPinAttempts();
   void backToSignIn();

@@ -84,6 +84,8 @@ QCoro::Task<Result<SignInOutcome>> ApiAuthRepository::changePassword(QString new
   if (const Err* failure = reply.err()) co_return *failure;
   if (std::holds_alternative<PasswordRefused>(reply.ok()->value)) {
     if (forced) {
+      // The refusal may concern the password alone: the granted token must not outlive the hold.
+      endTokenInBackground(session.accessToken);
       deps_.sessions->dropHeldChange();
       co_return Err{AppFailure::sessionRevoked()};
     }

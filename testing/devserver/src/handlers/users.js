@@ -20,6 +20,7 @@ function me(ctx) {
     phone: user.phone,
     jobTitle: user.jobTitle,
     avatarUrl: user.avatarUrl,
+    profile: { firstName: user.firstName, lastName: user.lastName, jobTitle: user.jobTitle, avatarUrl: user.avatarUrl },
   };
 }
 

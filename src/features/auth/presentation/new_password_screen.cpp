@@ -1,0 +1,206 @@
+#include "features/auth/presentation/new_password_screen.h"
+
+#include "core/di/di.h"
+#include "core/diagnostics/uncaught_errors.h"
+#include "core/domain/width_class.h"
+#include "core/router/screen_registry.h"
+#include "core/theme/talvio_typography.h"
+#include "core/theme/theme_scope.h"
+#include "core/widgets/tl_banner.h"
+#include "core/widgets/tl_button.h"
+#include "core/widgets/tl_scroll.h"
+#include "core/widgets/tl_text.h"
+#include "core/widgets/tl_text_field.h"
+#include "features/auth/application/auth_form_texts.h"
+#include "features/auth/application/session_controller.h"
+#include "features/auth/presentation/auth_inline_error.h"
+#include "l10n/app_localizations.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace talvio {
+
+namespace {
+
+const ScreenRegistration newPasswordScreen{"newPassword", [](const ScreenRequest& request) -> QWidget* {
+  return new NewPasswordScreen(request.container);
+}};
+
+// The card of wide windows: `surface`, 1 px `border`, 16 px corners.
+class Card final : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const TalvioColors c = TalvioColorsContext::colors(this);
+    painter.setPen(QPen(c.border, 1));
+    painter.setBrush(c.surface);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 15.5, 15.5);
+  }
+};
+
+TlTextField* makePasswordField(const QString& label, const QString& hint, const QString& key) {
+  auto* field = new TlTextField;
+  field->setLabel(label);
+  field->setHint(hint);
+  field->setObscure(true);
+  field->setKey(key);
+  return field;
+}
+
+}  // namespace
+
+NewPasswordScreen::NewPasswordScreen(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
+  setObjectName(QStringLiteral("gate.newPassword"));
+  const AppLocalizations& texts = AppLocalizations::english();
+  password_ = makePasswordField(texts.changePasswordNewLabel(), texts.changePasswordNewHint(),
+                            QStringLiteral("newPassword.password"));
+  confirm_ = makePasswordField(texts.changePasswordConfirmLabel(), texts.changePasswordConfirmHint(),
+                           QStringLiteral("newPassword.confirm"));
+  password_->setOnSubmitted([this](const QString&) { confirm_->editor()->setFocus(Qt::OtherFocusReason); });
+  confirm_->setOnSubmitted([this](const QString&) { submit(); });
+  inlineError_ = new AuthInlineError(QString());
+  inlineError_->setKey(QStringLiteral("newPassword.error"));
+  inlineError_->hide();
+  save_ = new TlButton(texts.changePasswordSave(), [this] { submit(); }, TlButtonVariant::primary);
+  save_->setKey(QStringLiteral("newPassword.submit"));
+  save_->setFullWidth(true);
+  for (QWidget* widget : {static_cast<QWidget*>(password_), static_cast<QWidget*>(confirm_),
+                          static_cast<QWidget*>(inlineError_), static_cast<QWidget*>(save_)}) {
+    widget->setParent(this);
+  }
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  watcher_ = new WidthClassWatcher(this);
+  connect(watcher_, &WidthClassWatcher::changed, this, &NewPasswordScreen::rebuild);
+  rebuild();
+}
+
+NewPasswordScreen::~NewPasswordScreen() {
+  password_->setText(QString());
+  confirm_->setText(QString());
+}
+
+void NewPasswordScreen::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const TalvioColors c = TalvioColorsContext::colors(this);
+  painter.fillRect(rect(), watcher_->isTwoPane() ? c.bg : c.surface);
+}
+
+// Lays the form out for the width class, keeping the fields and their texts.
+void NewPasswordScreen::rebuild() {
+  const AppLocalizations& texts = AppLocalizations::english();
+  const bool twoPane = watcher_->isTwoPane();
+  for (QWidget* kept : {static_cast<QWidget*>(password_), static_cast<QWidget*>(confirm_),
+                        static_cast<QWidget*>(inlineError_), static_cast<QWidget*>(save_)}) {
+    kept->setParent(this);
+  }
+  delete frame_;
+  frame_ = new TlScrollView(this);
+  layout()->addWidget(frame_);
+  auto* page = new QWidget;
+  auto* outer = new QVBoxLayout(page);
+
+  auto* title = new TlText(texts.newPasswordTitle(), TalvioTypography::sectionTitle(), ColorRole::ink);
+  title->setHeading(true);
+  auto* banner = new TlBanner(TlBannerTone::warning, texts.newPasswordAdministratorSet());
+  banner->setObjectName(QStringLiteral("newPassword.banner"));
+  const TlTextFieldSize fieldSize = twoPane ? TlTextFieldSize::medium : TlTextFieldSize::large;
+  password_->setSize(fieldSize);
+  confirm_->setSize(fieldSize);
+  save_->setSize(twoPane ? TlButtonSize::desktop : TlButtonSize::large);
+
+  auto* fields = new QWidget;
+  auto* fieldColumn = new QVBoxLayout(fields);
+  fieldColumn->setContentsMargins(0, 0, 0, 0);
+  fieldColumn->setSpacing(16);
+  fieldColumn->addWidget(password_);
+  fieldColumn->addWidget(confirm_);
+  fieldColumn->addWidget(inlineError_);
+
+  if (twoPane) {
+    outer->setContentsMargins(16, 32, 16, 32);
+    outer->addStretch(1);
+    auto* card = new Card(page);
+    card->setMaximumWidth(400);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(card, 1000);
+    row->addStretch(1);
+    outer->addLayout(row);
+    outer->addStretch(1);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(20);
+    auto* heading = new QWidget;
+    auto* headingColumn = new QVBoxLayout(heading);
+    headingColumn->setContentsMargins(0, 0, 0, 0);
+    headingColumn->setSpacing(4);
+    headingColumn->addWidget(title);
+    headingColumn->addWidget(new TlText(texts.newPasswordSubtitle(), TalvioTypography::body(), ColorRole::inkMuted));
+    for (QWidget* child : {heading, static_cast<QWidget*>(banner), fields, static_cast<QWidget*>(save_)}) {
+      column->addWidget(child);
+    }
+  } else {
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->setSpacing(16);
+    outer->addWidget(title);
+    outer->addWidget(banner);
+    outer->addWidget(fields);
+    outer->addStretch(1);
+    outer->addWidget(save_);
+    auto* note = new TlText(texts.changePasswordOtherDevices(), TalvioTypography::small(), ColorRole::inkMuted);
+    note->setAlignment(Qt::AlignHCenter);
+    outer->addWidget(note);
+  }
+  static_cast<TlScrollView*>(frame_)->setPage(page);
+  render();
+  update();
+}
+
+void NewPasswordScreen::submit() {
+  if (busy_) return;
+  busy_ = true;
+  error_.reset();
+  render();
+  spawn(send(password_->text(), confirm_->text()));
+}
+
+QCoro::Task<> NewPasswordScreen::send(QString password, QString confirmation) {
+  QPointer<NewPasswordScreen> self(this);
+  auto controller = container_.read(sessionControllerProvider.notifier());
+  auto changing = controller->changePassword(password, confirmation);
+  const std::optional<AuthFormError> answer = co_await std::move(changing);
+  if (!self) co_return;
+  busy_ = false;
+  error_ = answer;
+  render();
+  const auto* fieldErrors = answer ? std::get_if<AuthFieldErrors>(&*answer) : nullptr;
+  if (!fieldErrors) co_return;
+  if (fieldErrors->fields.contains(AuthField::newPassword)) {
+    password_->editor()->setFocus(Qt::OtherFocusReason);
+  } else {
+    confirm_->setText(QString());
+    confirm_->editor()->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void NewPasswordScreen::render() {
+  const AppLocalizations& texts = AppLocalizations::english();
+  password_->setError(fieldErrorText(texts, error_, AuthField::newPassword));
+  confirm_->setError(fieldErrorText(texts, error_, AuthField::confirmPassword));
+  const auto formText = authFormErrorText(texts, error_);
+  if (formText) inlineError_->setMessage(*formText);
+  inlineError_->setVisible(formText.has_value());
+  save_->setBusy(busy_);
+}
+
+}  // namespace talvio

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "features/auth/domain/auth_form_error.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <optional>
+
+namespace talvio {
+
+class AuthInlineError;
+class ProviderContainer;
+class TlButton;
+class TlTextField;
+class WidthClassWatcher;
+
+// The forced password change on the must-change-password gate: the user picks
+// a new password twice. No way back: the gate replaces the screen when the
+// change goes through or the hold is lost.
+class NewPasswordScreen final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit NewPasswordScreen(ProviderContainer& container, QWidget* parent = nullptr);
+  ~NewPasswordScreen() override;
+
+  TlTextField* passwordField() const { return password_; }
+  TlTextField* confirmField() const { return confirm_; }
+  TlButton* saveButton() const { return save_; }
+  bool busy() const { return busy_; }
+  const std::optional<AuthFormError>& error() const { return error_; }
+
+  // Ignored while busy.
+  void submit();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QCoro::Task<> send(QString password, QString confirmation);
+  void rebuild();
+  void render();
+
+  ProviderContainer& container_;
+  WidthClassWatcher* watcher_ = nullptr;
+  QWidget* frame_ = nullptr;
+  TlTextField* password_ = nullptr;
+  TlTextField* confirm_ = nullptr;
+  AuthInlineError* inlineError_ = nullptr;
+  TlButton* save_ = nullptr;
+  bool busy_ = false;
+  std::optional<AuthFormError> error_;
+};
+
+}  // namespace talvio
