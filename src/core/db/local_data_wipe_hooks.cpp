@@ -8,7 +8,9 @@ namespace talvio {
 const Provider<std::shared_ptr<const LocalDataWipeHooks>> localDataWipeHooksProvider{
     QStringLiteral("localDataWipeHooksProvider"), [](Ref&) {
       auto hooks = std::make_shared<LocalDataWipeHooks>();
-      hooks->recentsPrivacy = [](const Ref& ref) { return ref.read(recentsPrivacyProvider)->setEnabled(false); };
+      hooks->recentsPrivacy = [](const Ref& ref) {
+        return setRecentsPrivacy(ref.read(recentsPrivacyProvider), false);
+      };
       hooks->invalidatePerUserState = [](const Ref& ref) {
         // The new controller finds no PIN.
         ref.invalidate(appLockControllerProvider);

@@ -68,7 +68,7 @@ AppLockStatus AppLockControllerNotifier::build(Ref& ref) {
   inputs.policy = [wiring] { return currentPolicy(wiring); };
   inputs.firstPolicy = [wiring] { return firstPolicy(wiring); };
   inputs.recentsPrivacy = [wiring](bool on) {
-    if (wiring.mounted()) spawn(wiring.read(recentsPrivacyProvider)->setEnabled(on));
+    if (wiring.mounted()) spawn(setRecentsPrivacy(wiring.read(recentsPrivacyProvider), on));
   };
 
   auto controller = AppLockController::create(std::move(inputs));
