@@ -148,6 +148,7 @@ void MyProfileScreen::rebuild() {
   page_ = new SettingsPage({AppLocalizations::english().profileTitle(), std::nullopt, 24, false}, bodyItems(twoPane),
                            footer(twoPane), this);
   page_->setObjectName(QStringLiteral("settings.page.profile"));
+  if (showAccountActions_ && router_->canPop()) page_->setOnBack([router = router_] { router->pop(); });
   layout()->addWidget(page_);
 }
 
