@@ -254,7 +254,7 @@ void TlPeoplePicker::setParams(TlPeoplePickerParams params) {
   rebuildChips(before.picked);
   rebuildSearch();
   rebuildList(before);
-  rebuildFooter();
+  rebuildFooter(before.footerButtons);
   layoutNow(layout_);
 
   // A piece that kept its widget keeps the focus; else the search field takes it.
@@ -401,15 +401,25 @@ void TlPeoplePicker::rebuildList(const TlPeoplePickerParams& before) {
   slot_->setContent(content);
 }
 
-void TlPeoplePicker::rebuildFooter() {
+void TlPeoplePicker::rebuildFooter(const std::vector<QWidget*>& before) {
   TlPeoplePickerFooter* old = footer_;
   footer_ = nullptr;
+  const auto& buttons = params_.footerButtons;
   if (params_.showFooter) {
-    footer_ = new TlPeoplePickerFooter(int(params_.picked.size()), params_.footerButtons, params_.dense, false, layout_);
+    footer_ = new TlPeoplePickerFooter(int(params_.picked.size()), buttons,
+                                       params_.dense, false, layout_);
+    for (QWidget* button : buttons) button->show();
     footer_->show();
   } else {
-    // Taken over and not shown: nothing else will delete them.
-    for (QWidget* button : params_.footerButtons) retire(button);
+    // Kept, hidden, while they are passed without a footer.
+    for (QWidget* button : buttons) {
+      button->hide();
+      button->setParent(this);
+    }
+  }
+  // Buttons no longer passed go (those of the old footer would go with it anyway).
+  for (QWidget* button : before) {
+    if (std::find(buttons.begin(), buttons.end(), button) == buttons.end()) retire(button);
   }
   retire(old);
 }

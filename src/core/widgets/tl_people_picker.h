@@ -33,7 +33,7 @@ struct TlPeoplePickerParams {
   std::function<void(const TlPickerPerson&)> onToggle{};
   // A chip was tapped; without it chips are disabled.
   std::function<void(const TlPickerPerson&)> onRemove{};
-  // Buttons of the footer; taken over by the picker.
+  // Buttons of the footer, taken over by the picker; pass the same ones again to keep them.
   std::vector<QWidget*> footerButtons{};
   bool showFooter = false;
   TlPeoplePickerView view = TlPeoplePickerView::list;
@@ -106,7 +106,7 @@ class TlPeoplePicker : public QWidget {
   void rebuildChips(const std::vector<TlPickerPerson>& before);
   void rebuildSearch();
   void rebuildList(const TlPeoplePickerParams& before);
-  void rebuildFooter();
+  void rebuildFooter(const std::vector<QWidget*>& before);
   void toggle(const TlPickerPerson& person);
   void remove(const TlPickerPerson& person);
   void scrollChipsToEnd();

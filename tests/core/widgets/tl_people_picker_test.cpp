@@ -176,6 +176,30 @@ TEST_F(PeoplePickerTest, PiecesKeysAndLabels) {
   EXPECT_FALSE(picker.chips()[0]->touchPadding());
 }
 
+TEST_F(PeoplePickerTest, FooterButtonsAreKeptWhilePassed) {
+  QPointer<TlButton> next = new TlButton(QStringLiteral("Next"), [] {});
+  TlPeoplePicker picker({.footerButtons = {next}, .showFooter = true});
+  picker.resize(360, 500);
+  picker.show();
+  auto params = picker.params();
+  params.showFooter = false;
+  picker.setParams(params);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(picker.footer(), nullptr);
+  ASSERT_FALSE(next.isNull());
+  EXPECT_FALSE(next->isVisible());
+  params.showFooter = true;
+  picker.setParams(params);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(next.isNull());
+  EXPECT_EQ(next->parentWidget(), picker.footer());
+  EXPECT_TRUE(next->isVisible());
+  params.footerButtons = {};
+  picker.setParams(params);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(next.isNull());
+}
+
 TEST_F(PeoplePickerTest, RowsFollowSelectionAndMembership) {
   std::vector<TlPickerPerson> toggled;
   auto member = person("m", "Mara", "Mason");
