@@ -1,9 +1,11 @@
 #include "core/router/app_gate_inputs.h"
 
+#include "features/auth/application/session_controller.h"
+
 namespace talvio {
 
 const Provider<AppGate> sessionGateProvider{QStringLiteral("sessionGateProvider"),
-                                            [](Ref&) { return AppGate::starting(); }};
+                                            [](Ref& ref) { return ref.watch(sessionControllerProvider); }};
 
 const Provider<AppLockGateStatus> appLockGateStatusProvider{QStringLiteral("appLockGateStatusProvider"), [](Ref&) {
                                                               return AppLockGateStatus{AppLockGateStatus::unsupported};

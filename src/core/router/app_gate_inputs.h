@@ -16,9 +16,9 @@ struct AppLockGateStatus {
 };
 
 // The three inputs of the gate. The session, app-lock and policy features feed
-// them from their own providers (the session controller's raw gate, the app-lock
-// status and the policy's appLockRequired); until then the raw gate stays
-// starting, the lock is unsupported (as on this platform) and the policy is loading.
+// them from their own providers: the session controller's raw gate, the app-lock
+// status and the policy's appLockRequired; until the last two are fed the lock is
+// unsupported (as on this platform) and the policy is loading.
 // Tests drive the gate by overriding these.
 extern const Provider<AppGate> sessionGateProvider;
 extern const Provider<AppLockGateStatus> appLockGateStatusProvider;
