@@ -86,7 +86,8 @@ TEST_F(GateScreens, TheStartingScreenWaitsEightSecondsForTheSessionCheck) {
   storeSession();
   ScriptedAnswer slow;
   slow.path = QStringLiteral("/api/auth/get-session");
-  slow.delayMs = 60000;
+  // Real time; the app waits on the fake clock, so the answer always comes too late.
+  slow.delayMs = 1000;
   server().script(slow);
   const auto checks = [&] { return server().requests("GET", QStringLiteral("/api/auth/get-session")).size(); };
   const auto checksBefore = checks();
@@ -104,6 +105,9 @@ TEST_F(GateScreens, TheStartingScreenWaitsEightSecondsForTheSessionCheck) {
   ASSERT_TRUE(processEventsUntil([&] { return app->location() == AppRoutes::chats; }))
       << app->location().toStdString();
   EXPECT_TRUE(realtimeStarted(*app));
+  // The late answer still arrives; its request timed itself on this fake clock.
+  app.reset();
+  processEventsUntil([] { return false; }, 1500ms);
 }
 
 TEST_F(GateScreens, FormErrorsShowUnderTheirFieldsAndTheWrongPasswordIsEmptied) {
