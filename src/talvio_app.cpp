@@ -2,6 +2,7 @@
 
 #include "core/router/app_router_provider.h"
 #include "core/router/router_view.h"
+#include "core/sync/sync_providers.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/theme/theme_scope.h"
 #include "core/widgets/main_window.h"
@@ -45,6 +46,7 @@ TalvioApp::TalvioApp(ProviderContainer& container, QWidget* parent) : QWidget(pa
   themeSubscription_ = container_.listen(
       themeModeProvider, [this](const std::optional<ThemeMode>&, const ThemeMode& mode) { applyThemeMode(mode); },
       true);
+  backgroundSync_ = container_.listen(backgroundSyncProvider, [](const std::monostate&) {}, true);
   resize(1100, 720);
 }
 

@@ -41,6 +41,8 @@ class TalvioApp final : public QWidget {
 
   ProviderContainer& container_;
   ProviderSubscription themeSubscription_;
+  // Keeps background sync running for the life of the app.
+  ProviderSubscription backgroundSync_;
   ThemeMode themeMode_ = ThemeMode::system;
   QWidget* page_ = nullptr;
   RouterView* routerView_ = nullptr;

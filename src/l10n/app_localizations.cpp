@@ -813,4 +813,67 @@ QString AppLocalizations::authRequestsClosed() const { return u"Access requests 
 QString AppLocalizations::authUnknownError() const { return u"Something went wrong. Try again."_s; }
 QString AppLocalizations::errorRateLimitedUnknown() const { return u"Too many attempts. Wait a few minutes, then try again."_s; }
 
+// Gate screens before sign-in.
+QString AppLocalizations::signInSubtitle() const { return u"Private chat for your organisation."_s; }
+QString AppLocalizations::signInApprovedTitle() const { return u"Your request was approved"_s; }
+QString AppLocalizations::signInApprovedBody() const { return u"Sign in with your username and the password you chose."_s; }
+QString AppLocalizations::signInUsernameLabel() const { return u"Username"_s; }
+QString AppLocalizations::signInUsernameHint() const { return u"12 345 678"_s; }
+QString AppLocalizations::phoneCountryPrefix() const { return u"+855"_s; }
+QString AppLocalizations::signInPasswordLabel() const { return u"Password"_s; }
+QString AppLocalizations::signInPasswordHint() const { return u"Enter your password"_s; }
+QString AppLocalizations::signInUsernameRequired() const { return u"Enter your username."_s; }
+QString AppLocalizations::signInUsernameInvalid() const { return u"Enter a valid username, for example 12 345 678."_s; }
+QString AppLocalizations::signInSubmit() const { return u"Sign in"_s; }
+QString AppLocalizations::signInRequestAccess() const { return u"Request access"_s; }
+QString AppLocalizations::signInContactSupport() const { return u"Contact support"_s; }
+QString AppLocalizations::signInFooterDeviceApproval() const { return u"After you sign in, approve this computer from a device where you are already signed in."_s; }
+QString AppLocalizations::signInFooterAdminApproval() const { return u"Only people approved by an administrator can sign in."_s; }
+QString AppLocalizations::requestAccessTitle() const { return u"Request access"_s; }
+QString AppLocalizations::requestAccessIntro() const { return u"Tell us who you are. An administrator will review your request before you can sign in."_s; }
+QString AppLocalizations::requestAccessIntroShort() const { return u"An administrator will review your request before you can sign in."_s; }
+QString AppLocalizations::requestAccessNameLabel() const { return u"Full name"_s; }
+QString AppLocalizations::requestAccessPhoneLabel() const { return u"Phone number"_s; }
+QString AppLocalizations::requestAccessPhoneNote() const { return u"Use the number your organisation has on file."_s; }
+QString AppLocalizations::requestAccessPasswordLabel() const { return u"Create a password"_s; }
+QString AppLocalizations::requestAccessPasswordHint() const { return u"At least 8 characters"_s; }
+QString AppLocalizations::requestAccessSubmit() const { return u"Send request"_s; }
+QString AppLocalizations::requestAccessBack() const { return u"Back to sign in"_s; }
+QString AppLocalizations::requestAccessFooter() const { return u"You will not see any chats until your request is approved."_s; }
+QString AppLocalizations::pendingTitle() const { return u"Waiting for approval"_s; }
+QString AppLocalizations::pendingBody() const { return u"An administrator must approve your request before you can sign in. This window updates by itself."_s; }
+QString AppLocalizations::pendingName() const { return u"Name"_s; }
+QString AppLocalizations::pendingPhone() const { return u"Phone"_s; }
+QString AppLocalizations::pendingRequested() const { return u"Requested"_s; }
+QString AppLocalizations::authDetailStatus() const { return u"Status"_s; }
+QString AppLocalizations::pendingCheckStatus() const { return u"Check status"_s; }
+QString AppLocalizations::pendingCancel() const { return u"Cancel request"_s; }
+QString AppLocalizations::deviceWaitingTitle() const { return u"Approve this computer"_s; }
+QString AppLocalizations::deviceWaitingBody() const { return u"Open Talvio on a device where you are already signed in and approve this computer. This window updates by itself."_s; }
+QString AppLocalizations::deviceWaitingThisDevice() const { return u"This device"_s; }
+QString AppLocalizations::deviceWaitingSystem() const { return u"System"_s; }
+QString AppLocalizations::deviceWaitingCancel() const { return u"Cancel sign-in"_s; }
+QString AppLocalizations::startingLabel() const { return u"Talvio is starting"_s; }
+QString AppLocalizations::blockedPinAttemptsTitle() const { return u"Signed out after too many wrong PINs"_s; }
+QString AppLocalizations::blockedPinAttemptsBody() const { return u"The wrong PIN was entered too many times, so this phone was signed out. Sign in again with your phone number and password."_s; }
+QString AppLocalizations::blockedRejectedTitle() const { return u"Your request was not approved"_s; }
+QString AppLocalizations::blockedRejectedBody() const { return u"An administrator reviewed your request and did not approve it. Contact them if you think this is a mistake."_s; }
+QString AppLocalizations::blockedDeviceLimitTitle() const { return u"You have reached the device limit"_s; }
+QString AppLocalizations::blockedDeletedTitle() const { return u"Your account has been deleted"_s; }
+QString AppLocalizations::blockedDeletedBody() const { return u"You are signed out on every device. Thank you for using Talvio."_s; }
+QString AppLocalizations::blockedDeactivatedTitle() const { return u"This account is no longer active"_s; }
+QString AppLocalizations::blockedDeactivatedBody() const { return u"Your access to Talvio has ended. If you think this is a mistake, contact an administrator."_s; }
+QString AppLocalizations::blockedSuspendedTitle() const { return u"Your account is suspended"_s; }
+QString AppLocalizations::blockedSuspendedBody() const { return u"You cannot sign in while your account is suspended. Contact an administrator to restore access."_s; }
+QString AppLocalizations::blockedSignedOutTitle() const { return u"You were signed out"_s; }
+QString AppLocalizations::blockedPasswordResetBody() const { return u"An administrator reset your password. Sign in with the password they give you, then choose your own."_s; }
+QString AppLocalizations::blockedInactiveBody() const { return u"This computer was signed out because it was not used for a while. Sign in again to continue."_s; }
+QString AppLocalizations::blockedByAdministratorBody() const { return u"An administrator signed out this computer. Sign in again to continue."_s; }
+QString AppLocalizations::blockedByAnotherDeviceBody() const { return u"This computer was signed out from another of your devices. Sign in again to continue."_s; }
+QString AppLocalizations::blockedSignInAgainBody() const { return u"Sign in again to continue."_s; }
+QString AppLocalizations::blockedSignIn() const { return u"Sign in"_s; }
+QString AppLocalizations::blockedBackToSignIn() const { return u"Back to sign in"_s; }
+QString AppLocalizations::blockedTryAgain() const { return u"Try again"_s; }
+QString AppLocalizations::blockedReasonLabel() const { return u"Reason"_s; }
+
 }  // namespace talvio

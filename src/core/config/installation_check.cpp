@@ -8,6 +8,7 @@
 #include "core/security/secure_store_keys.h"
 #include "core/security/secure_store_provider.h"
 #include "core/utils/wait_at_most.h"
+#include "features/auth/application/auth_providers.h"
 
 #include <cerrno>
 #include <exception>
@@ -191,10 +192,9 @@ QCoro::Task<> InstallGuard::endLeftoverSession() const {
 }
 
 const Provider<LeftoverSessionSignOut> leftoverSessionSignOutProvider{
-    QStringLiteral("leftoverSessionSignOutProvider"), [](Ref&) -> LeftoverSessionSignOut {
-      // Becomes the sign-out of authRepositoryProvider, read through this Ref,
-      // once the authentication service is part of the build.
-      throw std::logic_error("this build has no authentication repository");
+    QStringLiteral("leftoverSessionSignOutProvider"), [](Ref& ref) -> LeftoverSessionSignOut {
+      auto repository = ref.watch(authRepositoryProvider);
+      return [repository] { return repository->signOut(); };
     }};
 
 QCoro::Task<> signOutLeftoverSession(AppConfig configuration, std::shared_ptr<SecureStore> store,

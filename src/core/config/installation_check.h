@@ -91,8 +91,7 @@ using LeftoverSessionSignOut = std::function<QCoro::Task<>()>;
 
 // The sign-out that signOutLeftoverSession reads from its own container: the
 // authentication repository's sign-out, built over the container's
-// configuration and secure store. Until the authentication service exists its
-// build fails, so starting a sign-out fails at once.
+// configuration and secure store.
 extern const Provider<LeftoverSessionSignOut> leftoverSessionSignOutProvider;
 
 // Ends a session that an earlier installation left open: builds a separate,

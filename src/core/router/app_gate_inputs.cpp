@@ -1,12 +1,13 @@
 #include "core/router/app_gate_inputs.h"
 
 #include "features/app_lock/application/app_lock_providers.h"
+#include "features/auth/application/session_controller.h"
 #include "features/policy/application/policy_providers.h"
 
 namespace talvio {
 
 const Provider<AppGate> sessionGateProvider{QStringLiteral("sessionGateProvider"),
-                                            [](Ref&) { return AppGate::starting(); }};
+                                            [](Ref& ref) { return ref.watch(sessionControllerProvider); }};
 
 const Provider<AppLockGateStatus> appLockGateStatusProvider{
     QStringLiteral("appLockGateStatusProvider"), [](Ref& ref) {

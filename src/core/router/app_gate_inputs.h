@@ -15,11 +15,9 @@ struct AppLockGateStatus {
   bool operator==(const AppLockGateStatus&) const = default;
 };
 
-// The three inputs of the gate. The session, app-lock and policy features feed
-// them from their own providers (the session controller's raw gate, the app-lock
-// status and the policy's appLockRequired); until then the raw gate stays
-// starting, the lock is unsupported (as on this platform) and the policy is loading.
-// Tests drive the gate by overriding these.
+// The three inputs of the gate, fed by the session, app-lock and policy features:
+// the session controller's raw gate, the app-lock status and the policy's
+// appLockRequired. Tests drive the gate by overriding these.
 extern const Provider<AppGate> sessionGateProvider;
 extern const Provider<AppLockGateStatus> appLockGateStatusProvider;
 extern const Provider<AsyncValue<bool>> appLockRequiredProvider;

@@ -8,7 +8,7 @@ namespace {
 const QString kLogName = QStringLiteral("talvio.sync");
 }
 
-RemoteMirrorBase::RemoteMirrorBase(QString label, MirrorOnlineSignal online,
+RemoteMirrorBase::RemoteMirrorBase(QString label, std::shared_ptr<const OnlineSignal> online,
                                    std::function<Stream<AppFailure>()> failures)
     : label_(std::move(label)), online_(std::move(online)), failures_(std::move(failures)) {}
 
@@ -18,7 +18,7 @@ void RemoteMirrorBase::acquire() {
   if (disposed_) return;
   if (holders_++ == 0) {
     std::weak_ptr<RemoteMirrorBase> weak = weak_from_this();
-    onlineSubscription_ = online_.watch().listen([weak](bool) {
+    onlineSubscription_ = online_->watch().listen([weak](bool) {
       if (auto self = weak.lock()) self->update();
     });
   }
@@ -38,7 +38,7 @@ void RemoteMirrorBase::retry() {
 }
 
 void RemoteMirrorBase::update() {
-  const bool shouldRun = !disposed_ && holders_ > 0 && online_.isOnline();
+  const bool shouldRun = !disposed_ && holders_ > 0 && online_->isOnline();
   if (shouldRun && !remote_) {
     lastFailure_ = nullptr;
     subscribing_ = true;

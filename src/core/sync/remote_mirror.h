@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/domain/app_failure.h"
+#include "core/network/online_signal.h"
 #include "core/utils/reactive/stream_controller.h"
 
 #include <QCoroTask>
@@ -12,13 +13,6 @@
 #include <memory>
 
 namespace talvio {
-
-// What a mirror needs of the online signal: its current answer and its watch
-// stream (current value first, then changes).
-struct MirrorOnlineSignal {
-  std::function<bool()> isOnline;
-  std::function<Stream<bool>()> watch;
-};
 
 // Feeds the local store from a remote stream while someone holds the mirror
 // and the backend is reachable. Values are written one at a time, in arrival
@@ -45,7 +39,7 @@ class RemoteMirrorBase : public std::enable_shared_from_this<RemoteMirrorBase> {
   std::exception_ptr lastFailure() const { return lastFailure_; }
 
  protected:
-  RemoteMirrorBase(QString label, MirrorOnlineSignal online, std::function<Stream<AppFailure>()> failures);
+  RemoteMirrorBase(QString label, std::shared_ptr<const OnlineSignal> online, std::function<Stream<AppFailure>()> failures);
 
   // Subscribes to a new remote stream, handing values to enqueueApply and its
   // error and end to remoteFailed and stopRemote.
@@ -61,7 +55,7 @@ class RemoteMirrorBase : public std::enable_shared_from_this<RemoteMirrorBase> {
   QCoro::Task<> drain();
 
   QString label_;
-  MirrorOnlineSignal online_;
+  std::shared_ptr<const OnlineSignal> online_;
   std::function<Stream<AppFailure>()> failures_;
   int holders_ = 0;
   bool disposed_ = false;
@@ -84,7 +78,7 @@ class RemoteMirror final : public RemoteMirrorBase {
   using Apply = std::function<QCoro::Task<>(T)>;
   using Remote = std::function<Stream<T>()>;
 
-  static std::shared_ptr<RemoteMirror> create(Apply apply, QString label, MirrorOnlineSignal online, Remote remote,
+  static std::shared_ptr<RemoteMirror> create(Apply apply, QString label, std::shared_ptr<const OnlineSignal> online, Remote remote,
                                               std::function<Stream<AppFailure>()> failures = {}) {
     return std::shared_ptr<RemoteMirror>(
         new RemoteMirror(std::move(apply), std::move(label), std::move(online), std::move(remote), std::move(failures)));
@@ -109,7 +103,7 @@ class RemoteMirror final : public RemoteMirrorBase {
   }
 
  private:
-  RemoteMirror(Apply apply, QString label, MirrorOnlineSignal online, Remote remote,
+  RemoteMirror(Apply apply, QString label, std::shared_ptr<const OnlineSignal> online, Remote remote,
                std::function<Stream<AppFailure>()> failures)
       : RemoteMirrorBase(std::move(label), std::move(online), std::move(failures)),
         apply_(std::move(apply)),

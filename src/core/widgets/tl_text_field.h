@@ -58,6 +58,7 @@ class TlTextField : public KitWidget {
   // The outlined field (without label and helper) in this control's coordinates.
   QRect fieldRect() const;
   bool hasError() const { return error_.has_value(); }
+  const std::optional<QString>& errorText() const { return error_; }
   bool obscure() const { return obscure_; }
   bool isSearch() const { return search_; }
   bool fieldHasFocus() const;

@@ -331,11 +331,6 @@ TEST(InstallLeftoverSession, SignsOutInASeparateContainerDisposedWhenTheSignOutE
   signOutRecord() = SignOutRecord{};
 }
 
-TEST(InstallLeftoverSession, WithoutAnAuthenticationServiceStartingTheSignOutFails) {
-  EXPECT_THROW(waitForTask(signOutLeftoverSession(AppConfig::fromEnvironment(), std::make_shared<InMemorySecureStore>())),
-               std::logic_error);
-}
-
 TEST(InstallCheckAtStart, WritesTheMarkerInTheSupportDirectoryAndLeavesTheStoreAlone) {
   const bool testModeBefore = QStandardPaths::isTestModeEnabled();
   QStandardPaths::setTestModeEnabled(true);

@@ -95,8 +95,11 @@ TEST(AppGateState, PassesEveryOtherRawGateThrough) {
   }
 }
 
-TEST(AppGateState, WithoutItsSourcesTheGateStartsAndTheLockIsUnsupported) {
-  ProviderContainer container;
+TEST(AppGateState, WithoutTheAppLockAndPolicySourcesTheLockIsUnsupported) {
+  // The session input is the session controller's; the test stands in for it.
+  std::vector<Override> overrides;
+  overrides.push_back(sessionGateProvider.overrideWithValue(AppGate::starting()));
+  ProviderContainer container(std::move(overrides));
   EXPECT_EQ(container.read(appGateProvider), AppGate::starting());
   EXPECT_EQ(container.read(appLockGateStatusProvider).kind, AppLockGateStatus::unsupported);
 }

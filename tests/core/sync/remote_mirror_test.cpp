@@ -15,6 +15,14 @@ namespace {
 using namespace std::chrono_literals;
 using Items = QStringList;
 
+// An online signal the test switches.
+class TestOnlineSignal final : public OnlineSignal {
+ public:
+  bool isOnline() const override { return value.value(); }
+  Stream<bool> watch() const override { return value.watch(); }
+  ValueStream<bool> value{true};
+};
+
 // A mirror over a scripted remote, writing into an in-memory "local store".
 class RemoteMirrorTest : public ::testing::Test {
  protected:
@@ -32,7 +40,7 @@ class RemoteMirrorTest : public ::testing::Test {
           local_.set(items);
         },
         QStringLiteral("chats"),
-        MirrorOnlineSignal{[this] { return online_.value(); }, [this] { return online_.watch(); }},
+        online_,
         [this] { return remote_.stream(); }, [this] { return failures_.stream(); });
   }
 
@@ -52,7 +60,7 @@ class RemoteMirrorTest : public ::testing::Test {
   }
   void settle() { processEventsUntil([] { return false; }, 30ms); }
 
-  ValueStream<bool> online_{true};
+  std::shared_ptr<TestOnlineSignal> online_ = std::make_shared<TestOnlineSignal>();
   ValueStream<Items> local_;
   StreamController<Items> remote_;
   StreamController<AppFailure> failures_;
@@ -91,9 +99,9 @@ TEST_F(RemoteMirrorTest, OfflineStopsTheRemoteAndOnlineStartsAFreshOne) {
   remote_.addError(std::make_exception_ptr(AppFailure::network()));
   EXPECT_FALSE(mirror_->isMirroring());
   EXPECT_TRUE(mirror_->lastFailure());
-  online_.set(false);
+  online_->value.set(false);
   EXPECT_EQ(remoteListens_, 1);
-  online_.set(true);
+  online_->value.set(true);
   EXPECT_EQ(remoteListens_, 2);
   EXPECT_FALSE(mirror_->lastFailure());
 }

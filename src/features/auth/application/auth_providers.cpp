@@ -48,4 +48,11 @@ const StreamProvider<std::optional<AccessRequest>> currentAccessRequestProvider{
     QStringLiteral("currentAccessRequestProvider"),
     [](Ref& ref) { return ref.watch(authRepositoryProvider)->watchAccessRequest(); }, {.autoDispose = true}};
 
+const StreamProvider<Device> pendingSignInDeviceProvider{QStringLiteral("pendingSignInDeviceProvider"),
+                                                        [](Ref& ref) {
+                                                          ref.watch(authRepositoryProvider);
+                                                          return Stream<Device>::never();
+                                                        },
+                                                        {.autoDispose = true}};
+
 }  // namespace talvio

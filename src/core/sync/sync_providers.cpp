@@ -1,0 +1,26 @@
+#include "core/sync/sync_providers.h"
+
+#include "core/di/api_providers.h"
+#include "core/di/realtime_providers.h"
+#include "core/diagnostics/uncaught_errors.h"
+#include "core/network/online_signal.h"
+#include "core/network/realtime/realtime_connection_manager.h"
+#include "core/router/app_gate_inputs.h"
+
+namespace talvio {
+
+const Provider<std::shared_ptr<OnlineSignal>> onlineSignalProvider{
+    QStringLiteral("onlineSignalProvider"), [](Ref& ref) -> std::shared_ptr<OnlineSignal> {
+      return std::make_shared<ConnectionOnlineSignal>(ref.watch(connectionMonitorProvider));
+    }};
+
+const Provider<std::monostate> backgroundSyncProvider{
+    QStringLiteral("backgroundSyncProvider"), [](Ref& ref) {
+      // The session controller's own gate, before the app lock and the policy refine it.
+      if (!ref.watch(sessionGateProvider).isSignedIn()) return std::monostate{};
+      // Starting twice does nothing, so a rebuild while signed in is harmless.
+      if (auto manager = ref.watch(realtimeConnectionManagerProvider)) spawn(manager->start());
+      return std::monostate{};
+    }};
+
+}  // namespace talvio

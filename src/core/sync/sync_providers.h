@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/di/provider.h"
+
+#include <memory>
+#include <variant>
+
+namespace talvio {
+
+class OnlineSignal;
+
+// The sync layer's one online signal: online exactly while the connection
+// monitor says online (connecting counts as not online). Kept alive.
+extern const Provider<std::shared_ptr<OnlineSignal>> onlineSignalProvider;
+
+// Starts the background work that runs whenever a user is signed in, whatever
+// screen is open: today the realtime connection manager. It follows the
+// session controller's own gate and starts nothing while that gate is not
+// signed in; it stops nothing either (the services follow the session
+// themselves). The root view watches it for the life of the app.
+extern const Provider<std::monostate> backgroundSyncProvider;
+
+}  // namespace talvio

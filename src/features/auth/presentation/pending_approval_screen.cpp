@@ -1,0 +1,102 @@
+#include "features/auth/presentation/pending_approval_screen.h"
+
+#include "core/domain/phone_number.h"
+#include "core/router/screen_registry.h"
+#include "core/utils/clock.h"
+#include "core/utils/date_labels.h"
+#include "core/widgets/tl_full_screen_state.h"
+#include "core/widgets/tl_status_badge.h"
+#include "features/auth/application/auth_form_texts.h"
+#include "features/auth/application/auth_providers.h"
+#include "features/auth/application/session_controller.h"
+#include "features/auth/presentation/auth_details_card.h"
+#include "features/auth/presentation/auth_inline_error.h"
+#include "l10n/app_localizations.h"
+
+namespace talvio {
+
+namespace {
+
+const ScreenRegistration pendingScreen{"pending", [](const ScreenRequest& request) -> QWidget* {
+                                         return new PendingApprovalScreen(request.container, request.router);
+                                       }};
+
+const AppLocalizations& texts() { return AppLocalizations::english(); }
+
+}  // namespace
+
+PendingApprovalScreen::PendingApprovalScreen(ProviderContainer& container, AppRouter& router, QWidget* parent)
+    : AuthScreen(container, router, QStringLiteral("gate.pending"), parent) {
+  // The last known request stays while a new value loads.
+  requestSubscription_ = container_.listen(
+      currentAccessRequestProvider,
+      [this](const AsyncValue<std::optional<AccessRequest>>& value) {
+        if (const auto* request = value.valueOrNull()) {
+          request_ = *request;
+          rebuild();
+        }
+      },
+      true);
+  rebuild();
+}
+
+QWidget* PendingApprovalScreen::build() {
+  TlFullScreenStateParams params;
+  params.icon = QStringLiteral("clock");
+  params.title = texts().pendingTitle();
+  params.body = texts().pendingBody();
+  params.tone = TlStateTone::warning;
+  params.layout = TlStateLayout::page;
+  params.actions = {
+      TlStateAction{texts().pendingCheckStatus(), cancelling_ ? std::function<void()>() : [this] { check(); },
+                    TlButtonVariant::secondary, QStringLiteral("pending.checkStatus"), checking_},
+      TlStateAction{texts().pendingCancel(), checking_ ? std::function<void()>() : [this] { cancel(); },
+                    TlButtonVariant::dangerText, QStringLiteral("pending.cancel"), cancelling_},
+  };
+  return new TlFullScreenState(std::move(params), buildContent());
+}
+
+QWidget* PendingApprovalScreen::buildContent() {
+  std::vector<QWidget*> parts;
+  if (request_) {
+    std::vector<AuthDetail> details{{texts().pendingName(), request_->name, nullptr}};
+    if (!isTwoPane()) details.push_back({texts().pendingPhone(), formatPhoneNational(request_->phone), nullptr});
+    details.push_back(
+        {texts().pendingRequested(), formatDayAndTime(request_->requestedAt, texts(), Clock::current().now()), nullptr});
+    details.push_back({texts().authDetailStatus(), std::nullopt, new TlStatusBadge(TlAccountStatus::pendingApproval)});
+    parts.push_back(new AuthDetailsCard(std::move(details), QStringLiteral("pending.details")));
+  }
+  if (const auto message = authFormErrorText(texts(), error_)) {
+    auto* line = new AuthInlineError(*message);
+    line->setKey(QStringLiteral("pending.error"));
+    parts.push_back(line);
+  }
+  return parts.empty() ? nullptr : column(parts, 16);
+}
+
+void PendingApprovalScreen::check() {
+  if (checking_ || cancelling_) return;
+  checking_ = true;
+  error_.reset();
+  rebuild();
+  auto task = container_.read(sessionControllerProvider.notifier())->checkAccessRequest();
+  whenDone(std::move(task), [this] {
+    checking_ = false;
+    rebuild();
+  });
+}
+
+void PendingApprovalScreen::cancel() {
+  if (checking_ || cancelling_) return;
+  cancelling_ = true;
+  error_.reset();
+  rebuild();
+  auto task = container_.read(sessionControllerProvider.notifier())->cancelAccessRequest();
+  whenDone(std::move(task), [this](std::optional<AuthFormError> error) {
+    cancelling_ = false;
+    error_ = std::move(error);
+    rebuild();
+  });
+}
+
+}  // namespace talvio
