@@ -1,6 +1,8 @@
 #include "features/app_lock/presentation/app_lock_access.h"
 
+#include "features/app_lock/application/app_lock_controller.h"
 #include "features/app_lock/application/app_lock_providers.h"
+#include "features/app_lock/presentation/pin_buffer.h"
 #include "features/policy/application/policy_providers.h"
 
 namespace talvio {
@@ -11,6 +13,21 @@ std::shared_ptr<AppLockController> appLockControllerOf(ProviderContainer& contai
   } catch (...) {
     return nullptr;
   }
+}
+
+QCoro::Task<PinCheck> checkPinFailingClosed(std::shared_ptr<AppLockController> lock, const PinBuffer& digits) {
+  PinCheck result = PinStoreFailed{};
+  QString pin = digits.toPin();
+  if (lock) {
+    try {
+      auto checking = lock->checkPin(pin);
+      result = co_await std::move(checking);
+    } catch (...) {
+      result = PinStoreFailed{};
+    }
+  }
+  wipePin(pin);
+  co_return result;
 }
 
 std::optional<SecurityPolicy> currentPolicyOf(ProviderContainer& container) {

@@ -124,18 +124,8 @@ QCoro::Task<> LockScreen::check() {
   auto lock = controller();
   busy_ = true;
   redraw();
-  PinCheck result = PinStoreFailed{};
-  QString pin = digits_.toPin();
-  if (lock) {
-    try {
-      auto checking = lock->checkPin(pin);
-      result = co_await std::move(checking);
-    } catch (...) {
-      // Fails closed: the lock stays shut and nothing is counted here.
-      result = PinStoreFailed{};
-    }
-  }
-  wipePin(pin);
+  auto checking = checkPinFailingClosed(std::move(lock), digits_);
+  const PinCheck result = co_await std::move(checking);
   if (!self) co_return;
   const AppLocalizations& texts = AppLocalizations::english();
   busy_ = false;

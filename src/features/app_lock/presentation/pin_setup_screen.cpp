@@ -172,17 +172,8 @@ QCoro::Task<> PinSetupScreen::checkCurrent() {
   auto lock = controller();
   busy_ = true;
   redraw();
-  PinCheck result = PinStoreFailed{};
-  QString pin = digits_.toPin();
-  if (lock) {
-    try {
-      auto checking = lock->checkPin(pin);
-      result = co_await std::move(checking);
-    } catch (...) {
-      result = PinStoreFailed{};
-    }
-  }
-  wipePin(pin);
+  auto checking = checkPinFailingClosed(lock, digits_);
+  const PinCheck result = co_await std::move(checking);
   if (!self) co_return;
   const AppLocalizations& texts = AppLocalizations::english();
   const auto* accepted = std::get_if<PinAccepted>(&result);

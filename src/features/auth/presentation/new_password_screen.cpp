@@ -8,15 +8,15 @@
 #include "core/theme/theme_scope.h"
 #include "core/widgets/tl_banner.h"
 #include "core/widgets/tl_button.h"
-#include "core/widgets/tl_scroll.h"
 #include "core/widgets/tl_text.h"
 #include "core/widgets/tl_text_field.h"
 #include "features/auth/application/auth_form_texts.h"
 #include "features/auth/application/session_controller.h"
+#include "features/auth/presentation/auth_desktop_card.h"
 #include "features/auth/presentation/auth_inline_error.h"
+#include "features/auth/presentation/auth_phone_page.h"
 #include "l10n/app_localizations.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -28,22 +28,6 @@ namespace {
 const ScreenRegistration newPasswordScreen{"newPassword", [](const ScreenRequest& request) -> QWidget* {
   return new NewPasswordScreen(request.container);
 }};
-
-// The card of wide windows: `surface`, 1 px `border`, 16 px corners.
-class Card final : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const TalvioColors c = TalvioColorsContext::colors(this);
-    painter.setPen(QPen(c.border, 1));
-    painter.setBrush(c.surface);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 15.5, 15.5);
-  }
-};
 
 TlTextField* makePasswordField(const QString& label, const QString& hint, const QString& key) {
   auto* field = new TlTextField;
@@ -104,10 +88,6 @@ void NewPasswordScreen::rebuild() {
     kept->setParent(this);
   }
   delete frame_;
-  frame_ = new TlScrollView(this);
-  layout()->addWidget(frame_);
-  auto* page = new QWidget;
-  auto* outer = new QVBoxLayout(page);
 
   auto* title = new TlText(texts.newPasswordTitle(), TalvioTypography::sectionTitle(), ColorRole::ink);
   title->setHeading(true);
@@ -127,41 +107,21 @@ void NewPasswordScreen::rebuild() {
   fieldColumn->addWidget(inlineError_);
 
   if (twoPane) {
-    outer->setContentsMargins(16, 32, 16, 32);
-    outer->addStretch(1);
-    auto* card = new Card(page);
-    card->setMaximumWidth(400);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(card, 1000);
-    row->addStretch(1);
-    outer->addLayout(row);
-    outer->addStretch(1);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(32, 32, 32, 32);
-    column->setSpacing(20);
     auto* heading = new QWidget;
     auto* headingColumn = new QVBoxLayout(heading);
     headingColumn->setContentsMargins(0, 0, 0, 0);
     headingColumn->setSpacing(4);
     headingColumn->addWidget(title);
     headingColumn->addWidget(new TlText(texts.newPasswordSubtitle(), TalvioTypography::body(), ColorRole::inkMuted));
-    for (QWidget* child : {heading, static_cast<QWidget*>(banner), fields, static_cast<QWidget*>(save_)}) {
-      column->addWidget(child);
-    }
+    frame_ = new AuthDesktopCard({heading, banner, fields, save_}, 20);
   } else {
-    outer->setContentsMargins(24, 24, 24, 24);
-    outer->setSpacing(16);
-    outer->addWidget(title);
-    outer->addWidget(banner);
-    outer->addWidget(fields);
-    outer->addStretch(1);
-    outer->addWidget(save_);
     auto* note = new TlText(texts.changePasswordOtherDevices(), TalvioTypography::small(), ColorRole::inkMuted);
     note->setAlignment(Qt::AlignHCenter);
-    outer->addWidget(note);
+    frame_ = new AuthPhonePage({title, AuthPhonePage::gap(16), banner, AuthPhonePage::gap(16), fields, nullptr,
+                                AuthPhonePage::gap(16), save_, AuthPhonePage::gap(16), note},
+                               QMargins(24, 24, 24, 24));
   }
-  static_cast<TlScrollView*>(frame_)->setPage(page);
+  layout()->addWidget(frame_);
   render();
   update();
 }

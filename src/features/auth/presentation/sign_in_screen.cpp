@@ -20,6 +20,7 @@
 #include "features/auth/presentation/auth_inline_error.h"
 #include "features/auth/presentation/auth_logo.h"
 #include "features/auth/presentation/auth_phone_page.h"
+#include "features/policy/application/policy_providers.h"
 #include "l10n/app_localizations.h"
 
 #include <QLineEdit>
@@ -283,6 +284,12 @@ std::optional<QString> SignInScreen::formWideText() const {
   return authFormErrorText(texts(), error_);
 }
 
-bool SignInScreen::requestAccessOffered() const { return container_.read(featureFlagsProvider).requestAccess; }
+bool SignInScreen::requestAccessOffered() const {
+  if (!container_.read(featureFlagsProvider).requestAccess) return false;
+  // Offered until a known policy says requests are closed.
+  const AsyncValue<SecurityPolicy> policy = container_.read(securityPolicyProvider);
+  const SecurityPolicy* known = policy.valueOrNull();
+  return !known || known->accessRequestsEnabled;
+}
 
 }  // namespace talvio
