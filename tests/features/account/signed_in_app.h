@@ -1,12 +1,8 @@
 #pragma once
 
-#include "core/config/config_providers.h"
-#include "core/di/di.h"
-#include "core/security/secure_store_provider.h"
 #include "core/utils/wait_for.h"
 #include "features/auth/application/session_controller.h"
-#include "features/auth/keyring.h"
-#include "support/dev_server.h"
+#include "features/signed_in_container.h"
 #include "support/event_loop.h"
 #include "support/ui_kit.h"
 
@@ -20,22 +16,18 @@
 namespace talvio::accounttest {
 
 // Header-only: the suite builds only its *_test.cpp files.
-// The app's container over the dev backend and a keyring of the test's own,
-// signed in as the demo user, with a window for screens and dialogs.
-class SignedInApp : public DevServerTest {
+// The signed-in container with the session controller at hand and a window
+// for screens and dialogs.
+class SignedInApp : public SignedInContainerTest {
  protected:
   static inline const QString demoPhone = QStringLiteral("012 345 678");
   static inline const QString demoPassword = QStringLiteral("talvio-demo");
 
   void SetUp() override {
-    DevServerTest::SetUp();
-    SKIP_WITHOUT_KEYRING();
+    SignedInContainerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ensureUiKit();
-    AppConfig config = AppConfig::fromEnvironment();
-    config.apiBaseUrl = server().baseUrl();
-    container = std::make_unique<ProviderContainer>(std::vector<Override>{
-        secureStoreProvider.overrideWithValue(authtest::keyringForThisTest()),
-        appConfigProvider.overrideWithValue(config)});
+    start();
     controller = container->read(sessionControllerProvider.notifier());
     ASSERT_TRUE(processEventsUntil([&] { return gate() == AppGate::signedOut(); }));
     window.resize(1000, 700);
@@ -44,15 +36,12 @@ class SignedInApp : public DevServerTest {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   }
 
-  // Signs the demo user in; false when the gate did not end signed in.
+  // Signs the demo user in through the session controller, as the screens do;
+  // false when the gate did not end signed in.
   bool signIn() {
     auto signingIn = controller->signIn(demoPhone, demoPassword);
     const auto error = waitForTask(std::move(signingIn), std::chrono::seconds(15));
     return !error && gate() == AppGate::signedIn();
-  }
-
-  void TearDown() override {
-    if (container) container->dispose();
   }
 
   AppGate gate() { return container->read(sessionControllerProvider); }
@@ -77,7 +66,6 @@ class SignedInApp : public DevServerTest {
   // The session controller goes away, as when the auth stack is rebuilt.
   void replaceController() { container->invalidate(sessionControllerProvider); }
 
-  std::unique_ptr<ProviderContainer> container;
   std::shared_ptr<SessionController> controller;
   QWidget window;
 };
