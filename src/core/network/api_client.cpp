@@ -18,10 +18,6 @@ QString requestName(const detail::ApiCall& call) {
   return QString::fromLatin1(call.method) + QLatin1Char(' ') + call.path;
 }
 
-bool isGatewayError(const ApiError& error) {
-  return error.status && (*error.status == 502 || *error.status == 503 || *error.status == 504) && !error.code;
-}
-
 // A path the client sends: absolute, without a query or fragment of its own,
 // and without dot segments (a server would resolve them to another endpoint).
 bool isSafePath(const QString& path) {
@@ -127,7 +123,7 @@ struct ApiClient::Impl {
   void tellMonitor(const ApiError& error) {
     if (!error.status) {
       if (!error.cancelled) monitor->reportUnreachable();
-    } else if (isGatewayError(error)) {
+    } else if (error.isGatewayFailure()) {
       monitor->reportUnreachable();
     } else {
       monitor->reportReachable();
@@ -240,7 +236,7 @@ QCoro::Task<bool> ApiClient::probe(std::chrono::milliseconds timeout) {
   if (!outcome) co_return false;
   if (outcome->succeeded()) co_return true;
   const ApiError error = ApiError::fromHttpFailure(outcome->failure(), impl->clock.now());
-  co_return error.status && !isGatewayError(error);
+  co_return error.status && !error.isGatewayFailure();
 }
 
 }  // namespace talvio

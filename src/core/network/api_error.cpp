@@ -198,6 +198,10 @@ QStringList ApiError::candidateCodes() const {
   return codes;
 }
 
+bool ApiError::isGatewayFailure() const {
+  return status && (*status == 502 || *status == 503 || *status == 504) && !code;
+}
+
 bool ApiError::hasCode(const QString& name) const {
   const QString wanted = name.toUpper();
   if (code && code->toUpper() == wanted) return true;

@@ -58,6 +58,9 @@ class ApiError {
   // looks like a machine code, then the error when it looks like one.
   QStringList candidateCodes() const;
   bool hasCode(const QString& name) const;
+  // A 502, 503 or 504 without a code: a gateway that could not reach the
+  // backend, which counts as a network failure.
+  bool isGatewayFailure() const;
   bool mentions(const QString& text) const;
 
   // "ApiError(status: 404, code: X, cancelled)": never messages, error text or headers.

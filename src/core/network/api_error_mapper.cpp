@@ -35,8 +35,8 @@ AppFailure rateLimited(const ApiError& error) {
 
 AppFailure ApiErrorMapper::map(const ApiError& error) {
   if (!error.status) return AppFailure::network();
+  if (error.isGatewayFailure()) return AppFailure::network();
   const int status = *error.status;
-  if ((status == 502 || status == 503 || status == 504) && !error.code) return AppFailure::network();
   if (error.hasCode(QStringLiteral("SIGN_IN_LOCKED"))) return rateLimited(error);
 
   const auto& table = codeTable();
