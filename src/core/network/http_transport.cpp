@@ -143,7 +143,8 @@ HttpFailure::Answer readAnswer(QNetworkReply& reply, bool plainText) {
 
 }  // namespace
 
-HttpTransport::HttpTransport(Clock& clock) : clock_(clock), network_(std::make_unique<QNetworkAccessManager>()) {
+HttpTransport::HttpTransport(Clock& clock)
+    : clock_(clock), network_(std::make_unique<QNetworkAccessManager>()), ssl_(backendSslConfiguration()) {
   // Our own time-outs apply; Qt's would cut long quiet answers short.
   network_->setTransferTimeout(0);
 }
@@ -157,7 +158,7 @@ QCoro::Task<HttpOutcome> HttpTransport::send(HttpCall call) {
     co_return outcome;
   }
   QNetworkRequest request(call.url);
-  request.setSslConfiguration(backendSslConfiguration());
+  request.setSslConfiguration(ssl_);
   // The token must not follow a redirect to another origin.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
   for (const auto& [name, value] : call.headers) request.setRawHeader(name, value);

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QNetworkReply>
+#include <QSslConfiguration>
 #include <QUrl>
 
 #include <functional>
@@ -81,6 +82,8 @@ class HttpTransport {
  private:
   Clock& clock_;
   std::unique_ptr<QNetworkAccessManager> network_;
+  // Built once: the backend's trust is fixed for the life of the program.
+  QSslConfiguration ssl_;
 };
 
 // The name of a network error ("ConnectionRefusedError") for log lines; never
