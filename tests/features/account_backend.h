@@ -4,6 +4,7 @@
 #include "core/network/client_headers.h"
 #include "core/network/connection_monitor.h"
 #include "core/network/device_identity.h"
+#include "core/security/secure_random.h"
 #include "core/network/foreground_signal.h"
 #include "core/network/session_notices.h"
 #include "core/utils/wait_for.h"
@@ -30,7 +31,7 @@ class AccountBackendTest : public DevServerTest {
   void SetUp() override {
     DevServerTest::SetUp();
     auto identities = std::make_shared<DeviceIdentityStore>(
-        secure, std::make_shared<PluginDeviceDescriber>(QStringLiteral("linux")), DeviceIdentityStore::secureRandom,
+        secure, std::make_shared<PluginDeviceDescriber>(QStringLiteral("linux")), secureRandom16,
         QStringLiteral("linux"));
     auto headers = std::make_shared<ClientHeaders>([identities] { return identities->read(); },
                                                    []() -> QCoro::Task<QString> { co_return QStringLiteral("1.0.0"); });

@@ -8,6 +8,7 @@
 #include "core/network/device_identity.h"
 #include "core/network/foreground_signal.h"
 #include "core/network/session_notices.h"
+#include "core/security/secure_random.h"
 #include "core/security/secure_store_provider.h"
 #include "core/utils/lifecycle/lifecycle_signals.h"
 #include "features/auth/data/api_session_store.h"
@@ -75,7 +76,7 @@ const Provider<std::shared_ptr<DeviceIdentityStore>> deviceIdentityStoreProvider
       const QString platform = currentPlatformKey();
       return std::make_shared<DeviceIdentityStore>(ref.watch(secureStoreProvider),
                                                    std::make_shared<PluginDeviceDescriber>(platform),
-                                                   DeviceIdentityStore::secureRandom, platform);
+                                                   secureRandom16, platform);
     }};
 
 const Provider<std::shared_ptr<ClientHeaders>> clientHeadersProvider{

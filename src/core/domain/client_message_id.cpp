@@ -1,19 +1,11 @@
 #include "core/domain/client_message_id.h"
 
-#include <QRandomGenerator>
-
-#include <openssl/rand.h>
+#include "core/security/secure_random.h"
 
 namespace talvio {
 
 ClientMessageId ClientMessageId::generate() {
-  std::array<std::uint8_t, 16> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-    // OpenSSL could not seed its generator; the kernel's source is just as good
-    // and is what it would have read.
-    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
-  }
-  return fromRandomBytes(bytes);
+  return fromRandomBytes(secureRandom16());
 }
 
 ClientMessageId ClientMessageId::fromRandomBytes(const std::array<std::uint8_t, 16>& bytes) {

@@ -6,10 +6,7 @@
 #include "core/security/secure_store_exception.h"
 #include "core/security/secure_store_keys.h"
 
-#include <QRandomGenerator>
 #include <QRegularExpression>
-
-#include <openssl/rand.h>
 
 namespace talvio {
 
@@ -61,14 +58,6 @@ DeviceIdentityStore::DeviceIdentityStore(std::shared_ptr<SecureStore> store,
       identity_([this] { return load(); }) {}
 
 QCoro::Task<DeviceIdentity> DeviceIdentityStore::read() { return identity_.get(); }
-
-std::array<std::uint8_t, 16> DeviceIdentityStore::secureRandom() {
-  std::array<std::uint8_t, 16> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
-  }
-  return bytes;
-}
 
 QCoro::Task<QString> DeviceIdentityStore::loadDeviceId() {
   try {

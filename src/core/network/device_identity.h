@@ -49,9 +49,6 @@ class DeviceIdentityStore {
   // The first call starts the load; later calls share it. Never fails.
   QCoro::Task<DeviceIdentity> read();
 
-  // 16 bytes from the operating system's secure random source.
-  static std::array<std::uint8_t, 16> secureRandom();
-
  private:
   QCoro::Task<DeviceIdentity> load();
   QCoro::Task<QString> loadDeviceId();

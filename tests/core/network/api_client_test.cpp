@@ -3,6 +3,7 @@
 #include "core/network/client_headers.h"
 #include "core/network/connection_monitor.h"
 #include "core/network/device_identity.h"
+#include "core/security/secure_random.h"
 #include "core/network/session_notices.h"
 #include "core/security/secure_store_keys.h"
 #include "core/utils/wait_for.h"
@@ -44,7 +45,7 @@ class ApiClientTest : public DevServerTest {
 
   std::unique_ptr<ApiClient> makeClient(const QString& baseUrl) {
     auto identities = std::make_shared<DeviceIdentityStore>(
-        secure, std::make_shared<PluginDeviceDescriber>(QStringLiteral("linux")), DeviceIdentityStore::secureRandom,
+        secure, std::make_shared<PluginDeviceDescriber>(QStringLiteral("linux")), secureRandom16,
         QStringLiteral("linux"));
     auto headers = std::make_shared<ClientHeaders>([identities] { return identities->read(); }, version);
     return std::make_unique<ApiClient>(baseUrl, gone, headers, monitor, revocations,
