@@ -1,7 +1,9 @@
 #include "core/db/daos/sync_cursors_dao.h"
 
 #include "core/db/daos/dao_support.h"
+#include "core/db/daos/payload_json.h"
 #include "core/db/talvio_database.h"
+#include "core/db/talvio_schema.h"
 #include "core/db/tables/sync_cursors.h"
 
 namespace talvio {
@@ -11,13 +13,13 @@ QCoro::Task<std::optional<SyncCursor>> SyncCursorsDao::cursor(QString chatId) {
     const SqlRows rows = db.select(QStringLiteral("SELECT * FROM sync_cursors WHERE chat_id = ?"), {chatId});
     if (rows.empty()) return std::nullopt;
     const SyncCursorRow row = SyncCursorRow::read(rows.front());
-    return SyncCursor{row.afterId, QDateTime::fromMSecsSinceEpoch(row.sinceMs, Qt::UTC)};
+    return SyncCursor{row.afterId, fromMs(row.sinceMs)};
   });
   co_return co_await std::move(work1);
 }
 
 QCoro::Task<> SyncCursorsDao::save(QString chatId, SyncCursor cursor) {
-  const auto companion = SyncCursorsCompanion::insert(chatId, cursor.since.toMSecsSinceEpoch(), cursor.afterId);
+  const auto companion = SyncCursorsCompanion::insert(chatId, toMs(cursor.since), cursor.afterId);
   auto work2 = db_.executor().run([companion](SqlConnection& db) {
     insertColumns(db, syncCursorsTable(), companion.toColumns(), OnConflict::replace);
   });
@@ -27,7 +29,7 @@ QCoro::Task<> SyncCursorsDao::save(QString chatId, SyncCursor cursor) {
 QCoro::Task<int> SyncCursorsDao::deleteForChats(QSet<QString> chatIds) {
   if (chatIds.isEmpty()) co_return 0;
   auto work3 = db_.executor().run([chatIds](SqlConnection& db) {
-    return deleteWhereIn(db, QStringLiteral("sync_cursors"), QStringLiteral("chat_id"), chatIds);
+    return deleteWhereIn(db, TalvioSchema::syncCursors, QStringLiteral("chat_id"), chatIds);
   });
   co_return co_await std::move(work3);
 }
