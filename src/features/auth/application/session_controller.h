@@ -49,7 +49,6 @@ class SessionController final : public Notifier<AppGate> {
   void followAccessRequest();
   void onAccessRequest(const std::optional<AccessRequest>& request, bool first);
   void stopFollowing();
-  QCoro::Task<> runSignOut(std::shared_ptr<AuthRepository> repository);
   // Runs the sign-out work as the pending sign-out and waits for it.
   QCoro::Task<> signOutWork();
   QCoro::Task<> wipeLocalData();

@@ -157,7 +157,7 @@ QCoro::Task<Result<void>> ApiAuthRepository::deleteAccount(QString password) {
 QCoro::Task<Result<ApiAuthRepository::PasswordReply>> ApiAuthRepository::postChangePassword(
     ChangePasswordRequestDto request) {
   PostOptions options;
-  options.body = nlohmann::json::parse(request.toJson().dump());
+  options.body = nlohmann::json(request.toJson());
   ApiRecover<PasswordReply> recover = [](const ApiError& error) -> std::optional<Result<PasswordReply>> {
     if (error.status == 401) return Result<PasswordReply>(Ok(PasswordReply(PasswordRefused{})));
     if (error.status == 400) return Result<PasswordReply>(Err{passwordProblemOf(error)});
@@ -175,7 +175,7 @@ QCoro::Task<Result<ApiAuthRepository::PasswordReply>> ApiAuthRepository::postCha
 QCoro::Task<Result<ApiAuthRepository::DeletionReply>> ApiAuthRepository::sendDeleteAccount(
     DeleteAccountRequestDto request) {
   DeleteOptions options;
-  options.body = nlohmann::json::parse(request.toJson().dump());
+  options.body = nlohmann::json(request.toJson());
   ApiRecover<DeletionReply> recover = [](const ApiError& error) -> std::optional<Result<DeletionReply>> {
     if (error.status == 401) return Result<DeletionReply>(Ok(DeletionReply::refused));
     if (error.status == 409) {

@@ -42,7 +42,7 @@ void ApiAuthRepository::subscribe() {
 QCoro::Task<Result<ApiAuthRepository::SignInReply>> ApiAuthRepository::postSignIn(SignInRequestDto request) {
   PostOptions options;
   options.auth = ApiAuth::none;
-  options.body = nlohmann::json::parse(request.toJson().dump());
+  options.body = nlohmann::json(request.toJson());
   ApiRecover<SignInReply> recover = [](const ApiError& error) -> std::optional<Result<SignInReply>> {
     if (auto outcome = signInOutcomeFor(error)) return Result<SignInReply>(Ok(SignInReply(Refused{*outcome})));
     // A lock-out asks to wait, whatever its status says.
@@ -118,7 +118,7 @@ QCoro::Task<Result<std::optional<AccessRequest>>> ApiAuthRepository::postStatus(
                                                                                 AccessRequest previous) {
   PostOptions options;
   options.auth = ApiAuth::none;
-  options.body = nlohmann::json::parse(AccessRequestStatusQueryDto{phone, password}.toJson().dump());
+  options.body = nlohmann::json(AccessRequestStatusQueryDto{phone, password}.toJson());
   ApiRecover<std::optional<AccessRequest>> recover =
       [](const ApiError& error) -> std::optional<Result<std::optional<AccessRequest>>> {
     if (error.status == 404) return Result<std::optional<AccessRequest>>(Ok(std::optional<AccessRequest>()));
@@ -138,7 +138,7 @@ QCoro::Task<Result<std::optional<AccessRequest>>> ApiAuthRepository::postStatus(
 QCoro::Task<Result<AccessRequest>> ApiAuthRepository::postAccessRequest(CreateAccessRequestDto request, QString name) {
   PostOptions options;
   options.auth = ApiAuth::none;
-  options.body = nlohmann::json::parse(request.toJson().dump());
+  options.body = nlohmann::json(request.toJson());
   ApiRecover<AccessRequest> recover = [](const ApiError& error) -> std::optional<Result<AccessRequest>> {
     if (error.status != 400 && error.status != 422) return std::nullopt;
     const AppFailure mapped = ApiErrorMapper::validationOf(error);
@@ -172,7 +172,7 @@ QCoro::Task<Result<AccessRequest>> ApiAuthRepository::postAccessRequest(CreateAc
 QCoro::Task<Result<void>> ApiAuthRepository::postCancel(QString phone, QString password) {
   PostOptions options;
   options.auth = ApiAuth::none;
-  options.body = nlohmann::json::parse(AccessRequestStatusQueryDto{phone, password}.toJson().dump());
+  options.body = nlohmann::json(AccessRequestStatusQueryDto{phone, password}.toJson());
   ApiRecover<void> recover = [](const ApiError& error) -> std::optional<Result<void>> {
     if (error.status == 404) return Result<void>(Ok());
     return std::nullopt;
