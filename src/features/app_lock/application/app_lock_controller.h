@@ -94,7 +94,6 @@ class AppLockController : public std::enable_shared_from_this<AppLockController>
   std::optional<Stopwatch> backgroundStopwatch_;
   std::optional<QDateTime> lastAuthenticationEnd_;
   std::optional<quint64> grant_;
-  quint64 nextGrant_ = 1;
 };
 
 }  // namespace talvio

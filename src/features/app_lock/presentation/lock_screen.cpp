@@ -131,13 +131,7 @@ QCoro::Task<> LockScreen::check() {
   busy_ = false;
   digits_.clear();
   messageIsNote_ = false;
-  if (std::holds_alternative<PinStoreFailed>(result)) {
-    message_ = texts.pinCheckFailed();
-  } else if (const auto* rejected = std::get_if<PinRejected>(&result); rejected && !rejected->waitUntil) {
-    message_ = pinWrongText(texts, rejected->triesLeft);
-  } else {
-    message_.reset();
-  }
+  message_ = pinCheckMessage(texts, result);
   countdown_.sync();
   redraw();
 }

@@ -179,13 +179,7 @@ QCoro::Task<> PinSetupScreen::checkCurrent() {
   const auto* accepted = std::get_if<PinAccepted>(&result);
   if (!accepted) {
     busy_ = false;
-    std::optional<QString> message;
-    if (std::holds_alternative<PinStoreFailed>(result)) {
-      message = texts.pinCheckFailed();
-    } else if (const auto* rejected = std::get_if<PinRejected>(&result); rejected && !rejected->waitUntil) {
-      message = pinWrongText(texts, rejected->triesLeft);
-    }
-    goTo(Step::current, message);
+    goTo(Step::current, pinCheckMessage(texts, result));
     co_return;
   }
   if (flow_ == PinFlow::turnOff) {

@@ -25,6 +25,14 @@ QString pinWrongText(const AppLocalizations& texts, int triesLeft) {
   return triesLeft <= countDownFrom ? pinTriesLeftText(texts, triesLeft) : texts.pinWrongTryAgain();
 }
 
+std::optional<QString> pinCheckMessage(const AppLocalizations& texts, const PinCheck& result) {
+  if (std::holds_alternative<PinStoreFailed>(result)) return texts.pinCheckFailed();
+  if (const auto* rejected = std::get_if<PinRejected>(&result); rejected && !rejected->waitUntil) {
+    return pinWrongText(texts, rejected->triesLeft);
+  }
+  return std::nullopt;
+}
+
 std::optional<std::chrono::microseconds> waitLeftOf(const AppLockStatus& status) {
   const AppLockOn* on = status.on();
   if (!on || !on->wait) return std::nullopt;

@@ -18,8 +18,6 @@ void PinWaitCountdown::sync() {
   ticker_ = Clock::current().startTimer(std::chrono::seconds(1), [this] { tick(); }, true);
 }
 
-void PinWaitCountdown::stop() { ticker_.reset(); }
-
 void PinWaitCountdown::tick() {
   const bool ended = !waitLeft();
   if (ended) ticker_.reset();

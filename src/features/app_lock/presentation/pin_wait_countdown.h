@@ -24,8 +24,6 @@ class PinWaitCountdown {
   PinWaitCountdown& operator=(const PinWaitCountdown&) = delete;
 
   void sync();
-  void stop();
-  bool ticking() const { return ticker_ != nullptr; }
   std::optional<std::chrono::microseconds> waitLeft() const;
 
  private:

@@ -11,8 +11,6 @@ namespace talvio {
 NewDeviceBanner::NewDeviceBanner(ProviderContainer& container, QMargins padding, QWidget* parent)
     : QWidget(parent), approvalOffered_(container.read(backendCapabilitiesProvider).deviceApproval), padding_(padding) {
   setObjectName(QStringLiteral("devices.newDeviceBanner"));
-  ticker_ = Clock::current().startTimer(
-      tickInterval, [self = QPointer<NewDeviceBanner>(this)] { if (self) self->update(); }, true);
   refresh();
 }
 

@@ -25,8 +25,6 @@ class NewDeviceBanner final : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr std::chrono::seconds tickInterval{30};
-
   NewDeviceBanner(ProviderContainer& container, QMargins padding, QWidget* parent = nullptr);
   ~NewDeviceBanner() override;
 
@@ -39,7 +37,6 @@ class NewDeviceBanner final : public QWidget {
   bool approvalOffered_ = false;
   QList<DeviceApprovalRequest> pending_;
   QMargins padding_;
-  std::unique_ptr<TimerHandle> ticker_;
 };
 
 // Shows `child` alone while no approval request waits; otherwise a scroll view
