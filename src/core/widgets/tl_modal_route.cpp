@@ -121,7 +121,7 @@ void TlModalRoute::paintEvent(QPaintEvent*) {
 }
 
 void TlModalRoute::mousePressEvent(QMouseEvent* event) {
-  if (!content_->geometry().contains(event->position().toPoint())) {
+  if (!content_->geometry().contains(event->position().toPoint()) && dismissible()) {
     close();
     return;
   }
@@ -130,10 +130,15 @@ void TlModalRoute::mousePressEvent(QMouseEvent* event) {
 
 void TlModalRoute::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    close();
+    if (dismissible()) close();
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+bool TlModalRoute::dismissible() const {
+  auto* card = qobject_cast<TlRouteContent*>(content_);
+  return !card || card->dismissible();
 }
 
 bool TlModalRoute::eventFilter(QObject* watched, QEvent* event) {

@@ -28,6 +28,9 @@ class TlRouteContent : public KitContainer {
   virtual bool castsShadow() const { return true; }
   // Whether the route dims the window with `overlay`; menus leave it clear.
   virtual bool dimsWindow() const { return true; }
+  // Whether a click on the backdrop or Escape may dismiss the route now
+  // (a form whose request runs keeps it open).
+  virtual bool dismissible() const { return true; }
 };
 
 // A modal route above everything in the opener's window: the window is
@@ -62,6 +65,7 @@ class TlModalRoute final : public QWidget {
  private:
   TlModalRoute(QWidget* window, QWidget* content);
   void place();
+  bool dismissible() const;
   void keepFocusInside(QWidget* now);
 
   QPointer<QWidget> window_;

@@ -6,7 +6,6 @@
 #include "core/widgets/tl_scroll.h"
 #include "core/widgets/tl_text.h"
 #include "features/account/presentation/change_password_form.h"
-#include "features/account/presentation/route_close_guard.h"
 #include "l10n/app_localizations.h"
 
 #include <QVBoxLayout>
@@ -67,8 +66,9 @@ ChangePasswordDialog::ChangePasswordDialog(ProviderContainer&, ChangePasswordFor
   connect(form_, &ChangePasswordForm::busyChanged, this, setClosable);
   connect(form_, &ChangePasswordForm::ended, this,
           [this](AccountChangeEnd end) { closeWith(end == AccountChangeEnd::done); });
-  new RouteCloseGuard(this, [this] { return form_->busy(); });
 }
+
+bool ChangePasswordDialog::dismissible() const { return !form_->busy(); }
 
 // The form goes first, so that it empties the fields while they still exist.
 ChangePasswordDialog::~ChangePasswordDialog() { delete form_; }

@@ -20,6 +20,9 @@ class ChangePasswordDialog final : public TlFramedDialog {
   explicit ChangePasswordDialog(ProviderContainer& container, QWidget* parent = nullptr);
   ~ChangePasswordDialog() override;
 
+  // Not while the request runs: the answer must reach the user.
+  bool dismissible() const override;
+
   ChangePasswordForm* form() const { return form_; }
 
  private:

@@ -8,7 +8,6 @@
 #include "core/widgets/tl_scroll.h"
 #include "core/widgets/tl_text.h"
 #include "features/account/presentation/delete_account_form.h"
-#include "features/account/presentation/route_close_guard.h"
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
@@ -114,8 +113,9 @@ DeleteAccountDialog::DeleteAccountDialog(DeleteAccountForm* form, QWidget* paren
   connect(form_, &DeleteAccountForm::ended, this, [this] {
     if (TlModalRoute* route = TlModalRoute::of(this)) route->close();
   });
-  new RouteCloseGuard(this, [this] { return form_->busy(); });
 }
+
+bool DeleteAccountDialog::dismissible() const { return !form_->busy(); }
 
 // The form goes first, so that it empties the field while it still exists.
 DeleteAccountDialog::~DeleteAccountDialog() { delete form_; }

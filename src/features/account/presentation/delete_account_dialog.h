@@ -20,6 +20,9 @@ class DeleteAccountDialog final : public TlFramedDialog {
   explicit DeleteAccountDialog(ProviderContainer& container, QWidget* parent = nullptr);
   ~DeleteAccountDialog() override;
 
+  // Not while the request runs: the answer must reach the user.
+  bool dismissible() const override;
+
   DeleteAccountForm* form() const { return form_; }
 
  private:
