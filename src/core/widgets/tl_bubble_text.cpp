@@ -110,6 +110,10 @@ QSize TlBubbleText::minimumSizeHint() const { return {0, 24}; }
 int TlBubbleText::heightForWidth(int width) const { return int(std::ceil(block(width).size().height())); }
 
 int TlBubbleText::tappableMentionAt(QPointF point) const {
+  // Most bubbles have nothing to tap: skip the layout on every mouse move.
+  if (std::none_of(mentions_.begin(), mentions_.end(), [](const auto& mention) { return bool(mention.onTap); })) {
+    return -1;
+  }
   const TextBlock text = block(width());
   const int index = text.hitTest(point);
   if (index < 0) return -1;
