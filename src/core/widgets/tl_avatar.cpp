@@ -45,7 +45,12 @@ QString firstKhmerSyllable(const QString& word) {
 }  // namespace
 
 TlAvatar::TlAvatar(QString name, TlAvatarSize size, bool group, bool online, QWidget* parent)
-    : KitWidget(parent), name_(std::move(name)), size_(size), group_(group), online_(online) {
+    : KitWidget(parent),
+      name_(std::move(name)),
+      initials_(initialsFor(name_)),
+      size_(size),
+      group_(group),
+      online_(online) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setExcludedFromAccessibility(!showsDot());
 }
@@ -136,7 +141,7 @@ void TlAvatar::paintEvent(QPaintEvent*) {
   }
   painter.fillPath(shape, c.brand100);
 
-  const QString initials = initialsFor(name_);
+  const QString& initials = initials_;
   if (!initials.isEmpty()) {
     const double fontSize = initialsFontSize(size_);
     TextStyle style;

@@ -50,6 +50,8 @@ class TlAvatar : public KitWidget {
 
  private:
   QString name_;
+  // Worked out once: the name never changes and paints are frequent.
+  QString initials_;
   TlAvatarSize size_;
   bool group_;
   bool online_;
