@@ -23,6 +23,9 @@ class AppLocalizations {
   // app_localizations_scope.h). Throws std::logic_error when there is none: that
   // is a wiring mistake, not a state to fall back from.
   static const AppLocalizations& of(const QWidget* widget);
+  // The same, or English for a widget not (yet) inside a scope, as kit
+  // controls built before they are placed are.
+  static const AppLocalizations& ofOrEnglish(const QWidget* widget);
   // The English catalogue, for code that runs outside any widget tree.
   static const AppLocalizations& english();
 

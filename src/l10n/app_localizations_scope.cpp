@@ -31,6 +31,14 @@ LocalizationsScope* scopeOn(const QWidget* widget) {
   return nullptr;
 }
 
+// The catalogue of the nearest scope at or above `widget`, or nullptr.
+const AppLocalizations* nearestTexts(const QWidget* widget) {
+  for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+    if (const LocalizationsScope* scope = scopeOn(w)) return &scope->texts();
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void installAppLocalizations(QWidget* root, std::shared_ptr<const AppLocalizations> texts) {
@@ -42,10 +50,13 @@ void installAppLocalizations(QWidget* root, std::shared_ptr<const AppLocalizatio
 }
 
 const AppLocalizations& AppLocalizations::of(const QWidget* widget) {
-  for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
-    if (const LocalizationsScope* scope = scopeOn(w)) return scope->texts();
-  }
+  if (const AppLocalizations* texts = nearestTexts(widget)) return *texts;
   throw std::logic_error("AppLocalizations::of: no localizations are installed above this widget");
+}
+
+const AppLocalizations& AppLocalizations::ofOrEnglish(const QWidget* widget) {
+  if (const AppLocalizations* texts = nearestTexts(widget)) return *texts;
+  return english();
 }
 
 }  // namespace talvio

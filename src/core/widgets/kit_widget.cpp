@@ -89,13 +89,7 @@ TalvioColors KitWidget::colors() const { return TalvioColorsContext::colors(this
 
 TalvioShadows KitWidget::shadows() const { return TalvioColorsContext::shadows(this); }
 
-const AppLocalizations& KitWidget::texts() const {
-  try {
-    return AppLocalizations::of(this);
-  } catch (const std::logic_error&) {
-    return AppLocalizations::english();
-  }
-}
+const AppLocalizations& KitWidget::texts() const { return AppLocalizations::ofOrEnglish(this); }
 
 QAccessible::State KitWidget::accessibleState() const {
   QAccessible::State state;

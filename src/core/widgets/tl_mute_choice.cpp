@@ -7,24 +7,11 @@
 #include "core/widgets/tl_opener_notes.h"
 #include "l10n/app_localizations.h"
 
-#include <stdexcept>
 
 namespace talvio {
 
-namespace {
-
-const AppLocalizations& textsOf(const QWidget* widget) {
-  try {
-    return AppLocalizations::of(widget);
-  } catch (const std::logic_error&) {
-    return AppLocalizations::english();
-  }
-}
-
-}  // namespace
-
 QCoro::Task<std::optional<MuteDuration>> showTlMuteChoice(QWidget* opener, QString chatName) {
-  const QString title = textsOf(opener).muteSheetTitle(chatName);
+  const QString title = AppLocalizations::ofOrEnglish(opener).muteSheetTitle(chatName);
   const bool twoPane = WidthClassContext::isTwoPane(*opener);
   ContentBuilder builder = [title, twoPane]() -> QWidget* {
     if (twoPane) return new TlMuteDialog(title, MuteDuration::forever);

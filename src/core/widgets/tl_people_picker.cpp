@@ -20,7 +20,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace talvio {
 
@@ -28,14 +27,6 @@ namespace {
 
 constexpr int kSideInset = 16;
 constexpr int kChipGap = 8;
-
-const AppLocalizations& textsOf(const QWidget* widget) {
-  try {
-    return AppLocalizations::of(widget);
-  } catch (const std::logic_error&) {
-    return AppLocalizations::english();
-  }
-}
 
 // Sends a layout request at once, so that sizes are right before this call returns.
 void layoutNow(QWidget* widget) {
@@ -373,7 +364,7 @@ void TlPeoplePicker::rebuildList(const TlPeoplePickerParams& before) {
     case TlPeoplePickerView::noResults:
       content = panel(QStringLiteral("peoplePicker.noResults"),
                       {.icon = QStringLiteral("user-search"),
-                       .title = textsOf(this).newChatNoResultsTitle(params_.query),
+                       .title = AppLocalizations::ofOrEnglish(this).newChatNoResultsTitle(params_.query),
                        .body = QStringLiteral("Check the spelling, or search by phone number. Only people with a "
                                               "Talvio account appear here.")});
       break;
