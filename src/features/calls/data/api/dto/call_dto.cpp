@@ -2,8 +2,8 @@
 
 #include "core/utils/enum_names.h"
 #include "core/utils/json/json_errors.h"
+#include "core/utils/json/lenient_json.h"
 #include "core/utils/json/strict_json.h"
-#include "features/messages/data/api/lenient_json.h"
 
 #include <QHashFunctions>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/utils/json/json.h"
+#include "core/utils/json/lenient_json.h"
 #include "features/chats/data/api/dto/chat_wire_enums.h"
 #include "features/messages/data/api/dto/message_wire_enums.h"
-#include "features/messages/data/api/lenient_json.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/json/json.h"
-#include "features/messages/data/api/lenient_json.h"
+#include "core/utils/json/lenient_json.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/utils/json/json.h"
+#include "core/utils/json/lenient_json.h"
 #include "features/media/data/api/dto/media_response_dto.h"
-#include "features/messages/data/api/lenient_json.h"
 
 #include <QDateTime>
 #include <QList>

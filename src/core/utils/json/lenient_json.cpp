@@ -1,4 +1,4 @@
-#include "features/messages/data/api/lenient_json.h"
+#include "core/utils/json/lenient_json.h"
 
 #include "core/diagnostics/developer_log.h"
 #include "core/utils/json/iso_time.h"
