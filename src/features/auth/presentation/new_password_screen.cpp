@@ -2,10 +2,8 @@
 
 #include "core/di/di.h"
 #include "core/diagnostics/uncaught_errors.h"
-#include "core/domain/width_class.h"
 #include "core/router/screen_registry.h"
 #include "core/theme/talvio_typography.h"
-#include "core/theme/theme_scope.h"
 #include "core/widgets/tl_banner.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_text.h"
@@ -17,7 +15,6 @@
 #include "features/auth/presentation/auth_phone_page.h"
 #include "l10n/app_localizations.h"
 
-#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -26,7 +23,7 @@ namespace talvio {
 namespace {
 
 const ScreenRegistration newPasswordScreen{"newPassword", [](const ScreenRequest& request) -> QWidget* {
-  return new NewPasswordScreen(request.container);
+  return new NewPasswordScreen(request.container, request.router);
 }};
 
 TlTextField* makePasswordField(const QString& label, const QString& hint, const QString& key) {
@@ -40,9 +37,8 @@ TlTextField* makePasswordField(const QString& label, const QString& hint, const 
 
 }  // namespace
 
-NewPasswordScreen::NewPasswordScreen(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container) {
-  setObjectName(QStringLiteral("gate.newPassword"));
+NewPasswordScreen::NewPasswordScreen(ProviderContainer& container, AppRouter& router, QWidget* parent)
+    : AuthScreen(container, router, QStringLiteral("gate.newPassword"), parent) {
   const AppLocalizations& texts = AppLocalizations::english();
   password_ = makePasswordField(texts.changePasswordNewLabel(), texts.changePasswordNewHint(),
                             QStringLiteral("newPassword.password"));
@@ -60,11 +56,6 @@ NewPasswordScreen::NewPasswordScreen(ProviderContainer& container, QWidget* pare
                           static_cast<QWidget*>(inlineError_), static_cast<QWidget*>(save_)}) {
     widget->setParent(this);
   }
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  watcher_ = new WidthClassWatcher(this);
-  connect(watcher_, &WidthClassWatcher::changed, this, &NewPasswordScreen::rebuild);
   rebuild();
 }
 
@@ -73,21 +64,12 @@ NewPasswordScreen::~NewPasswordScreen() {
   confirm_->setText(QString());
 }
 
-void NewPasswordScreen::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  const TalvioColors c = TalvioColorsContext::colors(this);
-  painter.fillRect(rect(), watcher_->isTwoPane() ? c.bg : c.surface);
-}
-
-// Lays the form out for the width class, keeping the fields and their texts.
-void NewPasswordScreen::rebuild() {
+// Lays the form out for the width class; the fields and their texts move
+// into the new frame before the old one goes.
+QWidget* NewPasswordScreen::build() {
   const AppLocalizations& texts = AppLocalizations::english();
-  const bool twoPane = watcher_->isTwoPane();
-  for (QWidget* kept : {static_cast<QWidget*>(password_), static_cast<QWidget*>(confirm_),
-                        static_cast<QWidget*>(inlineError_), static_cast<QWidget*>(save_)}) {
-    kept->setParent(this);
-  }
-  delete frame_;
+  const bool twoPane = isTwoPane();
+  setBackgroundRole(twoPane ? ColorRole::bg : ColorRole::surface);
 
   auto* title = new TlText(texts.newPasswordTitle(), TalvioTypography::sectionTitle(), ColorRole::ink);
   title->setHeading(true);
@@ -106,6 +88,7 @@ void NewPasswordScreen::rebuild() {
   fieldColumn->addWidget(confirm_);
   fieldColumn->addWidget(inlineError_);
 
+  QWidget* frame = nullptr;
   if (twoPane) {
     auto* heading = new QWidget;
     auto* headingColumn = new QVBoxLayout(heading);
@@ -113,17 +96,16 @@ void NewPasswordScreen::rebuild() {
     headingColumn->setSpacing(4);
     headingColumn->addWidget(title);
     headingColumn->addWidget(new TlText(texts.newPasswordSubtitle(), TalvioTypography::body(), ColorRole::inkMuted));
-    frame_ = new AuthDesktopCard({heading, banner, fields, save_}, 20);
+    frame = new AuthDesktopCard({heading, banner, fields, save_}, 20);
   } else {
     auto* note = new TlText(texts.changePasswordOtherDevices(), TalvioTypography::small(), ColorRole::inkMuted);
     note->setAlignment(Qt::AlignHCenter);
-    frame_ = new AuthPhonePage({title, AuthPhonePage::gap(16), banner, AuthPhonePage::gap(16), fields, nullptr,
+    frame = new AuthPhonePage({title, AuthPhonePage::gap(16), banner, AuthPhonePage::gap(16), fields, nullptr,
                                 AuthPhonePage::gap(16), save_, AuthPhonePage::gap(16), note},
                                QMargins(24, 24, 24, 24));
   }
-  layout()->addWidget(frame_);
   render();
-  update();
+  return frame;
 }
 
 void NewPasswordScreen::submit() {

@@ -1,28 +1,26 @@
 #pragma once
 
 #include "features/auth/domain/auth_form_error.h"
+#include "features/auth/presentation/auth_screen.h"
 
 #include <QCoroTask>
-#include <QWidget>
 
 #include <optional>
 
 namespace talvio {
 
 class AuthInlineError;
-class ProviderContainer;
 class TlButton;
 class TlTextField;
-class WidthClassWatcher;
 
 // The forced password change on the must-change-password gate: the user picks
 // a new password twice. No way back: the gate replaces the screen when the
 // change goes through or the hold is lost.
-class NewPasswordScreen final : public QWidget {
+class NewPasswordScreen final : public AuthScreen {
   Q_OBJECT
 
  public:
-  explicit NewPasswordScreen(ProviderContainer& container, QWidget* parent = nullptr);
+  NewPasswordScreen(ProviderContainer& container, AppRouter& router, QWidget* parent = nullptr);
   ~NewPasswordScreen() override;
 
   TlTextField* passwordField() const { return password_; }
@@ -35,16 +33,12 @@ class NewPasswordScreen final : public QWidget {
   void submit();
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  QWidget* build() override;
 
  private:
   QCoro::Task<> send(QString password, QString confirmation);
-  void rebuild();
   void render();
 
-  ProviderContainer& container_;
-  WidthClassWatcher* watcher_ = nullptr;
-  QWidget* frame_ = nullptr;
   TlTextField* password_ = nullptr;
   TlTextField* confirm_ = nullptr;
   AuthInlineError* inlineError_ = nullptr;

@@ -1,6 +1,7 @@
 // The forced password change: the new-password screen ends signed in, and a
 // hold that is dropped still ends its token on the backend.
 
+#include "core/router/app_router_provider.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_text_field.h"
 #include "features/account/signed_in_app.h"
@@ -20,7 +21,7 @@ class NewPasswordScreenTest : public accounttest::SignedInApp {
     auto signingIn = controller->signIn(demoPhone, demoPassword);
     ASSERT_EQ(waitForTask(std::move(signingIn), std::chrono::seconds(15)), std::nullopt);
     ASSERT_EQ(gate(), AppGate::mustChangePassword());
-    screen = new NewPasswordScreen(*container, &window);
+    screen = new NewPasswordScreen(*container, *container->read(appRouterProvider), &window);
     screen->resize(window.size());
     screen->show();
   }
