@@ -1,13 +1,8 @@
-#include "core/db/query_executor.h"
-#include "core/db/talvio_database_provider.h"
 #include "core/sync/local_cache_provider.h"
 #include "features/people/application/conversation_actions.h"
 #include "features/people/application/person_profile_providers.h"
 #include "features/signed_in_container.h"
 #include "support/event_loop.h"
-
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -22,18 +17,9 @@ class SignedInPeopleTest : public accounttest::SignedInContainerTest {
   void SetUp() override {
     SignedInContainerTest::SetUp();
     if (IsSkipped()) return;
-    start({databaseDirectoryProvider.overrideWithValue(dir.path())});
+    start();
     signIn();
   }
-
-  void TearDown() override {
-    if (container) container->dispose();
-    container.reset();
-    processEventsUntil([] { return false; }, 50ms);
-    waitForTask(QueryExecutor::waitForCloses(QDir(dir.path()).filePath(databaseFileName)));
-  }
-
-  QTemporaryDir dir;
 };
 
 TEST_F(SignedInPeopleTest, TheLocalCacheKnowsWhoIsSignedIn) {

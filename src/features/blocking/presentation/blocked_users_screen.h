@@ -1,5 +1,8 @@
 #pragma once
 
+#ifndef Q_MOC_RUN
+#include "core/di/async_value.h"
+#endif
 #include "core/di/provider_container.h"
 #include "features/blocking/domain/blocked_person.h"
 

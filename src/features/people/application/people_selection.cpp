@@ -3,6 +3,8 @@
 #include "features/people/application/people_providers.h"
 #include "features/people/application/people_search.h"
 
+#include <algorithm>
+
 namespace talvio {
 
 QStringList PeopleSelection::ids() const {

@@ -2,6 +2,7 @@
 
 #include "core/di/provider_container.h"
 #include "features/messages/domain/message.h"
+#include "features/people/domain/person.h"
 #include "features/reports/application/report_providers.h"
 
 #include <QPointer>

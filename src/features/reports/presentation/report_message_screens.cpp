@@ -108,7 +108,7 @@ ReportMessageScreen::ReportMessageScreen(ProviderContainer& container, AppRouter
   column->addWidget(bar);
   if (message && !message->id) message.reset();
   if (message) {
-    show(message);
+    showMessage(message);
   } else {
     spawn(lookUp(messageId));
   }
@@ -130,10 +130,10 @@ QCoro::Task<> ReportMessageScreen::lookUp(QString messageId) {
   }
   if (!self) co_return;
   if (found && found->chatId != chatId_) found.reset();
-  show(found);
+  showMessage(found);
 }
 
-void ReportMessageScreen::show(std::optional<Message> message) {
+void ReportMessageScreen::showMessage(std::optional<Message> message) {
   const AppLocalizations& texts = AppLocalizations::english();
   auto* column = static_cast<QVBoxLayout*>(layout());
   if (!message) {

@@ -34,7 +34,7 @@ class ReportMessageScreen final : public QWidget {
   ReportMessageForm* form() const { return form_; }
 
  private:
-  void show(std::optional<Message> message);
+  void showMessage(std::optional<Message> message);
   QCoro::Task<> lookUp(QString messageId);
   QCoro::Task<> send();
 

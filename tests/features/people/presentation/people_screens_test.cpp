@@ -1,21 +1,20 @@
-#include "core/db/query_executor.h"
-#include "core/db/talvio_database_provider.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_people_list_header.h"
+#include "core/widgets/tl_people_picker.h"
 #include "core/widgets/tl_person_row.h"
 #include "core/widgets/tl_tap_target.h"
 #include "core/widgets/tl_text_field.h"
 #include "features/blocking/application/blocking_providers.h"
 #include "features/blocking/presentation/blocked_users_screen.h"
+#include "features/people/application/people_selection.h"
 #include "features/people/presentation/new_chat/new_chat_view.h"
+#include "features/people/presentation/people_picker_view.h"
 #include "features/reports/presentation/report_message_form.h"
 #include "features/signed_in_container.h"
 #include "support/event_loop.h"
 #include "support/ui_kit.h"
 
-#include <QDir>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -31,7 +30,7 @@ class PeopleScreensTest : public accounttest::SignedInContainerTest {
     SignedInContainerTest::SetUp();
     if (IsSkipped()) return;
     ensureUiKit();
-    start({databaseDirectoryProvider.overrideWithValue(dir.path())});
+    start();
     signIn();
     window = std::make_unique<QWidget>();
     window->resize(480, 800);
@@ -39,10 +38,7 @@ class PeopleScreensTest : public accounttest::SignedInContainerTest {
 
   void TearDown() override {
     window.reset();
-    if (container) container->dispose();
-    container.reset();
-    processEventsUntil([] { return false; }, 50ms);
-    waitForTask(QueryExecutor::waitForCloses(QDir(dir.path()).filePath(databaseFileName)));
+    SignedInContainerTest::TearDown();
   }
 
   template <class W = QWidget>
@@ -58,7 +54,6 @@ class PeopleScreensTest : public accounttest::SignedInContainerTest {
     find<TlTextField>(QStringLiteral("newChat.search"))->editor()->setText(text);
   }
 
-  QTemporaryDir dir;
   std::unique_ptr<QWidget> window;
 };
 
@@ -101,6 +96,33 @@ TEST_F(PeopleScreensTest, NewChatFindsPeopleAndOpensTheDirectChatOnce) {
   ASSERT_TRUE(until([&] { return shown(QStringLiteral("newChat.error")); }));
   EXPECT_EQ(*view->error(), QStringLiteral("Henrik Jensen can no longer use Talvio."));
   EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(PeopleScreensTest, ThePickerNeverChoosesLockedPeopleAndTogglesTheOthers) {
+  const QString scope = QStringLiteral("addMembers:chat-design");
+  auto* view = new PeoplePickerView(*container, {.scope = scope, .lockedIds = {QStringLiteral("user-anna")}},
+                                    window.get());
+  view->resize(window->size());
+  window->show();
+  // Phone digits that every colleague's number holds.
+  ASSERT_TRUE(until([&] { return bool(view->picker()->params().onQueryChanged); }));
+  view->picker()->params().onQueryChanged(QStringLiteral("555"));
+  ASSERT_TRUE(until([&] { return view->picker()->params().people.size() >= 2; }));
+  auto entry = [&](const QString& id) {
+    for (const TlPickerPerson& person : view->picker()->params().people) {
+      if (person.id == id) return person;
+    }
+    return TlPickerPerson{};
+  };
+  EXPECT_TRUE(entry(QStringLiteral("user-anna")).alreadyMember);
+  auto chosen = [&] { return container->read(peopleSelectionProvider(scope)).size(); };
+  view->picker()->params().onToggle(entry(QStringLiteral("user-anna")));
+  EXPECT_EQ(chosen(), 0);
+  view->picker()->params().onToggle(entry(QStringLiteral("user-eva")));
+  EXPECT_EQ(chosen(), 1);
+  ASSERT_EQ(view->picker()->params().picked.size(), 1u);
+  view->picker()->params().onToggle(entry(QStringLiteral("user-eva")));
+  EXPECT_EQ(chosen(), 0);
 }
 
 TEST_F(PeopleScreensTest, BlockedUsersListsThemAndUnblockingRemovesTheRowAtOnce) {

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace talvio {
 
 PresenceHub::PresenceHub(FetchOne fetchOne, std::shared_ptr<ConnectionMonitor> monitor,

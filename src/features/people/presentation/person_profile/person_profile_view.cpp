@@ -74,8 +74,8 @@ PersonProfileView::PersonProfileView(ProviderContainer& container, Params params
         person_ = result && result->ok() ? std::optional<Person>(result->ok()->value) : std::nullopt;
         render();
       },
-      true, [this](std::exception_ptr) {
-        profile_ = AsyncValue<Result<Person>>::error(std::current_exception());
+      true, [this](std::exception_ptr error) {
+        profile_ = AsyncValue<Result<Person>>::error(error);
         render();
       });
   chatSubscription_ = container_.listen(
