@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/db/database_opener.h"
+#include "core/db/sql_connection.h"
 #include "core/db/talvio_database.h"
 #include "core/sync/local_cache.h"
 #include "core/sync/shared_result.h"
 #include "features/account_backend.h"
 #include "features/people/data/api/api_people_repository.h"
+#include "features/people/data/presence/presence_hub.h"
 #include "support/event_loop.h"
 #include "support/task_result.h"
 

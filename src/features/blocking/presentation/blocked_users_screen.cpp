@@ -81,7 +81,7 @@ QWidget* BlockedUsersScreen::state(const AsyncValue<QList<BlockedPerson>>& peopl
                                                co_await std::move(refreshing);
                                              }(container->read(blockActionsProvider.notifier())));
                                            },
-                                           TlButtonVariant::primary, QStringLiteral("blocked.retry")});
+                                           TlButtonVariant::primary, QStringLiteral("blocked.retry"), false});
     auto* failed = new TlFullScreenState(std::move(params));
     failed->setObjectName(QStringLiteral("blocked.loadFailed"));
     return failed;

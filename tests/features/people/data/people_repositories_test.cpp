@@ -55,7 +55,9 @@ TEST_F(PeopleRepositoryTest, SearchesShortQueriesLocallyAndLongOnesOnTheBackend)
       QDateTime::currentDateTimeUtc()));
   Chat group;
   group.id = QStringLiteral("g1");
-  group.kind = GroupChatKind{QStringLiteral("G"), 2};
+  GroupChatKind kind;
+  kind.title = QStringLiteral("G");
+  group.kind = kind;
   group.updatedAt = QDateTime::currentDateTimeUtc();
   resultOf(db->chatsDao().upsertChat(group));
   resultOf(db->groupMembersDao().replaceMembers(

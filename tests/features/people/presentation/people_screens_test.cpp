@@ -50,8 +50,11 @@ class PeopleScreensTest : public accounttest::SignedInContainerTest {
     return widget && widget->isVisibleTo(window.get());
   }
   bool until(const std::function<bool()>& done) { return processEventsUntil(done, 10s); }
+  // As typed: the field hears of edits, not of programmatic changes.
   void type(const QString& text) {
-    find<TlTextField>(QStringLiteral("newChat.search"))->editor()->setText(text);
+    QLineEdit* editor = find<TlTextField>(QStringLiteral("newChat.search"))->editor();
+    editor->setText(text);
+    Q_EMIT editor->textEdited(text);
   }
 
   std::unique_ptr<QWidget> window;

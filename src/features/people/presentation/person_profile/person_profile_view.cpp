@@ -185,7 +185,7 @@ void PersonProfileView::render() {
     state.compact = params_.inPane;
     state.actions.push_back(TlStateAction{texts.peopleTryAgain(),
                                           [container, userId] { container->invalidate(personProfileProvider(userId)); },
-                                          TlButtonVariant::primary, QStringLiteral("person.retry")});
+                                          TlButtonVariant::primary, QStringLiteral("person.retry"), false});
     body = new TlFullScreenState(std::move(state), nullptr, this);
     body->setObjectName(QStringLiteral("person.loadFailed"));
   } else {
