@@ -13,38 +13,32 @@ class FakeAnimations::Driver final : public QAnimationDriver {
     return std::chrono::duration_cast<std::chrono::milliseconds>(clock_.monotonicNow() - origin_).count();
   }
 
-  // Once started it keeps running: a stopped driver would make Qt read the wall clock again.
+  // Qt starts the driver when an animation runs and stops it when none is left.
   void start() override {
-    if (isRunning()) return;
     origin_ = clock_.monotonicNow();
+    frames_ = clock_.startTimer(std::chrono::milliseconds(16), [this] { advance(); }, true);
     QAnimationDriver::start();
-    if (!frames_) frames_ = clock_.startTimer(std::chrono::milliseconds(16), [this] { advance(); }, true);
   }
   void stop() override {
-    if (finishing_) QAnimationDriver::stop();
-  }
-
-  void finish() {
-    finishing_ = true;
     frames_.reset();
-    uninstall();
+    QAnimationDriver::stop();
   }
 
  private:
   FakeClock& clock_;
   std::chrono::nanoseconds origin_{0};
   std::unique_ptr<TimerHandle> frames_;
-  bool finishing_ = false;
 };
 
 FakeAnimations::FakeAnimations(FakeClock& clock) : clock_(clock), driver_(std::make_unique<Driver>(clock)) {
   driver_->install();
 }
 
-FakeAnimations::~FakeAnimations() { driver_->finish(); }
+FakeAnimations::~FakeAnimations() { driver_->uninstall(); }
 
 void FakeAnimations::run(std::chrono::milliseconds by) {
-  QCoreApplication::processEvents();
+  // Starting an animation takes two rounds of posted events.
+  for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
   clock_.advance(by);
   QCoreApplication::processEvents();
 }
