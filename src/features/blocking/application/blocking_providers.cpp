@@ -59,9 +59,8 @@ BlockOverrides BlockActions::build(Ref& ref) {
   for (const auto& subscription : std::as_const(held_)) subscription->cancel();
   held_.clear();
   tokens_.clear();
-  life_ = std::make_shared<Life>();
-  ref.onDispose([this, life = std::weak_ptr<Life>(life_)] {
-    if (life.expired()) return;
+  ref.onDispose([this] {
+    lifetime_.renew();
     for (const auto& subscription : std::as_const(held_)) subscription->cancel();
     held_.clear();
     tokens_.clear();
@@ -75,8 +74,8 @@ QCoro::Task<Result<void>> BlockActions::unblock(QString userId) { return change(
 
 QCoro::Task<Result<void>> BlockActions::change(QString userId, bool blocked) {
   const std::shared_ptr<BlockRepository> repository = repository_;
-  const std::weak_ptr<Life> life = life_;
-  auto token = std::make_shared<Life>();
+  const LifetimeGuard alive = lifetime_.guard();
+  auto token = std::make_shared<Token>();
   tokens_.insert(userId, token);
   release(userId);
   BlockOverrides next = state();
@@ -85,7 +84,7 @@ QCoro::Task<Result<void>> BlockActions::change(QString userId, bool blocked) {
 
   auto request = blocked ? repository->block(userId) : repository->unblock(userId);
   const Result<void> result = co_await std::move(request);
-  if (life.expired() || !mounted() || tokens_.value(userId) != token) co_return result;
+  if (!alive || !mounted() || tokens_.value(userId) != token) co_return result;
   if (result.ok()) {
     hold(userId, blocked, token);
   } else {
@@ -94,15 +93,14 @@ QCoro::Task<Result<void>> BlockActions::change(QString userId, bool blocked) {
   co_return result;
 }
 
-void BlockActions::hold(const QString& userId, bool blocked, const std::shared_ptr<Life>& token) {
-  std::weak_ptr<Life> life = life_;
-  std::weak_ptr<Life> weakToken = token;
+void BlockActions::hold(const QString& userId, bool blocked, const std::shared_ptr<Token>& token) {
+  std::weak_ptr<Token> weakToken = token;
   auto subscription = std::make_shared<Subscription>();
   *subscription = repository_->watchBlocked().listen(
-      [this, life, weakToken, userId, blocked](const QList<BlockedPerson>& list) {
-        if (life.expired() || weakToken.expired() || tokens_.value(userId) != weakToken.lock()) return;
+      lifetime_.bind([this, weakToken, userId, blocked](const QList<BlockedPerson>& list) {
+        if (weakToken.expired() || tokens_.value(userId) != weakToken.lock()) return;
         if (listsUser(list, userId) == blocked) forget(userId);
-      },
+      }),
       [](std::exception_ptr) {});
   // The held list may already agree: then the override is gone by now.
   if (tokens_.value(userId) == token) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/di/di.h"
+#include "core/utils/lifetime.h"
 #include "features/blocking/domain/block_repository.h"
 
 #include <QHash>
@@ -37,17 +38,19 @@ class BlockActions final : public Notifier<BlockOverrides> {
   QCoro::Task<Result<void>> refresh();
 
  private:
-  struct Life {};
+  // The latest change of one user; a late answer to an older one finds another.
+  struct Token {};
 
   QCoro::Task<Result<void>> change(QString userId, bool blocked);
-  void hold(const QString& userId, bool blocked, const std::shared_ptr<Life>& token);
+  void hold(const QString& userId, bool blocked, const std::shared_ptr<Token>& token);
   void forget(const QString& userId);
   void release(const QString& userId);
 
   std::shared_ptr<BlockRepository> repository_;
-  std::shared_ptr<Life> life_;
-  QHash<QString, std::shared_ptr<Life>> tokens_;
+  QHash<QString, std::shared_ptr<Token>> tokens_;
+  // Held per user while an override waits for the backend list, released on their own.
   QHash<QString, std::shared_ptr<Subscription>> held_;
+  Lifetime lifetime_;
 };
 
 extern const NotifierProvider<BlockActions> blockActionsProvider;

@@ -50,7 +50,7 @@ BlockedUsersScreen::BlockedUsersScreen(ProviderContainer& container, std::functi
   column_->setSpacing(0);
   width_ = new WidthClassWatcher(this);
   connect(width_, &WidthClassWatcher::changed, this, [this] { render(); });
-  subscription_ = container_.listen(
+  lifetime_ += container_.listen(
       blockedPeopleProvider,
       [this](const AsyncValue<QList<BlockedPerson>>& people) {
         people_ = people;
@@ -142,10 +142,9 @@ QWidget* BlockedUsersScreen::card(const QList<BlockedPerson>& people) {
     unblock->setKey(QStringLiteral("blocked.unblock.") + person.userId);
     unblock->setAccessibleName(texts.unblockPersonLabel(name));
     unblock->setFixedHeight(twoPane ? 36 : 40);
-    QPointer<BlockedUsersScreen> self(this);
-    unblock->setOnPressed([self, container, userId, rawName] {
-      if (self) spawn(unblockWithNote(self, *container, rawName, userId));
-    });
+    unblock->setOnPressed(lifetime_.bind([this, container, userId, rawName] {
+      spawn(unblockWithNote(this, *container, rawName, userId));
+    }));
     line->addWidget(unblock, 0, Qt::AlignVCenter);
     rows->addWidget(row);
   }
@@ -219,10 +218,9 @@ BlockedChatBar::BlockedChatBar(ProviderContainer& container, QString userId, QSt
   note->setAlignment(Qt::AlignCenter);
   note_ = note;
   ProviderContainer* containerPtr = &container;
-  QPointer<BlockedChatBar> self(this);
-  auto* button = new TlButton(texts.personUnblock(), [self, containerPtr, userId, name] {
-    if (self) spawn(unblockWithNote(self, *containerPtr, name, userId));
-  }, TlButtonVariant::secondary, TlButtonSize::large, surface);
+  auto* button = new TlButton(texts.personUnblock(), lifetime_.bind([this, containerPtr, userId, name] {
+    spawn(unblockWithNote(this, *containerPtr, name, userId));
+  }), TlButtonVariant::secondary, TlButtonSize::large, surface);
   button->setKey(QStringLiteral("chat.unblock"));
   button_ = button;
   width_ = new WidthClassWatcher(this);

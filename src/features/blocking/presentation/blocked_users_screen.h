@@ -4,6 +4,7 @@
 #include "core/di/async_value.h"
 #endif
 #include "core/di/provider_container.h"
+#include "core/utils/lifetime.h"
 #include "features/blocking/domain/blocked_person.h"
 
 #include <QPointer>
@@ -37,7 +38,7 @@ class BlockedUsersScreen final : public QWidget {
   QVBoxLayout* column_ = nullptr;
   QPointer<QWidget> content_;
   WidthClassWatcher* width_ = nullptr;
-  ProviderSubscription subscription_;
+  Lifetime lifetime_;
 };
 
 // Across the bottom of a direct chat with a blocked person, instead of the
@@ -54,6 +55,7 @@ class BlockedChatBar final : public QWidget {
   QWidget* note_ = nullptr;
   QWidget* button_ = nullptr;
   WidthClassWatcher* width_ = nullptr;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

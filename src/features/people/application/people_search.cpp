@@ -23,20 +23,16 @@ PeopleSearchState PeopleSearch::build(Ref& ref) {
   repository_ = ref.watch(peopleRepositoryProvider);
   timer_.reset();
   ++generation_;
-  life_ = std::make_shared<Life>();
-  ref.onDispose([this, life = std::weak_ptr<Life>(life_)] {
-    if (life.expired()) return;
+  ref.onDispose([this] {
     timer_.reset();
-    life_.reset();
+    lifetime_.renew();
   });
   ref.listen(connectionStatusProvider, [this](const AsyncValue<ConnectionStatus>& status) {
     const ConnectionStatus* now = status.valueOrNull();
     if (now && *now == ConnectionStatus::online && state().kind == PeopleSearchState::Kind::offline) retry();
   });
   // The empty query lists the people already known; it starts right after this build.
-  timer_ = Clock::current().startTimer(std::chrono::milliseconds(0), [this, life = std::weak_ptr<Life>(life_)] {
-    if (!life.expired()) spawn(search(QString()));
-  });
+  timer_ = Clock::current().startTimer(std::chrono::milliseconds(0), lifetime_.bind([this] { spawn(search(QString())); }));
   return PeopleSearchState::loading(QString(), std::nullopt);
 }
 
@@ -54,9 +50,7 @@ void PeopleSearch::setQuery(const QString& text) {
   timer_.reset();
   ++generation_;
   setState(PeopleSearchState::loading(query, keptPeople()));
-  timer_ = Clock::current().startTimer(debounce, [this, query, life = std::weak_ptr<Life>(life_)] {
-    if (!life.expired()) spawn(search(query));
-  });
+  timer_ = Clock::current().startTimer(debounce, lifetime_.bind([this, query] { spawn(search(query)); }));
 }
 
 void PeopleSearch::retry() {
@@ -68,11 +62,11 @@ void PeopleSearch::retry() {
 
 QCoro::Task<> PeopleSearch::search(QString query) {
   const quint64 generation = ++generation_;
-  const std::weak_ptr<Life> life = life_;
+  const LifetimeGuard alive = lifetime_.guard();
   const std::shared_ptr<PeopleRepository> repository = repository_;
   auto searching = repository->searchPeople(query);
   const Result<QList<Person>> answer = co_await std::move(searching);
-  if (life.expired() || !mounted() || generation != generation_) co_return;
+  if (!alive || !mounted() || generation != generation_) co_return;
   if (const auto* ok = answer.ok()) {
     setState(PeopleSearchState::answered(query, ok->value));
   } else if (answer.err()->failure.is<AppFailureNetwork>()) {

@@ -2,6 +2,7 @@
 
 #include "core/di/di.h"
 #include "core/utils/clock.h"
+#include "core/utils/lifetime.h"
 #include "features/people/domain/people_repository.h"
 
 #include <QList>
@@ -56,16 +57,15 @@ class PeopleSearch final : public Notifier<PeopleSearchState> {
   void retry();
 
  private:
-  struct Life {};
-
   std::optional<QList<Person>> keptPeople() const;
   QCoro::Task<> search(QString query);
 
   QString scope_;
   std::shared_ptr<PeopleRepository> repository_;
-  std::shared_ptr<Life> life_;
   quint64 generation_ = 0;
+  // The pending search: replaced at every keystroke.
   std::unique_ptr<TimerHandle> timer_;
+  Lifetime lifetime_;
 };
 
 extern const NotifierFamily<QString, PeopleSearch> peopleSearchProvider;

@@ -22,21 +22,21 @@ PeoplePickerView::PeoplePickerView(ProviderContainer& container, Params params, 
   column->addWidget(picker_);
 
   const QString scope = params_.scope;
-  searchSubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       peopleSearchProvider(scope),
       [this](const PeopleSearchState& state) {
         search_ = state;
         rebuild();
       },
       true);
-  selectionSubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       peopleSelectionProvider(scope),
       [this](const QList<Person>& chosen) {
         chosen_ = chosen;
         rebuild();
       },
       true);
-  presenceSubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       searchPresenceProvider(scope),
       [this](const AsyncValue<PresenceMap>& presence) {
         if (const PresenceMap* map = presence.valueOrNull()) presence_ = *map;

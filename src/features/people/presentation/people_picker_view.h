@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/di/provider_container.h"
+#include "core/utils/lifetime.h"
 #include "features/people/application/people_search.h"
 
 #include <QSet>
@@ -45,9 +46,7 @@ class PeoplePickerView final : public QWidget {
   QList<Person> chosen_;
   PresenceMap presence_;
   TlPeoplePicker* picker_ = nullptr;
-  ProviderSubscription searchSubscription_;
-  ProviderSubscription selectionSubscription_;
-  ProviderSubscription presenceSubscription_;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

@@ -15,10 +15,7 @@ const Provider<std::shared_ptr<ReportRepository>> reportRepositoryProvider{
     }};
 
 ReportFormState ReportForm::build(Ref& ref) {
-  life_ = std::make_shared<Life>();
-  ref.onDispose([this, life = std::weak_ptr<Life>(life_)] {
-    if (!life.expired()) life_.reset();
-  });
+  ref.onDispose([this] { lifetime_.renew(); });
   return {};
 }
 
@@ -54,7 +51,7 @@ QCoro::Task<ReportSendOutcome> ReportForm::send(AfterClose afterClose) {
 
   // Taken before the wait: the form may be gone when the answer comes, the
   // block must still happen.
-  const std::weak_ptr<Life> life = life_;
+  const LifetimeGuard alive = lifetime_.guard();
   const std::shared_ptr<ReportRepository> repository = ref().read(reportRepositoryProvider);
   const std::shared_ptr<BlockActions> blocking =
       alsoBlock ? ref().read(blockActionsProvider.notifier()) : std::shared_ptr<BlockActions>();
@@ -66,7 +63,7 @@ QCoro::Task<ReportSendOutcome> ReportForm::send(AfterClose afterClose) {
     const Result<void> blocked = co_await std::move(blockingNow);
     const std::optional<AppFailure> blockFailure =
         blocked.err() ? std::optional<AppFailure>(blocked.err()->failure) : std::nullopt;
-    if (life.expired() || !mounted()) {
+    if (!alive || !mounted()) {
       if (afterClose) afterClose(blockFailure);
       co_return ReportSendOutcome::ignored;
     }
@@ -76,7 +73,7 @@ QCoro::Task<ReportSendOutcome> ReportForm::send(AfterClose afterClose) {
     setState(std::move(done));
     co_return ReportSendOutcome::sent;
   }
-  if (life.expired() || !mounted()) {
+  if (!alive || !mounted()) {
     if (result.ok() && afterClose) afterClose(std::nullopt);
     co_return ReportSendOutcome::ignored;
   }

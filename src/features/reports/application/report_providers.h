@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/di/di.h"
+#include "core/utils/lifetime.h"
 #include "features/reports/domain/report_reason.h"
 #include "features/reports/domain/report_repository.h"
 
@@ -56,10 +57,8 @@ class ReportForm final : public Notifier<ReportFormState> {
   QCoro::Task<ReportSendOutcome> send(AfterClose afterClose = {});
 
  private:
-  struct Life {};
-
   ReportFormKey key_;
-  std::shared_ptr<Life> life_;
+  Lifetime lifetime_;
 };
 
 extern const NotifierFamily<ReportFormKey, ReportForm> reportFormProvider;

@@ -89,7 +89,7 @@ ReportMessageForm::ReportMessageForm(ProviderContainer& container, Message messa
   });
 
   const ReportFormKey formKey = key();
-  formSubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       reportFormProvider(formKey),
       [this](const ReportFormState& state) {
         state_ = state;
@@ -100,7 +100,7 @@ ReportMessageForm::ReportMessageForm(ProviderContainer& container, Message messa
     const QSignalBlocker quiet(details_);
     details_->setPlainText(state_.details);
   }
-  senderSubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       personProfileProvider(message_.senderId),
       [this](const AsyncValue<Result<Person>>& person) {
         const Result<Person>* result = person.valueOrNull();
@@ -108,21 +108,21 @@ ReportMessageForm::ReportMessageForm(ProviderContainer& container, Message messa
         render();
       },
       true, [](std::exception_ptr) {});
-  blockedSubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       shownBlockedProvider(message_.senderId),
       [this](bool blocked) {
         senderBlocked_ = blocked;
         render();
       },
       true);
-  offeredSubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       blockingOfferedProvider,
       [this](bool offered) {
         blockingOffered_ = offered;
         render();
       },
       true);
-  meSubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       currentUserIdProvider,
       [this](const AsyncValue<std::optional<QString>>& me) {
         if (me.hasValue()) myId_ = me.value();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/di/provider_container.h"
+#include "core/utils/lifetime.h"
 #include "features/messages/domain/message.h"
 #include "features/people/domain/person.h"
 #include "features/reports/application/report_providers.h"
@@ -54,11 +55,7 @@ class ReportMessageForm final : public QWidget {
   QWidget* detailsBox_ = nullptr;
   QPointer<QWidget> top_;
   QPointer<QWidget> bottom_;
-  ProviderSubscription formSubscription_;
-  ProviderSubscription senderSubscription_;
-  ProviderSubscription blockedSubscription_;
-  ProviderSubscription offeredSubscription_;
-  ProviderSubscription meSubscription_;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

@@ -115,7 +115,7 @@ ReportMessageScreen::ReportMessageScreen(ProviderContainer& container, AppRouter
 }
 
 QCoro::Task<> ReportMessageScreen::lookUp(QString messageId) {
-  QPointer<ReportMessageScreen> self(this);
+  const LifetimeGuard alive = lifetime_.guard();
   std::optional<Message> found;
   if (!messageId.isEmpty()) {
     try {
@@ -128,7 +128,7 @@ QCoro::Task<> ReportMessageScreen::lookUp(QString messageId) {
       // Unreadable store: the message counts as unavailable.
     }
   }
-  if (!self) co_return;
+  if (!alive) co_return;
   if (found && found->chatId != chatId_) found.reset();
   showMessage(found);
 }
@@ -172,7 +172,7 @@ void ReportMessageScreen::showMessage(std::optional<Message> message) {
     if (!form_ || !send_) return;
     const ReportFormState state = form_->state();
     send_->setBusy(state.sending);
-    send_->setOnPressed(state.reason && !state.sending ? std::function<void()>([this] { spawn(send()); })
+    send_->setOnPressed(state.reason && !state.sending ? std::function<void()>(lifetime_.bind([this] { spawn(send()); }))
                                                        : std::function<void()>());
     privacy->setText(AppLocalizations::english().reportPrivacyNote(form_->senderName()));
   };
@@ -183,7 +183,7 @@ void ReportMessageScreen::showMessage(std::optional<Message> message) {
 QCoro::Task<> ReportMessageScreen::send() {
   if (!form_) co_return;
   // Taken before sending: the screen may be gone when the answer comes.
-  QPointer<ReportMessageScreen> self(this);
+  const LifetimeGuard alive = lifetime_.guard();
   QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(this);
   const QString name = form_->senderName();
   const std::shared_ptr<ReportForm> notifier = form_->form();
@@ -192,7 +192,7 @@ QCoro::Task<> ReportMessageScreen::send() {
     if (closed) showReportClosedNote(messenger.data(), AppLocalizations::english(), *closed, name);
   });
   const ReportSendOutcome outcome = co_await std::move(sending);
-  if (!self || !form_) co_return;
+  if (!alive || !form_) co_return;
   const auto closed = reportClosedAfter(outcome, form_->state().blockFailure);
   if (!closed) co_return;
   if (router_.canPop()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/di/provider_container.h"
+#include "core/utils/lifetime.h"
 #include "features/messages/domain/message.h"
 #include "features/reports/presentation/report_closed.h"
 
@@ -43,6 +44,7 @@ class ReportMessageScreen final : public QWidget {
   QString chatId_;
   QPointer<ReportMessageForm> form_;
   QPointer<TlButton> send_;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

@@ -49,14 +49,14 @@ NewChatView::NewChatView(ProviderContainer& container, Params params, QWidget* p
   column_->addWidget(PeopleSurface::divider(this));
 
   listAllPeople_ = container_.read(backendCapabilitiesProvider).listAllPeople;
-  searchSubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       peopleSearchProvider(scope),
       [this](const PeopleSearchState& state) {
         state_ = state;
         render();
       },
       true);
-  presenceSubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       searchPresenceProvider(scope),
       [this](const AsyncValue<PresenceMap>& presence) {
         if (const PresenceMap* map = presence.valueOrNull()) {
@@ -222,11 +222,11 @@ void NewChatView::open(const Person& person) {
 }
 
 QCoro::Task<> NewChatView::openChat(Person person) {
-  QPointer<NewChatView> self(this);
+  const LifetimeGuard alive = lifetime_.guard();
   const std::shared_ptr<ConversationActions> actions = container_.read(conversationActionsProvider);
   auto opening = actions->openDirectChat(person.id);
   const Result<Chat> result = co_await std::move(opening);
-  if (!self) co_return;
+  if (!alive) co_return;
   opening_.reset();
   const AppLocalizations& texts = AppLocalizations::english();
   if (const auto* ok = result.ok()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/di/provider_container.h"
+#include "core/utils/lifetime.h"
 #include "features/people/application/people_search.h"
 
 #include <QPointer>
@@ -65,8 +66,7 @@ class NewChatView final : public QWidget {
   QVBoxLayout* column_ = nullptr;
   QPointer<TlBanner> banner_;
   QPointer<QWidget> body_;
-  ProviderSubscription searchSubscription_;
-  ProviderSubscription presenceSubscription_;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

@@ -39,7 +39,7 @@ PersonProfileScreen::PersonProfileScreen(ProviderContainer& container, AppRouter
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  meSubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       currentUserIdProvider,
       [this](const AsyncValue<std::optional<QString>>& me) {
         if (built_ || me.isLoading()) return;
@@ -62,7 +62,7 @@ void PersonProfileScreen::build(bool isMe) {
   more_->setVariant(TlButtonVariant::plain);
   more_->setSize(TlButtonSize::medium);
   more_->setKey(QStringLiteral("person.more"));
-  more_->setOnPressed([this] { spawn(openMore()); });
+  more_->setOnPressed(lifetime_.bind([this] { spawn(openMore()); }));
   bar_ = new TlTopBar({.title = QString(), .showBack = true}, {more_.data()}, this);
   bar_->setOnBack([router] {
     if (router->canPop()) router->pop();
@@ -96,7 +96,7 @@ QCoro::Task<> PersonProfileScreen::openMore() {
   if (!view_ || !view_->person()) co_return;
   const AppLocalizations& texts = AppLocalizations::english();
   const Person person = *view_->person();
-  QPointer<PersonProfileScreen> self(this);
+  const LifetimeGuard alive = lifetime_.guard();
   QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(this);
   std::vector<TlMenuItem> items;
   if (!person.phone.trimmed().isEmpty()) {
@@ -111,7 +111,7 @@ QCoro::Task<> PersonProfileScreen::openMore() {
   auto asking = showTlContextMenu(this, corner, std::move(items),
                                   texts.personMoreOptionsFor(displayPersonName(person.name, texts)), 220);
   const std::optional<QVariant> picked = co_await std::move(asking);
-  if (!picked || !self) co_return;
+  if (!picked || !alive) co_return;
   if (picked->toInt() == int(MoreAction::copyPhone)) {
     QGuiApplication::clipboard()->setText(formatPhoneNational(person.phone));
     if (messenger) {
@@ -122,7 +122,7 @@ QCoro::Task<> PersonProfileScreen::openMore() {
   }
   auto confirming = confirmAndBlock(this, container_, person.name, person.id);
   const bool confirmed = co_await std::move(confirming);
-  if (!confirmed || !self) co_return;
+  if (!confirmed || !alive) co_return;
   const auto direct = container_.read(directChatWithProvider(person.id));
   if (chat_ && direct.hasValue() && direct.value() && direct.value()->id == *chat_ && router_.canPop()) router_.pop();
 }

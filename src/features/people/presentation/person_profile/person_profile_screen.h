@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/di/provider_container.h"
+#include "core/utils/lifetime.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -42,7 +43,7 @@ class PersonProfileScreen final : public QWidget {
   QPointer<TlButton> more_;
   PersonProfileView* view_ = nullptr;
   bool built_ = false;
-  ProviderSubscription meSubscription_;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

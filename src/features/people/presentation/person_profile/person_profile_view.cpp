@@ -66,7 +66,7 @@ PersonProfileView::PersonProfileView(ProviderContainer& container, Params params
   }
 
   const QString userId = params_.userId;
-  profileSubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       personProfileProvider(userId),
       [this](const AsyncValue<Result<Person>>& value) {
         profile_ = value;
@@ -78,28 +78,28 @@ PersonProfileView::PersonProfileView(ProviderContainer& container, Params params
         profile_ = AsyncValue<Result<Person>>::error(error);
         render();
       });
-  chatSubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       directChatWithProvider(userId),
       [this](const AsyncValue<std::optional<Chat>>& chat) {
         if (chat.hasValue()) chat_ = chat.value();
         render();
       },
       true);
-  blockedSubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       shownBlockedProvider(userId),
       [this](bool blocked) {
         blocked_ = blocked;
         render();
       },
       true);
-  offeredSubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       blockingOfferedProvider,
       [this](bool offered) {
         blockingOffered_ = offered;
         render();
       },
       true);
-  presenceSubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       personPresenceProvider(userId),
       [this](const AsyncValue<std::optional<Presence>>& presence) {
         if (presence.hasValue()) {
@@ -109,7 +109,7 @@ PersonProfileView::PersonProfileView(ProviderContainer& container, Params params
         render();
       },
       true);
-  meSubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       currentUserIdProvider,
       [this](const AsyncValue<std::optional<QString>>& me) {
         if (me.hasValue()) myId_ = me.value();
@@ -227,11 +227,8 @@ QWidget* PersonProfileView::actions(const Person& person, bool isMe) {
                                  params_.inPane ? TlButtonSize::desktop : TlButtonSize::large);
     unblock->setKey(QStringLiteral("person.unblock"));
     unblock->setFullWidth(true);
-    QPointer<PersonProfileView> self(this);
     const Person who = person;
-    unblock->setOnPressed([self, who] {
-      if (self) spawn(unblockWithNote(self, self->container_, who.name, who.id));
-    });
+    unblock->setOnPressed(lifetime_.bind([this, who] { spawn(unblockWithNote(this, container_, who.name, who.id)); }));
     return unblock;
   }
   const bool active = person.accountStatus == AccountStatus::active;
@@ -239,15 +236,12 @@ QWidget* PersonProfileView::actions(const Person& person, bool isMe) {
   if (params_.inPane && chat_ && params_.chat == chat_->id) messageOffered = false;
 
   std::vector<TlButton*> tiles;
-  QPointer<PersonProfileView> self(this);
   if (messageOffered) {
     auto* messageTile = new TlButton(texts.personMessage(), {}, TlButtonVariant::secondary, TlButtonSize::large);
     messageTile->setIcon(QStringLiteral("message-circle"));
     messageTile->setKey(QStringLiteral("person.message"));
     messageTile->setBusy(opening_);
-    messageTile->setOnPressed([self, person] {
-      if (self) spawn(self->message(person));
-    });
+    messageTile->setOnPressed(lifetime_.bind([this, person] { spawn(message(person)); }));
     tiles.push_back(messageTile);
   }
   if (chat_) {
@@ -257,9 +251,7 @@ QWidget* PersonProfileView::actions(const Person& person, bool isMe) {
     muteTile->setIcon(muted ? QStringLiteral("bell") : QStringLiteral("bell-off"));
     muteTile->setKey(QStringLiteral("person.mute"));
     const Chat chat = *chat_;
-    muteTile->setOnPressed([self, person, chat] {
-      if (self) spawn(self->toggleMute(person, chat));
-    });
+    muteTile->setOnPressed(lifetime_.bind([this, person, chat] { spawn(toggleMute(person, chat)); }));
     tiles.push_back(muteTile);
   }
   if (tiles.empty()) return nullptr;
@@ -342,10 +334,8 @@ QWidget* PersonProfileView::content(const Person& person) {
       params_.inPane && !isMe && !blocked_ && person.accountStatus != AccountStatus::deleted && blockingOffered_;
   if (paneBlockOffered) {
     column->addSpacing(20);
-    QPointer<PersonProfileView> self(this);
-    auto* block = new TlButton(texts.personBlockUser(), [self, person] {
-      if (self) spawn(self->blockFromPane(person));
-    }, TlButtonVariant::dangerGhost, TlButtonSize::desktop, page);
+    auto* block = new TlButton(texts.personBlockUser(), lifetime_.bind([this, person] { spawn(blockFromPane(person)); }),
+                               TlButtonVariant::dangerGhost, TlButtonSize::desktop, page);
     block->setKey(QStringLiteral("person.blockPane"));
     block->setFullWidth(true);
     column->addWidget(block);
@@ -358,7 +348,7 @@ QWidget* PersonProfileView::content(const Person& person) {
 
 QCoro::Task<> PersonProfileView::message(Person person) {
   if (opening_) co_return;
-  QPointer<PersonProfileView> self(this);
+  const LifetimeGuard alive = lifetime_.guard();
   QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(this);
   const AppLocalizations& texts = AppLocalizations::english();
   std::optional<QString> chatId = chat_ ? std::optional<QString>(chat_->id) : std::nullopt;
@@ -368,7 +358,7 @@ QCoro::Task<> PersonProfileView::message(Person person) {
     const std::shared_ptr<ConversationActions> actions = container_.read(conversationActionsProvider);
     auto opening = actions->openDirectChat(person.id);
     const Result<Chat> result = co_await std::move(opening);
-    if (!self) co_return;
+    if (!alive) co_return;
     opening_ = false;
     render();
     if (const Err* err = result.err()) {
@@ -387,6 +377,7 @@ QCoro::Task<> PersonProfileView::message(Person person) {
 }
 
 QCoro::Task<> PersonProfileView::toggleMute(Person person, Chat chat) {
+  const LifetimeGuard alive = lifetime_.guard();
   QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(this);
   const AppLocalizations& texts = AppLocalizations::english();
   const std::shared_ptr<ChatRepository> chats = container_.read(chatRepositoryProvider);
@@ -398,7 +389,7 @@ QCoro::Task<> PersonProfileView::toggleMute(Person person, Chat chat) {
   } else {
     auto choosing = showTlMuteChoice(this, displayPersonName(person.name, texts));
     const std::optional<MuteDuration> choice = co_await std::move(choosing);
-    if (!choice) co_return;
+    if (!choice || !alive) co_return;
     auto muting = chats->mute(chat.id, muteEnd(*choice, Clock::current().now().toUTC()).value_or(mutedForever()));
     result = co_await std::move(muting);
   }
@@ -408,10 +399,10 @@ QCoro::Task<> PersonProfileView::toggleMute(Person person, Chat chat) {
 }
 
 QCoro::Task<> PersonProfileView::blockFromPane(Person person) {
-  QPointer<PersonProfileView> self(this);
+  const LifetimeGuard alive = lifetime_.guard();
   auto confirming = confirmAndBlock(this, container_, person.name, person.id);
   const bool confirmed = co_await std::move(confirming);
-  if (!confirmed || !self) co_return;
+  if (!confirmed || !alive) co_return;
   if (chat_ && params_.chat == chat_->id && params_.onClose) params_.onClose();
 }
 

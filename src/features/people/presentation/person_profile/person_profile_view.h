@@ -4,6 +4,7 @@
 #include "core/di/async_value.h"
 #endif
 #include "core/di/provider_container.h"
+#include "core/utils/lifetime.h"
 #include "features/chats/domain/chat.h"
 #include "features/people/domain/people_repository.h"
 
@@ -75,12 +76,7 @@ class PersonProfileView final : public QWidget {
 
   QVBoxLayout* column_ = nullptr;
   QPointer<QWidget> body_;
-  ProviderSubscription profileSubscription_;
-  ProviderSubscription chatSubscription_;
-  ProviderSubscription blockedSubscription_;
-  ProviderSubscription offeredSubscription_;
-  ProviderSubscription presenceSubscription_;
-  ProviderSubscription meSubscription_;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio
