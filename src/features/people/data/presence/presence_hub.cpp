@@ -125,6 +125,8 @@ Stream<PresenceMap> PresenceHub::watch(QStringList ids) {
              return Subscription();
            }
            const QStringList before = self->wanted();
+           // Read before subscribing: a first listener starts the poller, whose answer is no earlier value.
+           const std::optional<PresenceMap> latest = self->poller_->value();
            const quint64 token = ++self->nextToken_;
            self->watchers_[token] = ids;
            auto emit = std::make_shared<std::function<void(const PresenceMap&)>>(out.onData);
@@ -136,8 +138,8 @@ Stream<PresenceMap> PresenceHub::watch(QStringList ids) {
                [weak, ids, emit](const std::monostate&) {
                  if (auto hub = weak.lock()) (*emit)(pick(hub->view(hub->poller_->value()), ids));
                }));
-           if (const auto latest = self->poller_->value()) {
-             (*emit)(pick(self->view(latest), ids));
+           if (latest) {
+             (*emit)(pick(self->view(self->poller_->value()), ids));
              const bool allWanted = std::all_of(ids.begin(), ids.end(),
                                                 [&before](const QString& id) { return before.contains(id); });
              if (!allWanted) {
