@@ -34,6 +34,7 @@ TalvioApp::TalvioApp(ProviderContainer& container, QWidget* parent) : QWidget(pa
   setWindowTitle(AppLocalizations::english().appTitle());
   setWindowIcon(NativeSystemTray::programIcon());
 
+  resize(1100, 720);
   // The router drives every page from here on.
   routerView_ = new RouterView(container_.read(appRouterProvider), container_, container_.read(screenRegistryProvider));
   page_ = routerView_;
@@ -51,7 +52,6 @@ TalvioApp::TalvioApp(ProviderContainer& container, QWidget* parent) : QWidget(pa
       themeModeProvider, [this](const std::optional<ThemeMode>&, const ThemeMode& mode) { applyThemeMode(mode); },
       true);
   backgroundSync_ = container_.listen(backgroundSyncProvider, [](const std::monostate&) {}, true);
-  resize(1100, 720);
 }
 
 Brightness TalvioApp::brightnessOf(ThemeMode mode) {

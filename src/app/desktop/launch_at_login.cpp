@@ -14,7 +14,8 @@ QCoro::Task<> LaunchAtLoginSetting::refresh() {
   if (!service) co_return;
   const bool enabled = co_await service->isEnabled();
   if (!*alive || !mounted()) co_return;
-  const bool* shown = state().valueOrNull();
+  const AsyncValue<bool> now = state();
+  const bool* shown = now.valueOrNull();
   if (!shown || *shown != enabled) setData(enabled);
 }
 
@@ -23,7 +24,8 @@ QCoro::Task<> LaunchAtLoginSetting::toggle() {
   auto service = service_;
   if (!service) co_return;
   std::optional<bool> current;
-  if (const bool* shown = state().valueOrNull()) current = *shown;
+  const AsyncValue<bool> shownNow = state();
+  if (const bool* shown = shownNow.valueOrNull()) current = *shown;
   if (!current) current = co_await service->isEnabled();
   if (!*alive || !mounted()) co_return;
   setData(!*current);

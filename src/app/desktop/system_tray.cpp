@@ -4,6 +4,7 @@
 #include "core/utils/assets.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>

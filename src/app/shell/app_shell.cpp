@@ -31,8 +31,7 @@ AppShell::AppShell(StatefulNavigationShell& shell, ProviderContainer& container,
 
 AppShell::~AppShell() {
   // The branches belong to this frame whatever the layout.
-  if (desktop_) desktop_->release();
-  shell_.setParent(this);
+  if (desktop_) desktop_->release(this);
 }
 
 void AppShell::arrange() {
@@ -40,7 +39,7 @@ void AppShell::arrange() {
   if (twoPane_ == twoPane) return;
   twoPane_ = twoPane;
   if (desktop_) {
-    desktop_->release();
+    desktop_->release(this);
     desktop_->hide();
     desktop_->deleteLater();
     desktop_ = nullptr;

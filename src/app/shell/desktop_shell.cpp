@@ -148,10 +148,10 @@ DesktopShell::DesktopShell(StatefulNavigationShell& shell, ProviderContainer& co
 
 DesktopShell::~DesktopShell() = default;
 
-void DesktopShell::release() {
+void DesktopShell::release(QWidget* owner) {
   disconnect(&shell_, nullptr, this, nullptr);
   detailPane_->layout()->removeWidget(&shell_);
-  shell_.setParent(nullptr);
+  shell_.setParent(owner);
 }
 
 void DesktopShell::openMenu() { menu_->open(); }

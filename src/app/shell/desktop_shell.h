@@ -43,8 +43,8 @@ class DesktopShell final : public QWidget {
 
   DesktopMenu* menu() const { return menu_; }
   void openMenu();
-  // Gives the branches' widget back to its owner before this layout goes.
-  void release();
+  // Hands the branches' widget to `owner` before this layout goes.
+  void release(QWidget* owner);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
