@@ -267,7 +267,7 @@ QWidget* TlVirtualList::realise(Row& row) {
   row.widget = widget;
   if (measuredWidth_ > 0) widget->resize(measuredWidth_, widget->height());
   widget->show();
-  emit rowRealised(row.key, widget);
+  Q_EMIT rowRealised(row.key, widget);
   return widget;
 }
 

@@ -103,7 +103,7 @@ class TlVirtualList : public QAbstractScrollArea {
   void setScrollOffset(int offset);
   int contentHeight() const;
 
- signals:
+ Q_SIGNALS:
   void rowRealised(const QString& key, QWidget* row);
 
  protected:

@@ -129,7 +129,9 @@ TEST_F(VirtualListTest, UpdatedKeysAloneAreBuiltAndMeasuredAgain) {
   EXPECT_EQ(f.measured[QStringLiteral("k2")], measured.at(QStringLiteral("k2")) + 1);
   EXPECT_EQ(f.list.row(QStringLiteral("k1")), other);
   for (const auto& [key, times] : built) {
-    if (key != QStringLiteral("k2")) EXPECT_EQ(f.built[key], times) << key.toStdString();
+    if (key != QStringLiteral("k2")) {
+      EXPECT_EQ(f.built[key], times) << key.toStdString();
+    }
   }
 }
 
@@ -186,7 +188,7 @@ TEST_F(VirtualListTest, ScrollToKeyRevealsTheRow) {
   Fixture f(3000);
   EXPECT_FALSE(f.list.scrollToKey(QStringLiteral("missing")));
   // Far below, through rows never measured (their estimate is off): the whole row shows.
-  for (const QString key : {QStringLiteral("k2500"), QStringLiteral("k10"), QStringLiteral("k2999"), QStringLiteral("k0")}) {
+  for (const QString& key : {QStringLiteral("k2500"), QStringLiteral("k10"), QStringLiteral("k2999"), QStringLiteral("k0")}) {
     ASSERT_TRUE(f.list.scrollToKey(key));
     const QRect r = f.list.rowRect(key);
     EXPECT_GE(r.top(), 0) << key.toStdString();
