@@ -22,6 +22,7 @@ class TlPeoplePickerList : public TlVirtualList {
  public:
   struct Entry {
     QString id;
+    // Rows are built from it again as they scroll into view: no `trailing` widget here.
     TlPersonRowConfig row;
   };
 

@@ -230,7 +230,8 @@ bool TlVirtualList::atLeadingEdge() const {
 TlVirtualList::Anchor TlVirtualList::anchor() const {
   Anchor a;
   if (!started_) return a;
-  if (atLeadingEdge()) {
+  // A resize keeps a list that rested at its edge there.
+  if (atLeadingEdge() || (restedAtEdge_ && viewport()->size() != laidOutSize_)) {
     a.atLeadingEdge = true;
     return a;
   }
@@ -303,16 +304,18 @@ void TlVirtualList::relayout() {
   laying_ = true;
   const int width = viewport()->width();
   const int vh = viewport()->height();
+  if (!started_ && !rows_.empty()) {
+    // The first rows: at the leading edge.
+    started_ = true;
+    scroll_ = reversed_ ? std::numeric_limits<int>::max() / 2 : 0;
+    scroll_ = std::clamp(scroll_, 0, std::max(0, contentHeight() - vh));
+  }
   const Anchor before = anchor();
   if (width != measuredWidth_) {
     // Heights hold for one width: all are measured again as they come near.
     measuredWidth_ = width;
     for (Row& row : rows_) row.height = -1;
     invalidateFrom(0);
-  }
-  if (!started_ && !rows_.empty()) {
-    restore(before);
-    started_ = true;
   }
   int first = 0;
   int last = -1;
@@ -353,6 +356,8 @@ void TlVirtualList::relayout() {
     if (widget) widget->setGeometry(0, pad + offsets_[size_t(i)] - scroll_, width, heightOf(row));
   }
   syncScrollBar();
+  restedAtEdge_ = atLeadingEdge();
+  laidOutSize_ = viewport()->size();
   viewport()->update();
   laying_ = false;
 }

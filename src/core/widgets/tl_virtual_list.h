@@ -156,6 +156,8 @@ class TlVirtualList : public QAbstractScrollArea {
   bool reversed_ = false;
   bool laying_ = false;
   bool started_ = false;
+  bool restedAtEdge_ = false;
+  QSize laidOutSize_;
   std::optional<ColorRole> surface_ = ColorRole::surface;
   std::function<void()> onLeaveTop_;
 };

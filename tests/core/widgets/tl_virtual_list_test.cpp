@@ -41,6 +41,8 @@ class Fixture {
     list.resize(360, 400);
     list.show();
     QCoreApplication::processEvents();
+    // Showing focuses the first row; these tests focus rows themselves.
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
   }
 
   static int heightOf(const QString& key) { return 40 + int(qHash(key) % 5) * 13; }
@@ -64,6 +66,7 @@ class VirtualListTest : public ::testing::Test {
 
 TEST_F(VirtualListTest, OnlyRowsNearTheViewportExist) {
   Fixture f(2000);
+  f.measured.clear();
   // 400 px of viewport and 600 px of margin below: at most 1000 / 40 + 1 rows.
   const auto atTop = f.list.realisedRows().size();
   EXPECT_GE(atTop, 1000u / 92);
@@ -74,7 +77,7 @@ TEST_F(VirtualListTest, OnlyRowsNearTheViewportExist) {
   EXPECT_EQ(f.list.findChild<QWidget*>(QStringLiteral("test.row.k0")), f.list.row(QStringLiteral("k0")));
 
   f.list.setScrollOffset(f.list.contentHeight() / 2);
-  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(f.list.row(QStringLiteral("k0")), nullptr);
   EXPECT_EQ(f.list.findChild<QWidget*>(QStringLiteral("test.row.k0")), nullptr);
   EXPECT_LE(f.list.realisedRows().size(), 1600u / 40 + 2);
@@ -82,13 +85,15 @@ TEST_F(VirtualListTest, OnlyRowsNearTheViewportExist) {
   const auto rows = f.list.realisedRows();
   for (size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i]->y(), rows[i - 1]->geometry().bottom() + 1);
 
-  // Whatever was scrolled through was measured once at this width.
+  // Whatever was scrolled through was measured once at this width; the first rows not again.
   f.list.setScrollOffset(0);
+  EXPECT_FALSE(f.measured.empty());
   for (const auto& [key, times] : f.measured) EXPECT_EQ(times, 1) << key.toStdString();
-  const auto k0 = f.measured[QStringLiteral("k0")];
+  EXPECT_EQ(f.measured.count(QStringLiteral("k0")), 0u);
+  // A new width measures again.
   f.list.resize(300, 400);
   QCoreApplication::processEvents();
-  EXPECT_EQ(f.measured[QStringLiteral("k0")], k0 + 1);
+  EXPECT_EQ(f.measured[QStringLiteral("k0")], 1);
 }
 
 TEST_F(VirtualListTest, RowStateLivesByKey) {
@@ -162,13 +167,14 @@ TEST_F(VirtualListTest, InsertsAboveKeepTheVisibleRowInPlace) {
 }
 
 TEST_F(VirtualListTest, ReversedListGrowsOlderWithoutMoving) {
-  Fixture f(5, true);
+  Fixture f(4, true);
   // Short: the first key sits at the bottom, the rows rest on the bottom edge.
+  ASSERT_LT(f.list.contentHeight(), f.list.viewport()->height());
   EXPECT_EQ(f.list.rowRect(QStringLiteral("k0")).bottom(), f.list.viewport()->height() - 1);
   EXPECT_LT(f.list.rowRect(QStringLiteral("k4")).y(), f.list.rowRect(QStringLiteral("k0")).y());
 
   // Older messages arrive (they go last, above); the newest stays at the bottom.
-  f.list.insertKeys(-1, Fixture::keys(5, 300));
+  f.list.insertKeys(-1, Fixture::keys(4, 300));
   EXPECT_EQ(f.list.rowRect(QStringLiteral("k0")).bottom(), f.list.viewport()->height() - 1);
   // Scrolled back into the history, more history keeps the reader's place.
   f.list.scrollToKey(QStringLiteral("k150"));
@@ -258,7 +264,7 @@ TEST_F(VirtualListTest, RowsAreNodesForAssistiveTechnology) {
   f.list.setScrollOffset(500);
   QCoreApplication::processEvents();
   f.list.setScrollOffset(0);
-  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QAccessibleInterface* viewport = QAccessible::queryAccessibleInterface(f.list.viewport());
   ASSERT_NE(viewport, nullptr);
   // The realised rows and nothing else, each with its role, label and press action.
