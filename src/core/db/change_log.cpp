@@ -11,6 +11,7 @@ namespace talvio {
 namespace {
 
 constexpr const char* kFunction = "talvio_row_changed";
+constexpr std::size_t kRowLimit = 10'000;
 enum Operation { insertRow = 0, updateRow = 1, deleteRow = 2 };
 
 void onUpdate(void* context, int, const char*, const char* table, sqlite3_int64) {
@@ -125,7 +126,24 @@ void ChangeLog::recordTable(const char* table) {
 
 void ChangeLog::recordRow(int table, int operation, std::int64_t rowid, const QString& oldKey, const QString& oldChat,
                           const QString& newKey, const QString& newChat) {
+  if (collapsed_ || pendingRows_.size() >= kRowLimit) {
+    if (table < 0 || static_cast<std::size_t>(table) >= trackedNames_.size()) return;
+    const QByteArray& name = trackedNames_[static_cast<std::size_t>(table)];
+    for (const QByteArray& pending : pendingTables_) {
+      if (pending == name) return;
+    }
+    pendingTables_.push_back(name);
+    return;
+  }
   pendingRows_.push_back(PendingRow{table, operation, rowid, oldKey, oldChat, newKey, newChat});
+}
+
+void ChangeLog::collapseIfLarge() {
+  if (committed_.rows().size() <= kRowLimit) return;
+  ChangeSet tablesOnly;
+  for (const QString& table : committed_.tables()) tablesOnly.addTable(table);
+  committed_ = std::move(tablesOnly);
+  collapsed_ = true;
 }
 
 void ChangeLog::dropSince(Mark mark) {
@@ -168,11 +186,13 @@ void ChangeLog::commit() {
     }
   }
   rollback();
+  collapseIfLarge();
 }
 
 ChangeSet ChangeLog::take() {
   ChangeSet result;
   std::swap(result, committed_);
+  collapsed_ = false;
   return result;
 }
 

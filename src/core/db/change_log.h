@@ -25,6 +25,8 @@ struct RowTracking {
 // tables through temporary triggers calling back into it, writes to any other
 // table through the update hook. Changes stay pending until their transaction
 // commits; a rolled-back transaction or a failed statement drops its own.
+// Past 10,000 rows between two take() calls (a bulk import), rows are no
+// longer named: their tables are reported whole, which wakes every watch of them.
 // Lives on the connection's thread.
 class ChangeLog {
  public:
@@ -68,11 +70,15 @@ class ChangeLog {
     QString newChat;
   };
 
+  void collapseIfLarge();
+
   std::vector<RowTracking> tracked_;
   std::vector<QByteArray> trackedNames_;
   std::vector<PendingRow> pendingRows_;
   std::vector<QByteArray> pendingTables_;
   ChangeSet committed_;
+  // A bulk write past the row limit is reported by table only, until the next take().
+  bool collapsed_ = false;
 };
 
 }  // namespace talvio

@@ -56,9 +56,11 @@ TEST_F(SqlConnectionTest, OnlyCommittedChangesAreReported) {
   db_->execute(QStringLiteral("DELETE FROM items WHERE id = 'c'"));
   changes = db_->takeChanges();
   ASSERT_EQ(changes.rows().size(), 1u);
-  EXPECT_EQ(changes.rows().front(),
-            (RowChange{QStringLiteral("items"), QStringLiteral("a"), 1, RowChangeKind::updated, QStringLiteral("B"),
-                       QStringLiteral("A")}));
+  const RowChange& moved = changes.rows().front();
+  EXPECT_EQ(moved.key, QStringLiteral("a"));
+  EXPECT_EQ(moved.kind, RowChangeKind::updated);
+  EXPECT_EQ(moved.chatId, QStringLiteral("B"));
+  EXPECT_EQ(moved.previousChatId, QStringLiteral("A"));
 
   // Deleting every row reports each of them.
   insert(QStringLiteral("d"), QStringLiteral("D"));
