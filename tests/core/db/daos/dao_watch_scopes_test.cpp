@@ -6,7 +6,7 @@
 #include "core/db/daos/pins_dao.h"
 #include "core/db/daos/sync_cursors_dao.h"
 #include "core/db/store_fixture.h"
-#include "support/event_loop.h"
+#include "support/eventually.h"
 
 namespace talvio {
 namespace {
@@ -58,7 +58,7 @@ TEST_F(DaoWatchScopesTest, WatchesOfChatAStaySilentWhileChatBChangesAndWakeOnceP
   subs.push_back(db_->chatsDao().watchChat(kA).listen([&](const auto&) { ++others; }));
   subs.push_back(db_->groupMembersDao().watchMembers(kA).listen([&](const auto&) { ++others; }));
   subs.push_back(db_->pinsDao().watchPins(kA).listen([&](const auto&) { ++others; }));
-  ASSERT_TRUE(processEventsUntil([&] { return thread.size() == 1 && others == 4; }));
+  ASSERT_EVENTUALLY(thread.size() == 1 && others == 4);
   const std::uint64_t opened = runs();
 
   // Every kind of write for chat B, each its own commit.
@@ -83,7 +83,7 @@ TEST_F(DaoWatchScopesTest, WatchesOfChatAStaySilentWhileChatBChangesAndWakeOnceP
   resultOf(db_->messagesDao().upsertMessages(
       {message(QStringLiteral("a1"), kA, 1), message(QStringLiteral("a2"), kA, 2), message(QStringLiteral("a3"), kA, 3)}));
   EXPECT_EQ(runs(), opened + 2);
-  ASSERT_TRUE(processEventsUntil([&] { return thread.size() == 2; }));
+  ASSERT_EVENTUALLY(thread.size() == 2);
   EXPECT_EQ(ids(thread.last()), (QStringList{QStringLiteral("a3"), QStringLiteral("a2"), QStringLiteral("a1")}));
 
   // Each per-chat table of A wakes its own watch only.
@@ -93,21 +93,21 @@ TEST_F(DaoWatchScopesTest, WatchesOfChatAStaySilentWhileChatBChangesAndWakeOnceP
   EXPECT_EQ(runs(), opened + 4);
   resultOf(db_->pinsDao().replacePins(kA, {}, kBase));
   EXPECT_EQ(runs(), opened + 5);
-  ASSERT_TRUE(processEventsUntil([&] { return others == 4 + 4; }));
+  ASSERT_EVENTUALLY(others == 4 + 4);
 }
 
 TEST_F(DaoWatchScopesTest, ThreadWatchNamesTheMessagesThatChanged) {
   QList<Watched<QList<Message>>> seen;
   Subscription sub = db_->messagesDao().watchMessagesForChatWithChanges(kA).listen(
       [&](const Watched<QList<Message>>& watched) { seen.append(watched); });
-  ASSERT_TRUE(processEventsUntil([&] { return seen.size() == 1; }));
+  ASSERT_EVENTUALLY(seen.size() == 1);
   EXPECT_TRUE(seen[0].initial);
   EXPECT_TRUE(seen[0].changes.isEmpty());
 
   const QString table = QStringLiteral("cached_messages");
   auto next = [&] {
     const qsizetype before = seen.size();
-    EXPECT_TRUE(processEventsUntil([&] { return seen.size() == before + 1; }));
+    EXPECT_EVENTUALLY(seen.size() == before + 1);
     EXPECT_FALSE(seen.last().initial);
     return seen.last().changes;
   };
@@ -138,10 +138,10 @@ TEST_F(DaoWatchScopesTest, ReplacingTheChatListReportsUpdatesNotDeletesAndInsert
   QList<Watched<QList<Chat>>> seen;
   Subscription sub =
       db_->chatsDao().watchChatsWithChanges().listen([&](const Watched<QList<Chat>>& watched) { seen.append(watched); });
-  ASSERT_TRUE(processEventsUntil([&] { return seen.size() == 1; }));
+  ASSERT_EVENTUALLY(seen.size() == 1);
 
   resultOf(db_->chatsDao().replaceAll({chat(QStringLiteral("y"), 5), chat(QStringLiteral("z"), 3)}));
-  ASSERT_TRUE(processEventsUntil([&] { return seen.size() == 2; }));
+  ASSERT_EVENTUALLY(seen.size() == 2);
   const QString table = QStringLiteral("cached_chats");
   const ChangeSet& changes = seen[1].changes;
   EXPECT_EQ(changes.removed(table), QSet<QString>{QStringLiteral("x")});
