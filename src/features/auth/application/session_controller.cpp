@@ -3,6 +3,9 @@
 #include "core/db/local_data_wiper.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/diagnostics/uncaught_errors.h"
+#include "core/security/secure_store_exception.h"
+#include "core/security/secure_store_keys.h"
+#include "core/security/secure_store_provider.h"
 #include "core/utils/reactive/stream_await.h"
 
 #include <QTimer>
@@ -34,6 +37,8 @@ BlockedReason blockedReasonOf(const SessionEvent& event) {
 AppGate SessionController::build(Ref& ref) {
   ref_ = ref;
   repository_ = ref.watch(authRepositoryProvider);
+  store_ = ref.read(secureStoreProvider);
+  heldByKeyring_.set(false);
   events_ = repository_->sessionEvents().listen([this, ref](const SessionEvent& event) {
     if (alive(ref)) onSessionEvent(event);
   });
@@ -50,6 +55,17 @@ AppGate SessionController::build(Ref& ref) {
 
 QCoro::Task<> SessionController::restore(Ref ref) {
   auto repository = repository_;
+  auto store = store_;
+  // The keyring opens first, its prompt explained by the starting screen. A
+  // restore over a keyring that cannot be read would start signed out, wipe
+  // the local data and then fail to keep the next sign-in.
+  try {
+    co_await store->containsKey(SecureStoreKeys::session);
+  } catch (const SecureStoreException&) {
+    logWarning(QStringLiteral("the secure store cannot be used: "), std::current_exception());
+    if (alive(ref) && state() == AppGate::starting()) heldByKeyring_.set(true);
+    co_return;
+  }
   std::optional<SignInOutcome> outcome;
   try {
     outcome = co_await repository->restore();
@@ -282,6 +298,12 @@ QCoro::Task<> SessionController::signOutWork() {
   };
   spawn(work(repository_, done));
   if (!done->value()) co_await firstWhere(done->watch(), [](bool finished) { return finished; });
+}
+
+void SessionController::retryStart() {
+  if (!heldByKeyring_.value() || !(state() == AppGate::starting())) return;
+  heldByKeyring_.set(false);
+  spawn(restore(ref_));
 }
 
 void SessionController::backToSignIn() {

@@ -6,6 +6,7 @@
 #include "core/utils/reactive/value_stream.h"
 #include "features/auth/domain/account_change_end.h"
 #include "features/auth/domain/auth_form_error.h"
+#include "core/security/secure_store.h"
 #include "features/auth/domain/auth_repository.h"
 
 #include <QCoroTask>
@@ -40,6 +41,11 @@ class SessionController final : public Notifier<AppGate> {
   QCoro::Task<> signOut();
   QCoro::Task<> signOutAfterTooManyPinAttempts();
   void backToSignIn();
+  // True while the start waits for a keyring that could not be used; the
+  // starting screen then offers retryStart().
+  const ValueStream<bool>& heldByKeyring() const { return heldByKeyring_; }
+  // Runs the start again once the keyring may be usable; ignored otherwise.
+  void retryStart();
 
  private:
 
@@ -55,6 +61,8 @@ class SessionController final : public Notifier<AppGate> {
   bool alive(const Ref& ref) const { return ref.mounted() && mounted(); }
 
   std::shared_ptr<AuthRepository> repository_;
+  std::shared_ptr<SecureStore> store_;
+  ValueStream<bool> heldByKeyring_{false};
   Subscription events_;
   Subscription accessRequestFollow_;
   // The sign-out under way; a sign-in waits for it.
