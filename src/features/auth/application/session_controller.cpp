@@ -38,7 +38,7 @@ AppGate SessionController::build(Ref& ref) {
   ref_ = ref;
   repository_ = ref.watch(authRepositoryProvider);
   store_ = ref.read(secureStoreProvider);
-  heldByKeyring_.set(false);
+  heldByKeyring_ = false;
   events_ = repository_->sessionEvents().listen([this, ref](const SessionEvent& event) {
     if (alive(ref)) onSessionEvent(event);
   });
@@ -63,7 +63,7 @@ QCoro::Task<> SessionController::restore(Ref ref) {
     co_await store->containsKey(SecureStoreKeys::session);
   } catch (const SecureStoreException&) {
     logWarning(QStringLiteral("the secure store cannot be used: "), std::current_exception());
-    if (alive(ref) && state() == AppGate::starting()) heldByKeyring_.set(true);
+    if (alive(ref) && state() == AppGate::starting()) heldByKeyring_ = true;
     co_return;
   }
   std::optional<SignInOutcome> outcome;
@@ -301,8 +301,8 @@ QCoro::Task<> SessionController::signOutWork() {
 }
 
 void SessionController::retryStart() {
-  if (!heldByKeyring_.value() || !(state() == AppGate::starting())) return;
-  heldByKeyring_.set(false);
+  if (!heldByKeyring_ || !(state() == AppGate::starting())) return;
+  heldByKeyring_ = false;
   spawn(restore(ref_));
 }
 

@@ -41,10 +41,8 @@ class SessionController final : public Notifier<AppGate> {
   QCoro::Task<> signOut();
   QCoro::Task<> signOutAfterTooManyPinAttempts();
   void backToSignIn();
-  // True while the start waits for a keyring that could not be used; the
-  // starting screen then offers retryStart().
-  const ValueStream<bool>& heldByKeyring() const { return heldByKeyring_; }
-  // Runs the start again once the keyring may be usable; ignored otherwise.
+  // Runs the restore again when it stopped at a keyring that could not be
+  // used (the gate then stays starting); ignored otherwise.
   void retryStart();
 
  private:
@@ -62,7 +60,7 @@ class SessionController final : public Notifier<AppGate> {
 
   std::shared_ptr<AuthRepository> repository_;
   std::shared_ptr<SecureStore> store_;
-  ValueStream<bool> heldByKeyring_{false};
+  bool heldByKeyring_ = false;
   Subscription events_;
   Subscription accessRequestFollow_;
   // The sign-out under way; a sign-in waits for it.

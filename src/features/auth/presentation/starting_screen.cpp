@@ -67,23 +67,23 @@ StartingScreen::StartingScreen(ProviderContainer& container, QWidget* parent)
   pages_->addWidget(waitingPage_);
   pages_->addWidget(unusablePage_);
 
-  storeState_ = container_.read(secureStoreProvider)->state().changes().listen(
-      [this](const SecureStoreState&) { showCurrentState(); });
-  held_ = container_.read(sessionControllerProvider.notifier())->heldByKeyring().changes().listen(
-      [this](bool) { showCurrentState(); });
-  showCurrentState();
+  storeState_ = container_.read(secureStoreProvider)->state().watch().listen(
+      [this](const SecureStoreState& state) { showState(state); });
 }
 
-void StartingScreen::showCurrentState() {
-  const bool held = container_.read(sessionControllerProvider.notifier())->heldByKeyring().value();
-  const auto state = container_.read(secureStoreProvider)->state().value();
-  QWidget* page = logoPage_;
-  if (state == SecureStoreState::waitingForUser) {
-    page = waitingPage_;
-  } else if (held) {
-    page = unusablePage_;
+void StartingScreen::showState(SecureStoreState state) {
+  switch (state) {
+    case SecureStoreState::ready:
+      pages_->setCurrentWidget(logoPage_);
+      break;
+    case SecureStoreState::waitingForUser:
+      pages_->setCurrentWidget(waitingPage_);
+      break;
+    case SecureStoreState::unusable:
+      // The session restore stops at an unusable keyring and waits for this retry.
+      pages_->setCurrentWidget(unusablePage_);
+      break;
   }
-  pages_->setCurrentWidget(page);
   update();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/di/provider_container.h"
+#include "core/security/secure_store.h"
 #include "core/utils/reactive/subscription.h"
 
 #include <QWidget>
@@ -12,8 +13,8 @@ namespace talvio {
 // Fills the window while the gate is starting: the white logo, reduced to the
 // band of its mark, centred on `brand-900`. Nothing can be pressed. While the
 // keyring waits for the user it says so instead ("keyring.waiting"), and when
-// the start stopped because the keyring cannot be used, it says what to do
-// with a retry ("keyring.unusable").
+// the keyring cannot be used, which holds the start, it says what to do with a
+// retry ("keyring.unusable").
 class StartingScreen final : public QWidget {
   Q_OBJECT
 
@@ -24,7 +25,7 @@ class StartingScreen final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void showCurrentState();
+  void showState(SecureStoreState state);
 
   ProviderContainer& container_;
   QStackedLayout* pages_;
@@ -32,7 +33,6 @@ class StartingScreen final : public QWidget {
   QWidget* waitingPage_;
   QWidget* unusablePage_;
   Subscription storeState_;
-  Subscription held_;
 };
 
 }  // namespace talvio
