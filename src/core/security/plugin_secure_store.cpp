@@ -61,7 +61,8 @@ QCoro::Task<> runJob(JobPtr<J>& job) {
   job->start();
   if (!*finished) {
     const std::chrono::milliseconds limit = answerLimit();
-    const auto answered = co_await qCoro(job.get(), &QKeychain::Job::finished, limit);
+    auto answering = qCoro(job.get(), &QKeychain::Job::finished, limit);
+    const auto answered = co_await std::move(answering);
     if (!answered) {
       // The keyring may still answer: the job lives until then, or is dropped with the program.
       J* abandoned = job.release();
@@ -159,11 +160,17 @@ QCoro::Task<> confirmUsable(QString service, std::function<void()> onPrompt) {
   state.probe.set(Probe::running);
   state.lastFailure = nullptr;
   try {
-    const auto readiness = co_await prepareDefaultKeyring(answerLimit(), [&state, onPrompt] {
+    // Built outside the co_await: its temporaries must not live across the suspension.
+    std::function<void()> prompted = [&state, onPrompt] {
       state.prompting = true;
       if (onPrompt) onPrompt();
-    });
-    if (readiness == KeyringReadiness::noService) co_await probeWithAnEntry(service);
+    };
+    auto preparing = prepareDefaultKeyring(answerLimit(), std::move(prompted));
+    const auto readiness = co_await std::move(preparing);
+    if (readiness == KeyringReadiness::noService) {
+      auto probing = probeWithAnEntry(service);
+      co_await std::move(probing);
+    }
   } catch (const SecretServiceError& error) {
     state.lastFailure = std::make_exception_ptr(PlatformError{error.code, error.message});
   } catch (...) {
@@ -205,24 +212,35 @@ std::function<void()> reportPrompt(StateHolder state) {
   return [state] { state->set(SecureStoreState::waitingForUser); };
 }
 
+// Each body first makes sure the keyring is open. Tasks are built outside the
+// co_await: their temporaries must not live across the suspension.
 QCoro::Task<std::optional<QString>> readBody(StateHolder state, QString service, QString key) {
-  co_await confirmUsable(service, reportPrompt(state));
-  co_return co_await platformRead(service, key);
+  auto confirming = confirmUsable(service, reportPrompt(state));
+  co_await std::move(confirming);
+  auto reading = platformRead(service, key);
+  co_return co_await std::move(reading);
 }
 
 QCoro::Task<> writeBody(StateHolder state, QString service, QString key, QString value) {
-  co_await confirmUsable(service, reportPrompt(state));
-  co_await platformWrite(service, key, std::move(value));
+  auto confirming = confirmUsable(service, reportPrompt(state));
+  co_await std::move(confirming);
+  auto writing = platformWrite(service, key, std::move(value));
+  co_await std::move(writing);
 }
 
 QCoro::Task<> removeBody(StateHolder state, QString service, QString key) {
-  co_await confirmUsable(service, reportPrompt(state));
-  co_await platformRemove(service, key);
+  auto confirming = confirmUsable(service, reportPrompt(state));
+  co_await std::move(confirming);
+  auto removing = platformRemove(service, key);
+  co_await std::move(removing);
 }
 
 QCoro::Task<bool> containsBody(StateHolder state, QString service, QString key) {
-  co_await confirmUsable(service, reportPrompt(state));
-  co_return (co_await platformRead(service, key)).has_value();
+  auto confirming = confirmUsable(service, reportPrompt(state));
+  co_await std::move(confirming);
+  auto reading = platformRead(service, key);
+  const auto value = co_await std::move(reading);
+  co_return value.has_value();
 }
 
 }  // namespace

@@ -48,7 +48,10 @@ SecretServiceError error(QKeychain::Error code, const QString& message) {
 
 QCoro::Task<QDBusMessage> call(QDBusConnection bus, QDBusMessage message, std::chrono::milliseconds limit) {
   auto watcher = std::make_unique<QDBusPendingCallWatcher>(bus.asyncCall(message, static_cast<int>(limit.count())));
-  if (!watcher->isFinished()) co_await qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);
+  if (!watcher->isFinished()) {
+    auto finishing = qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);
+    co_await std::move(finishing);
+  }
   const QDBusMessage reply = watcher->reply();
   if (reply.type() != QDBusMessage::ErrorMessage) co_return reply;
   const QString name = reply.errorName();
@@ -94,8 +97,12 @@ QCoro::Task<> runPrompt(QDBusConnection bus, QString prompt, std::chrono::millis
   if (onPrompt) onPrompt();
   auto message = QDBusMessage::createMethodCall(kService, prompt, kPromptInterface, QStringLiteral("Prompt"));
   message << promptWindowId();
-  co_await call(bus, message, limit);
-  if (!dismissed) dismissed = co_await qCoro(&watcher, &PromptWatcher::done);
+  auto opening = call(bus, message, limit);
+  co_await std::move(opening);
+  if (!dismissed) {
+    auto answering = qCoro(&watcher, &PromptWatcher::done);
+    dismissed = co_await std::move(answering);
+  }
   bus.disconnect(kService, prompt, kPromptInterface, QStringLiteral("Completed"), &watcher,
                  SLOT(completed(bool, QDBusVariant)));
   if (*dismissed) throw error(QKeychain::AccessDeniedByUser, QStringLiteral("the keyring prompt was dismissed"));
@@ -105,7 +112,8 @@ QCoro::Task<bool> isLocked(QDBusConnection bus, QString collection, std::chrono:
   auto message = QDBusMessage::createMethodCall(kService, collection, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                 QStringLiteral("Get"));
   message << kCollectionInterface << QStringLiteral("Locked");
-  const QDBusMessage reply = co_await call(bus, message, limit);
+  auto asking = call(bus, message, limit);
+  const QDBusMessage reply = co_await std::move(asking);
   co_return reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
 }
 
@@ -120,7 +128,10 @@ QCoro::Task<KeyringReadiness> prepareDefaultKeyring(std::chrono::milliseconds an
   try {
     auto alias = serviceCall(QStringLiteral("ReadAlias"));
     alias << QStringLiteral("default");
-    const QString collection = pathOf((co_await call(bus, alias, answerLimit)).arguments().value(0));
+    // Tasks are built outside the co_await: their temporaries must not live across the suspension.
+    auto readingAlias = call(bus, alias, answerLimit);
+    const QDBusMessage aliasReply = co_await std::move(readingAlias);
+    const QString collection = pathOf(aliasReply.arguments().value(0));
 
     QString prompt;
     if (collection.isEmpty() || collection == kNoObject) {
@@ -129,13 +140,24 @@ QCoro::Task<KeyringReadiness> prepareDefaultKeyring(std::chrono::milliseconds an
       create << QVariant::fromValue(QVariantMap{{QStringLiteral("org.freedesktop.Secret.Collection.Label"),
                                                  QStringLiteral("Login")}})
              << QStringLiteral("default");
-      prompt = pathOf((co_await call(bus, create, answerLimit)).arguments().value(1));
-    } else if (co_await isLocked(bus, collection, answerLimit)) {
-      auto unlock = serviceCall(QStringLiteral("Unlock"));
-      unlock << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(collection)});
-      prompt = pathOf((co_await call(bus, unlock, answerLimit)).arguments().value(1));
+      auto creating = call(bus, create, answerLimit);
+      const QDBusMessage created = co_await std::move(creating);
+      prompt = pathOf(created.arguments().value(1));
+    } else {
+      auto checking = isLocked(bus, collection, answerLimit);
+      const bool locked = co_await std::move(checking);
+      if (locked) {
+        auto unlock = serviceCall(QStringLiteral("Unlock"));
+        unlock << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(collection)});
+        auto unlocking = call(bus, unlock, answerLimit);
+        const QDBusMessage unlocked = co_await std::move(unlocking);
+        prompt = pathOf(unlocked.arguments().value(1));
+      }
     }
-    if (!prompt.isEmpty() && prompt != kNoObject) co_await runPrompt(bus, prompt, answerLimit, std::move(onPrompt));
+    if (!prompt.isEmpty() && prompt != kNoObject) {
+      auto prompting = runPrompt(bus, prompt, answerLimit, std::move(onPrompt));
+      co_await std::move(prompting);
+    }
   } catch (const NoService&) {
     co_return KeyringReadiness::noService;
   }

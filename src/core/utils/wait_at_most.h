@@ -25,7 +25,10 @@ QCoro::Task<std::optional<T>> valueWithin(QCoro::Task<T> task, std::chrono::mill
   auto keep = [](QCoro::Task<T> task, std::shared_ptr<std::optional<T>> out) -> QCoro::Task<> {
     out->emplace(co_await std::move(task));
   };
-  const bool inTime = co_await waitAtMost(keep(std::move(task), out), limit, clock);
+  // Built outside the co_await: its temporaries must not live across the suspension.
+  auto kept = keep(std::move(task), out);
+  auto racing = waitAtMost(std::move(kept), limit, clock);
+  const bool inTime = co_await std::move(racing);
   if (!inTime) co_return std::nullopt;
   co_return std::move(*out);
 }

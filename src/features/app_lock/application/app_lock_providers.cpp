@@ -46,7 +46,8 @@ QCoro::Task<std::optional<SecurityPolicy>> policyOrNone(QCoro::Task<SecurityPoli
 QCoro::Task<std::optional<SecurityPolicy>> firstPolicy(Ref ref) {
   if (!ref.mounted()) co_return std::nullopt;
   auto load = policyOrNone(ref.read(securityPolicyProvider.future()));
-  const auto policy = co_await valueWithin(std::move(load), firstPolicyLimit);
+  auto waiting = valueWithin(std::move(load), firstPolicyLimit);
+  const auto policy = co_await std::move(waiting);
   co_return policy.value_or(std::nullopt);
 }
 

@@ -60,7 +60,9 @@ QCoro::Task<> SessionController::restore(Ref ref) {
   // restore over a keyring that cannot be read would start signed out, wipe
   // the local data and then fail to keep the next sign-in.
   try {
-    co_await store->containsKey(SecureStoreKeys::session);
+    // Built outside the co_await: its temporaries must not live across the suspension.
+    auto checking = store->containsKey(SecureStoreKeys::session);
+    co_await std::move(checking);
   } catch (const SecureStoreException&) {
     logWarning(QStringLiteral("the secure store cannot be used: "), std::current_exception());
     if (alive(ref) && state() == AppGate::starting()) heldByKeyring_ = true;

@@ -212,7 +212,8 @@ QCoro::Task<std::optional<SignInOutcome>> ApiAuthRepository::resumeAccessRequest
   std::optional<Result<std::optional<AccessRequest>>> answer;
   try {
     auto checking = checkAccessRequest(pending);
-    answer = co_await valueWithin(std::move(checking), kStartupCheckLimit, clock_);
+    auto waiting = valueWithin(std::move(checking), kStartupCheckLimit, clock_);
+    answer = co_await std::move(waiting);
   } catch (...) {
     answer.reset();
   }

@@ -220,7 +220,8 @@ QCoro::Task<std::optional<SignInOutcome>> ApiAuthRepository::resume(Session stor
   std::optional<SessionCheck> answer;
   try {
     auto checking = fetchSession(stored.accessToken);
-    answer = co_await valueWithin(std::move(checking), kStartupCheckLimit, clock_);
+    auto waiting = valueWithin(std::move(checking), kStartupCheckLimit, clock_);
+    answer = co_await std::move(waiting);
   } catch (...) {
     answer.reset();
   }

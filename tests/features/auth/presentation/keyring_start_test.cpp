@@ -22,20 +22,28 @@ class MoodyKeyring final : public SecureStore {
   explicit MoodyKeyring(Mood mood) : mood(mood) {}
 
   QCoro::Task<std::optional<QString>> read(QString key) override {
-    co_await enter(QStringLiteral("read"), key);
-    co_return co_await working_.read(key);
+    auto entering = enter(QStringLiteral("read"), key);
+    co_await std::move(entering);
+    auto reading = working_.read(key);
+    co_return co_await std::move(reading);
   }
   QCoro::Task<> write(QString key, QString value) override {
-    co_await enter(QStringLiteral("write"), key);
-    co_await working_.write(key, value);
+    auto entering = enter(QStringLiteral("write"), key);
+    co_await std::move(entering);
+    auto writing = working_.write(key, value);
+    co_await std::move(writing);
   }
   QCoro::Task<> remove(QString key) override {
-    co_await enter(QStringLiteral("delete"), key);
-    co_await working_.remove(key);
+    auto entering = enter(QStringLiteral("delete"), key);
+    co_await std::move(entering);
+    auto removing = working_.remove(key);
+    co_await std::move(removing);
   }
   QCoro::Task<bool> containsKey(QString key) override {
-    co_await enter(QStringLiteral("containsKey"), key);
-    co_return co_await working_.containsKey(key);
+    auto entering = enter(QStringLiteral("containsKey"), key);
+    co_await std::move(entering);
+    auto looking = working_.containsKey(key);
+    co_return co_await std::move(looking);
   }
 
   Mood mood;
@@ -45,7 +53,8 @@ class MoodyKeyring final : public SecureStore {
   QCoro::Task<> enter(QString operation, QString key) {
     if (mood == Mood::asking) {
       stateHolder()->set(SecureStoreState::waitingForUser);
-      co_await firstWhere(answer.watch(), [](bool answered) { return answered; });
+      auto answered = firstWhere(answer.watch(), [](bool value) { return value; });
+      co_await std::move(answered);
       mood = Mood::working;
     }
     if (mood == Mood::broken) {
