@@ -62,6 +62,75 @@ QString AppLocalizations::trayTooltipUnread(int count) const {
   return appTitle() + u" · "_s + n(count) + u" unread"_s;
 }
 
+// The signed-in frame: shell, tray, close notice, settings, theme and support.
+
+QString AppLocalizations::navChats() const { return u"Chats"_s; }
+QString AppLocalizations::navCalls() const { return u"Calls"_s; }
+QString AppLocalizations::navSettings() const { return u"Settings"_s; }
+QString AppLocalizations::shellMenu() const { return u"Menu"_s; }
+QString AppLocalizations::shellNewChat() const { return u"New chat"_s; }
+QString AppLocalizations::shellNewGroup() const { return u"New group"_s; }
+QString AppLocalizations::shellCloseSearch() const { return u"Close search"_s; }
+QString AppLocalizations::shellChatsEmptyTitle() const { return u"No chats yet"_s; }
+QString AppLocalizations::shellChatsEmptyBody() const { return u"When you start a chat or someone writes to you, it appears here."_s; }
+QString AppLocalizations::trayConnected() const { return u"Connected"_s; }
+QString AppLocalizations::trayConnecting() const { return u"Connecting…"_s; }
+QString AppLocalizations::trayNoConnection() const { return u"No connection"_s; }
+QString AppLocalizations::trayOpen() const { return u"Open Talvio"_s; }
+QString AppLocalizations::trayMute() const { return u"Mute notifications"_s; }
+QString AppLocalizations::trayMuteOneHour() const { return u"For 1 hour"_s; }
+QString AppLocalizations::trayMuteEightHours() const { return u"For 8 hours"_s; }
+QString AppLocalizations::trayMuteTwoDays() const { return u"For 2 days"_s; }
+QString AppLocalizations::trayMuteForever() const { return u"Until I turn it back on"_s; }
+QString AppLocalizations::trayUnmute() const { return u"Unmute"_s; }
+QString AppLocalizations::trayStartWithComputer() const { return u"Start with this computer"_s; }
+QString AppLocalizations::trayQuit() const { return u"Quit Talvio"_s; }
+QString AppLocalizations::trayQuitNote() const { return u"If you quit, you will not receive messages on this computer until you open Talvio again."_s; }
+QString AppLocalizations::closeNoticeTitle() const { return u"Talvio is still running"_s; }
+QString AppLocalizations::closeNoticeBody() const { return u"Closing the window keeps Talvio in the system tray so you still receive messages. To stop it, choose Quit Talvio from the tray icon."_s; }
+QString AppLocalizations::closeNoticeMenuBarBody() const { return u"Closing the window keeps Talvio in the menu bar so you still receive messages. To stop it, choose Quit Talvio from the menu bar icon."_s; }
+QString AppLocalizations::closeNoticeDontShowAgain() const { return u"Do not show this again"_s; }
+QString AppLocalizations::closeNoticeQuit() const { return u"Quit instead"_s; }
+QString AppLocalizations::closeNoticeKeepRunning() const { return u"Keep running"_s; }
+QString AppLocalizations::runningTipText() const { return u"Keep Talvio running to receive messages on this computer. Closing the window keeps it running in the system tray."_s; }
+QString AppLocalizations::runningTipMenuBarText() const { return u"Keep Talvio running to receive messages on this computer. Closing the window keeps it running in the menu bar."_s; }
+QString AppLocalizations::runningTipDismiss() const { return u"Got it"_s; }
+QString AppLocalizations::settingsTitle() const { return u"Settings"_s; }
+QString AppLocalizations::settingsProfile() const { return u"Profile"_s; }
+QString AppLocalizations::settingsDevices() const { return u"Devices"_s; }
+QString AppLocalizations::settingsAppLock() const { return u"App lock"_s; }
+QString AppLocalizations::settingsBlockedUsers() const { return u"Blocked users"_s; }
+QString AppLocalizations::settingsNotifications() const { return u"Notifications"_s; }
+QString AppLocalizations::settingsStickers() const { return u"Stickers"_s; }
+QString AppLocalizations::settingsTheme() const { return u"Theme"_s; }
+QString AppLocalizations::settingsContactSupport() const { return u"Contact support"_s; }
+QString AppLocalizations::settingsNavSupport() const { return u"Support"_s; }
+QString AppLocalizations::settingsPrivacyAndSecurity() const { return u"Privacy and security"_s; }
+QString AppLocalizations::settingsPreferences() const { return u"Preferences"_s; }
+QString AppLocalizations::settingsOn() const { return u"On"_s; }
+QString AppLocalizations::settingsOff() const { return u"Off"_s; }
+QString AppLocalizations::settingsBackToChats() const { return u"Back to chats"_s; }
+QString AppLocalizations::stagingBadge() const { return u"Staging"_s; }
+QString AppLocalizations::themeSystem() const { return u"System"_s; }
+QString AppLocalizations::themeLight() const { return u"Light"_s; }
+QString AppLocalizations::themeDark() const { return u"Dark"_s; }
+QString AppLocalizations::themeSystemSubtitle() const { return u"Follows this computer"_s; }
+QString AppLocalizations::themeLightSubtitle() const { return u"Always light"_s; }
+QString AppLocalizations::themeDarkSubtitle() const { return u"Always dark"_s; }
+QString AppLocalizations::supportIntroSignedOut() const { return u"Having trouble signing in? We can help."_s; }
+QString AppLocalizations::supportIntroSignedIn() const { return u"Tell us what went wrong and we will help you."_s; }
+QString AppLocalizations::supportEmail() const { return u"Email support"_s; }
+QString AppLocalizations::supportDetailsTitle() const { return u"Details to include"_s; }
+QString AppLocalizations::supportCopy() const { return u"Copy details"_s; }
+QString AppLocalizations::supportFootnoteSignedOut() const { return u"Email support opens your mail app with these details filled in. For a forgotten password, ask your administrator to reset it."_s; }
+QString AppLocalizations::supportFootnoteSignedIn() const { return u"Email support opens your mail app with these details filled in."_s; }
+QString AppLocalizations::supportAppVersion() const { return u"App version"_s; }
+QString AppLocalizations::supportDevice() const { return u"Device"_s; }
+QString AppLocalizations::supportAccount() const { return u"Account"_s; }
+QString AppLocalizations::supportNoMailApp() const { return u"No mail app found. The address is copied."_s; }
+QString AppLocalizations::supportCopied() const { return u"Details copied."_s; }
+QString AppLocalizations::supportSubject() const { return u"Talvio support"_s; }
+
 QString AppLocalizations::notificationNewMessages(int count) const {
   return plural(count, u"New message"_s, n(count) + u" new messages"_s);
 }
@@ -942,5 +1011,11 @@ QString AppLocalizations::blockedSignIn() const { return u"Sign in"_s; }
 QString AppLocalizations::blockedBackToSignIn() const { return u"Back to sign in"_s; }
 QString AppLocalizations::blockedTryAgain() const { return u"Try again"_s; }
 QString AppLocalizations::blockedReasonLabel() const { return u"Reason"_s; }
+
+QString AppLocalizations::keyringWaitingTitle() const { return u"Your keyring is asking for you"_s; }
+QString AppLocalizations::keyringWaitingBody() const { return u"Talvio keeps your sign-in in your desktop's keyring. Unlock it, or choose a password for a new one, in the keyring's window to go on."_s; }
+QString AppLocalizations::keyringUnusableTitle() const { return u"Talvio cannot use your keyring"_s; }
+QString AppLocalizations::keyringUnusableBody() const { return u"Talvio keeps your sign-in in your desktop's keyring and cannot open it. Unlock your keyring, or install a keyring service such as GNOME Keyring or KWallet, then try again."_s; }
+QString AppLocalizations::keyringTryAgain() const { return u"Try again"_s; }
 
 }  // namespace talvio

@@ -49,6 +49,74 @@ class AppLocalizations {
   QString appVersion(const QString& version) const;
   QString trayStatusWithUnread(const QString& status, int count) const;
   QString trayTooltipUnread(int count) const;
+
+  // The signed-in frame: shell, tray, close notice, settings, theme and support.
+  QString navChats() const;
+  QString navCalls() const;
+  QString navSettings() const;
+  QString shellMenu() const;
+  QString shellNewChat() const;
+  QString shellNewGroup() const;
+  QString shellCloseSearch() const;
+  QString shellChatsEmptyTitle() const;
+  QString shellChatsEmptyBody() const;
+  QString trayConnected() const;
+  QString trayConnecting() const;
+  QString trayNoConnection() const;
+  QString trayOpen() const;
+  QString trayMute() const;
+  QString trayMuteOneHour() const;
+  QString trayMuteEightHours() const;
+  QString trayMuteTwoDays() const;
+  QString trayMuteForever() const;
+  QString trayUnmute() const;
+  QString trayStartWithComputer() const;
+  QString trayQuit() const;
+  QString trayQuitNote() const;
+  QString closeNoticeTitle() const;
+  QString closeNoticeBody() const;
+  QString closeNoticeMenuBarBody() const;
+  QString closeNoticeDontShowAgain() const;
+  QString closeNoticeQuit() const;
+  QString closeNoticeKeepRunning() const;
+  QString runningTipText() const;
+  QString runningTipMenuBarText() const;
+  QString runningTipDismiss() const;
+  QString settingsTitle() const;
+  QString settingsProfile() const;
+  QString settingsDevices() const;
+  QString settingsAppLock() const;
+  QString settingsBlockedUsers() const;
+  QString settingsNotifications() const;
+  QString settingsStickers() const;
+  QString settingsTheme() const;
+  QString settingsContactSupport() const;
+  QString settingsNavSupport() const;
+  QString settingsPrivacyAndSecurity() const;
+  QString settingsPreferences() const;
+  QString settingsOn() const;
+  QString settingsOff() const;
+  QString settingsBackToChats() const;
+  QString stagingBadge() const;
+  QString themeSystem() const;
+  QString themeLight() const;
+  QString themeDark() const;
+  QString themeSystemSubtitle() const;
+  QString themeLightSubtitle() const;
+  QString themeDarkSubtitle() const;
+  QString supportIntroSignedOut() const;
+  QString supportIntroSignedIn() const;
+  QString supportEmail() const;
+  QString supportDetailsTitle() const;
+  QString supportCopy() const;
+  QString supportFootnoteSignedOut() const;
+  QString supportFootnoteSignedIn() const;
+  QString supportAppVersion() const;
+  QString supportDevice() const;
+  QString supportAccount() const;
+  QString supportNoMailApp() const;
+  QString supportCopied() const;
+  QString supportSubject() const;
   QString notificationNewMessages(int count) const;
   QString notificationNewMessageFrom(const QString& name) const;
   QString notificationReaction(const QString& reaction) const;
@@ -497,6 +565,13 @@ class AppLocalizations {
   QString blockedBackToSignIn() const;
   QString blockedTryAgain() const;
   QString blockedReasonLabel() const;
+
+  // Start-up while the keyring waits for the user or cannot be used.
+  QString keyringWaitingTitle() const;
+  QString keyringWaitingBody() const;
+  QString keyringUnusableTitle() const;
+  QString keyringUnusableBody() const;
+  QString keyringTryAgain() const;
 
  protected:
   explicit AppLocalizations(QString localeName) : localeName_(std::move(localeName)) {}
