@@ -2,44 +2,55 @@
 
 #include "core/widgets/tl_person_row.h"
 
-#include <QScrollArea>
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
 
+#include <functional>
 #include <vector>
-
-class QVBoxLayout;
 
 namespace talvio {
 
 class PeopleSurface;
+class TlVirtualList;
 
-// A scrolling column of people: some fixed rows first (hints, headers), then
-// one row per person. Every people list of these screens goes through here.
-class PeopleRowsList final : public QScrollArea {
+// A virtualised column of people: some fixed rows first (hints, headers), then
+// one row per person. Rows are built from these values whenever they come into
+// view, so the values are all the list keeps.
+class PeopleRowsList final : public QWidget {
   Q_OBJECT
 
  public:
+  // Makes one fixed row; called again each time the row comes into view.
+  using RowFactory = std::function<QWidget*()>;
+
   explicit PeopleRowsList(QWidget* parent = nullptr);
 
-  // Replaces the rows; the list takes ownership of the fixed ones. Row keys
-  // are `keyPrefix` + the person's id, in the order of `ids`.
-  void setRows(std::vector<QWidget*> fixed, std::vector<TlPersonRowConfig> people, const QStringList& ids,
-               const QString& keyPrefix);
+  // Replaces the rows. Person rows are keyed `keyPrefix` + id; `busy` ids show a
+  // spinner at their end.
+  void setRows(std::vector<RowFactory> fixed, std::vector<TlPersonRowConfig> people, const QStringList& ids,
+               const QString& keyPrefix, QSet<QString> busy = {});
   // A thin bar over the top edge while a new search runs.
   void setRefreshing(bool refreshing);
 
+  // The row of a person while it is built (in or near the viewport).
   TlPersonRow* row(const QString& id) const;
-  const std::vector<TlPersonRow*>& rows() const { return rows_; }
   bool refreshing() const;
+  TlVirtualList* list() const { return list_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  QWidget* page_;
-  QVBoxLayout* column_;
+  QWidget* build(const QString& key);
+
+  TlVirtualList* list_;
   PeopleSurface* bar_;
-  std::vector<QWidget*> fixed_;
-  std::vector<TlPersonRow*> rows_;
+  std::vector<RowFactory> fixed_;
+  QHash<QString, TlPersonRowConfig> people_;
+  QSet<QString> busy_;
+  QString keyPrefix_;
 };
 
 }  // namespace talvio

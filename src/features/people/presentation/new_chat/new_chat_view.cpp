@@ -102,7 +102,7 @@ void NewChatView::render() {
 
 QWidget* NewChatView::newGroupRow() {
   const AppLocalizations& texts = AppLocalizations::english();
-  auto* row = new TlTapTarget(this);
+  auto* row = new TlTapTarget;
   row->setObjectName(QStringLiteral("newChat.newGroup"));
   row->setAccessibleName(texts.newChatNewGroup());
   row->setMinimumHeight(TlPersonRow::minimumHeight(TlPersonRowDensity::regular));
@@ -171,24 +171,27 @@ QWidget* NewChatView::list(const PeopleSearchState& state) {
   const QList<Person> people = state.people();
   const TlPersonRowDensity density = params_.compact ? TlPersonRowDensity::dense : TlPersonRowDensity::regular;
 
-  std::vector<QWidget*> fixed;
+  std::vector<PeopleRowsList::RowFactory> fixed;
   if (showsTypeHint()) {
-    auto* hint = new PeopleSurface(std::nullopt);
-    hint->setObjectName(QStringLiteral("newChat.typeToFindHint"));
-    hint->setLiveRegion(true);
-    auto* line = new QVBoxLayout(hint);
-    line->setContentsMargins(16, 8, 16, 8);
-    line->addWidget(new TlText(texts.newChatTypeToFind(), TalvioTypography::small(), ColorRole::inkMuted, hint));
-    fixed.push_back(hint);
+    fixed.push_back([] {
+      const AppLocalizations& texts = AppLocalizations::english();
+      auto* hint = new PeopleSurface(std::nullopt);
+      hint->setObjectName(QStringLiteral("newChat.typeToFindHint"));
+      hint->setLiveRegion(true);
+      auto* line = new QVBoxLayout(hint);
+      line->setContentsMargins(16, 8, 16, 8);
+      line->addWidget(new TlText(texts.newChatTypeToFind(), TalvioTypography::small(), ColorRole::inkMuted, hint));
+      return static_cast<QWidget*>(hint);
+    });
   }
-  if (params_.onNewGroup && state.query.isEmpty()) fixed.push_back(newGroupRow());
+  if (params_.onNewGroup && state.query.isEmpty()) fixed.push_back([this] { return newGroupRow(); });
   std::optional<QString> header;
   if (!state.query.isEmpty()) {
     header = texts.newChatResultCount(int(people.size()));
   } else if (!params_.compact) {
     header = texts.newChatPeopleHeader();
   }
-  if (header) fixed.push_back(new TlPeopleListHeader(*header));
+  if (header) fixed.push_back([title = *header] { return static_cast<QWidget*>(new TlPeopleListHeader(title)); });
 
   std::vector<TlPersonRowConfig> rows;
   QStringList ids;
@@ -201,14 +204,15 @@ QWidget* NewChatView::list(const PeopleSearchState& state) {
     row.subtitleHighlights = match.subtitleHighlights;
     row.online = presence_.value(person.id).isOnline;
     row.density = density;
-    if (opening_ == person.id) row.trailing = new TlSpinner(20);
-    row.onTap = [this, person] { open(person); };
+    row.onTap = lifetime_.bind([this, person] { open(person); });
     rows.push_back(std::move(row));
     ids.append(person.id);
   }
   auto* view = new PeopleRowsList(this);
   view->setObjectName(QStringLiteral("newChat.list"));
-  view->setRows(std::move(fixed), std::move(rows), ids, QStringLiteral("newChat.row."));
+  QSet<QString> busy;
+  if (opening_) busy.insert(*opening_);
+  view->setRows(std::move(fixed), std::move(rows), ids, QStringLiteral("newChat.row."), busy);
   view->setRefreshing(state.kind == PeopleSearchState::Kind::loading);
   return view;
 }
