@@ -492,6 +492,73 @@ QString AppLocalizations::stickerPackClickHint(const QString& chat) const {
 
 // People, new chats, blocking and reports.
 
+// People, new chats, blocking and reports: fixed texts.
+QString AppLocalizations::newChatTitle() const { return u"New chat"_s; }
+QString AppLocalizations::newChatSearchLabel() const { return u"Search people"_s; }
+QString AppLocalizations::newChatSearchHint() const { return u"Search by name or phone"_s; }
+QString AppLocalizations::newChatOfflineTitle() const { return u"Search needs a connection"_s; }
+QString AppLocalizations::newChatOfflineBody() const { return u"Talvio cannot connect right now. People appear again when you are back online."_s; }
+QString AppLocalizations::newChatFailedTitle() const { return u"People could not be loaded"_s; }
+QString AppLocalizations::newChatFailedBody() const { return u"Something went wrong. Try again."_s; }
+QString AppLocalizations::newChatNoResultsBody() const { return u"Check the spelling, or search by phone number. Only people with a Talvio account appear here."_s; }
+QString AppLocalizations::newChatPeopleHeader() const { return u"People"_s; }
+QString AppLocalizations::newChatTypeToFind() const { return u"Type a name to find anyone."_s; }
+QString AppLocalizations::newChatNewGroup() const { return u"New group"_s; }
+QString AppLocalizations::newChatOpenFailed() const { return u"The chat could not be opened. Check your connection and try again."_s; }
+QString AppLocalizations::peopleTryAgain() const { return u"Try again"_s; }
+QString AppLocalizations::peopleBack() const { return u"Back"_s; }
+QString AppLocalizations::peopleClose() const { return u"Close"_s; }
+QString AppLocalizations::peopleCancel() const { return u"Cancel"_s; }
+QString AppLocalizations::peopleNoConnection() const { return u"No connection. Try again when you are back online."_s; }
+QString AppLocalizations::personMoreOptions() const { return u"More options"_s; }
+QString AppLocalizations::personCopyPhone() const { return u"Copy phone number"_s; }
+QString AppLocalizations::personBlockUser() const { return u"Block user"_s; }
+QString AppLocalizations::personPhoneCopied() const { return u"Phone number copied."_s; }
+QString AppLocalizations::personLoading() const { return u"Loading profile"_s; }
+QString AppLocalizations::personNotFoundTitle() const { return u"Profile not available"_s; }
+QString AppLocalizations::personNotFoundBody() const { return u"This account may have been removed. Go back to your chats."_s; }
+QString AppLocalizations::personLoadFailedTitle() const { return u"Profile could not be loaded"_s; }
+QString AppLocalizations::personLoadFailedBody() const { return u"Check your internet connection and try again."_s; }
+QString AppLocalizations::personMessage() const { return u"Message"_s; }
+QString AppLocalizations::personCall() const { return u"Call"_s; }
+QString AppLocalizations::personVideo() const { return u"Video"_s; }
+QString AppLocalizations::personMute() const { return u"Mute"_s; }
+QString AppLocalizations::personUnmute() const { return u"Unmute"_s; }
+QString AppLocalizations::personUnblock() const { return u"Unblock"_s; }
+QString AppLocalizations::personBlocked() const { return u"blocked"_s; }
+QString AppLocalizations::personOnline() const { return u"online"_s; }
+QString AppLocalizations::personDeactivated() const { return u"Deactivated"_s; }
+QString AppLocalizations::personSuspended() const { return u"Suspended"_s; }
+QString AppLocalizations::personPhoneLabel() const { return u"Phone"_s; }
+QString AppLocalizations::personJobTitleLabel() const { return u"Job title"_s; }
+QString AppLocalizations::personManagedNote() const { return u"Your name, phone and job title are managed by your administrator."_s; }
+QString AppLocalizations::personProfileTitle() const { return u"Profile"_s; }
+QString AppLocalizations::personCloseProfile() const { return u"Close profile"_s; }
+QString AppLocalizations::personMuteFailed() const { return u"Notifications for this chat could not be changed. Check your connection and try again."_s; }
+QString AppLocalizations::blockConfirm() const { return u"Block"_s; }
+QString AppLocalizations::blockedUsersTitle() const { return u"Blocked users"_s; }
+QString AppLocalizations::blockedUsersLoadFailedTitle() const { return u"Blocked users could not be loaded"_s; }
+QString AppLocalizations::blockedUsersLoadFailedBody() const { return u"Check your internet connection and try again."_s; }
+QString AppLocalizations::blockedUsersLoading() const { return u"Loading blocked users"_s; }
+QString AppLocalizations::blockedUsersEmptyTitle() const { return u"You have not blocked anyone"_s; }
+QString AppLocalizations::blockedUsersEmptyBodyWide() const { return u"To block someone, open their profile and choose Block user."_s; }
+QString AppLocalizations::blockedUsersEmptyBodyNarrow() const { return u"To block someone, open their profile, tap the menu at the top and choose Block user."_s; }
+QString AppLocalizations::blockedUsersIntro() const { return u"People you block cannot send you messages or call you. They are not told."_s; }
+QString AppLocalizations::reportTitle() const { return u"Report message"_s; }
+QString AppLocalizations::reportSend() const { return u"Send report"_s; }
+QString AppLocalizations::reportReasonsTitle() const { return u"Why are you reporting this message?"_s; }
+QString AppLocalizations::reportReasonSpam() const { return u"Spam or unwanted messages"_s; }
+QString AppLocalizations::reportReasonHarassment() const { return u"Harassment or bullying"_s; }
+QString AppLocalizations::reportReasonInappropriate() const { return u"Inappropriate content"_s; }
+QString AppLocalizations::reportReasonOther() const { return u"Something else"_s; }
+QString AppLocalizations::reportDetailsLabel() const { return u"Details (optional)"_s; }
+QString AppLocalizations::reportDetailsHint() const { return u"Anything that helps the administrators understand"_s; }
+QString AppLocalizations::reportGone() const { return u"This message is no longer available."_s; }
+QString AppLocalizations::reportSentNote() const { return u"Report sent. An administrator will review it."_s; }
+QString AppLocalizations::reportNetworkError() const { return u"Talvio cannot connect. Check your internet connection and try again."_s; }
+QString AppLocalizations::reportUnknownError() const { return u"Something went wrong. Try again."_s; }
+QString AppLocalizations::reportDeletedAccount() const { return u"Deleted account"_s; }
+
 QString AppLocalizations::newChatResultCount(int count) const {
   return plural(count, u"1 person"_s, n(count) + u" people"_s);
 }
