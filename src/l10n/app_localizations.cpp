@@ -876,4 +876,7 @@ QString AppLocalizations::blockedBackToSignIn() const { return u"Back to sign in
 QString AppLocalizations::blockedTryAgain() const { return u"Try again"_s; }
 QString AppLocalizations::blockedReasonLabel() const { return u"Reason"_s; }
 
+// The local store rebuilt after damage.
+QString AppLocalizations::storeRepairedNotice() const { return u"Your chats on this computer were damaged and are being loaded again. Unsent messages were kept."_s; }
+
 }  // namespace talvio

@@ -431,6 +431,9 @@ class AppLocalizations {
   QString blockedTryAgain() const;
   QString blockedReasonLabel() const;
 
+  // The local store rebuilt after damage.
+  QString storeRepairedNotice() const;
+
  protected:
   explicit AppLocalizations(QString localeName) : localeName_(std::move(localeName)) {}
   AppLocalizations(const AppLocalizations&) = default;

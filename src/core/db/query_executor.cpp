@@ -165,9 +165,13 @@ void QueryExecutor::submit(Job job, bool inTransaction, std::function<void(std::
       error = std::current_exception();
       if (worker->connection) worker->connection->takeChangedTables();  // rolled back
     }
-    postToCaller([self, onDone, error, changed = std::move(changed)] {
+    const bool damaged = isStoreDamage(error);
+    postToCaller([self, onDone, error, damaged, changed = std::move(changed)] {
       if (!changed.isEmpty()) {
         if (auto executor = self.lock()) executor->publish(changed);
+      }
+      if (damaged) {
+        if (auto executor = self.lock()) executor->damageFound_.add(true);
       }
       onDone(error);
     });
@@ -195,6 +199,7 @@ QCoro::Task<> QueryExecutor::close() {
   co_await pending.wait();
   worker_->thread.join();
   tableUpdates_.close();
+  damageFound_.close();
 
   waiters->done = true;
   auto& list = pendingCloses()[path_];

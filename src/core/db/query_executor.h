@@ -93,6 +93,8 @@ class QueryExecutor : public std::enable_shared_from_this<QueryExecutor> {
 
   // Sets of tables changed by each committed job, on the caller's thread.
   Stream<QSet<QString>> tableUpdates() const { return tableUpdates_.stream(); }
+  // One value for each job that found the file damaged (SQLite's "corrupt").
+  Stream<bool> damageFound() const { return damageFound_.stream(); }
 
   // Finishes the queued jobs, closes the connection and ends the thread.
   // Later calls fail with DatabaseClosedException.
@@ -131,6 +133,7 @@ class QueryExecutor : public std::enable_shared_from_this<QueryExecutor> {
   QString path_;
   std::shared_ptr<detail::WorkerState> worker_;
   StreamController<QSet<QString>> tableUpdates_;
+  StreamController<bool> damageFound_;
   bool closed_ = false;
 };
 
