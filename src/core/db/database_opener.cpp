@@ -112,7 +112,7 @@ QCoro::Task<std::shared_ptr<TalvioDatabase>> openTalvioDatabase(QString director
     connection.select(QStringLiteral("PRAGMA journal_mode = WAL;"));
   };
   auto db = std::make_shared<TalvioDatabase>(
-      QueryExecutor::create(path, std::move(setupWithKey), TalvioSchema::migration()));
+      QueryExecutor::create(path, std::move(setupWithKey), TalvioSchema::migration(), TalvioSchema::trackedRows()));
   if (salvage) {
     const int kept = salvage->keptMessages();
     co_await db->executor().transaction([salvage = std::move(*salvage)](SqlConnection& connection) {
