@@ -25,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto chat = tryParseDto<ChatDetailDto>(record)) (void)ChatDetailDto::fromJson(chat->toJson());
   if (const auto item = tryParseDto<ChatListItemDto>(record)) (void)ChatListItemDto::fromJson(item->toJson());
 
-  if (const auto user = tryParseDto<PublicUserDto>(record)) {
+  if (const auto user = tryParseDto<PublicUserDto>(record, &PublicUserDto::fromJson, "PublicUserDto")) {
     (void)personFromPublicUser(*user);
     (void)presenceFromPublicUser(*user);
   }
-  if (const auto me = tryParseDto<MeResponseDto>(record)) (void)personFromMe(*me);
+  if (const auto me = tryParseDto<MeResponseDto>(record, &MeResponseDto::fromJson, "MeResponseDto")) (void)personFromMe(*me);
   try {
     (void)readPeopleSearchPage(record);
   } catch (const std::exception&) {

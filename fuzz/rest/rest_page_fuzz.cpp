@@ -23,10 +23,10 @@ namespace {
 
 // A page read leniently, then each item written back and read strictly.
 template <class T>
-void readPage(const Json& page) {
+void readPage(const Json& page, const char* typeName = T::kTypeName) {
   QList<T> items;
   try {
-    items = parseDtoPage<T>(page);
+    items = parseDtoPage<T>(page, &T::fromJson, typeName);
   } catch (const std::exception&) {
     return;
   }
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   readPage<ChatListItemDto>(body);
   readPage<ChatDetailDto>(body);
   readPage<MessageResponseDto>(body);
-  readPage<PublicUserDto>(body);
+  readPage<PublicUserDto>(body, "PublicUserDto");
   readPage<MediaResponseDto>(body);
   readRecord<ChatListResponseDto>(body);
   readRecord<ChatMemberListResponseDto>(body);

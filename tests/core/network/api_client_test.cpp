@@ -348,7 +348,10 @@ TEST_F(ApiClientTest, AFloodStopsWithTheBufferedBytesNearTheBudget) {
   const qint64 budget = 2 * 1024 * 1024;
   server().script({.path = "/flood", .stream = ScriptedAnswer::Stream{.chunkBytes = 256 * 1024}});
   HttpTransport transport;
-  HttpCall call{.method = "GET", .url = QUrl(server().baseUrl() + QStringLiteral("/flood")), .answerBudget = budget};
+  HttpCall call;
+  call.method = "GET";
+  call.url = QUrl(server().baseUrl() + QStringLiteral("/flood"));
+  call.answerBudget = budget;
   const HttpOutcome outcome = wait(transport.send(std::move(call)));
   EXPECT_TRUE(outcome.tooLarge);
   EXPECT_FALSE(outcome.answer.has_value());
