@@ -10,6 +10,8 @@
 #include <QNetworkRequest>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 namespace talvio {
 
 CancelToken::CancelToken() : state_(std::make_shared<State>()) {}
@@ -79,9 +81,21 @@ class ReplyWatch {
       }
       answerMoved();
     });
+    // Every part that arrives is counted here: progress signals are spaced out
+    // and may come only after a flood has long passed the budget.
+    connections_ << QObject::connect(reply, &QIODevice::readyRead, [this] {
+      if (outcome_.tooLarge) return;
+      const qint64 held = reply_->bytesAvailable();
+      outcome_.receivedBytes = std::max(outcome_.receivedBytes, held);
+      if (held > call_.answerBudget) {
+        overBudget();
+        return;
+      }
+      answerMoved();
+    });
     connections_ << QObject::connect(reply, &QNetworkReply::downloadProgress, [this](qint64 got, qint64 total) {
       if (outcome_.tooLarge) return;
-      outcome_.receivedBytes = got;
+      outcome_.receivedBytes = std::max(outcome_.receivedBytes, got);
       if (got > call_.answerBudget) {
         overBudget();
         return;
@@ -199,7 +213,8 @@ QCoro::Task<HttpOutcome> HttpTransport::send(HttpCall call) {
 
   std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
       network_->sendCustomRequest(request, call.method, call.body), [](QNetworkReply* r) { r->deleteLater(); });
-  // The network thread buffers no more than the budget allows.
+  // The network thread stops reading once the budget (and one read more) is
+  // held, so a flood never fills memory faster than it is checked.
   reply->setReadBufferSize(call.answerBudget + kReadAhead);
   {
     ReplyWatch watch(reply.get(), call, clock_, outcome);
