@@ -9,6 +9,7 @@ const users = require('./handlers/users');
 const accessRequests = require('./handlers/access_requests');
 const policy = require('./handlers/policy');
 const devices = require('./handlers/devices');
+const people = require('./handlers/people');
 
 module.exports = [
   ['GET', '/', probe.get],
@@ -18,6 +19,14 @@ module.exports = [
   ['GET', '/api/v1/mobile/users/me', users.me],
   ['DELETE', '/api/v1/mobile/users/me', users.remove],
   ['POST', '/api/v1/mobile/users/me/change-password', users.changePassword],
+  ['GET', '/api/v1/mobile/users/search', people.search],
+  ['GET', '/api/v1/mobile/users/blocked', people.blocked],
+  ['GET', '/api/v1/mobile/users/:id', people.lookUp],
+  ['POST', '/api/v1/mobile/users/:id/block', people.block],
+  ['DELETE', '/api/v1/mobile/users/:id/block', people.unblock],
+  ['GET', '/api/v1/mobile/search', people.pagedSearch],
+  ['POST', '/api/v1/mobile/chats/private', people.privateChat],
+  ['POST', '/api/v1/mobile/chats/:chatId/messages/:messageId/report', people.report],
   ['POST', '/api/v1/mobile/access-requests', accessRequests.create],
   ['POST', '/api/v1/mobile/access-requests/status', accessRequests.status],
   ['POST', '/api/v1/mobile/access-requests/cancel', accessRequests.cancel],
