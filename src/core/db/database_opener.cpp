@@ -115,9 +115,10 @@ QCoro::Task<std::shared_ptr<TalvioDatabase>> openTalvioDatabase(QString director
       QueryExecutor::create(path, std::move(setupWithKey), TalvioSchema::migration(), TalvioSchema::trackedRows()));
   if (salvage) {
     const int kept = salvage->keptMessages();
-    co_await db->executor().transaction([salvage = std::move(*salvage)](SqlConnection& connection) {
-      restoreSalvage(connection, salvage);
-    });
+    // Its own statement: g++ 12 destroys a temporary inside an awaited call twice.
+    auto restoring = db->executor().transaction(
+        [salvage = std::move(*salvage)](SqlConnection& connection) { restoreSalvage(connection, salvage); });
+    co_await std::move(restoring);
     if (repair) {
       repair->repaired(kept);
     } else {
