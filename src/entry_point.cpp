@@ -1,12 +1,15 @@
 // The C entry point that the program loads from the app library.
 #include "core/config/app_config_error.h"
 #include "core/diagnostics/guarded_application.h"
+#include "core/utils/private_files.h"
 #include "bootstrap.h"
 #include "main.h"
 
 #include <cstdio>
 
 extern "C" __attribute__((visibility("default"))) int talvio_app_main(int argc, char** argv) {
+  // Everything written from here on (store, recordings, staged media) is the user's alone.
+  talvio::keepNewFilesPrivate();
   talvio::GuardedApplication application(argc, argv);
   talvio::GuardedApplication::setApplicationName(QStringLiteral("Talvio"));
   talvio::GuardedApplication::setOrganizationName(QStringLiteral("Talvio"));

@@ -2,12 +2,14 @@
 
 #include "app/desktop/desktop_shell_host.h"
 #include "app/desktop/system_tray.h"
+#include "core/db/store_repair.h"
 #include "core/router/app_router_provider.h"
 #include "core/router/router_view.h"
 #include "core/sync/sync_providers.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/theme/theme_scope.h"
 #include "core/widgets/main_window.h"
+#include "core/widgets/snack_bar_messenger.h"
 #include "core/widgets/tap_outside_dismisses_keyboard.h"
 #include "features/app_lock/presentation/app_lock_guard.h"
 #include "l10n/app_localizations.h"
@@ -53,6 +55,12 @@ TalvioApp::TalvioApp(ProviderContainer& container, QWidget* parent) : QWidget(pa
       true);
   // Keeps background sync running for the life of the app.
   lifetime_ += container_.listen(backgroundSyncProvider, [](const std::monostate&) {}, true);
+  // A damaged local store is rebuilt without a word from the user: say so once.
+  lifetime_ += container_.read(storeRepairProvider)->notices().listen([this](const StoreRepaired&) {
+    if (!notices_) notices_ = new SnackBarMessenger(this);
+    notices_->showSnackBar(SnackBar{AppLocalizations::english().storeRepairedNotice(), std::chrono::seconds(8),
+                                    QStringLiteral("app.storeRepaired")});
+  });
 }
 
 Brightness TalvioApp::brightnessOf(ThemeMode mode) {

@@ -5,6 +5,7 @@
 #include "core/theme/theme_mode_setting.h"
 #include "core/utils/lifetime.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -13,6 +14,7 @@
 namespace talvio {
 
 class RouterView;
+class SnackBarMessenger;
 
 // Puts an application-wide host around a page and returns the wrapped widget.
 using PageWrapper = std::function<QWidget*(QWidget* page, ProviderContainer& container)>;
@@ -44,6 +46,8 @@ class TalvioApp final : public QWidget {
   ThemeMode themeMode_ = ThemeMode::system;
   QWidget* page_ = nullptr;
   RouterView* routerView_ = nullptr;
+  // Notices for the whole window, made when the first one comes.
+  QPointer<SnackBarMessenger> notices_;
   Lifetime lifetime_;
 };
 

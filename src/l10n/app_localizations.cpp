@@ -1018,4 +1018,7 @@ QString AppLocalizations::keyringUnusableTitle() const { return u"Talvio cannot 
 QString AppLocalizations::keyringUnusableBody() const { return u"Talvio keeps your sign-in in your desktop's keyring and cannot open it. Unlock your keyring, or install a keyring service such as GNOME Keyring or KWallet, then try again."_s; }
 QString AppLocalizations::keyringTryAgain() const { return u"Try again"_s; }
 
+// The local store rebuilt after damage.
+QString AppLocalizations::storeRepairedNotice() const { return u"Your chats on this computer were damaged and are being loaded again. Unsent messages were kept."_s; }
+
 }  // namespace talvio

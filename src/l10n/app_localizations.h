@@ -573,6 +573,9 @@ class AppLocalizations {
   QString keyringUnusableBody() const;
   QString keyringTryAgain() const;
 
+  // The local store rebuilt after damage.
+  QString storeRepairedNotice() const;
+
  protected:
   explicit AppLocalizations(QString localeName) : localeName_(std::move(localeName)) {}
   AppLocalizations(const AppLocalizations&) = default;

@@ -47,6 +47,10 @@ nlohmann::json scriptJson(const ScriptedAnswer& answer) {
   if (answer.status) out["status"] = *answer.status;
   if (answer.body) out["body"] = *answer.body;
   if (answer.rawBody) out["rawBody"] = answer.rawBody->toStdString();
+  if (answer.stream) {
+    out["stream"] = {{"chunkBytes", answer.stream->chunkBytes}, {"everyMs", answer.stream->everyMs}};
+    if (answer.stream->totalBytes) out["stream"]["totalBytes"] = *answer.stream->totalBytes;
+  }
   return out;
 }
 

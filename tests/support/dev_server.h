@@ -31,6 +31,14 @@ struct ScriptedAnswer {
   int delayMs = 0;
   bool drop = false;
   int times = 1;  // how many requests it answers
+  // A JSON body of spaces streamed in chunks with no declared length, one chunk
+  // every everyMs; without totalBytes it goes on until the client gives up.
+  struct Stream {
+    int chunkBytes = 65536;
+    int everyMs = 0;
+    std::optional<qint64> totalBytes{};
+  };
+  std::optional<Stream> stream{};
 };
 
 // The Node dev backend (testing/devserver) running as a child process on free

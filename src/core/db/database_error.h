@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <stdexcept>
 
 namespace talvio {
@@ -14,6 +15,9 @@ class DatabaseException : public std::runtime_error {
   int extendedCode() const noexcept { return extendedCode_; }
   // The low 8 bits: 26 is a file the key cannot open.
   int primaryCode() const noexcept { return extendedCode_ & 0xff; }
+  // SQLite's "corrupt" (11) or "not a database" (26) on a file that opened:
+  // the file itself is damaged and no retry reads it.
+  bool isDamage() const noexcept;
 
  private:
   int extendedCode_;
@@ -35,6 +39,9 @@ class SqlCipherUnavailableError : public std::logic_error {
  public:
   SqlCipherUnavailableError();
 };
+
+// Whether `error` is a DatabaseException that says the file is damaged.
+bool isStoreDamage(const std::exception_ptr& error);
 
 // The query layer was used after close().
 class DatabaseClosedException : public std::runtime_error {

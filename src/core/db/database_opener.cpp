@@ -2,7 +2,9 @@
 
 #include "core/db/database_error.h"
 #include "core/db/database_key.h"
+#include "core/db/store_repair.h"
 #include "core/db/talvio_schema.h"
+#include "core/utils/private_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,25 +78,54 @@ QCoro::Task<bool> probeInBackground(QString path, QString key) {
   co_return outcome->opens;
 }
 
-QCoro::Task<std::shared_ptr<TalvioDatabase>> openTalvioDatabase(QString directory,
-                                                                std::shared_ptr<SecureStore> store) {
+QCoro::Task<std::shared_ptr<TalvioDatabase>> openTalvioDatabase(QString directory, std::shared_ptr<SecureStore> store,
+                                                                std::shared_ptr<StoreRepair> repair) {
   const QString path = QDir(directory).filePath(databaseFileName);
   const DatabaseKey key = co_await loadOrCreateDatabaseKey(*store);
   // A connection still closing (say, right after a wipe) must be gone before
   // its files are deleted or probed, or its last checkpoint would land in the new file.
   co_await QueryExecutor::waitForCloses(path);
   if (key.isNew) deleteDatabaseFiles(path);
-  if (!co_await probeInBackground(path, key.hex)) deleteDatabaseFiles(path);
-  QDir().mkpath(directory);
+  bool damaged = repair && repair->takeDamage();
+  if (!damaged) {
+    // Only the first page and the schema are read: cheap on any size of store.
+    // Damage further in is found by the read that meets it.
+    try {
+      if (!co_await probeInBackground(path, key.hex)) deleteDatabaseFiles(path);
+    } catch (const DatabaseException& error) {
+      if (error.primaryCode() != SQLITE_CORRUPT) throw;
+      damaged = true;
+    }
+  }
+  std::optional<StoreSalvage> salvage;
+  if (damaged) salvage = co_await salvageAndDeleteInBackground(path, key.hex);
+  makePrivateDirectory(directory);
 
-  auto setupWithKey = [hex = key.hex](SqlConnection& connection) {
+  auto setupWithKey = [hex = key.hex, path](SqlConnection& connection) {
+    // The file exists from here on; its companions take its mode.
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+      makePrivateFile(path + suffix);
+    }
     silenceSqlCipherLog(connection.handle());
     applyDatabaseKey(connection.handle(), hex);
     requireSqlCipher(connection.handle());
     connection.select(QStringLiteral("PRAGMA journal_mode = WAL;"));
   };
-  co_return std::make_shared<TalvioDatabase>(
+  auto db = std::make_shared<TalvioDatabase>(
       QueryExecutor::create(path, std::move(setupWithKey), TalvioSchema::migration(), TalvioSchema::trackedRows()));
+  if (salvage) {
+    const int kept = salvage->keptMessages();
+    // Its own statement: g++ 12 destroys a temporary inside an awaited call twice.
+    auto restoring = db->executor().transaction(
+        [salvage = std::move(*salvage)](SqlConnection& connection) { restoreSalvage(connection, salvage); });
+    co_await std::move(restoring);
+    if (repair) {
+      repair->repaired(kept);
+    } else {
+      StoreRepair().repaired(kept);
+    }
+  }
+  co_return db;
 }
 
 }  // namespace talvio

@@ -24,9 +24,13 @@ bool probe(const QString& path, const QString& key);
 // probe() in a short-lived worker that gets only the path and the key.
 QCoro::Task<bool> probeInBackground(QString path, QString key);
 
+class StoreRepair;
+
 // Gets the key, settles what the key cannot explain (deleting the files) and
-// returns a database whose connection opens at its first statement.
-QCoro::Task<std::shared_ptr<TalvioDatabase>> openTalvioDatabase(QString directory,
-                                                                std::shared_ptr<SecureStore> store);
+// returns a database whose connection opens at its first statement. A damaged
+// file (found here, or by a read that marked `repair`) is rebuilt empty with
+// the unsent messages it still gives; `repair` hears of it.
+QCoro::Task<std::shared_ptr<TalvioDatabase>> openTalvioDatabase(QString directory, std::shared_ptr<SecureStore> store,
+                                                                std::shared_ptr<StoreRepair> repair = nullptr);
 
 }  // namespace talvio

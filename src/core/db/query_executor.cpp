@@ -168,9 +168,13 @@ void QueryExecutor::submit(Job job, bool inTransaction, std::function<void(std::
     // What a failed job committed before failing (outside a transaction) is
     // published too; what it rolled back never reached the change log.
     ChangeSet changed = worker->connection ? worker->connection->takeChanges() : ChangeSet{};
-    postToCaller([self, onDone, error, changed = std::move(changed)] {
+    const bool damaged = isStoreDamage(error);
+    postToCaller([self, onDone, error, damaged, changed = std::move(changed)] {
       if (!changed.isEmpty()) {
         if (auto executor = self.lock()) executor->publish(changed);
+      }
+      if (damaged) {
+        if (auto executor = self.lock()) executor->damageFound_.add(true);
       }
       onDone(error);
     });
@@ -198,6 +202,7 @@ QCoro::Task<> QueryExecutor::close() {
   co_await pending.wait();
   worker_->thread.join();
   changes_.close();
+  damageFound_.close();
 
   waiters->done = true;
   auto& list = pendingCloses()[path_];

@@ -118,6 +118,8 @@ class QueryExecutor : public std::enable_shared_from_this<QueryExecutor> {
 
   // How many times watched queries have run, all watches together.
   std::uint64_t watchRuns() const noexcept { return watchRuns_; }
+  // One value for each job that found the file damaged (SQLite's "corrupt").
+  Stream<bool> damageFound() const { return damageFound_.stream(); }
 
   // Finishes the queued jobs, closes the connection and ends the thread.
   // Later calls fail with DatabaseClosedException.
@@ -157,6 +159,7 @@ class QueryExecutor : public std::enable_shared_from_this<QueryExecutor> {
   std::shared_ptr<detail::WorkerState> worker_;
   StreamController<ChangeSet> changes_;
   std::uint64_t watchRuns_ = 0;
+  StreamController<bool> damageFound_;
   bool closed_ = false;
 };
 

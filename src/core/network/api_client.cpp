@@ -100,6 +100,7 @@ struct ApiClient::Impl {
     if (request.body) call.body = QByteArray::fromStdString(request.body->dump());
     call.timeouts = request.timeouts;
     call.plainText = request.plainText;
+    call.answerBudget = transfer.answerBudget.value_or(request.answerBudget);
     call.cancel = std::move(transfer.cancel);
     call.onSendProgress = std::move(transfer.onSendProgress);
     call.onReceiveProgress = std::move(transfer.onReceiveProgress);
@@ -201,6 +202,13 @@ QCoro::Task<detail::ApiCallEnd> ApiClient::send(detail::ApiCall call, std::funct
   if (!outcome) {
     co_return detail::ApiCallEnd{.failure = AppFailure::unknown(QStringLiteral("unsafe request path"))};
   }
+  if (outcome->tooLarge) {
+    // The server answered, but with more than any answer of this kind may carry.
+    impl->monitor->reportReachable();
+    developerLog(kLog, LogLevel::warning, requestName(call) + QStringLiteral(": answer over its size budget"));
+    co_return detail::ApiCallEnd{.failure = AppFailure::unknown(QStringLiteral("answer too large: ") +
+                                                                requestName(call))};
+  }
   if (!outcome->succeeded()) co_return impl->failed(call, request, *outcome, recover);
 
   impl->monitor->reportReachable();
@@ -229,12 +237,14 @@ QCoro::Task<bool> ApiClient::probe(std::chrono::milliseconds timeout) {
   request.method = "GET";
   request.path = QStringLiteral("/");
   request.plainText = true;
-  request.timeouts = RequestTimeouts{impl->timeouts.connect, timeout, timeout};
+  request.timeouts = RequestTimeouts{impl->timeouts.connect, timeout, timeout, impl->timeouts.connect + timeout};
+  // The probe only needs to know that something answered.
+  request.answerBudget = 64 * 1024;
   request.setHeader("accept", "application/json");
   request.extras.insert(RequestExtras::sendToken, false);
   const std::optional<HttpOutcome> outcome = co_await impl->dispatch(request, {});
   if (!outcome) co_return false;
-  if (outcome->succeeded()) co_return true;
+  if (outcome->succeeded() || outcome->tooLarge) co_return true;
   const ApiError error = ApiError::fromHttpFailure(outcome->failure(), impl->clock.now());
   co_return error.status && !error.isGatewayFailure();
 }

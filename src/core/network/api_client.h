@@ -41,11 +41,13 @@ QString toString(ApiAuth auth);
 // Query parameters in order; entries without a value are left out.
 using ApiQuery = QList<std::pair<QString, std::optional<QString>>>;
 
-// A caller's hold on one transfer: cancellation and progress.
+// A caller's hold on one transfer: cancellation, progress and, for an answer
+// that is larger by its nature, a budget of its own.
 struct ApiTransfer {
   std::optional<CancelToken> cancel{};
   ProgressCallback onSendProgress{};
   ProgressCallback onReceiveProgress{};
+  std::optional<qint64> answerBudget{};
 };
 
 struct GetOptions {

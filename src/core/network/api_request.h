@@ -26,12 +26,18 @@ inline constexpr char sentToken[] = "talvio.sentToken";
 
 // Time-outs of one request. Connect: until the connection is up. Send: the
 // longest pause while the request is going out. Receive: the longest wait for
-// the next part of the answer once the request is out.
+// the next part of the answer once the request is out. Total: the whole
+// request, however steadily a slow server keeps it moving.
 struct RequestTimeouts {
   std::chrono::milliseconds connect{10000};
   std::chrono::milliseconds send{20000};
   std::chrono::milliseconds receive{20000};
+  std::chrono::milliseconds total{60000};
 };
+
+// The most bytes a JSON answer of the REST API may have; a page of any list
+// stays far below it.
+inline constexpr qint64 defaultAnswerBudget = 8 * 1024 * 1024;
 
 // One REST request as the interceptors see it, before it goes out.
 struct ApiRequest {
@@ -45,6 +51,8 @@ struct ApiRequest {
   RequestTimeouts timeouts;
   // The answer is read as text whatever its content type says.
   bool plainText = false;
+  // The longest answer body accepted, in bytes.
+  qint64 answerBudget = defaultAnswerBudget;
 
   // Lower-case names; setHeader replaces a header of the same name.
   const QList<std::pair<QByteArray, QByteArray>>& headers() const { return headers_; }

@@ -1,11 +1,16 @@
 #include "core/network/http_transport.h"
 
+#include "core/network/answer_body.h"
 #include "core/security/tls_trust.h"
 
+#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace talvio {
 
@@ -36,6 +41,12 @@ class ReplyWatch {
  public:
   ReplyWatch(QNetworkReply* reply, const HttpCall& call, Clock& clock, HttpOutcome& outcome)
       : reply_(reply), call_(call), clock_(clock), outcome_(outcome) {
+    // However steadily a slow server trickles, the request ends in time.
+    deadline_ = clock_.startTimer(call.timeouts.total, [this] {
+      const auto firing = std::move(deadline_);
+      outcome_.timedOut = true;
+      reply_->abort();
+    });
     // An open connection may be reused: then the request goes out at once and
     // only the answer is awaited. A new connection announces itself.
     arm(call.body.isEmpty() ? call.timeouts.receive : call.timeouts.send);
@@ -61,8 +72,34 @@ class ReplyWatch {
         enter(Phase::receiving, call_.timeouts.receive);
       }
     });
-    connections_ << QObject::connect(reply, &QNetworkReply::metaDataChanged, [this] { answerMoved(); });
+    connections_ << QObject::connect(reply, &QNetworkReply::metaDataChanged, [this] {
+      // A declared length over the budget ends the answer before its body.
+      const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+      if (length.isValid() && length.toLongLong() > call_.answerBudget) {
+        overBudget();
+        return;
+      }
+      answerMoved();
+    });
+    // Every part that arrives is counted here: progress signals are spaced out
+    // and may come only after a flood has long passed the budget.
+    connections_ << QObject::connect(reply, &QIODevice::readyRead, [this] {
+      if (outcome_.tooLarge) return;
+      const qint64 held = reply_->bytesAvailable();
+      outcome_.receivedBytes = std::max(outcome_.receivedBytes, held);
+      if (held > call_.answerBudget) {
+        overBudget();
+        return;
+      }
+      answerMoved();
+    });
     connections_ << QObject::connect(reply, &QNetworkReply::downloadProgress, [this](qint64 got, qint64 total) {
+      if (outcome_.tooLarge) return;
+      outcome_.receivedBytes = std::max(outcome_.receivedBytes, got);
+      if (got > call_.answerBudget) {
+        overBudget();
+        return;
+      }
       if (call_.onReceiveProgress) call_.onReceiveProgress(got, total);
       answerMoved();
     });
@@ -94,6 +131,12 @@ class ReplyWatch {
     phase_ = phase;
     arm(limit);
   }
+  void overBudget() {
+    outcome_.tooLarge = true;
+    timer_.reset();
+    deadline_.reset();
+    reply_->abort();
+  }
   // Each part of the answer restarts the wait for the next.
   void answerMoved() {
     phase_ = Phase::receiving;
@@ -105,6 +148,7 @@ class ReplyWatch {
   Clock& clock_;
   HttpOutcome& outcome_;
   std::unique_ptr<TimerHandle> timer_;
+  std::unique_ptr<TimerHandle> deadline_;
   Subscription cancelling_;
   QList<QMetaObject::Connection> connections_;
   Phase phase_ = Phase::waiting;
@@ -120,26 +164,30 @@ bool carriesAnswer(const QNetworkReply& reply) {
   return error == QNetworkReply::NoError || error >= 200;
 }
 
-std::shared_ptr<const nlohmann::json> decodeBody(const QByteArray& bytes, bool json) {
-  if (bytes.isEmpty()) return std::make_shared<const nlohmann::json>(nullptr);
-  if (json) {
-    auto parsed = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (!parsed.is_discarded()) return std::make_shared<const nlohmann::json>(std::move(parsed));
-  }
-  // Text, or JSON that does not parse: the parser gets it as text.
-  return std::make_shared<const nlohmann::json>(QString::fromUtf8(bytes).toStdString());
-}
+// Bodies from this size on are decoded on a worker thread, away from the UI.
+constexpr qint64 kDecodeOnWorkerFrom = 256 * 1024;
 
-HttpFailure::Answer readAnswer(QNetworkReply& reply, bool plainText) {
+QCoro::Task<HttpFailure::Answer> readAnswer(QNetworkReply& reply, bool plainText) {
   HttpFailure::Answer answer;
   answer.status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   for (const auto& [name, value] : reply.rawHeaderPairs()) {
     answer.headers[QString::fromLatin1(name).toLower()].append(QString::fromLatin1(value));
   }
   const QString type = reply.header(QNetworkRequest::ContentTypeHeader).toString().toLower();
-  answer.body = decodeBody(reply.readAll(), !plainText && type.contains(QLatin1String("json")));
-  return answer;
+  const bool json = !plainText && type.contains(QLatin1String("json"));
+  QByteArray bytes = reply.readAll();
+  if (bytes.size() < kDecodeOnWorkerFrom) {
+    answer.body = decodeAnswerBody(bytes, json);
+  } else {
+    // Its own statement: g++ 12 mishandles temporaries inside an awaited call.
+    auto decoding = QtConcurrent::run([bytes = std::move(bytes), json] { return decodeAnswerBody(bytes, json); });
+    answer.body = co_await decoding;
+  }
+  co_return answer;
 }
+
+// Room for one more read beyond the budget, so that passing it is seen.
+constexpr qint64 kReadAhead = 256 * 1024;
 
 }  // namespace
 
@@ -165,13 +213,16 @@ QCoro::Task<HttpOutcome> HttpTransport::send(HttpCall call) {
 
   std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
       network_->sendCustomRequest(request, call.method, call.body), [](QNetworkReply* r) { r->deleteLater(); });
+  // The network thread stops reading once the budget (and one read more) is
+  // held, so a flood never fills memory faster than it is checked.
+  reply->setReadBufferSize(call.answerBudget + kReadAhead);
   {
     ReplyWatch watch(reply.get(), call, clock_, outcome);
     if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
   }
   outcome.error = reply->error();
-  if (!outcome.cancelled && !outcome.timedOut && carriesAnswer(*reply)) {
-    outcome.answer = readAnswer(*reply, call.plainText);
+  if (!outcome.cancelled && !outcome.timedOut && !outcome.tooLarge && carriesAnswer(*reply)) {
+    outcome.answer = co_await readAnswer(*reply, call.plainText);
   }
   co_return outcome;
 }

@@ -50,17 +50,23 @@ struct HttpCall {
   RequestTimeouts timeouts;
   // The answer is text whatever its content type says.
   bool plainText = false;
+  // The longest body accepted: a longer answer is cut off as soon as it passes.
+  qint64 answerBudget = defaultAnswerBudget;
   std::optional<CancelToken> cancel{};
   ProgressCallback onSendProgress{};
   ProgressCallback onReceiveProgress{};
 };
 
 // What came of one request: an answer of any status, or none (refused,
-// dropped, timed out, cancelled).
+// dropped, timed out, cancelled, or longer than its budget).
 struct HttpOutcome {
   std::optional<HttpFailure::Answer> answer{};
   bool cancelled = false;
   bool timedOut = false;
+  // The answer passed its budget and was cut off.
+  bool tooLarge = false;
+  // Body bytes that had arrived when the answer ended.
+  qint64 receivedBytes = 0;
   // The network layer's error, for log lines.
   QNetworkReply::NetworkError error = QNetworkReply::NoError;
 
@@ -69,7 +75,8 @@ struct HttpOutcome {
 };
 
 // Sends requests over one QNetworkAccessManager with the backend's TLS trust,
-// and enforces connect, send and receive time-outs of its own.
+// and enforces connect, send, receive and total time-outs of its own and each
+// answer's size budget. Large JSON bodies are decoded on a worker thread.
 class HttpTransport {
  public:
   explicit HttpTransport(Clock& clock = Clock::current());

@@ -13,6 +13,7 @@ const { Store } = require('./store');
 const { Realtime } = require('./realtime');
 const { createControlRouter } = require('./control');
 const routes = require('./routes');
+const hostile = require('./handlers/hostile');
 
 const LOGGED_TEXT_LIMIT = 64 * 1024;
 
@@ -42,7 +43,8 @@ function listen(server, port, host) {
 }
 
 function hasScriptedAnswer(script) {
-  return script.status !== undefined || script.body !== undefined || script.rawBody !== undefined;
+  return script.status !== undefined || script.body !== undefined || script.rawBody !== undefined ||
+    script.stream !== undefined;
 }
 
 // Plays a scripted answer. Returns false when the script only delays and the
@@ -56,7 +58,9 @@ async function playScript(script, req, res) {
   }
   if (!hasScriptedAnswer(script)) return false;
   const status = script.status === undefined ? 200 : script.status;
-  if (script.rawBody !== undefined) {
+  if (script.stream !== undefined) {
+    await hostile.playStream(script.stream, status, script.headers, req, res);
+  } else if (script.rawBody !== undefined) {
     const hasType = Object.keys(script.headers).some((k) => k.toLowerCase() === 'content-type');
     res.writeHead(status, {
       ...(hasType ? {} : { 'content-type': 'text/plain; charset=utf-8' }),

@@ -6,6 +6,7 @@
 
 const { Router, httpError } = require('./router');
 const accessRequests = require('./handlers/access_requests');
+const hostile = require('./handlers/hostile');
 const people = require('./handlers/people');
 
 // User fields a test may change: account state and sign-in limits.
@@ -65,6 +66,7 @@ function parseScript(b) {
     headers,
     delayMs: nonNegativeInt(b, 'delayMs', 0),
     drop: b.drop === true,
+    stream: hostile.parseStream(b.stream, httpError),
     times,
   };
 }

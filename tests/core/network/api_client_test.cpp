@@ -306,6 +306,59 @@ TEST_F(ApiClientTest, TimeOutsDropsAndCancellation) {
   EXPECT_EQ(server().requests().size(), before);
 }
 
+TEST_F(ApiClientTest, ATricklingServerEndsAtTheDeadline) {
+  // One byte every 200 ms keeps the receive timer from ever firing: only the
+  // deadline of the whole request ends it.
+  client->setTimeouts({.connect = seconds(10), .send = seconds(10), .receive = seconds(1), .total = milliseconds(1500)});
+  server().script({.path = "/api/v1/mobile/x", .stream = ScriptedAnswer::Stream{.chunkBytes = 1, .everyMs = 200}});
+  LogCapture logs;
+  EXPECT_EQ(getX(), Result<void>(Err{AppFailure::network()}));
+  EXPECT_EQ(monitor->status(), ConnectionStatus::connecting);
+  EXPECT_TRUE(logs.contains(QStringLiteral("talvio.api"), 800, QStringLiteral("GET /api/v1/mobile/x: no answer (time-out)")));
+}
+
+TEST_F(ApiClientTest, AnAnswerOverItsBudgetIsCutOffAndFails) {
+  const qint64 budget = 1024 * 1024;
+  const QByteArray declared = QByteArray(2 * budget, ' ');
+  for (const ScriptedAnswer& answer : {
+           ScriptedAnswer{.path = "/api/v1/mobile/x", .status = 200, .rawBody = declared,
+                          .headers = {{"content-type", "application/json"}}},
+           ScriptedAnswer{.path = "/api/v1/mobile/x", .stream = ScriptedAnswer::Stream{.chunkBytes = 65536}},
+       }) {
+    server().script(answer);
+    monitor->reportUnreachable();
+    EXPECT_EQ(getX({.transfer = {.answerBudget = budget}}),
+              Result<void>(Err{AppFailure::unknown(QStringLiteral("answer too large: GET /api/v1/mobile/x"))}))
+        << answer.rawBody.has_value();
+    EXPECT_EQ(monitor->status(), ConnectionStatus::online);
+  }
+
+  // A large answer within its budget arrives whole (decoded off the UI thread).
+  json list = json::array();
+  for (int i = 0; i < 20000; ++i) list.push_back({{"id", std::to_string(i)}, {"text", std::string(20, 'a')}});
+  server().script({.path = "/api/v1/mobile/x", .status = 200, .body = list});
+  const auto size = wait(client->get(QStringLiteral("/api/v1/mobile/x"),
+                                     [](const ApiResponse& r) { return r.body().size(); }));
+  EXPECT_EQ(size, Result<std::size_t>(Ok<std::size_t>{20000}));
+}
+
+TEST_F(ApiClientTest, AFloodStopsWithTheBufferedBytesNearTheBudget) {
+  // A server that never stops sending: the transport stops reading it once the
+  // budget is passed, so at most one read beyond it is ever held.
+  const qint64 budget = 2 * 1024 * 1024;
+  server().script({.path = "/flood", .stream = ScriptedAnswer::Stream{.chunkBytes = 256 * 1024}});
+  HttpTransport transport;
+  HttpCall call;
+  call.method = "GET";
+  call.url = QUrl(server().baseUrl() + QStringLiteral("/flood"));
+  call.answerBudget = budget;
+  const HttpOutcome outcome = wait(transport.send(std::move(call)));
+  EXPECT_TRUE(outcome.tooLarge);
+  EXPECT_FALSE(outcome.answer.has_value());
+  EXPECT_GT(outcome.receivedBytes, budget);
+  EXPECT_LE(outcome.receivedBytes, budget + 1024 * 1024);
+}
+
 TEST_F(ApiClientTest, ProbeTellsWhetherTheBackendAnswers) {
   signIn();
   EXPECT_TRUE(wait(client->probe()));

@@ -110,6 +110,8 @@ QCoro::Task<std::unique_ptr<RealtimeSocket>> IoRealtimeTransport::connect(QUrl u
   // arrive before this coroutine resumes.
   auto wrapper = std::make_unique<IoRealtimeSocket>(std::make_unique<QWebSocket>());
   QWebSocket* socket = wrapper->socket_.get();
+  socket->setMaxAllowedIncomingFrameSize(maxIncomingFrameBytes);
+  socket->setMaxAllowedIncomingMessageSize(maxIncomingMessageBytes);
   if (url.scheme() == QLatin1String("wss")) socket->setSslConfiguration(ssl_);
   QNetworkRequest request(url);
   for (auto it = headers.cbegin(); it != headers.cend(); ++it) {

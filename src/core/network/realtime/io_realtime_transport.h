@@ -35,6 +35,10 @@ class IoRealtimeSocket final : public RealtimeSocket {
 class IoRealtimeTransport final : public RealtimeTransport {
  public:
   static constexpr std::chrono::milliseconds defaultConnectTimeout{15000};
+  // The largest frame and message the server may send; events are small, and
+  // a larger one closes the socket before it is held in memory.
+  static constexpr quint64 maxIncomingFrameBytes = 1024 * 1024;
+  static constexpr quint64 maxIncomingMessageBytes = 4 * 1024 * 1024;
 
   explicit IoRealtimeTransport(std::optional<QSslConfiguration> ssl = std::nullopt,
                                std::chrono::milliseconds connectTimeout = defaultConnectTimeout);

@@ -290,6 +290,21 @@ TEST_F(RealtimeConnectionTest, ServerEventsArriveTypedAndMalformedOnesAreDropped
   EXPECT_EQ(connection->state(), RealtimeState::connected);
 }
 
+TEST_F(RealtimeConnectionTest, AnOversizedFrameDropsTheSocketUnread) {
+  auto connection = makeConnection();
+  Published published(*connection);
+  connection->start(session());
+  ASSERT_TRUE(waitForState(*connection, RealtimeState::connected));
+
+  const json huge = {{"chatId", "c"}, {"messageId", std::string(IoRealtimeTransport::maxIncomingMessageBytes + 1, 'x')},
+                     {"seq", 1}};
+  EXPECT_EQ(server().emit("message.deleted", huge, "user-demo"), 1);
+  ASSERT_TRUE(waitForLog("reconnecting in 1000 ms (attempt 1)"));
+  EXPECT_TRUE(published.events.empty());
+  clock_.advance(1000ms);
+  ASSERT_TRUE(waitForState(*connection, RealtimeState::connected));
+}
+
 TEST_F(RealtimeConnectionTest, DisposeClosesTheStreamsAndIgnoresLaterStarts) {
   auto connection = makeConnection();
   bool eventsDone = false;

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/db/sql_connection.h"
+#include "core/db/sql_value.h"
+#include "core/di/provider.h"
+#include "core/utils/reactive/stream_controller.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace talvio {
+
+// The rows of one table read back from a damaged store.
+struct SalvagedTable {
+  QString table;
+  QStringList columns;
+  std::vector<std::vector<SqlValue>> rows;
+};
+
+// What a damaged store still gave of the user's unsent messages: the outbox
+// and the local rows of the messages it holds.
+struct StoreSalvage {
+  std::vector<SalvagedTable> tables;
+
+  // How many unsent messages were kept.
+  int keptMessages() const;
+};
+
+// Reads what can be read of the outbox from the file at `path` under `key`,
+// page damage or not; gives an empty salvage when nothing can be read. Never throws.
+StoreSalvage salvageUnsent(const QString& path, const QString& key);
+
+// salvageUnsent(), then deletes the files, on a short-lived worker. Throws
+// std::runtime_error when a file cannot be deleted.
+QCoro::Task<StoreSalvage> salvageAndDeleteInBackground(QString path, QString key);
+
+// Writes the salvage into a freshly built store: each row with the columns that
+// the store's own table has, skipping a row that does not fit.
+void restoreSalvage(SqlConnection& connection, const StoreSalvage& salvage);
+
+// What the repair of a damaged store tells the user.
+struct StoreRepaired {
+  int keptMessages = 0;
+  bool operator==(const StoreRepaired&) const = default;
+};
+
+// The state that outlives one opening of the store: whether a read found it
+// damaged (so the next opening rebuilds it), and the notice of each repair.
+class StoreRepair {
+ public:
+  // A statement found the open store damaged. True the first time, until the
+  // next opening takes it.
+  bool reportDamage();
+  // Whether the next opening is to rebuild the store; clears the mark.
+  bool takeDamage();
+  // Logs the repair and tells whoever listens, once.
+  void repaired(int keptMessages);
+
+  Stream<StoreRepaired> notices() const { return notices_.stream(); }
+
+ private:
+  bool damaged_ = false;
+  StreamController<StoreRepaired> notices_;
+};
+
+extern const Provider<std::shared_ptr<StoreRepair>> storeRepairProvider;
+
+}  // namespace talvio
