@@ -150,6 +150,72 @@ QString AppLocalizations::chatListSystemMadeOwner(const QString& actor, const QS
 
 QString AppLocalizations::muteSheetTitle(const QString& chat) const { return u"Mute "_s + chat; }
 
+// Chats home, chat list rows and their previews.
+
+QString AppLocalizations::chatsTitle() const { return u"Chats"_s; }
+QString AppLocalizations::chatsConnecting() const { return u"Connecting"_s; }
+QString AppLocalizations::chatsSearchBack() const { return u"Back"_s; }
+QString AppLocalizations::chatsSearchLabel() const { return u"Search chats and messages"_s; }
+QString AppLocalizations::chatsSearchHint() const { return u"Search"_s; }
+QString AppLocalizations::chatsNewChat() const { return u"New chat"_s; }
+QString AppLocalizations::chatListLoadingLabel() const { return u"Loading chats"_s; }
+QString AppLocalizations::chatListErrorTitle() const { return u"Chats did not load"_s; }
+QString AppLocalizations::chatListErrorBody() const { return u"Check your internet connection and try again."_s; }
+QString AppLocalizations::chatListRetry() const { return u"Try again"_s; }
+QString AppLocalizations::chatListEmptyTitle() const { return u"No chats yet"_s; }
+QString AppLocalizations::chatListEmptyBodyWide() const { return u"Open the menu and choose New chat to find a colleague."_s; }
+QString AppLocalizations::chatListEmptyBodyNarrow() const { return u"Tap the pencil button to find a colleague and start a chat."_s; }
+QString AppLocalizations::chatListNoResultsBody() const { return u"Check the spelling or try a different word."_s; }
+QString AppLocalizations::chatListBannerConnectingTail() const { return u" Messages will send when you are back online."_s; }
+QString AppLocalizations::chatListBannerConnectingSpoken() const { return u"Connecting… Messages will send when you are back online."_s; }
+QString AppLocalizations::chatListBannerOffline() const { return u"No connection. Messages will send when you are back online."_s; }
+QString AppLocalizations::noChatSelectedTitle() const { return u"Select a chat"_s; }
+QString AppLocalizations::noChatSelectedBody() const { return u"Choose a conversation from the list, or start a new one from the menu."_s; }
+QString AppLocalizations::chatRowPinToTop() const { return u"Pin to top"_s; }
+QString AppLocalizations::chatRowPin() const { return u"Pin"_s; }
+QString AppLocalizations::chatRowUnpin() const { return u"Unpin"_s; }
+QString AppLocalizations::chatRowMute() const { return u"Mute"_s; }
+QString AppLocalizations::chatRowUnmute() const { return u"Unmute"_s; }
+QString AppLocalizations::chatRowMarkRead() const { return u"Mark as read"_s; }
+QString AppLocalizations::chatRowMarkUnread() const { return u"Mark as unread"_s; }
+QString AppLocalizations::chatRowRead() const { return u"Read"_s; }
+QString AppLocalizations::chatRowUnread() const { return u"Unread"_s; }
+QString AppLocalizations::chatRowUpdateFailed() const { return u"Talvio could not update this chat. Check your connection and try again."_s; }
+QString AppLocalizations::chatListNoMessages() const { return u"No messages yet"_s; }
+QString AppLocalizations::chatListYou() const { return u"You"_s; }
+QString AppLocalizations::chatListPreviewVoiceMessage() const { return u"Voice message"_s; }
+QString AppLocalizations::chatListPreviewPhoto() const { return u"Photo"_s; }
+QString AppLocalizations::chatListPreviewVideo() const { return u"Video"_s; }
+QString AppLocalizations::chatListPreviewLocation() const { return u"Location"_s; }
+QString AppLocalizations::chatListPreviewSticker() const { return u"Sticker"_s; }
+QString AppLocalizations::chatListPreviewChatUpdated() const { return u"This chat was updated"_s; }
+QString AppLocalizations::chatListCallMissedVoice() const { return u"Missed voice call"_s; }
+QString AppLocalizations::chatListCallMissedVideo() const { return u"Missed video call"_s; }
+QString AppLocalizations::chatListCallVoice() const { return u"Voice call"_s; }
+QString AppLocalizations::chatListCallVideo() const { return u"Video call"_s; }
+QString AppLocalizations::chatListCallDeclinedVoice() const { return u"Declined voice call"_s; }
+QString AppLocalizations::chatListCallDeclinedVideo() const { return u"Declined video call"_s; }
+QString AppLocalizations::chatListSystemAdminCreated(const QString& title) const {
+  return u"An administrator created the group "_s + title;
+}
+QString AppLocalizations::chatListSystemAdminAdded(const QString& names) const {
+  return u"An administrator added "_s + names;
+}
+QString AppLocalizations::chatListSystemAdminRemoved(const QString& member) const {
+  return u"An administrator removed "_s + member;
+}
+QString AppLocalizations::chatListSystemAdminRenamed(const QString& title) const {
+  return u"An administrator renamed the group to "_s + title;
+}
+QString AppLocalizations::chatListSystemNowOwner(const QString& member) const { return member + u" is now the owner"_s; }
+QString AppLocalizations::chatListSystemAdminMadeOwner(const QString& member) const {
+  return u"An administrator made "_s + member + u" the owner"_s;
+}
+QString AppLocalizations::chatListSystemMadeMemberPlain(const QString& actor, const QString& member) const {
+  return actor + u" made "_s + member + u" a member"_s;
+}
+QString AppLocalizations::chatListSystemPinned(const QString& actor) const { return actor + u" pinned a message"_s; }
+
 // Messages and system events.
 
 QString AppLocalizations::messageSystemCreatedByAdmin(const QString& title) const {

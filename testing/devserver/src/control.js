@@ -6,6 +6,7 @@
 
 const { Router, httpError } = require('./router');
 const accessRequests = require('./handlers/access_requests');
+const chats = require('./handlers/chats');
 
 // User fields a test may change: account state and sign-in limits.
 const USER_FIELDS = ['banned', 'banExpires', 'mustChangePassword', 'maxDevices', 'accountStatus', 'password', 'lastActiveOwner'];
@@ -165,6 +166,12 @@ function createControlRouter(store, realtime) {
     const b = body(ctx);
     if (typeof b.enabled !== 'boolean') throw httpError(400, 'INVALID_BODY', '"enabled" must be true or false');
     store.accessRequestsDisabled = !b.enabled;
+    return { ok: true };
+  });
+
+  router.add('POST', '/control/chats/remove', (ctx) => {
+    const chatId = requiredString(body(ctx), 'chatId');
+    if (!chats.removeChat(store, realtime, chatId)) throw httpError(404, 'NOT_FOUND', 'no such chat');
     return { ok: true };
   });
 
