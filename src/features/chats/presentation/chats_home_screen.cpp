@@ -13,10 +13,12 @@
 #include "features/chats/presentation/widgets/chat_list_area.h"
 #include "features/chats/presentation/widgets/no_chat_selected.h"
 #include "l10n/app_localizations.h"
+#include "l10n/chat_texts.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace talvio {
@@ -96,7 +98,7 @@ void ChatsHomeScreen::rebuild() {
   }
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   if (!searchMode_) {
-    topBar_ = new TlTopBar(TlTopBar::Params{texts.chatsTitle(), false, false, true, false});
+    topBar_ = new TlTopBar(TlTopBar::Params{ChatTexts::of(texts).chatsTitle(), false, false, true, false});
     column->addWidget(topBar_);
     updateTitle();
   }
@@ -109,7 +111,7 @@ void ChatsHomeScreen::rebuild() {
     back->setKey(QStringLiteral("search.back"));
     back->setIcon(QStringLiteral("arrow-left"));
     back->setLabel(std::nullopt);
-    back->setTooltip(texts.chatsSearchBack());
+    back->setTooltip(ChatTexts::of(texts).chatsSearchBack());
     back->setVariant(TlButtonVariant::plain);
     back->setOnPressed([this] { endSearch(); });
     row->addWidget(back);
@@ -131,7 +133,7 @@ void ChatsHomeScreen::rebuild() {
   fab_->setKey(QStringLiteral("chats.newChat"));
   fab_->setIcon(QStringLiteral("pencil"));
   fab_->setLabel(std::nullopt);
-  fab_->setTooltip(texts.chatsNewChat());
+  fab_->setTooltip(ChatTexts::of(texts).chatsNewChat());
   fab_->setOnPressed([this] { navigate_(AppRoutes::newChat); });
   fab_->show();
   placeFab();

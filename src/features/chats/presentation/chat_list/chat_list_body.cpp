@@ -6,6 +6,7 @@
 #include "features/chats/presentation/chat_list/chat_list_row.h"
 #include "features/chats/presentation/chat_list/chat_list_skeleton.h"
 #include "l10n/app_localizations.h"
+#include "l10n/chat_texts.h"
 
 #include <QEvent>
 #include <QScrollBar>
@@ -77,10 +78,10 @@ void ChatListBody::showView() {
     case ChatListView::failed: {
       TlFullScreenStateParams params;
       params.icon = QStringLiteral("wifi-off");
-      params.title = texts.chatListErrorTitle();
-      params.body = texts.chatListErrorBody();
+      params.title = ChatTexts::of(texts).chatListErrorTitle();
+      params.body = ChatTexts::of(texts).chatListErrorBody();
       params.compact = twoPane_;
-      params.actions.push_back(TlStateAction{texts.chatListRetry(), [this] { container_.invalidate(chatListChatsProvider); },
+      params.actions.push_back(TlStateAction{ChatTexts::of(texts).chatListRetry(), [this] { container_.invalidate(chatListChatsProvider); },
                                              TlButtonVariant::primary, QStringLiteral("chatList.retry")});
       view = new TlFullScreenState(params);
       view->setObjectName(QStringLiteral("chatList.error"));
@@ -89,8 +90,8 @@ void ChatListBody::showView() {
     case ChatListView::empty: {
       TlFullScreenStateParams params;
       params.icon = QStringLiteral("message-circle");
-      params.title = texts.chatListEmptyTitle();
-      params.body = twoPane_ ? texts.chatListEmptyBodyWide() : texts.chatListEmptyBodyNarrow();
+      params.title = ChatTexts::of(texts).chatListEmptyTitle();
+      params.body = twoPane_ ? ChatTexts::of(texts).chatListEmptyBodyWide() : ChatTexts::of(texts).chatListEmptyBodyNarrow();
       params.tone = TlStateTone::brand;
       params.compact = twoPane_;
       view = new TlFullScreenState(params);
@@ -101,7 +102,7 @@ void ChatListBody::showView() {
       TlFullScreenStateParams params;
       params.icon = QStringLiteral("search");
       params.title = texts.chatListNoResultsTitle(layout_.query);
-      params.body = texts.chatListNoResultsBody();
+      params.body = ChatTexts::of(texts).chatListNoResultsBody();
       params.compact = twoPane_;
       view = new TlFullScreenState(params);
       view->setObjectName(QStringLiteral("chatList.noResults"));

@@ -8,6 +8,7 @@
 #include "core/widgets/tl_spinner.h"
 #include "core/widgets/tl_text.h"
 #include "l10n/app_localizations.h"
+#include "l10n/chat_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +17,7 @@
 namespace talvio {
 
 QString chatListTitleFor(ConnectionStatus status, const AppLocalizations& texts) {
-  return status == ConnectionStatus::online ? texts.chatsTitle() : texts.chatsConnecting();
+  return status == ConnectionStatus::online ? ChatTexts::of(texts).chatsTitle() : ChatTexts::of(texts).chatsConnecting();
 }
 
 ChatListConnectionBanner::Look ChatListConnectionBanner::lookFor(ConnectionStatus status, bool twoPane) {
@@ -41,13 +42,13 @@ ChatListConnectionBanner::ChatListConnectionBanner(ProviderContainer& container,
   subscription_ = container.listen(
       connectionStatusProvider,
       [this](const AsyncValue<ConnectionStatus>& status) {
-        if (const auto* value = status.valueOrNull()) show(lookFor(*value, twoPane_));
+        if (const auto* value = status.valueOrNull()) showLook(lookFor(*value, twoPane_));
       },
       true);
-  if (look_ == Look::none) show(lookFor(container.read(connectionMonitorProvider)->status(), twoPane_));
+  if (look_ == Look::none) showLook(lookFor(container.read(connectionMonitorProvider)->status(), twoPane_));
 }
 
-void ChatListConnectionBanner::show(Look look) {
+void ChatListConnectionBanner::showLook(Look look) {
   look_ = look;
   while (QLayoutItem* item = layout()->takeAt(0)) {
     delete item->widget();
@@ -58,17 +59,17 @@ void ChatListConnectionBanner::show(Look look) {
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   if (look == Look::busy) {
     layout()->addWidget(new TlSpinner(16));
-    auto* text = new TlDotsText(texts.chatsConnecting());
-    text->setTrailing(texts.chatListBannerConnectingTail());
+    auto* text = new TlDotsText(ChatTexts::of(texts).chatsConnecting());
+    text->setTrailing(ChatTexts::of(texts).chatListBannerConnectingTail());
     text->setStyle(TalvioTypography::small());
-    text->setSemanticsLabel(texts.chatListBannerConnectingSpoken());
+    text->setSemanticsLabel(ChatTexts::of(texts).chatListBannerConnectingSpoken());
     layout()->addWidget(text);
   } else {
     // Room for the no-connection icon, painted in paintEvent.
     static_cast<QHBoxLayout*>(layout())->addSpacing(16);
-    layout()->addWidget(new TlText(texts.chatListBannerOffline(), TalvioTypography::small(), ColorRole::inkMuted));
+    layout()->addWidget(new TlText(ChatTexts::of(texts).chatListBannerOffline(), TalvioTypography::small(), ColorRole::inkMuted));
   }
-  setAccessibleName(look == Look::busy ? texts.chatListBannerConnectingSpoken() : texts.chatListBannerOffline());
+  setAccessibleName(look == Look::busy ? ChatTexts::of(texts).chatListBannerConnectingSpoken() : ChatTexts::of(texts).chatListBannerOffline());
   static_cast<QHBoxLayout*>(layout())->addStretch();
 }
 

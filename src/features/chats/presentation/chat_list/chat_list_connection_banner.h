@@ -28,7 +28,7 @@ class ChatListConnectionBanner final : public KitWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void show(Look look);
+  void showLook(Look look);
 
   bool twoPane_;
   Look look_ = Look::none;

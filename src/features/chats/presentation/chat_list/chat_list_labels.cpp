@@ -1,6 +1,7 @@
 #include "features/chats/presentation/chat_list/chat_list_labels.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/chat_texts.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -52,10 +53,10 @@ QString chatListTimeLabel(const QDateTime& time, const QString& localeName, cons
 }
 
 QString chatListPreview(const ChatListEntry& entry, const AppLocalizations& texts) {
-  if (!entry.lastContent) return texts.chatListNoMessages();
+  if (!entry.lastContent) return ChatTexts::of(texts).chatListNoMessages();
   const QString text = contentPreview(*entry.lastContent, texts);
   if (!entry.isGroup || entry.lastContent->is<SystemContent>()) return text;
-  if (entry.sentByMe) return texts.chatListPreviewFrom(texts.chatListYou(), text);
+  if (entry.sentByMe) return texts.chatListPreviewFrom(ChatTexts::of(texts).chatListYou(), text);
   if (entry.lastSender) return texts.chatListPreviewFrom(firstNameOf(person(*entry.lastSender, texts)), text);
   return text;
 }
@@ -66,20 +67,20 @@ QString contentPreview(const MessageContent& content, const AppLocalizations& te
           [](const TextContent& c) { return oneLine(c.text); },
           [&](const ImageContent& c) {
             const auto shown = caption(c.caption);
-            return shown ? texts.chatListPreviewPhotoCaption(*shown) : texts.chatListPreviewPhoto();
+            return shown ? texts.chatListPreviewPhotoCaption(*shown) : ChatTexts::of(texts).chatListPreviewPhoto();
           },
           [&](const VideoContent& c) {
             const auto shown = caption(c.caption);
-            return shown ? texts.chatListPreviewVideoCaption(*shown) : texts.chatListPreviewVideo();
+            return shown ? texts.chatListPreviewVideoCaption(*shown) : ChatTexts::of(texts).chatListPreviewVideo();
           },
           [&](const AlbumContent& c) { return withCaption(albumKind(c, texts), c.caption, texts); },
           [](const FileContent& c) { return oneLine(c.attachment.fileName); },
           [&](const VoiceContent& c) {
-            if (content.isVoiceWithoutLength()) return texts.chatListPreviewVoiceMessage();
+            if (content.isVoiceWithoutLength()) return ChatTexts::of(texts).chatListPreviewVoiceMessage();
             return texts.chatListPreviewVoice(formatClockDuration(c.duration));
           },
-          [&](const StickerContent&) { return texts.chatListPreviewSticker(); },
-          [&](const LocationContent&) { return texts.chatListPreviewLocation(); },
+          [&](const StickerContent&) { return ChatTexts::of(texts).chatListPreviewSticker(); },
+          [&](const LocationContent&) { return ChatTexts::of(texts).chatListPreviewLocation(); },
           [&](const CallLogContent& c) { return callPreview(c.media, c.result, c.duration, texts); },
           [&](const SystemContent& c) { return systemPreview(c.event, texts); },
       },
@@ -90,37 +91,37 @@ QString systemPreview(const SystemEvent& event, const AppLocalizations& texts) {
   return std::visit(
       Overloaded{
           [&](const GroupCreatedEvent& e) {
-            return e.byAdministrator ? texts.chatListSystemAdminCreated(e.title)
+            return e.byAdministrator ? ChatTexts::of(texts).chatListSystemAdminCreated(e.title)
                                      : texts.chatListSystemGroupCreated(person(e.by, texts), e.title);
           },
           [&](const MembersAddedEvent& e) {
-            return e.byAdministrator ? texts.chatListSystemAdminAdded(names(e.members, texts))
+            return e.byAdministrator ? ChatTexts::of(texts).chatListSystemAdminAdded(names(e.members, texts))
                                      : texts.chatListSystemMembersAdded(person(e.by, texts), names(e.members, texts));
           },
           [&](const MemberRemovedEvent& e) {
-            return e.byAdministrator ? texts.chatListSystemAdminRemoved(person(e.member, texts))
+            return e.byAdministrator ? ChatTexts::of(texts).chatListSystemAdminRemoved(person(e.member, texts))
                                      : texts.chatListSystemMemberRemoved(person(e.by, texts), person(e.member, texts));
           },
           [&](const MemberLeftEvent& e) { return texts.chatListSystemMemberLeft(person(e.member, texts)); },
           [&](const GroupRenamedEvent& e) {
-            return e.byAdministrator ? texts.chatListSystemAdminRenamed(e.title)
+            return e.byAdministrator ? ChatTexts::of(texts).chatListSystemAdminRenamed(e.title)
                                      : texts.chatListSystemGroupRenamed(person(e.by, texts), e.title);
           },
           [&](const GroupPhotoChangedEvent& e) { return texts.chatListSystemGroupPhotoChanged(person(e.by, texts)); },
           [&](const RoleChangedEvent& e) {
             const QString by = person(e.by, texts);
             const QString member = person(e.member, texts);
-            if (e.automatic) return texts.chatListSystemNowOwner(member);
+            if (e.automatic) return ChatTexts::of(texts).chatListSystemNowOwner(member);
             if (e.byAdministrator) {
               switch (e.role) {
                 case GroupRole::owner:
-                  return texts.chatListSystemAdminMadeOwner(member);
+                  return ChatTexts::of(texts).chatListSystemAdminMadeOwner(member);
                 case GroupRole::admin:
                   return texts.chatListSystemMadeAdmin(by, member);
                 case GroupRole::member:
                   break;
               }
-              return texts.chatListSystemMadeMemberPlain(by, member);
+              return ChatTexts::of(texts).chatListSystemMadeMemberPlain(by, member);
             }
             switch (e.role) {
               case GroupRole::owner:
@@ -132,10 +133,10 @@ QString systemPreview(const SystemEvent& event, const AppLocalizations& texts) {
             }
             return texts.chatListSystemMadeMember(by, member);
           },
-          [&](const MessagePinnedEvent& e) { return oneLine(texts.chatListSystemPinned(person(e.by, texts))); },
+          [&](const MessagePinnedEvent& e) { return oneLine(ChatTexts::of(texts).chatListSystemPinned(person(e.by, texts))); },
           [&](const OtherSystemEvent& e) {
             const auto text = caption(e.text);
-            return text ? *text : texts.chatListPreviewChatUpdated();
+            return text ? *text : ChatTexts::of(texts).chatListPreviewChatUpdated();
           },
       },
       event.variant());
@@ -146,13 +147,13 @@ QString callPreview(CallMedia media, CallResult result, std::optional<std::chron
   const bool video = media == CallMedia::video;
   switch (result) {
     case CallResult::missed:
-      return video ? texts.chatListCallMissedVideo() : texts.chatListCallMissedVoice();
+      return video ? ChatTexts::of(texts).chatListCallMissedVideo() : ChatTexts::of(texts).chatListCallMissedVoice();
     case CallResult::declined:
-      return video ? texts.chatListCallDeclinedVideo() : texts.chatListCallDeclinedVoice();
+      return video ? ChatTexts::of(texts).chatListCallDeclinedVideo() : ChatTexts::of(texts).chatListCallDeclinedVoice();
     case CallResult::answered:
       break;
   }
-  const QString label = video ? texts.chatListCallVideo() : texts.chatListCallVoice();
+  const QString label = video ? ChatTexts::of(texts).chatListCallVideo() : ChatTexts::of(texts).chatListCallVoice();
   if (!duration) return label;
   return texts.chatListPreviewAlbumCaption(label, formatClockDuration(*duration));
 }

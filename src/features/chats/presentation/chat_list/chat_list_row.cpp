@@ -52,7 +52,7 @@ bool uses24HourClock() {
 QCoro::Task<> showMenu(QPointer<ChatListRow> row, QPoint global, std::vector<TlMenuItem> items, bool fromKeyboard) {
   if (fromKeyboard) {
     // On the next turn the menu is up: its first item takes the focus.
-    QTimer::singleShot(0, row, [row] {
+    QTimer::singleShot(0, row.data(), [row] {
       if (!row) return;
       if (auto* page = row->window()->findChild<TlContextMenuPage*>()) {
         if (!page->card()->rows().empty()) page->card()->rows().front()->setFocus(Qt::TabFocusReason);

@@ -2,6 +2,7 @@
 
 #include "features/chats/application/chat_list_providers.h"
 #include "l10n/app_localizations.h"
+#include "l10n/chat_texts.h"
 
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -17,8 +18,8 @@ ChatListSearchField::ChatListSearchField(ProviderContainer& container, TlTextFie
   field_->setKey(QStringLiteral("chatList.search"));
   field_->setSearch(true);
   field_->setSize(size);
-  field_->setSemanticsLabel(texts.chatsSearchLabel());
-  field_->setHint(texts.chatsSearchHint());
+  field_->setSemanticsLabel(ChatTexts::of(texts).chatsSearchLabel());
+  field_->setHint(ChatTexts::of(texts).chatsSearchHint());
   field_->setText(container_.read(chatListQueryProvider));
   field_->setOnChanged([this](const QString& text) { container_.read(chatListQueryProvider.notifier())->set(text); });
   field_->editor()->installEventFilter(this);

@@ -1,6 +1,7 @@
 #include "features/chats/presentation/chat_list/chat_list_skeleton.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/chat_texts.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -19,7 +20,7 @@ ChatListSkeleton::ChatListSkeleton(bool twoPane, QWidget* parent) : KitWidget(pa
 
 std::pair<int, int> ChatListSkeleton::barWidths(int row) { return kBars[static_cast<std::size_t>(row % 7)]; }
 
-QString ChatListSkeleton::accessibleLabel() const { return texts().chatListLoadingLabel(); }
+QString ChatListSkeleton::accessibleLabel() const { return ChatTexts::of(texts()).chatListLoadingLabel(); }
 
 void ChatListSkeleton::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -11,6 +11,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace talvio {
 
 bool ChatListSwipeable::reduceMotion_ = false;

@@ -6,6 +6,7 @@
 #include "core/widgets/kit_widget.h"
 
 #include <QVariantAnimation>
+#include <algorithm>
 #include <QWidget>
 
 #include <functional>

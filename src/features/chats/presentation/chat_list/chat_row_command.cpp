@@ -8,6 +8,7 @@
 #include "core/widgets/tl_mute_choice.h"
 #include "features/chats/application/chat_list_providers.h"
 #include "l10n/app_localizations.h"
+#include "l10n/chat_texts.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -44,26 +45,26 @@ QString menuLabel(ChatRowCommand command, const ChatListEntry& entry, const AppL
   const bool active = isActive(command, entry);
   switch (command) {
     case ChatRowCommand::pin:
-      return active ? texts.chatRowUnpin() : texts.chatRowPinToTop();
+      return active ? ChatTexts::of(texts).chatRowUnpin() : ChatTexts::of(texts).chatRowPinToTop();
     case ChatRowCommand::mute:
-      return active ? texts.chatRowUnmute() : texts.chatRowMute();
+      return active ? ChatTexts::of(texts).chatRowUnmute() : ChatTexts::of(texts).chatRowMute();
     case ChatRowCommand::read:
       break;
   }
-  return active ? texts.chatRowMarkUnread() : texts.chatRowMarkRead();
+  return active ? ChatTexts::of(texts).chatRowMarkUnread() : ChatTexts::of(texts).chatRowMarkRead();
 }
 
 QString swipeLabel(ChatRowCommand command, const ChatListEntry& entry, const AppLocalizations& texts) {
   const bool active = isActive(command, entry);
   switch (command) {
     case ChatRowCommand::pin:
-      return active ? texts.chatRowUnpin() : texts.chatRowPin();
+      return active ? ChatTexts::of(texts).chatRowUnpin() : ChatTexts::of(texts).chatRowPin();
     case ChatRowCommand::mute:
-      return active ? texts.chatRowUnmute() : texts.chatRowMute();
+      return active ? ChatTexts::of(texts).chatRowUnmute() : ChatTexts::of(texts).chatRowMute();
     case ChatRowCommand::read:
       break;
   }
-  return active ? texts.chatRowUnread() : texts.chatRowRead();
+  return active ? ChatTexts::of(texts).chatRowUnread() : ChatTexts::of(texts).chatRowRead();
 }
 
 QString iconFor(ChatRowCommand command, const ChatListEntry& entry) {
@@ -91,7 +92,7 @@ QCoro::Task<> run(QPointer<QWidget> view, std::shared_ptr<ChatListActions> actio
                   ChatRowCommand command) {
   // Taken before the first wait: the view may be gone afterwards.
   QPointer<SnackBarMessenger> messenger = view ? SnackBarMessenger::of(view) : nullptr;
-  const QString failed = AppLocalizations::english().chatRowUpdateFailed();
+  const QString failed = ChatTexts::of(AppLocalizations::english()).chatRowUpdateFailed();
   try {
     std::optional<Result<void>> result;
     switch (command) {
