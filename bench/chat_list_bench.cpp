@@ -16,6 +16,7 @@
 #include "features/chats/data/cached_chat_repository.h"
 #include "features/chats/data/chat_removal.h"
 #include "features/chats/presentation/chat_list/chat_list_body.h"
+#include "core/widgets/tl_chat_list_item.h"
 #include "features/chats/presentation/chat_list/chat_list_row.h"
 
 #include <QApplication>
@@ -180,7 +181,7 @@ int runChats(QApplication& app, const QString& dir) {
       }
       bar->setValue(bar->maximum());
       QCoreApplication::processEvents();
-      std::printf("rss %lld rows %d\n", residentKb(), static_cast<int>(body->layout().rowIds.size()));
+      std::printf("rss %lld rows %d\n", residentKb(), static_cast<int>(body->listLayout().rowIds.size()));
       std::fflush(stdout);
       app.quit();
     };

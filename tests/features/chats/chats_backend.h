@@ -95,10 +95,7 @@ class ChatsBackendTest : public accounttest::AccountBackendTest {
 
   // Queues an unsent text message in a chat.
   void queueUnsent(const QString& chatId, const QString& clientId) {
-    OutgoingMessage message;
-    message.chatId = chatId;
-    message.clientId = clientId;
-    message.content = TextContent{QStringLiteral("draft")};
+    const OutgoingMessage message{chatId, clientId, MessageContent(TextContent{QStringLiteral("draft")}), std::nullopt, {}};
     wait(db->outboxDao().enqueue(message, clock.now()));
   }
 

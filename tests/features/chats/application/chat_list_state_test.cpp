@@ -1,6 +1,7 @@
 // The chat list state and the unread total over a scripted chat repository.
 
 #include "core/router/app_gate_state.h"
+#include "core/utils/reactive/value_stream.h"
 #include "features/account/application/my_profile_provider.h"
 #include "features/chats/application/chat_list_providers.h"
 #include "features/chats/application/chat_providers.h"

@@ -143,8 +143,8 @@ TEST_F(ChatSyncTest, ARefusedPinIsTakenBackAndAnAcceptedOneMovesTheChatUp) {
   ScriptedAnswer refused;
   refused.method = QStringLiteral("PATCH");
   refused.path = QStringLiteral("/api/v1/mobile/chats/chat-bruno/settings");
-  refused.status = 403;
-  refused.body = json{{"message", "Forbidden"}};
+  refused.status = 409;
+  refused.body = json{{"message", "Conflict"}};
   server().script(refused);
   EXPECT_TRUE(wait(cached->pin(QStringLiteral("chat-bruno"))).err());
   EXPECT_FALSE(wait(db->chatsDao().chat(QStringLiteral("chat-bruno")))->isPinned);

@@ -67,8 +67,8 @@ class ChatsHomeTest : public accounttest::SignedInContainerTest {
 TEST_F(ChatsHomeTest, ShowsTheSeededChatsPinnedFirstAndOpensOne) {
   open();
   ASSERT_TRUE(rowReady(QStringLiteral("chat-anna")));
-  EXPECT_EQ(body()->layout().rowIds.front(), "chat-design");
-  EXPECT_EQ(body()->layout().rowIds.size(), 8);
+  EXPECT_EQ(body()->listLayout().rowIds.front(), "chat-design");
+  EXPECT_EQ(body()->listLayout().rowIds.size(), 8);
   EXPECT_TRUE(row(QStringLiteral("chat-design"))->item()->config().pinned);
   EXPECT_TRUE(row(QStringLiteral("chat-lunch"))->item()->config().muted);
   EXPECT_EQ(row(QStringLiteral("chat-anna"))->item()->config().unreadCount, 2);
@@ -93,7 +93,7 @@ TEST_F(ChatsHomeTest, TheKeyboardMenuRunsACommand) {
   auto* pin = find(QStringLiteral("chatList.menu.pin"));
   QTest::keyClick(pin, Qt::Key_Return);
   // Pinned chats come first.
-  ASSERT_TRUE(until([&] { return body()->layout().rowIds.indexOf(QStringLiteral("chat-bruno")) == 1; }));
+  ASSERT_TRUE(until([&] { return body()->listLayout().rowIds.indexOf(QStringLiteral("chat-bruno")) == 1; }));
 }
 
 TEST_F(ChatsHomeTest, OneSwipedRowAtATime) {
@@ -139,14 +139,14 @@ TEST_F(ChatsHomeTest, OneSwipedRowAtATime) {
 TEST_F(ChatsHomeTest, SearchModeFollowsTheTrimmedQueryAndWideWindowsShowNoChatSelected) {
   open();
   ASSERT_TRUE(rowReady(QStringLiteral("chat-anna")));
-  auto* search = find<ChatListSearchField>();
+  auto* search = window_->findChild<ChatListSearchField*>();
   ASSERT_NE(search, nullptr);
   QTest::keyClicks(search->field()->editor(), QStringLiteral("  "));
   EXPECT_FALSE(home_->searchMode());
   EXPECT_EQ(container->read(chatListQueryProvider), "  ");
   QTest::keyClicks(search->field()->editor(), QStringLiteral("ann"));
   ASSERT_TRUE(until([&] { return find(QStringLiteral("search.back")) != nullptr; }));
-  ASSERT_TRUE(until([&] { return body() && body()->layout().rowIds == QStringList{QStringLiteral("chat-anna")}; }));
+  ASSERT_TRUE(until([&] { return body() && body()->listLayout().rowIds == QStringList{QStringLiteral("chat-anna")}; }));
   home_->endSearch();
   ASSERT_TRUE(until([&] { return !home_->searchMode() && find(QStringLiteral("search.back")) == nullptr; }));
   EXPECT_EQ(container->read(chatListQueryProvider), "");

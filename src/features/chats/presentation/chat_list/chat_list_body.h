@@ -34,7 +34,7 @@ class ChatListBody final : public QWidget {
   // The chat id of a row key; none for other keys.
   static std::optional<QString> idOfRowKey(const QString& key);
 
-  const ChatListLayout& layout() const { return layout_; }
+  const ChatListLayout& listLayout() const { return layout_; }
   std::shared_ptr<OpenRowHolder> holder() const { return holder_; }
   ChatListRow* rowOf(const QString& chatId) const { return rows_.value(chatId); }
   QScrollArea* list() const { return scroll_; }

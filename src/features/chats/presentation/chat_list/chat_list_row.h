@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/tl_chat_list_item.h"
 #include "features/chats/application/chat_list_entry.h"
 #include "features/chats/presentation/chat_list/chat_list_swipeable.h"
 #include "features/chats/presentation/chat_list/chat_row_command.h"
@@ -14,7 +15,6 @@
 namespace talvio {
 
 class ProviderContainer;
-class TlChatListItem;
 
 // One chat of the list: the kit's chat row inside a swipe frame, with the
 // row menu (right click, the Menu key, Shift+F10) and accessibility actions.

@@ -126,7 +126,9 @@ QCoro::Task<> run(QPointer<QWidget> view, std::shared_ptr<ChatListActions> actio
     const Err* err = result ? result->err() : nullptr;
     if (err && !err->failure.is<AppFailureSessionRevoked>() && messenger) {
       messenger->hideCurrentSnackBar();
-      messenger->showSnackBar(SnackBar{failed});
+      SnackBar notice;
+      notice.message = failed;
+      messenger->showSnackBar(notice);
     }
   } catch (...) {
     reportUiError(UiErrorDetails{std::current_exception(), QString(), QStringLiteral("chat list"), false});
