@@ -175,6 +175,15 @@ function createControlRouter(store, realtime) {
     return { ok: true };
   });
 
+  router.add('POST', '/control/chats/update', (ctx) => {
+    const b = body(ctx);
+    const fields = isObject(b.fields) ? b.fields : {};
+    if (!chats.updateChat(store, realtime, requiredString(b, 'chatId'), fields)) {
+      throw httpError(404, 'NOT_FOUND', 'no such chat');
+    }
+    return { ok: true };
+  });
+
   router.add('GET', '/control/requests', (ctx) => filterRequests(store.requests, ctx.query));
   router.add('POST', '/control/requests/clear', () => {
     store.requests = [];

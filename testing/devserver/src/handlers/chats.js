@@ -259,4 +259,15 @@ function removeChat(store, realtime, chatId) {
   return true;
 }
 
-module.exports = { list, get, updateSettings, read, createPrivate, removeChat };
+// Changes a group's title or switches (a control call): its members hear "chat.updated".
+function updateChat(store, realtime, chatId, fields) {
+  const chat = store.chat(chatId);
+  if (!chat) return false;
+  for (const key of ['title', 'description', 'onlyAdminsCanAddMembers', 'onlyAdminsCanPin']) {
+    if (fields[key] !== undefined) chat[key] = fields[key];
+  }
+  for (const userId of store.memberIds(chatId)) realtime.toUser(userId, 'chat.updated', { chat: detail(store, chat, userId) });
+  return true;
+}
+
+module.exports = { list, get, updateSettings, read, createPrivate, removeChat, updateChat };

@@ -88,7 +88,12 @@ class ChatListStateTest : public ::testing::Test {
     return state.as<ChatListReady>();
   }
 
-  void settle() { processEventsUntil([] { return false; }, 20ms); }
+  // Runs what is due now, on the event loop and on the fake clock.
+  void settle() {
+    time->flush();
+    processEventsUntil([] { return false; }, 20ms);
+    time->flush();
+  }
 
   FakeTime time{kNine};
   std::shared_ptr<ScriptedChats> repository = std::make_shared<ScriptedChats>();
@@ -153,6 +158,7 @@ TEST_F(ChatListStateTest, AMuteEndRebuildsTheListAndFarEndsWaitAtMostADay) {
   EXPECT_TRUE(state.entryOf(QStringLiteral("ten"))->isMuted);
   EXPECT_TRUE(state.entryOf(QStringLiteral("forever"))->isMuted);
   EXPECT_FALSE(state.entryOf(QStringLiteral("now"))->isMuted);
+  settle();
   EXPECT_EQ(time->nextTimerIn(), 1h);
 
   time.advance(1h);

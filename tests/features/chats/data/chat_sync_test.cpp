@@ -171,8 +171,10 @@ TEST_F(ChatSyncTest, RealtimeEventsUpdateAndRemoveRows) {
 
   // Another device of the same user pins a chat: the event makes the list poll again.
   bool heard = false;
+  bool updated = false;
   auto events = connection->events().listen([&](const RealtimeEvent& event) {
     if (event.get<ChatSettingsEvent>()) heard = true;
+    if (event.get<ChatUpdatedEvent>()) updated = true;
   });
   BodyOptions pin;
   pin.body = json{{"pinned", true}};
@@ -181,6 +183,16 @@ TEST_F(ChatSyncTest, RealtimeEventsUpdateAndRemoveRows) {
   ASSERT_TRUE(until([&] { return heard; }));
   clock.advance(ApiChatRepository::hintDelay);
   ASSERT_TRUE(until([&] { return storedIds().indexOf(QStringLiteral("chat-eva")) == 1; }));
+
+  // A renamed group: the row takes the new title at the next poll.
+  server().control("POST", QStringLiteral("/control/chats/update"),
+                   json{{"chatId", "chat-design"}, {"fields", {{"title", "Design crew"}}}});
+  ASSERT_TRUE(until([&] { return updated; }));
+  clock.advance(ApiChatRepository::hintDelay);
+  ASSERT_TRUE(until([&] {
+    const auto design = wait(db->chatsDao().chat(QStringLiteral("chat-design")));
+    return design && design->kind.as<GroupChatKind>()->title == QStringLiteral("Design crew");
+  }));
 
   // "chat.removed" takes every trace of the chat, unsent messages included.
   stagedChat = QStringLiteral("chat-bruno");
