@@ -86,6 +86,8 @@ void ChatsHomeScreen::rebuild() {
   builtSearch_ = searchMode_;
   if (content_) content_->deleteLater();
   if (fab_) fab_->deleteLater();
+  topBar_ = nullptr;
+  area_ = nullptr;
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
@@ -146,7 +148,12 @@ void ChatsHomeScreen::updateTitle() {
   const TlTopBar::Params params{chatListTitleFor(status, texts), false, status != ConnectionStatus::online, true, false};
   if (topBar_->params().title == params.title && topBar_->params().busy == params.busy) return;
   auto* next = new TlTopBar(params);
-  delete content_->layout()->replaceWidget(topBar_, next);
+  QLayoutItem* old = content_->layout()->replaceWidget(topBar_, next);
+  if (!old) {
+    delete next;
+    return;
+  }
+  delete old;
   topBar_->deleteLater();
   topBar_ = next;
 }
