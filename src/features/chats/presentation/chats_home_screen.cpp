@@ -58,7 +58,7 @@ ChatsHomeScreen::ChatsHomeScreen(ProviderContainer& container, std::function<voi
   layout()->setSpacing(0);
   widthClass_ = new WidthClassWatcher(this);
   connect(widthClass_, &WidthClassWatcher::changed, this, [this] { rebuild(); });
-  querySubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       chatListQueryProvider,
       [this](const QString& query) {
         const bool search = !query.trimmed().isEmpty();
@@ -67,15 +67,10 @@ ChatsHomeScreen::ChatsHomeScreen(ProviderContainer& container, std::function<voi
         rebuild();
       },
       true);
-  statusSubscription_ = container_.listen(connectionStatusProvider, [this](const AsyncValue<ConnectionStatus>&) {
+  lifetime_ += container_.listen(connectionStatusProvider, [this](const AsyncValue<ConnectionStatus>&) {
     updateTitle();
   });
   rebuild();
-}
-
-ChatsHomeScreen::~ChatsHomeScreen() {
-  querySubscription_.close();
-  statusSubscription_.close();
 }
 
 void ChatsHomeScreen::rebuild() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/di/provider_container.h"
+#include "core/utils/lifetime.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -25,7 +26,6 @@ class ChatsHomeScreen final : public QWidget {
  public:
   // `navigate` sets the router's location.
   ChatsHomeScreen(ProviderContainer& container, std::function<void(const QString&)> navigate, QWidget* parent = nullptr);
-  ~ChatsHomeScreen() override;
 
   bool searchMode() const { return searchMode_; }
   // Clears the query and takes the focus off the screen.
@@ -52,8 +52,7 @@ class ChatsHomeScreen final : public QWidget {
   QPointer<TlTopBar> topBar_;
   QPointer<TlButton> fab_;
   QPointer<ChatListArea> area_;
-  ProviderSubscription querySubscription_;
-  ProviderSubscription statusSubscription_;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

@@ -1,7 +1,7 @@
 #include "features/chats/presentation/chat_list/chat_list_body.h"
 
 #include "core/widgets/tl_full_screen_state.h"
-#include "core/widgets/tl_scroll.h"
+#include "core/widgets/tl_virtual_list.h"
 #include "features/chats/application/chat_list_providers.h"
 #include "features/chats/presentation/chat_list/chat_list_row.h"
 #include "features/chats/presentation/chat_list/chat_list_skeleton.h"
@@ -14,11 +14,6 @@
 
 namespace talvio {
 
-namespace {
-// Rows kept beyond each edge of the viewport, so a short scroll finds them ready.
-constexpr int kOverscanRows = 4;
-}  // namespace
-
 ChatListBody::ChatListBody(ProviderContainer& container, bool twoPane, std::optional<QString> selectedChatId,
                            std::function<void(const QString&)> onOpenChat, QWidget* parent)
     : QWidget(parent),
@@ -28,11 +23,9 @@ ChatListBody::ChatListBody(ProviderContainer& container, bool twoPane, std::opti
       onOpenChat_(std::move(onOpenChat)) {
   setLayout(new QVBoxLayout);
   layout()->setContentsMargins(0, 0, 0, 0);
-  subscription_ = container_.listen(
+  lifetime_ += container_.listen(
       chatListProvider, [this](const ChatListState& state) { onState(state); }, true);
 }
-
-ChatListBody::~ChatListBody() { subscription_.close(); }
 
 std::optional<QString> ChatListBody::idOfRowKey(const QString& key) {
   if (!key.startsWith(rowKeyPrefix)) return std::nullopt;
@@ -43,6 +36,8 @@ void ChatListBody::setSelectedChat(std::optional<QString> chatId) {
   selected_ = std::move(chatId);
   for (auto it = rows_.cbegin(); it != rows_.cend(); ++it) it.value()->setSelected(selected_ == it.key());
 }
+
+QAbstractScrollArea* ChatListBody::list() const { return list_; }
 
 void ChatListBody::onState(const ChatListState& state) {
   state_ = state;
@@ -56,19 +51,42 @@ void ChatListBody::onState(const ChatListState& state) {
     const bool sameView = hasLayout_ && next.view == layout_.view && next.view == ChatListView::list;
     layout_ = next;
     hasLayout_ = true;
-    positions_.clear();
-    for (int i = 0; i < layout_.rowIds.size(); ++i) positions_.insert(layout_.rowIds[i], i);
     if (!sameView) showView();
+    if (list_) {
+      QStringList keys;
+      keys.reserve(layout_.rowIds.size());
+      for (const QString& id : layout_.rowIds) keys.append(rowKeyOf(id));
+      list_->setKeys(keys);
+    }
   }
-  placeRows();
+  syncRows();
+}
+
+void ChatListBody::syncRows() {
+  for (auto it = rows_.cbegin(); it != rows_.cend(); ++it) {
+    const auto entry = entries_.constFind(it.key());
+    it.value()->setEntry(entry == entries_.constEnd() ? std::nullopt : std::optional<ChatListEntry>(*entry));
+  }
+}
+
+QWidget* ChatListBody::buildRow(const QString& key) {
+  const QString id = idOfRowKey(key).value_or(key);
+  auto* row = new ChatListRow(
+      container_, id, holder_, [this, id] { if (onOpenChat_) onOpenChat_(id); }, twoPane_);
+  row->setSelected(selected_ == id);
+  const auto entry = entries_.constFind(id);
+  row->setEntry(entry == entries_.constEnd() ? std::nullopt : std::optional<ChatListEntry>(*entry));
+  rows_.insert(id, row);
+  connect(row, &QObject::destroyed, this, [this, id, row] {
+    if (rows_.value(id) == row) rows_.remove(id);
+  });
+  return row;
 }
 
 void ChatListBody::showView() {
   if (view_) view_->deleteLater();
-  for (ChatListRow* row : std::as_const(rows_)) row->deleteLater();
   rows_.clear();
-  scroll_ = nullptr;
-  canvas_ = nullptr;
+  list_ = nullptr;
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   QWidget* view = nullptr;
   switch (layout_.view) {
@@ -81,7 +99,8 @@ void ChatListBody::showView() {
       params.title = ChatTexts::of(texts).chatListErrorTitle();
       params.body = ChatTexts::of(texts).chatListErrorBody();
       params.compact = twoPane_;
-      params.actions.push_back(TlStateAction{ChatTexts::of(texts).chatListRetry(), [this] { container_.invalidate(chatListChatsProvider); },
+      params.actions.push_back(TlStateAction{ChatTexts::of(texts).chatListRetry(),
+                                             [this] { container_.invalidate(chatListChatsProvider); },
                                              TlButtonVariant::primary, QStringLiteral("chatList.retry")});
       view = new TlFullScreenState(params);
       view->setObjectName(QStringLiteral("chatList.error"));
@@ -109,71 +128,23 @@ void ChatListBody::showView() {
       break;
     }
     case ChatListView::list: {
-      scroll_ = new TlScrollView;
-      scroll_->setObjectName(QStringLiteral("chatList.list"));
-      canvas_ = new QWidget;
-      canvas_->setAutoFillBackground(false);
-      static_cast<TlScrollView*>(scroll_)->setPage(canvas_);
-      scroll_->viewport()->installEventFilter(this);
-      connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+      list_ = new TlVirtualList;
+      list_->setObjectName(QStringLiteral("chatList.list"));
+      list_->setEstimatedRowHeight(rowHeight());
+      const int height = rowHeight();
+      list_->setDelegate(TlVirtualListDelegate{[this](const QString& key) { return buildRow(key); },
+                                               [height](const QString&, int) { return height; }});
+      connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         // Scrolling closes any open swipe row.
         if (value != lastScroll_ && holder_->value()) holder_->set(std::nullopt);
         lastScroll_ = value;
-        placeRows();
       });
-      view = scroll_;
+      view = list_;
       break;
     }
   }
   view_ = view;
   layout()->addWidget(view);
-}
-
-void ChatListBody::placeRows() {
-  if (!canvas_ || !scroll_) return;
-  const int height = rowHeight();
-  const int count = static_cast<int>(layout_.rowIds.size());
-  canvas_->setMinimumHeight(count * height);
-  canvas_->setMaximumHeight(count * height);
-  const int top = scroll_->verticalScrollBar()->value();
-  const int viewport = std::max(scroll_->viewport()->height(), height);
-  const int first = std::max(0, top / height - kOverscanRows);
-  const int last = std::min(count - 1, (top + viewport) / height + kOverscanRows);
-
-  QSet<QString> visible;
-  for (int i = first; i <= last; ++i) visible.insert(layout_.rowIds[i]);
-  for (auto it = rows_.begin(); it != rows_.end();) {
-    if (visible.contains(it.key())) {
-      ++it;
-      continue;
-    }
-    it.value()->deleteLater();
-    it = rows_.erase(it);
-  }
-  for (int i = first; i <= last; ++i) {
-    const QString& id = layout_.rowIds[i];
-    ChatListRow* row = rows_.value(id);
-    if (!row) {
-      row = new ChatListRow(
-          container_, id, holder_, [this, id] { if (onOpenChat_) onOpenChat_(id); }, twoPane_, canvas_);
-      row->setSelected(selected_ == id);
-      rows_.insert(id, row);
-      row->show();
-    }
-    const auto entry = entries_.constFind(id);
-    row->setEntry(entry == entries_.constEnd() ? std::nullopt : std::optional<ChatListEntry>(*entry));
-    row->setGeometry(0, positions_.value(id) * height, canvas_->width(), height);
-  }
-}
-
-bool ChatListBody::eventFilter(QObject* watched, QEvent* event) {
-  if (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Resize) placeRows();
-  return QWidget::eventFilter(watched, event);
-}
-
-void ChatListBody::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  placeRows();
 }
 
 }  // namespace talvio

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/di/provider_container.h"
+#include "core/utils/lifetime.h"
 #include "features/chats/application/chat_list_state.h"
 #include "features/chats/presentation/chat_list/chat_list_swipeable.h"
 
@@ -12,15 +13,17 @@
 #include <memory>
 #include <optional>
 
-class QScrollArea;
+class QAbstractScrollArea;
 
 namespace talvio {
 
 class ChatListRow;
+class TlVirtualList;
 
 // The chat list's body: skeleton, load failure, no chats, no results, or the
 // rows. It rebuilds its view only when the layout changes; each row follows
-// its own entry. Rows exist only for the visible part of the list.
+// its own entry. The rows are keyed rows of the kit's virtualised list, so a
+// row keeps its state (an open swipe) when its chat moves.
 class ChatListBody final : public QWidget {
   Q_OBJECT
  public:
@@ -28,7 +31,6 @@ class ChatListBody final : public QWidget {
 
   ChatListBody(ProviderContainer& container, bool twoPane, std::optional<QString> selectedChatId,
                std::function<void(const QString&)> onOpenChat, QWidget* parent = nullptr);
-  ~ChatListBody() override;
 
   static QString rowKeyOf(const QString& chatId) { return rowKeyPrefix + chatId; }
   // The chat id of a row key; none for other keys.
@@ -37,17 +39,14 @@ class ChatListBody final : public QWidget {
   const ChatListLayout& listLayout() const { return layout_; }
   std::shared_ptr<OpenRowHolder> holder() const { return holder_; }
   ChatListRow* rowOf(const QString& chatId) const { return rows_.value(chatId); }
-  QScrollArea* list() const { return scroll_; }
+  QAbstractScrollArea* list() const;
   void setSelectedChat(std::optional<QString> chatId);
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void onState(const ChatListState& state);
   void showView();
-  void placeRows();
+  QWidget* buildRow(const QString& key);
+  void syncRows();
   int rowHeight() const { return twoPane_ ? 64 : 72; }
 
   ProviderContainer& container_;
@@ -55,17 +54,16 @@ class ChatListBody final : public QWidget {
   std::optional<QString> selected_;
   std::function<void(const QString&)> onOpenChat_;
   std::shared_ptr<OpenRowHolder> holder_ = std::make_shared<OpenRowHolder>(std::nullopt);
-  ProviderSubscription subscription_;
   ChatListState state_;
   ChatListLayout layout_;
   bool hasLayout_ = false;
-  QHash<QString, int> positions_;
   QHash<QString, ChatListEntry> entries_;
   QPointer<QWidget> view_;
-  QScrollArea* scroll_ = nullptr;
-  QWidget* canvas_ = nullptr;
+  TlVirtualList* list_ = nullptr;
+  // The realised rows by chat id.
   QHash<QString, ChatListRow*> rows_;
   int lastScroll_ = 0;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

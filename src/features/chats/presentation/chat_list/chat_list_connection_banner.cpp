@@ -39,7 +39,7 @@ ChatListConnectionBanner::ChatListConnectionBanner(ProviderContainer& container,
   layout()->setContentsMargins(16, 8, 16, 8);
   static_cast<QHBoxLayout*>(layout())->setSpacing(8);
   QWidget::hide();
-  subscription_ = container.listen(
+  lifetime_ += container.listen(
       connectionStatusProvider,
       [this](const AsyncValue<ConnectionStatus>& status) {
         if (const auto* value = status.valueOrNull()) showLook(lookFor(*value, twoPane_));

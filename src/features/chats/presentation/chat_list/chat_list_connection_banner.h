@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/di/provider_container.h"
+#include "core/utils/lifetime.h"
 #include "core/network/connection_monitor.h"
 
 #include "core/widgets/kit_widget.h"
@@ -32,7 +33,7 @@ class ChatListConnectionBanner final : public KitWidget {
 
   bool twoPane_;
   Look look_ = Look::none;
-  ProviderSubscription subscription_;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

@@ -49,22 +49,6 @@ bool uses24HourClock() {
   return !format.contains(QLatin1String("AP"), Qt::CaseInsensitive);
 }
 
-QCoro::Task<> showMenu(QPointer<ChatListRow> row, QPoint global, std::vector<TlMenuItem> items, bool fromKeyboard) {
-  if (fromKeyboard) {
-    // On the next turn the menu is up: its first item takes the focus.
-    QTimer::singleShot(0, row.data(), [row] {
-      if (!row) return;
-      if (auto* page = row->window()->findChild<TlContextMenuPage*>()) {
-        if (!page->card()->rows().empty()) page->card()->rows().front()->setFocus(Qt::TabFocusReason);
-      }
-    });
-  }
-  auto menu = showTlContextMenu(row, global, std::move(items), std::nullopt, 232);
-  const std::optional<QVariant> picked = co_await std::move(menu);
-  if (!row || !picked) co_return;
-  row->run(static_cast<ChatRowCommand>(picked->toInt()));
-}
-
 }  // namespace
 
 ChatListRow::ChatListRow(ProviderContainer& container, QString chatId, std::shared_ptr<OpenRowHolder> holder,
@@ -167,7 +151,18 @@ void ChatListRow::openMenuAt(QPoint position, bool fromKeyboard) {
     items.push_back(TlMenuItem{QVariant(static_cast<int>(command)), iconFor(command, *entry_),
                                menuLabel(command, *entry_, texts), QStringLiteral("chatList.menu.") + nameOf(command)});
   }
-  spawn(showMenu(QPointer<ChatListRow>(this), mapToGlobal(position), std::move(items), fromKeyboard));
+  if (fromKeyboard) {
+    // On the next turn the menu is up: its first item takes the focus.
+    QTimer::singleShot(0, this, [this] {
+      if (auto* page = window()->findChild<TlContextMenuPage*>()) {
+        if (!page->card()->rows().empty()) page->card()->rows().front()->setFocus(Qt::TabFocusReason);
+      }
+    });
+  }
+  auto menu = showTlContextMenu(this, mapToGlobal(position), std::move(items), std::nullopt, 232);
+  lifetime_.run(std::move(menu), [this](const std::optional<QVariant>& picked) {
+    if (picked) run(static_cast<ChatRowCommand>(picked->toInt()));
+  });
 }
 
 void ChatListRow::keyPressEvent(QKeyEvent* event) {

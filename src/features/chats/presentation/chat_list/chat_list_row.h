@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/lifetime.h"
 #include "core/widgets/tl_chat_list_item.h"
 #include "features/chats/application/chat_list_entry.h"
 #include "features/chats/presentation/chat_list/chat_list_swipeable.h"
@@ -61,7 +62,7 @@ class ChatListRow final : public QWidget {
   QWidget* frame_;
   ChatListSwipeable* swipe_;
   QPointer<TlChatListItem> item_;
-  bool menuOpen_ = false;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

@@ -24,13 +24,11 @@ ChatListSearchField::ChatListSearchField(ProviderContainer& container, TlTextFie
   field_->setOnChanged([this](const QString& text) { container_.read(chatListQueryProvider.notifier())->set(text); });
   field_->editor()->installEventFilter(this);
   layout()->addWidget(field_);
-  subscription_ = container_.listen(chatListQueryProvider, [this](const QString& query) {
+  lifetime_ += container_.listen(chatListQueryProvider, [this](const QString& query) {
     // Cleared elsewhere (the back or close-search button): the text goes too.
     if (query.isEmpty() && !field_->text().isEmpty()) field_->setText(QString());
   });
 }
-
-ChatListSearchField::~ChatListSearchField() { subscription_.close(); }
 
 void ChatListSearchField::clear() {
   field_->setText(QString());

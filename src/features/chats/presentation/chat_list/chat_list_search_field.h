@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/di/provider_container.h"
+#include "core/utils/lifetime.h"
 #include "core/widgets/tl_text_field.h"
 
 #include <QWidget>
@@ -13,7 +14,6 @@ class ChatListSearchField final : public QWidget {
   Q_OBJECT
  public:
   ChatListSearchField(ProviderContainer& container, TlTextFieldSize size, QWidget* parent = nullptr);
-  ~ChatListSearchField() override;
 
   TlTextField* field() const { return field_; }
   void clear();
@@ -24,7 +24,7 @@ class ChatListSearchField final : public QWidget {
  private:
   ProviderContainer& container_;
   TlTextField* field_;
-  ProviderSubscription subscription_;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio
