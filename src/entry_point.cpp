@@ -11,6 +11,8 @@ extern "C" __attribute__((visibility("default"))) int talvio_app_main(int argc, 
   talvio::GuardedApplication::setApplicationName(QStringLiteral("Talvio"));
   talvio::GuardedApplication::setOrganizationName(QStringLiteral("Talvio"));
   talvio::GuardedApplication::setApplicationVersion(QStringLiteral(TALVIO_VERSION));
+  // Matches the desktop entry that scripts/install-desktop-entry writes.
+  talvio::GuardedApplication::setDesktopFileName(QStringLiteral("talvio"));
   try {
     const int code = talvio::main(talvio::GuardedApplication::arguments().mid(1));
     talvio::releaseRoot();

@@ -1,5 +1,7 @@
 #include "talvio_app.h"
 
+#include "app/desktop/desktop_shell_host.h"
+#include "app/desktop/system_tray.h"
 #include "core/router/app_router_provider.h"
 #include "core/router/router_view.h"
 #include "core/sync/sync_providers.h"
@@ -19,6 +21,7 @@ namespace talvio {
 std::vector<PageWrapper> pageWrappers() {
   return {
       [](QWidget* page, ProviderContainer&) -> QWidget* { return new TapOutsideDismissesKeyboard(page); },
+      [](QWidget* page, ProviderContainer& container) -> QWidget* { return new DesktopShellHost(page, container); },
       [](QWidget* page, ProviderContainer& container) -> QWidget* { return new AppLockGuard(page, container); },
   };
 }
@@ -29,7 +32,9 @@ TalvioApp::TalvioApp(ProviderContainer& container, QWidget* parent) : QWidget(pa
   QLocale::setDefault(QLocale(QLocale::English));
   installAppLocalizations(this, AppLocalizationsDelegate().load(QLocale(QLocale::English)));
   setWindowTitle(AppLocalizations::english().appTitle());
+  setWindowIcon(NativeSystemTray::programIcon());
 
+  resize(1100, 720);
   // The router drives every page from here on.
   routerView_ = new RouterView(container_.read(appRouterProvider), container_, container_.read(screenRegistryProvider));
   page_ = routerView_;
@@ -48,7 +53,6 @@ TalvioApp::TalvioApp(ProviderContainer& container, QWidget* parent) : QWidget(pa
       true);
   // Keeps background sync running for the life of the app.
   lifetime_ += container_.listen(backgroundSyncProvider, [](const std::monostate&) {}, true);
-  resize(1100, 720);
 }
 
 Brightness TalvioApp::brightnessOf(ThemeMode mode) {

@@ -62,6 +62,75 @@ QString AppLocalizations::trayTooltipUnread(int count) const {
   return appTitle() + u" · "_s + n(count) + u" unread"_s;
 }
 
+// The signed-in frame: shell, tray, close notice, settings, theme and support.
+
+QString AppLocalizations::navChats() const { return u"Chats"_s; }
+QString AppLocalizations::navCalls() const { return u"Calls"_s; }
+QString AppLocalizations::navSettings() const { return u"Settings"_s; }
+QString AppLocalizations::shellMenu() const { return u"Menu"_s; }
+QString AppLocalizations::shellNewChat() const { return u"New chat"_s; }
+QString AppLocalizations::shellNewGroup() const { return u"New group"_s; }
+QString AppLocalizations::shellCloseSearch() const { return u"Close search"_s; }
+QString AppLocalizations::shellChatsEmptyTitle() const { return u"No chats yet"_s; }
+QString AppLocalizations::shellChatsEmptyBody() const { return u"When you start a chat or someone writes to you, it appears here."_s; }
+QString AppLocalizations::trayConnected() const { return u"Connected"_s; }
+QString AppLocalizations::trayConnecting() const { return u"Connecting…"_s; }
+QString AppLocalizations::trayNoConnection() const { return u"No connection"_s; }
+QString AppLocalizations::trayOpen() const { return u"Open Talvio"_s; }
+QString AppLocalizations::trayMute() const { return u"Mute notifications"_s; }
+QString AppLocalizations::trayMuteOneHour() const { return u"For 1 hour"_s; }
+QString AppLocalizations::trayMuteEightHours() const { return u"For 8 hours"_s; }
+QString AppLocalizations::trayMuteTwoDays() const { return u"For 2 days"_s; }
+QString AppLocalizations::trayMuteForever() const { return u"Until I turn it back on"_s; }
+QString AppLocalizations::trayUnmute() const { return u"Unmute"_s; }
+QString AppLocalizations::trayStartWithComputer() const { return u"Start with this computer"_s; }
+QString AppLocalizations::trayQuit() const { return u"Quit Talvio"_s; }
+QString AppLocalizations::trayQuitNote() const { return u"If you quit, you will not receive messages on this computer until you open Talvio again."_s; }
+QString AppLocalizations::closeNoticeTitle() const { return u"Talvio is still running"_s; }
+QString AppLocalizations::closeNoticeBody() const { return u"Closing the window keeps Talvio in the system tray so you still receive messages. To stop it, choose Quit Talvio from the tray icon."_s; }
+QString AppLocalizations::closeNoticeMenuBarBody() const { return u"Closing the window keeps Talvio in the menu bar so you still receive messages. To stop it, choose Quit Talvio from the menu bar icon."_s; }
+QString AppLocalizations::closeNoticeDontShowAgain() const { return u"Do not show this again"_s; }
+QString AppLocalizations::closeNoticeQuit() const { return u"Quit instead"_s; }
+QString AppLocalizations::closeNoticeKeepRunning() const { return u"Keep running"_s; }
+QString AppLocalizations::runningTipText() const { return u"Keep Talvio running to receive messages on this computer. Closing the window keeps it running in the system tray."_s; }
+QString AppLocalizations::runningTipMenuBarText() const { return u"Keep Talvio running to receive messages on this computer. Closing the window keeps it running in the menu bar."_s; }
+QString AppLocalizations::runningTipDismiss() const { return u"Got it"_s; }
+QString AppLocalizations::settingsTitle() const { return u"Settings"_s; }
+QString AppLocalizations::settingsProfile() const { return u"Profile"_s; }
+QString AppLocalizations::settingsDevices() const { return u"Devices"_s; }
+QString AppLocalizations::settingsAppLock() const { return u"App lock"_s; }
+QString AppLocalizations::settingsBlockedUsers() const { return u"Blocked users"_s; }
+QString AppLocalizations::settingsNotifications() const { return u"Notifications"_s; }
+QString AppLocalizations::settingsStickers() const { return u"Stickers"_s; }
+QString AppLocalizations::settingsTheme() const { return u"Theme"_s; }
+QString AppLocalizations::settingsContactSupport() const { return u"Contact support"_s; }
+QString AppLocalizations::settingsNavSupport() const { return u"Support"_s; }
+QString AppLocalizations::settingsPrivacyAndSecurity() const { return u"Privacy and security"_s; }
+QString AppLocalizations::settingsPreferences() const { return u"Preferences"_s; }
+QString AppLocalizations::settingsOn() const { return u"On"_s; }
+QString AppLocalizations::settingsOff() const { return u"Off"_s; }
+QString AppLocalizations::settingsBackToChats() const { return u"Back to chats"_s; }
+QString AppLocalizations::stagingBadge() const { return u"Staging"_s; }
+QString AppLocalizations::themeSystem() const { return u"System"_s; }
+QString AppLocalizations::themeLight() const { return u"Light"_s; }
+QString AppLocalizations::themeDark() const { return u"Dark"_s; }
+QString AppLocalizations::themeSystemSubtitle() const { return u"Follows this computer"_s; }
+QString AppLocalizations::themeLightSubtitle() const { return u"Always light"_s; }
+QString AppLocalizations::themeDarkSubtitle() const { return u"Always dark"_s; }
+QString AppLocalizations::supportIntroSignedOut() const { return u"Having trouble signing in? We can help."_s; }
+QString AppLocalizations::supportIntroSignedIn() const { return u"Tell us what went wrong and we will help you."_s; }
+QString AppLocalizations::supportEmail() const { return u"Email support"_s; }
+QString AppLocalizations::supportDetailsTitle() const { return u"Details to include"_s; }
+QString AppLocalizations::supportCopy() const { return u"Copy details"_s; }
+QString AppLocalizations::supportFootnoteSignedOut() const { return u"Email support opens your mail app with these details filled in. For a forgotten password, ask your administrator to reset it."_s; }
+QString AppLocalizations::supportFootnoteSignedIn() const { return u"Email support opens your mail app with these details filled in."_s; }
+QString AppLocalizations::supportAppVersion() const { return u"App version"_s; }
+QString AppLocalizations::supportDevice() const { return u"Device"_s; }
+QString AppLocalizations::supportAccount() const { return u"Account"_s; }
+QString AppLocalizations::supportNoMailApp() const { return u"No mail app found. The address is copied."_s; }
+QString AppLocalizations::supportCopied() const { return u"Details copied."_s; }
+QString AppLocalizations::supportSubject() const { return u"Talvio support"_s; }
+
 QString AppLocalizations::notificationNewMessages(int count) const {
   return plural(count, u"New message"_s, n(count) + u" new messages"_s);
 }
@@ -422,6 +491,73 @@ QString AppLocalizations::stickerPackClickHint(const QString& chat) const {
 }
 
 // People, new chats, blocking and reports.
+
+// People, new chats, blocking and reports: fixed texts.
+QString AppLocalizations::newChatTitle() const { return u"New chat"_s; }
+QString AppLocalizations::newChatSearchLabel() const { return u"Search people"_s; }
+QString AppLocalizations::newChatSearchHint() const { return u"Search by name or phone"_s; }
+QString AppLocalizations::newChatOfflineTitle() const { return u"Search needs a connection"_s; }
+QString AppLocalizations::newChatOfflineBody() const { return u"Talvio cannot connect right now. People appear again when you are back online."_s; }
+QString AppLocalizations::newChatFailedTitle() const { return u"People could not be loaded"_s; }
+QString AppLocalizations::newChatFailedBody() const { return u"Something went wrong. Try again."_s; }
+QString AppLocalizations::newChatNoResultsBody() const { return u"Check the spelling, or search by phone number. Only people with a Talvio account appear here."_s; }
+QString AppLocalizations::newChatPeopleHeader() const { return u"People"_s; }
+QString AppLocalizations::newChatTypeToFind() const { return u"Type a name to find anyone."_s; }
+QString AppLocalizations::newChatNewGroup() const { return u"New group"_s; }
+QString AppLocalizations::newChatOpenFailed() const { return u"The chat could not be opened. Check your connection and try again."_s; }
+QString AppLocalizations::peopleTryAgain() const { return u"Try again"_s; }
+QString AppLocalizations::peopleBack() const { return u"Back"_s; }
+QString AppLocalizations::peopleClose() const { return u"Close"_s; }
+QString AppLocalizations::peopleCancel() const { return u"Cancel"_s; }
+QString AppLocalizations::peopleNoConnection() const { return u"No connection. Try again when you are back online."_s; }
+QString AppLocalizations::personMoreOptions() const { return u"More options"_s; }
+QString AppLocalizations::personCopyPhone() const { return u"Copy phone number"_s; }
+QString AppLocalizations::personBlockUser() const { return u"Block user"_s; }
+QString AppLocalizations::personPhoneCopied() const { return u"Phone number copied."_s; }
+QString AppLocalizations::personLoading() const { return u"Loading profile"_s; }
+QString AppLocalizations::personNotFoundTitle() const { return u"Profile not available"_s; }
+QString AppLocalizations::personNotFoundBody() const { return u"This account may have been removed. Go back to your chats."_s; }
+QString AppLocalizations::personLoadFailedTitle() const { return u"Profile could not be loaded"_s; }
+QString AppLocalizations::personLoadFailedBody() const { return u"Check your internet connection and try again."_s; }
+QString AppLocalizations::personMessage() const { return u"Message"_s; }
+QString AppLocalizations::personCall() const { return u"Call"_s; }
+QString AppLocalizations::personVideo() const { return u"Video"_s; }
+QString AppLocalizations::personMute() const { return u"Mute"_s; }
+QString AppLocalizations::personUnmute() const { return u"Unmute"_s; }
+QString AppLocalizations::personUnblock() const { return u"Unblock"_s; }
+QString AppLocalizations::personBlocked() const { return u"blocked"_s; }
+QString AppLocalizations::personOnline() const { return u"online"_s; }
+QString AppLocalizations::personDeactivated() const { return u"Deactivated"_s; }
+QString AppLocalizations::personSuspended() const { return u"Suspended"_s; }
+QString AppLocalizations::personPhoneLabel() const { return u"Phone"_s; }
+QString AppLocalizations::personJobTitleLabel() const { return u"Job title"_s; }
+QString AppLocalizations::personManagedNote() const { return u"Your name, phone and job title are managed by your administrator."_s; }
+QString AppLocalizations::personProfileTitle() const { return u"Profile"_s; }
+QString AppLocalizations::personCloseProfile() const { return u"Close profile"_s; }
+QString AppLocalizations::personMuteFailed() const { return u"Notifications for this chat could not be changed. Check your connection and try again."_s; }
+QString AppLocalizations::blockConfirm() const { return u"Block"_s; }
+QString AppLocalizations::blockedUsersTitle() const { return u"Blocked users"_s; }
+QString AppLocalizations::blockedUsersLoadFailedTitle() const { return u"Blocked users could not be loaded"_s; }
+QString AppLocalizations::blockedUsersLoadFailedBody() const { return u"Check your internet connection and try again."_s; }
+QString AppLocalizations::blockedUsersLoading() const { return u"Loading blocked users"_s; }
+QString AppLocalizations::blockedUsersEmptyTitle() const { return u"You have not blocked anyone"_s; }
+QString AppLocalizations::blockedUsersEmptyBodyWide() const { return u"To block someone, open their profile and choose Block user."_s; }
+QString AppLocalizations::blockedUsersEmptyBodyNarrow() const { return u"To block someone, open their profile, tap the menu at the top and choose Block user."_s; }
+QString AppLocalizations::blockedUsersIntro() const { return u"People you block cannot send you messages or call you. They are not told."_s; }
+QString AppLocalizations::reportTitle() const { return u"Report message"_s; }
+QString AppLocalizations::reportSend() const { return u"Send report"_s; }
+QString AppLocalizations::reportReasonsTitle() const { return u"Why are you reporting this message?"_s; }
+QString AppLocalizations::reportReasonSpam() const { return u"Spam or unwanted messages"_s; }
+QString AppLocalizations::reportReasonHarassment() const { return u"Harassment or bullying"_s; }
+QString AppLocalizations::reportReasonInappropriate() const { return u"Inappropriate content"_s; }
+QString AppLocalizations::reportReasonOther() const { return u"Something else"_s; }
+QString AppLocalizations::reportDetailsLabel() const { return u"Details (optional)"_s; }
+QString AppLocalizations::reportDetailsHint() const { return u"Anything that helps the administrators understand"_s; }
+QString AppLocalizations::reportGone() const { return u"This message is no longer available."_s; }
+QString AppLocalizations::reportSentNote() const { return u"Report sent. An administrator will review it."_s; }
+QString AppLocalizations::reportNetworkError() const { return u"Talvio cannot connect. Check your internet connection and try again."_s; }
+QString AppLocalizations::reportUnknownError() const { return u"Something went wrong. Try again."_s; }
+QString AppLocalizations::reportDeletedAccount() const { return u"Deleted account"_s; }
 
 QString AppLocalizations::newChatResultCount(int count) const {
   return plural(count, u"1 person"_s, n(count) + u" people"_s);

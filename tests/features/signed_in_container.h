@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/config/config_providers.h"
+#include "core/db/talvio_database_provider.h"
 #include "core/di/di.h"
 #include "core/security/secure_store_provider.h"
 #include "core/utils/wait_for.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/auth/keyring.h"
 #include "support/dev_server.h"
+
+#include <QTemporaryDir>
 
 #include <memory>
 #include <vector>
@@ -23,6 +26,7 @@ class SignedInContainerTest : public DevServerTest {
   }
 
   void TearDown() override {
+    // The store closes on its worker thread; an unlinked file closes as well.
     if (container) container->dispose();
   }
 
@@ -31,6 +35,8 @@ class SignedInContainerTest : public DevServerTest {
     config.apiBaseUrl = server().baseUrl();
     overrides.push_back(secureStoreProvider.overrideWithValue(std::shared_ptr<SecureStore>(authtest::keyringForThisTest())));
     overrides.push_back(appConfigProvider.overrideWithValue(config));
+    // Every test has a store of its own, never the user's.
+    overrides.push_back(databaseDirectoryProvider.overrideWithValue(databaseDir.path()));
     container = std::make_unique<ProviderContainer>(std::move(overrides));
   }
 
@@ -42,6 +48,7 @@ class SignedInContainerTest : public DevServerTest {
     ASSERT_TRUE(outcome.ok()) << outcome.toString().toStdString();
   }
 
+  QTemporaryDir databaseDir;
   std::unique_ptr<ProviderContainer> container;
 };
 

@@ -1,19 +1,119 @@
 #include "app/desktop/window_controller.h"
 
+#include "core/diagnostics/developer_log.h"
+#include "core/widgets/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QSettings>
+#include <QStandardPaths>
+
 namespace talvio {
 
-QCoro::Task<bool> QtWindowController::isVisible() {
-  auto* window = findMainWindow();
+namespace {
+
+const QString geometryKey = QStringLiteral("main/geometry");
+
+}  // namespace
+
+QString NativeWindowController::defaultGeometryFile() {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+  return folder.isEmpty() ? QString() : folder + QStringLiteral("/window.ini");
+}
+
+NativeWindowController::NativeWindowController(ExitApplication exit, QString geometryFile)
+    : exit_(std::move(exit)), geometryFile_(std::move(geometryFile)) {
+  if (!exit_) exit_ = [] { QCoreApplication::exit(0); };
+  retry_.setInterval(1000);
+  connect(&retry_, &QTimer::timeout, this, [this] {
+    if (resolve()) retry_.stop();
+  });
+  if (!resolve()) retry_.start();
+}
+
+NativeWindowController::~NativeWindowController() {
+  retry_.stop();
+  if (window_) window_->removeEventFilter(this);
+  closeRequests_.close();
+}
+
+QWidget* NativeWindowController::resolve() {
+  if (window_) return window_;
+  QWidget* found = findMainWindow();
+  if (!found) return nullptr;
+  window_ = found;
+  found->setMinimumSize(minimumSize);
+  if (!geometryFile_.isEmpty()) {
+    // Geometry that no screen can show any more is left to the window system.
+    const QByteArray geometry = QSettings(geometryFile_, QSettings::IniFormat).value(geometryKey).toByteArray();
+    if (!geometry.isEmpty() && !found->restoreGeometry(geometry)) {
+      developerLog(QStringLiteral("talvio.desktop"), LogLevel::warning,
+                   QStringLiteral("could not restore the window geometry"));
+    }
+  }
+  found->installEventFilter(this);
+  Q_EMIT ready();
+  return found;
+}
+
+bool NativeWindowController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_ && event->type() == QEvent::Close && !quitting_) {
+    // The shell decides: hide to the tray, ask, or quit.
+    event->ignore();
+    closeRequests_.add(Signal{});
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void NativeWindowController::show(bool activate) {
+  QWidget* window = resolve();
+  if (!window) return;
+  if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+  if (!activate) window->setAttribute(Qt::WA_ShowWithoutActivating);
+  window->show();
+  if (activate) {
+    window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    window->raise();
+    window->activateWindow();
+  }
+}
+
+QCoro::Task<> NativeWindowController::showAndFocus() {
+  show(true);
+  co_return;
+}
+
+QCoro::Task<> NativeWindowController::showInactive() {
+  show(false);
+  co_return;
+}
+
+void NativeWindowController::saveGeometry() {
+  if (!window_ || geometryFile_.isEmpty() || !window_->isVisible()) return;
+  QSettings settings(geometryFile_, QSettings::IniFormat);
+  settings.setValue(geometryKey, window_->saveGeometry());
+}
+
+QCoro::Task<> NativeWindowController::hide() {
+  if (QWidget* window = resolve()) {
+    saveGeometry();
+    window->hide();
+  }
+  co_return;
+}
+
+QCoro::Task<bool> NativeWindowController::isVisible() {
+  QWidget* window = resolve();
   co_return !window || (window->isVisible() && !window->isMinimized());
 }
 
-QCoro::Task<> QtWindowController::showAndFocus() {
-  auto* window = findMainWindow();
-  if (!window) co_return;
-  if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-  window->show();
-  window->raise();
-  window->activateWindow();
+QCoro::Task<> NativeWindowController::quit() {
+  if (quitting_) co_return;
+  quitting_ = true;
+  saveGeometry();
+  developerLog(QStringLiteral("talvio.desktop"), LogLevel::info, QStringLiteral("quitting"));
+  exit_();
 }
 
 }  // namespace talvio

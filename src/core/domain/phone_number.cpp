@@ -44,8 +44,10 @@ std::optional<QString> normalisePhone(const QString& text) {
 }
 
 QString phoneNationalDigits(const QString& text) {
+  // Only ASCII digits survive, also after the prefix swap: a number stored with
+  // blanks ("+855 12 345 678") must still contain the digits typed ("012345678").
   if (text.startsWith(kInternationalCountryCode)) {
-    return QLatin1Char('0') + text.sliced(kInternationalCountryCode.size());
+    return QLatin1Char('0') + digitsOf(text.sliced(kInternationalCountryCode.size()));
   }
   return digitsOf(text);
 }

@@ -47,10 +47,15 @@ class ScreenRegistry {
   // A second builder for one route, or a second shell, is a wiring mistake that
   // check() reports.
   void add(const QString& routeName, ScreenBuilder builder);
+  // What a route shows until its feature registers the real screen with add():
+  // an empty state of its own instead of the not-found page.
+  void addFallback(const QString& routeName, ScreenBuilder builder);
   void setShell(ShellBuilder builder);
 
-  // Null when the route has no screen yet.
+  // The registered screen, else the fallback; null when the route has neither.
   const ScreenBuilder* find(const QString& routeName) const;
+  // Whether a feature registered the route's own screen (a fallback does not count).
+  bool hasScreen(const QString& routeName) const { return builders_.count(routeName) > 0; }
   // Null while no frame is registered: the branches are shown bare.
   const ShellBuilder* shell() const { return shell_ ? &shell_ : nullptr; }
 
@@ -60,6 +65,7 @@ class ScreenRegistry {
 
  private:
   std::map<QString, ScreenBuilder> builders_;
+  std::map<QString, ScreenBuilder> fallbacks_;
   ShellBuilder shell_;
   QStringList mistakes_;
 };
@@ -67,6 +73,11 @@ class ScreenRegistry {
 // Registers a route's screen with ScreenRegistry::app(); declare one as a global in the screen's source.
 struct ScreenRegistration {
   ScreenRegistration(const char* routeName, ScreenBuilder builder);
+};
+
+// Registers a route's fallback screen with ScreenRegistry::app().
+struct ScreenFallbackRegistration {
+  ScreenFallbackRegistration(const char* routeName, ScreenBuilder builder);
 };
 
 // Registers the shell's frame with ScreenRegistry::app().

@@ -30,6 +30,7 @@ class StatefulNavigationShell final : public QWidget {
   QString locationPath() const;
 
   NavigatorView* branchNavigator(int index) const { return navigators_.at(index); }
+  AppRouter& router() const { return router_; }
 
   // Shows what the router says; RouterView calls it after every navigation.
   void sync();

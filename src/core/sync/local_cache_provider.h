@@ -10,9 +10,8 @@
 namespace talvio {
 
 // Who is signed in, as the local cache needs it: the session's user id (none
-// without a session) and the backend's answer for a person. The session and
-// people features fill it: the current session from the auth repository, the
-// person from the remote people repository read at call time.
+// without a session, from the auth repository) and the backend's answer for a
+// person (the remote people repository, read at call time).
 struct LocalCacheIdentity {
   std::function<QCoro::Task<std::optional<QString>>()> currentUserId;
   std::function<QCoro::Task<Result<Person>>(QString)> remotePerson;

@@ -15,6 +15,11 @@ class TlCheckMark : public KitWidget {
   explicit TlCheckMark(bool selected, bool enabled = true, QWidget* parent = nullptr);
 
   bool selected() const { return selected_; }
+  void setSelected(bool selected) {
+    if (selected_ == selected) return;
+    selected_ = selected;
+    update();
+  }
   bool markEnabled() const { return enabled_; }
 
   QSize sizeHint() const override { return {boxSize, boxSize}; }

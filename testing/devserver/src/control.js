@@ -7,6 +7,7 @@
 const { Router, httpError } = require('./router');
 const accessRequests = require('./handlers/access_requests');
 const chats = require('./handlers/chats');
+const people = require('./handlers/people');
 
 // User fields a test may change: account state and sign-in limits.
 const USER_FIELDS = ['banned', 'banExpires', 'mustChangePassword', 'maxDevices', 'accountStatus', 'password', 'lastActiveOwner'];
@@ -183,6 +184,9 @@ function createControlRouter(store, realtime) {
     }
     return { ok: true };
   });
+  router.add('POST', '/control/people', (ctx) => people.addPeople({ ...ctx, store }));
+  router.add('POST', '/control/presence', (ctx) => people.setPresence({ ...ctx, store }, realtime));
+  router.add('GET', '/control/reports', (ctx) => people.reports({ ...ctx, store }));
 
   router.add('GET', '/control/requests', (ctx) => filterRequests(store.requests, ctx.query));
   router.add('POST', '/control/requests/clear', () => {

@@ -10,6 +10,7 @@ const accessRequests = require('./handlers/access_requests');
 const policy = require('./handlers/policy');
 const devices = require('./handlers/devices');
 const chats = require('./handlers/chats');
+const people = require('./handlers/people');
 
 module.exports = [
   ['GET', '/', probe.get],
@@ -19,6 +20,14 @@ module.exports = [
   ['GET', '/api/v1/mobile/users/me', users.me],
   ['DELETE', '/api/v1/mobile/users/me', users.remove],
   ['POST', '/api/v1/mobile/users/me/change-password', users.changePassword],
+  ['GET', '/api/v1/mobile/users/search', people.search],
+  ['GET', '/api/v1/mobile/users/blocked', people.blocked],
+  ['GET', '/api/v1/mobile/users/:id', people.lookUp],
+  ['POST', '/api/v1/mobile/users/:id/block', people.block],
+  ['DELETE', '/api/v1/mobile/users/:id/block', people.unblock],
+  ['GET', '/api/v1/mobile/search', people.pagedSearch],
+  ['POST', '/api/v1/mobile/chats/private', people.privateChat],
+  ['POST', '/api/v1/mobile/chats/:chatId/messages/:messageId/report', people.report],
   ['POST', '/api/v1/mobile/access-requests', accessRequests.create],
   ['POST', '/api/v1/mobile/access-requests/status', accessRequests.status],
   ['POST', '/api/v1/mobile/access-requests/cancel', accessRequests.cancel],
@@ -28,7 +37,6 @@ module.exports = [
   ['DELETE', '/api/v1/mobile/devices/other', devices.signOutOthers],
   ['DELETE', '/api/v1/mobile/devices/:id', devices.signOut],
   ['GET', '/api/v1/mobile/chats', chats.list],
-  ['POST', '/api/v1/mobile/chats/private', chats.createPrivate],
   ['GET', '/api/v1/mobile/chats/:id', chats.get],
   ['PATCH', '/api/v1/mobile/chats/:id/settings', chats.updateSettings],
   ['POST', '/api/v1/mobile/chats/:id/read', chats.read],

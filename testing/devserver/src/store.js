@@ -47,6 +47,9 @@ class Store {
     this.accessRequests = [];
     this.signInFailures = new Map();
     this.accessRequestsDisabled = false;
+    // Who blocks whom (user id to a map of blocked id to the time), and the reports sent.
+    this.blocks = new Map();
+    this.reports = [];
   }
 
   // --- sessions -----------------------------------------------------------

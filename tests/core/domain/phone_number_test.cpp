@@ -60,6 +60,9 @@ TEST(PhoneForms, NationalDisplayAndFieldForms) {
   EXPECT_EQ(phoneNationalDigits("+85512345678"), "012345678");
   EXPECT_EQ(phoneNationalDigits("(012) 345-678"), "012345678");
   EXPECT_EQ(phoneNationalDigits("abc"), "");
+  // Only ASCII digits after the prefix swap.
+  EXPECT_EQ(phoneNationalDigits("+855 12 345-678"), "012345678");
+  EXPECT_EQ(phoneNationalDigits("+855\u17E112"), "012");
 }
 
 TEST(PhoneSearchDigits, TurnsWhatIsTypedIntoNationalDigits) {

@@ -7,7 +7,14 @@
 
 namespace talvio {
 
-// The people repository of the container.
+class ApiPeopleRepository;
+
+// The one API people repository of the container, disposed with it. It
+// survives sign-out: what it needs of the session and the store it reads when asked.
+extern const Provider<std::shared_ptr<ApiPeopleRepository>> apiPeopleRepositoryProvider;
+// The people repository of the build's backend, straight from the backend.
+extern const Provider<std::shared_ptr<PeopleRepository>> remotePeopleRepositoryProvider;
+// The people repository the app reads: the remote one over the local cache.
 extern const Provider<std::shared_ptr<PeopleRepository>> peopleRepositoryProvider;
 
 }  // namespace talvio

@@ -38,8 +38,8 @@ Person Person::withAccountStatus(AccountStatus value) const {
 }
 
 QString Person::toString() const {
-  return QStringLiteral("Person(id: %1, name: %2, phone: <hidden>, jobTitle: %3, avatarUrl: %4, accountStatus: %5)")
-      .arg(id, name, jobTitle, avatarUrl.value_or(QStringLiteral("null")), talvio::toString(accountStatus));
+  // The id alone: names, phone numbers and pictures stay out of logs.
+  return QStringLiteral("Person(id: %1)").arg(id);
 }
 
 Json Person::toJson() const {

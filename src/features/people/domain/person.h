@@ -32,8 +32,7 @@ struct Person {
   Person withAvatarUrl(std::optional<QString> value) const;
   Person withAccountStatus(AccountStatus value) const;
 
-  // "Person(id: …, name: …, phone: <hidden>, jobTitle: …, avatarUrl: …,
-  // accountStatus: AccountStatus.active)": the phone number stays out of logs.
+  // "Person(id: u1)": no personal data.
   QString toString() const;
 
   // "id", "name", "phone", "jobTitle", "avatarUrl" (only when set),

@@ -8,7 +8,7 @@
 namespace talvio {
 
 QString PersonRef::toString() const {
-  return QStringLiteral("PersonRef(id: %1, name: %2)").arg(id, name);
+  return QStringLiteral("PersonRef(id: %1)").arg(id);
 }
 
 Json PersonRef::toJson() const { return Json{{"id", id.toStdString()}, {"name", name.toStdString()}}; }

@@ -16,7 +16,7 @@ struct PersonRef {
   QString name;
 
   bool operator==(const PersonRef&) const = default;
-  // "PersonRef(id: u1, name: Ann)"
+  // "PersonRef(id: u1)": the name stays out of logs.
   QString toString() const;
 
   // {"id", "name"}, both always written.

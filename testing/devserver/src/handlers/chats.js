@@ -203,49 +203,9 @@ function read(ctx) {
   return { success: true };
 }
 
-// POST /api/v1/mobile/chats/private {userId}: the direct chat with that person, made when missing.
-function createPrivate(ctx) {
-  requireClientHeaders(ctx);
-  const me = ctx.requireUser();
-  const b = ctx.body || {};
-  if (typeof b.userId !== 'string' || !b.userId) throw httpError(400, 'VALIDATION_ERROR', 'userId must be a string');
-  if (b.userId === me) throw httpError(400, 'VALIDATION_ERROR', 'Cannot create a chat with yourself');
-  const other = ctx.store.user(b.userId);
-  if (!other) throw httpError(404, 'NOT_FOUND', 'User not found');
-  const existing = ctx.store
-    .chatsOf(me)
-    .find((c) => c.type === 'PRIVATE' && c.members.some((m) => m.userId === b.userId));
-  if (existing) return detail(ctx.store, existing, me);
-  const now = new Date().toISOString();
-  const id = `chat-${me}-${b.userId}-${ctx.store.chats.size + 1}`;
-  const member = (userId) => ({
-    userId,
-    role: 'MEMBER',
-    joinedAt: now,
-    lastReadSeq: 0,
-    muted: false,
-    mutedUntil: null,
-    pinned: false,
-    archived: false,
-  });
-  const chat = {
-    id,
-    type: 'PRIVATE',
-    title: null,
-    description: null,
-    photo: null,
-    createdAt: now,
-    createdBy: me,
-    onlyAdminsCanAddMembers: true,
-    onlyAdminsCanPin: false,
-    pins: [],
-    pinsUpdatedAt: null,
-    members: [member(me), member(b.userId)],
-  };
-  ctx.store.chats.set(id, chat);
-  ctx.store.messages.set(id, []);
-  for (const userId of [me, b.userId]) ctx.realtime.toUser(userId, 'chat.added', { chat: detail(ctx.store, chat, userId) });
-  return detail(ctx.store, chat, me);
+// Tells every member of a new chat about it with "chat.added".
+function announceAdded(ctx, chat) {
+  for (const userId of ctx.store.memberIds(chat.id)) ctx.realtime.toUser(userId, 'chat.added', { chat: detail(ctx.store, chat, userId) });
 }
 
 // Removes a chat for everyone (a control call): its members hear "chat.removed".
@@ -270,4 +230,4 @@ function updateChat(store, realtime, chatId, fields) {
   return true;
 }
 
-module.exports = { list, get, updateSettings, read, createPrivate, removeChat, updateChat };
+module.exports = { list, get, updateSettings, read, announceAdded, removeChat, updateChat };

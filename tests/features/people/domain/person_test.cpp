@@ -42,11 +42,10 @@ TEST(PersonTest, ReaderDefaultsTheStatusAndRefusesWhatItCannotRead) {
   EXPECT_TRUE(raisesFieldError([] { Person::fromJson(parseJson("[]")); }, "?"));
 }
 
-TEST(PersonTest, TextFormsKeepThePhoneNumberOut) {
-  EXPECT_FALSE(ann().toString().contains(QStringLiteral("12345678")));
-  EXPECT_TRUE(ann().toString().startsWith(QStringLiteral("Person(id: u1, name: Ann Lee, ")));
+TEST(PersonTest, TextFormsCarryTheIdAlone) {
+  EXPECT_EQ(ann().toString(), QStringLiteral("Person(id: u1)"));
   EXPECT_EQ(toString(AccountStatus::deactivated), QStringLiteral("AccountStatus.deactivated"));
-  EXPECT_EQ(PersonRef({"u2", "Bo"}).toString(), QStringLiteral("PersonRef(id: u2, name: Bo)"));
+  EXPECT_EQ(PersonRef({"u2", "Bo"}).toString(), QStringLiteral("PersonRef(id: u2)"));
 }
 
 TEST(PersonRefTest, BothKeysAreRequiredStrings) {
@@ -80,6 +79,8 @@ TEST(PersonQueryTest, PhoneMatchingReadsKhmerDigitsAndInternationalPrefixes) {
     EXPECT_FALSE(personPhoneMatches(person, query)) << query.toStdString();
   }
   EXPECT_EQ(personPhoneMatches(person, QStringLiteral("\u17E1\u17E2")), personPhoneMatches(person, QStringLiteral("12")));
+  // A number stored with blanks still matches the national digits typed.
+  EXPECT_TRUE(personPhoneMatches(person.withPhone(QStringLiteral("+855 12 345 678")), QStringLiteral("012345678")));
 }
 
 TEST(PersonQueryTest, NameMatchesEveryTermInAnyOrder) {

@@ -1,0 +1,240 @@
+#include "app/desktop/system_tray.h"
+
+#include "core/diagnostics/developer_log.h"
+#include "core/utils/assets.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+#include <QSystemTrayIcon>
+
+namespace talvio {
+
+namespace {
+
+const QString logName = QStringLiteral("talvio.desktop");
+
+void warnCouldNot(const QString& what) {
+  developerLog(logName, LogLevel::warning,
+               QStringLiteral("could not ") + what + QStringLiteral(": ") + errorTypeName(std::current_exception()));
+}
+
+QPixmap logoPixmap(int size) {
+  QPixmap pixmap(size, size);
+  pixmap.fill(Qt::transparent);
+  QSvgRenderer renderer(assetPath(QStringLiteral("assets/images/talvio-logo.svg")));
+  if (!renderer.isValid()) return {};
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  renderer.render(&painter, QRectF(0, 0, size, size));
+  return pixmap;
+}
+
+// The logo with `label` in a red pill at its top right corner.
+QPixmap badged(QPixmap base, const QString& label) {
+  if (label.isEmpty() || base.isNull()) return base;
+  QPainter painter(&base);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const double size = base.width();
+  QFont font;
+  font.setBold(true);
+  font.setPixelSize(static_cast<int>(size * 0.36));
+  painter.setFont(font);
+  const double height = size * 0.5;
+  const double width = std::max(height, QFontMetricsF(font).horizontalAdvance(label) + size * 0.16);
+  const QRectF pill(size - width, 0, width, height);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0xE5, 0x39, 0x35));
+  painter.drawRoundedRect(pill, height / 2, height / 2);
+  painter.setPen(Qt::white);
+  painter.drawText(pill, Qt::AlignCenter, label);
+  return base;
+}
+
+}  // namespace
+
+// One native menu, submenus included, with one slot per entry.
+struct NativeSystemTray::BuiltMenu {
+  struct Slot {
+    QAction* action = nullptr;  // none for a separator
+    std::unique_ptr<BuiltMenu> submenu;
+    std::optional<TrayAction> trayAction;
+    bool checkable = false;
+  };
+
+  std::unique_ptr<QMenu> menu = std::make_unique<QMenu>();
+  std::vector<Slot> slots;
+
+  BuiltMenu(const std::vector<TrayMenuEntry>& entries, const std::function<void(TrayAction)>& onAction) {
+    for (const TrayMenuEntry& entry : entries) {
+      const auto* entryItem = std::get_if<TrayMenuItem>(&entry);
+      if (!entryItem) {
+        menu->addSeparator();
+        slots.push_back(Slot{});
+        continue;
+      }
+      Slot slot;
+      slot.action = menu->addAction(entryItem->label);
+      slot.trayAction = entryItem->action;
+      slot.checkable = entryItem->checked.has_value();
+      slot.action->setCheckable(slot.checkable);
+      if (entryItem->submenu) {
+        slot.submenu = std::make_unique<BuiltMenu>(*entryItem->submenu, onAction);
+        slot.submenu->menu->setTitle(entryItem->label);
+        slot.action->setMenu(slot.submenu->menu.get());
+      }
+      if (const auto action = entryItem->action) {
+        QObject::connect(slot.action, &QAction::triggered, menu.get(), [onAction, action = *action] { onAction(action); });
+      }
+      apply(slot.action, *entryItem);
+      slots.push_back(std::move(slot));
+    }
+  }
+
+  static void apply(QAction* action, const TrayMenuItem& entry) {
+    if (action->text() != entry.label) action->setText(entry.label);
+    action->setEnabled(entry.enabled);
+    if (entry.checked) action->setChecked(*entry.checked);
+  }
+
+  // Whether `entries` have the structure this menu was built with.
+  bool matches(const std::vector<TrayMenuEntry>& entries) const {
+    if (entries.size() != slots.size()) return false;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const Slot& slot = slots[i];
+      const auto* entry = std::get_if<TrayMenuItem>(&entries[i]);
+      if (!entry) {
+        if (slot.action) return false;
+        continue;
+      }
+      if (!slot.action || slot.trayAction != entry->action || slot.checkable != entry->checked.has_value()) return false;
+      if (static_cast<bool>(slot.submenu) != entry->submenu.has_value()) return false;
+      if (slot.submenu && !slot.submenu->matches(*entry->submenu)) return false;
+    }
+    return true;
+  }
+
+  void update(const std::vector<TrayMenuEntry>& entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const auto* entry = std::get_if<TrayMenuItem>(&entries[i]);
+      if (!entry || !slots[i].action) continue;
+      apply(slots[i].action, *entry);
+      if (entry->submenu && slots[i].submenu) slots[i].submenu->update(*entry->submenu);
+    }
+  }
+
+  QAction* find(const QString& label) const {
+    for (const Slot& slot : slots) {
+      if (slot.action && slot.action->text() == label && !slot.submenu) return slot.action;
+      if (slot.submenu) {
+        if (QAction* inner = slot.submenu->find(label)) return inner;
+      }
+    }
+    return nullptr;
+  }
+};
+
+NativeSystemTray::NativeSystemTray(Availability available) : available_(std::move(available)) {
+  if (!available_) available_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+}
+
+NativeSystemTray::~NativeSystemTray() {
+  delete icon_;
+  actions_.close();
+  menuOpened_.close();
+  iconActivations_.close();
+}
+
+QIcon NativeSystemTray::programIcon() {
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const QPixmap pixmap = logoPixmap(size);
+    if (!pixmap.isNull()) icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+QMenu* NativeSystemTray::menu() const { return built_ ? built_->menu.get() : nullptr; }
+
+bool NativeSystemTray::triggerItem(const QString& label) {
+  QAction* action = built_ ? built_->find(label) : nullptr;
+  if (!action || !action->isEnabled()) return false;
+  action->trigger();
+  return true;
+}
+
+bool NativeSystemTray::createIcon(const QString& title) {
+  try {
+    if (!available_()) return false;
+    icon_ = new QSystemTrayIcon(this);
+    refreshImage();
+    if (icon_->icon().isNull()) icon_->setToolTip(title);
+    connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+      if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) iconActivations_.add(Signal{});
+    });
+    icon_->setVisible(true);
+    return true;
+  } catch (...) {
+    warnCouldNot(QStringLiteral("create the tray icon"));
+    delete icon_;
+    icon_ = nullptr;
+    return false;
+  }
+}
+
+void NativeSystemTray::refreshImage() {
+  if (!icon_) return;
+  QIcon image;
+  for (int size : {16, 22, 24, 32, 48, 64}) {
+    const QPixmap pixmap = badged(logoPixmap(size), badge_);
+    if (!pixmap.isNull()) image.addPixmap(pixmap);
+  }
+  icon_->setIcon(image);
+}
+
+void NativeSystemTray::setBadgeLabel(const QString& label) {
+  if (badge_ == label) return;
+  badge_ = label;
+  refreshImage();
+}
+
+QCoro::Task<> NativeSystemTray::show(TrayMenu menu) {
+  if (lastShown_ == menu) co_return;
+  if (!icon_ && !createIcon(menu.tooltip)) co_return;
+  try {
+    icon_->setToolTip(menu.tooltip);
+    if (built_ && built_->matches(menu.entries)) {
+      built_->update(menu.entries);
+    } else {
+      auto next = std::make_unique<BuiltMenu>(menu.entries, [this](TrayAction action) { actions_.add(action); });
+      connect(next->menu.get(), &QMenu::aboutToShow, this, [this] { menuOpened_.add(Signal{}); });
+      icon_->setContextMenu(next->menu.get());
+      built_ = std::move(next);
+      ++builds_;
+    }
+    lastShown_ = std::move(menu);
+  } catch (...) {
+    warnCouldNot(QStringLiteral("update the tray menu"));
+  }
+}
+
+QCoro::Task<> NativeSystemTray::remove() {
+  QSystemTrayIcon* icon = std::exchange(icon_, nullptr);
+  lastShown_.reset();
+  if (icon) {
+    try {
+      icon->setContextMenu(nullptr);
+      icon->hide();
+      delete icon;
+    } catch (...) {
+      warnCouldNot(QStringLiteral("remove the tray icon"));
+    }
+  }
+  built_.reset();
+  co_return;
+}
+
+}  // namespace talvio

@@ -1,0 +1,57 @@
+#include "app/shell/app_shell.h"
+
+#include "app/shell/desktop_shell.h"
+#include "core/domain/width_class.h"
+#include "core/router/screen_registry.h"
+#include "core/router/stateful_navigation_shell.h"
+
+#include <QVBoxLayout>
+
+namespace talvio {
+
+namespace {
+
+const ShellRegistration appShell{[](StatefulNavigationShell& shell, ProviderContainer& container) -> QWidget* {
+  return new AppShell(shell, container);
+}};
+
+}  // namespace
+
+AppShell::AppShell(StatefulNavigationShell& shell, ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), shell_(shell), container_(container) {
+  setObjectName(QStringLiteral("shell.app"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  shell_.setParent(this);
+  watcher_ = new WidthClassWatcher(this);
+  connect(watcher_, &WidthClassWatcher::changed, this, &AppShell::arrange);
+  arrange();
+}
+
+AppShell::~AppShell() {
+  // The branches belong to this frame whatever the layout.
+  if (desktop_) desktop_->release(this);
+}
+
+void AppShell::arrange() {
+  const bool twoPane = watcher_->isTwoPane();
+  if (twoPane_ == twoPane) return;
+  twoPane_ = twoPane;
+  if (desktop_) {
+    desktop_->release(this);
+    desktop_->hide();
+    desktop_->deleteLater();
+    desktop_ = nullptr;
+  }
+  if (twoPane) {
+    desktop_ = new DesktopShell(shell_, container_, this);
+    layout()->addWidget(desktop_);
+  } else {
+    shell_.setParent(this);
+    layout()->addWidget(&shell_);
+    shell_.show();
+  }
+}
+
+}  // namespace talvio

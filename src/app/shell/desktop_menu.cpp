@@ -1,0 +1,165 @@
+#include "app/shell/desktop_menu.h"
+
+#include "app/shell/nav_item.h"
+#include "app/shell/shell_hooks.h"
+#include "core/config/config_providers.h"
+#include "core/di/async_value.h"
+#include "core/router/app_router.h"
+#include "core/router/app_routes.h"
+#include "core/theme/talvio_typography.h"
+#include "core/theme/theme_scope.h"
+#include "core/widgets/tl_avatar.h"
+#include "core/widgets/tl_count_badge.h"
+#include "core/widgets/tl_text.h"
+#include "features/account/application/my_profile_provider.h"
+#include "features/settings/presentation/staging_badge.h"
+#include "l10n/app_localizations.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace talvio {
+
+namespace {
+
+// The panel itself on the surface colour, with a border line on its end side.
+class MenuPanel final : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const auto c = TalvioColorsContext::colors(this);
+    painter.fillRect(rect(), c.surface);
+    painter.fillRect(QRect(width() - 1, 0, 1, height()), c.border);
+  }
+};
+
+}  // namespace
+
+DesktopMenu::DesktopMenu(ProviderContainer& container, AppRouter& router, QWidget* parent)
+    : QWidget(parent), container_(container), router_(router) {
+  setObjectName(QStringLiteral("shell.desktop.menu.scrim"));
+  setFocusPolicy(Qt::StrongFocus);
+  hide();
+  panel_ = new MenuPanel(this);
+  panel_->setObjectName(QStringLiteral("shell.desktop.menuPanel"));
+  auto again = [this](const auto&) { rebuild(); };
+  watches_.push_back(container_.listen(appVersionProvider, again));
+  watches_.push_back(container_.listen(myProfileProvider, again));
+  watches_.push_back(container_.listen(shellCallsAvailableProvider, again));
+  watches_.push_back(container_.listen(shellMissedCallCountProvider, again));
+  rebuild();
+}
+
+DesktopMenu::~DesktopMenu() {
+  for (auto& watch : watches_) watch.close();
+}
+
+void DesktopMenu::open() {
+  if (!parentWidget()) return;
+  setGeometry(parentWidget()->rect());
+  show();
+  raise();
+  setFocus();
+}
+
+void DesktopMenu::close() { hide(); }
+
+void DesktopMenu::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  panel_->setGeometry(0, 0, std::min(panelWidth, width()), height());
+}
+
+void DesktopMenu::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QColor scrim = TalvioColorsContext::colors(this).overlay;
+  painter.fillRect(rect(), scrim);
+}
+
+void DesktopMenu::mousePressEvent(QMouseEvent* event) {
+  if (!panel_->geometry().contains(event->position().toPoint())) close();
+}
+
+void DesktopMenu::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void DesktopMenu::rebuild() {
+  const AppLocalizations& texts = AppLocalizations::english();
+  delete panel_->layout();
+  for (auto* child : panel_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    child->hide();
+    child->deleteLater();
+  }
+  auto* column = new QVBoxLayout(panel_);
+  column->setContentsMargins(0, 0, 0, 16);
+  column->setSpacing(0);
+
+  const AsyncValue<Person> profile = container_.read(myProfileProvider);
+  const Person* person = profile.valueOrNull();
+  auto* header = new QWidget(panel_);
+  auto* headerColumn = new QVBoxLayout(header);
+  headerColumn->setContentsMargins(20, 24, 20, 16);
+  headerColumn->setSpacing(4);
+  headerColumn->addWidget(new TlAvatar(person ? person->name : QString(), TlAvatarSize::lg, false, false, header));
+  headerColumn->addSpacing(8);
+  auto* name = new TlText(person ? person->name : QString(), TalvioTypography::heading(), ColorRole::ink, header);
+  name->setObjectName(QStringLiteral("shell.menu.name"));
+  headerColumn->addWidget(name);
+  auto* job = new TlText(person ? person->jobTitle : QString(), TalvioTypography::small(), ColorRole::inkMuted, header);
+  job->setObjectName(QStringLiteral("shell.menu.jobTitle"));
+  headerColumn->addWidget(job);
+  column->addWidget(header);
+  column->addSpacing(8);
+
+  auto& hooks = shellHooks();
+  auto add = [&](const QString& key, const QString& icon, const QString& label, std::function<void()> act,
+                 int count = 0) {
+    NavItem::Params params{icon, label, false, count, {}};
+    if (count > 0) params.badgeLabel = [](int n) { return AppLocalizations::english().navCallsMissed(n); };
+    auto* entry = new NavItem(NavItem::Form::desktopMenu, std::move(params), [this, act = std::move(act)] {
+      close();
+      act();
+    }, panel_);
+    entry->setKey(key);
+    if (entry->badge()) entry->badge()->setObjectName(key + QStringLiteral(".badge"));
+    column->addWidget(entry);
+  };
+  if (hooks.openNewGroup) {
+    add(QStringLiteral("shell.menu.newGroup"), QStringLiteral("users-plus"), texts.shellNewGroup(),
+        [this] { shellHooks().openNewGroup(parentWidget(), container_, router_); });
+  }
+  if (hooks.openNewChat) {
+    add(QStringLiteral("shell.menu.newChat"), QStringLiteral("message-plus"), texts.shellNewChat(),
+        [this] { shellHooks().openNewChat(parentWidget(), container_, router_); });
+  }
+  if (container_.read(shellCallsAvailableProvider)) {
+    add(QStringLiteral("shell.menu.calls"), QStringLiteral("phone"), texts.navCalls(), [this] {
+      if (shellHooks().showCalls) {
+        shellHooks().showCalls(parentWidget(), container_, router_);
+      } else {
+        router_.go(AppRoutes::calls);
+      }
+    }, container_.read(shellMissedCallCountProvider));
+  }
+  add(QStringLiteral("shell.menu.settings"), QStringLiteral("settings"), texts.navSettings(),
+      [this] { router_.go(AppRoutes::settings); });
+  column->addStretch(1);
+
+  const AsyncValue<QString> version = container_.read(appVersionProvider);
+  auto* versionLine = new TlText(version.valueOrNull() ? texts.appVersion(*version.valueOrNull()) : QString(),
+                                 TalvioTypography::small(), ColorRole::inkMuted, panel_);
+  versionLine->setObjectName(QStringLiteral("shell.menu.version"));
+  versionLine->setAlignment(Qt::AlignHCenter);
+  column->addWidget(versionLine);
+  column->addWidget(new StagingBadge(container_, panel_));
+}
+
+}  // namespace talvio

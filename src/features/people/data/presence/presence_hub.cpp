@@ -1,0 +1,165 @@
+#include "features/people/data/presence/presence_hub.h"
+
+#include "core/diagnostics/uncaught_errors.h"
+#include "core/network/bounded_parallel.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace talvio {
+
+PresenceHub::PresenceHub(FetchOne fetchOne, std::shared_ptr<ConnectionMonitor> monitor,
+                         std::shared_ptr<ForegroundSignal> live, std::shared_ptr<SocketSignal> socket, Clock* clock)
+    : fetchOne_(std::move(fetchOne)),
+      monitor_(std::move(monitor)),
+      live_(std::move(live)),
+      socket_(std::move(socket)),
+      clock_(clock) {}
+
+PresenceHub::~PresenceHub() { dispose(); }
+
+void PresenceHub::init() {
+  if (poller_) return;
+  PollerOptions options;
+  options.socket = socket_;
+  options.clock = clock_;
+  std::weak_ptr<PresenceHub> weak = weak_from_this();
+  poller_ = std::make_unique<Poller<PresenceMap>>(
+      monitor_, QStringLiteral("presence"),
+      [weak]() -> QCoro::Task<Result<PresenceMap>> {
+        auto self = weak.lock();
+        if (!self) co_return Err{AppFailure::unknown(QStringLiteral("presence hub disposed"))};
+        auto settled = self->settle();
+        co_return co_await std::move(settled);
+      },
+      live_, interval, options);
+}
+
+QStringList PresenceHub::wanted() const {
+  QStringList ids;
+  QSet<QString> seen;
+  for (const auto& [token, watched] : watchers_) {
+    for (const QString& id : watched) {
+      if (!seen.contains(id)) {
+        seen.insert(id);
+        ids.append(id);
+      }
+    }
+  }
+  return ids;
+}
+
+QCoro::Task<Result<PresenceMap>> PresenceHub::fetchAll() {
+  const QStringList ids = wanted();
+  if (ids.isEmpty()) co_return Ok{PresenceMap{}};
+  FetchOne fetch = fetchOne_;
+  auto running = boundedParallel(ids, [fetch](const QString& id) { return fetch(id); });
+  const std::vector<Result<Presence>> results = co_await std::move(running);
+  PresenceMap map;
+  std::optional<AppFailure> firstFailure;
+  for (const Result<Presence>& result : results) {
+    if (const auto* ok = result.ok()) {
+      map.insert(ok->value.userId, ok->value);
+    } else if (!result.err()->failure.is<AppFailureNotFound>() && !firstFailure) {
+      firstFailure = result.err()->failure;
+    }
+  }
+  if (map.isEmpty() && firstFailure) co_return Err{*firstFailure};
+  co_return Ok{map};
+}
+
+QCoro::Task<Result<PresenceMap>> PresenceHub::settle() {
+  const quint64 noted = sequence_;
+  auto self = shared_from_this();
+  auto fetching = fetchAll();
+  Result<PresenceMap> result = co_await std::move(fetching);
+  if (result.ok()) {
+    // The poll saw the users after these events; later ones stay on top.
+    for (auto it = overrides_.begin(); it != overrides_.end();) {
+      it = it->sequence <= noted ? overrides_.erase(it) : std::next(it);
+    }
+  }
+  co_return result;
+}
+
+void PresenceHub::apply(const PresenceEvent& event) {
+  if (!wanted().contains(event.userId)) return;
+  Presence presence{event.userId, event.isOnline, event.isOnline ? std::nullopt : event.lastSeenAt};
+  ++sequence_;
+  overrides_.insert(event.userId, Override{sequence_, std::move(presence)});
+  if (!changes_.isClosed()) changes_.add(std::monostate{});
+}
+
+PresenceMap PresenceHub::view(const std::optional<PresenceMap>& polled) const {
+  PresenceMap result = polled.value_or(PresenceMap{});
+  for (auto it = overrides_.begin(); it != overrides_.end(); ++it) result.insert(it.key(), it->presence);
+  return result;
+}
+
+PresenceMap PresenceHub::pick(const PresenceMap& view, const QStringList& ids) {
+  PresenceMap picked;
+  for (const QString& id : ids) {
+    const auto found = view.constFind(id);
+    if (found != view.constEnd()) picked.insert(id, *found);
+  }
+  return picked;
+}
+
+void PresenceHub::refreshAfterReconnect() {
+  init();
+  if (watchers_.empty() || !poller_) return;
+  if (auto task = poller_->refreshIfOlderThan(interval)) {
+    spawn([](QCoro::Task<Result<PresenceMap>> poll) -> QCoro::Task<> { co_await std::move(poll); }(std::move(*task)));
+  }
+}
+
+Stream<PresenceMap> PresenceHub::watch(QStringList ids) {
+  if (ids.isEmpty()) return Stream<PresenceMap>::of({PresenceMap{}});
+  init();
+  std::weak_ptr<PresenceHub> weak = weak_from_this();
+  return Stream<PresenceMap>([weak, ids](Listener<PresenceMap> out) -> Subscription {
+           auto self = weak.lock();
+           if (!self || !self->poller_) {
+             if (out.onDone) out.onDone();
+             return Subscription();
+           }
+           const QStringList before = self->wanted();
+           // Read before subscribing: a first listener starts the poller, whose answer is no earlier value.
+           const std::optional<PresenceMap> latest = self->poller_->value();
+           const quint64 token = ++self->nextToken_;
+           self->watchers_[token] = ids;
+           auto emit = std::make_shared<std::function<void(const PresenceMap&)>>(out.onData);
+           auto polled = std::make_shared<Subscription>(self->poller_->values().listen(
+               [weak, ids, emit](const PresenceMap& map) {
+                 if (auto hub = weak.lock()) (*emit)(pick(hub->view(map), ids));
+               }));
+           auto changed = std::make_shared<Subscription>(self->changes_.stream().listen(
+               [weak, ids, emit](const std::monostate&) {
+                 if (auto hub = weak.lock()) (*emit)(pick(hub->view(hub->poller_->value()), ids));
+               }));
+           if (latest) {
+             (*emit)(pick(self->view(self->poller_->value()), ids));
+             const bool allWanted = std::all_of(ids.begin(), ids.end(),
+                                                [&before](const QString& id) { return before.contains(id); });
+             if (!allWanted) {
+               spawn([](QCoro::Task<Result<PresenceMap>> poll) -> QCoro::Task<> {
+                 co_await std::move(poll);
+               }(self->poller_->pollNow()));
+             }
+           }
+           return Subscription([weak, token, polled, changed] {
+             if (auto hub = weak.lock()) hub->watchers_.erase(token);
+             polled->cancel();
+             changed->cancel();
+           });
+         })
+      .distinct();
+}
+
+void PresenceHub::dispose() {
+  if (!changes_.isClosed()) changes_.close();
+  if (poller_) poller_->dispose();
+}
+
+}  // namespace talvio

@@ -1,0 +1,180 @@
+#include "core/widgets/tl_button.h"
+#include "core/widgets/tl_people_list_header.h"
+#include "core/widgets/tl_people_picker.h"
+#include "core/widgets/tl_person_row.h"
+#include "core/widgets/tl_tap_target.h"
+#include "core/widgets/tl_text_field.h"
+#include "features/blocking/application/blocking_providers.h"
+#include "features/blocking/presentation/blocked_users_screen.h"
+#include "features/people/application/people_selection.h"
+#include "features/people/presentation/new_chat/new_chat_view.h"
+#include "features/people/presentation/people_picker_view.h"
+#include "features/reports/presentation/report_message_form.h"
+#include "features/signed_in_container.h"
+#include "support/event_loop.h"
+#include "support/ui_kit.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace talvio {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The people screens over the app's own providers and the dev backend.
+class PeopleScreensTest : public accounttest::SignedInContainerTest {
+ protected:
+  void SetUp() override {
+    SignedInContainerTest::SetUp();
+    if (IsSkipped()) return;
+    ensureUiKit();
+    start();
+    signIn();
+    window = std::make_unique<QWidget>();
+    window->resize(480, 800);
+  }
+
+  void TearDown() override {
+    window.reset();
+    SignedInContainerTest::TearDown();
+  }
+
+  template <class W = QWidget>
+  W* find(const QString& key) const {
+    return window->findChild<W*>(key);
+  }
+  bool shown(const QString& key) const {
+    QWidget* widget = find(key);
+    return widget && widget->isVisibleTo(window.get());
+  }
+  bool until(const std::function<bool()>& done) { return processEventsUntil(done, 10s); }
+  // As typed: the field hears of edits, not of programmatic changes.
+  void type(const QString& text) {
+    QLineEdit* editor = find<TlTextField>(QStringLiteral("newChat.search"))->editor();
+    editor->setText(text);
+    Q_EMIT editor->textEdited(text);
+  }
+
+  std::unique_ptr<QWidget> window;
+};
+
+TEST_F(PeopleScreensTest, NewChatFindsPeopleAndOpensTheDirectChatOnce) {
+  QStringList opened;
+  auto* view = new NewChatView(*container, {.onChatOpened = [&](const QString& id) { opened.append(id); },
+                                            .onNewGroup = [] {}, .compact = false},
+                               window.get());
+  view->resize(window->size());
+  window->show();
+
+  // An empty query: the New group row, then the "People" header.
+  ASSERT_TRUE(until([&] { return shown(QStringLiteral("newChat.list")); }));
+  EXPECT_TRUE(shown(QStringLiteral("newChat.newGroup")));
+  EXPECT_TRUE(shown(QStringLiteral("newChat.typeToFindHint")));
+
+  // One letter: the hint over the people known here, and the count header; no panel.
+  type(QStringLiteral("q"));
+  ASSERT_TRUE(until([&] { return !view->searchField()->text().isEmpty() && shown(QStringLiteral("newChat.list")) &&
+                                 !shown(QStringLiteral("newChat.newGroup")); }));
+  EXPECT_TRUE(shown(QStringLiteral("newChat.typeToFindHint")));
+  EXPECT_FALSE(shown(QStringLiteral("newChat.noResults")));
+
+  type(QStringLiteral("grace"));
+  ASSERT_TRUE(until([&] { return shown(QStringLiteral("newChat.row.user-grace")); }));
+  EXPECT_FALSE(shown(QStringLiteral("newChat.typeToFindHint")));
+  auto* grace = find<TlPersonRow>(QStringLiteral("newChat.row.user-grace"));
+  ASSERT_TRUE(grace->accessiblePress());
+  // A second tap while the chat is being opened does nothing.
+  EXPECT_EQ(view->opening(), QStringLiteral("user-grace"));
+  ASSERT_TRUE(until([&] { return !opened.isEmpty(); }));
+  EXPECT_EQ(opened.size(), 1);
+  EXPECT_FALSE(view->error().has_value());
+  EXPECT_EQ(server().requests(QStringLiteral("POST"), QStringLiteral("/api/v1/mobile/chats/private")).size(), 1u);
+
+  // Somebody who can no longer use the app is named in the banner.
+  type(QStringLiteral("henrik"));
+  ASSERT_TRUE(until([&] { return shown(QStringLiteral("newChat.row.user-henrik")); }));
+  find<TlPersonRow>(QStringLiteral("newChat.row.user-henrik"))->accessiblePress();
+  ASSERT_TRUE(until([&] { return shown(QStringLiteral("newChat.error")); }));
+  EXPECT_EQ(*view->error(), QStringLiteral("Henrik Jensen can no longer use Talvio."));
+  EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(PeopleScreensTest, ThePickerNeverChoosesLockedPeopleAndTogglesTheOthers) {
+  const QString scope = QStringLiteral("addMembers:chat-design");
+  auto* view = new PeoplePickerView(*container, {.scope = scope, .lockedIds = {QStringLiteral("user-anna")}},
+                                    window.get());
+  view->resize(window->size());
+  window->show();
+  // Phone digits that every colleague's number holds.
+  ASSERT_TRUE(until([&] { return bool(view->picker()->params().onQueryChanged); }));
+  view->picker()->params().onQueryChanged(QStringLiteral("555"));
+  ASSERT_TRUE(until([&] { return view->picker()->params().people.size() >= 2; }));
+  auto entry = [&](const QString& id) {
+    for (const TlPickerPerson& person : view->picker()->params().people) {
+      if (person.id == id) return person;
+    }
+    return TlPickerPerson{};
+  };
+  EXPECT_TRUE(entry(QStringLiteral("user-anna")).alreadyMember);
+  auto chosen = [&] { return container->read(peopleSelectionProvider(scope)).size(); };
+  view->picker()->params().onToggle(entry(QStringLiteral("user-anna")));
+  EXPECT_EQ(chosen(), 0);
+  view->picker()->params().onToggle(entry(QStringLiteral("user-eva")));
+  EXPECT_EQ(chosen(), 1);
+  ASSERT_EQ(view->picker()->params().picked.size(), 1u);
+  view->picker()->params().onToggle(entry(QStringLiteral("user-eva")));
+  EXPECT_EQ(chosen(), 0);
+}
+
+TEST_F(PeopleScreensTest, BlockedUsersListsThemAndUnblockingRemovesTheRowAtOnce) {
+  auto blocking = container->read(blockRepositoryProvider)->block(QStringLiteral("user-chiara"));
+  ASSERT_TRUE(waitForTask(std::move(blocking), 15s).ok());
+  auto* screen = new BlockedUsersScreen(*container, {}, window.get());
+  screen->resize(window->size());
+  window->show();
+  ASSERT_TRUE(until([&] { return shown(QStringLiteral("blocked.row.user-chiara")); }));
+  EXPECT_TRUE(shown(QStringLiteral("blocked.intro")));
+
+  ScriptedAnswer slow;
+  slow.method = QStringLiteral("DELETE");
+  slow.path = QStringLiteral("/api/v1/mobile/users/user-chiara/block");
+  slow.delayMs = 300;
+  server().script(slow);
+  find<TlButton>(QStringLiteral("blocked.unblock.user-chiara"))->accessiblePress();
+  ASSERT_TRUE(until([&] { return shown(QStringLiteral("blocked.empty")); }));
+  EXPECT_FALSE(shown(QStringLiteral("blocked.intro")));
+  EXPECT_TRUE(until([&] { return !container->read(isBlockedProvider(QStringLiteral("user-chiara"))) &&
+                                 container->read(blockActionsProvider).isEmpty(); }));
+}
+
+TEST_F(PeopleScreensTest, TheReportFormOffersAlsoBlockOnlyForOtherPeople) {
+  Message fromAnna;
+  fromAnna.chatId = QStringLiteral("chat-anna");
+  fromAnna.id = QStringLiteral("msg-001");
+  fromAnna.senderId = QStringLiteral("user-anna");
+  fromAnna.sentAt = QDateTime::currentDateTimeUtc();
+  fromAnna.content = TextContent{QStringLiteral("Morning!")};
+  auto* form = new ReportMessageForm(*container, fromAnna, true, window.get());
+  form->resize(window->size());
+  window->show();
+  ASSERT_TRUE(until([&] { return shown(QStringLiteral("report.alsoBlock")); }));
+  EXPECT_EQ(form->senderName(), QStringLiteral("Anna Keller"));
+
+  find<TlTapTarget>(QStringLiteral("report.reason.spam"))->accessiblePress();
+  EXPECT_EQ(form->state().reason, ReportReason::spam);
+  find<TlTapTarget>(QStringLiteral("report.alsoBlock"))->accessiblePress();
+  EXPECT_EQ(form->state().alsoBlock, QStringLiteral("user-anna"));
+
+  Message own = fromAnna;
+  own.id = QStringLiteral("msg-002");
+  own.senderId = QStringLiteral("user-demo");
+  auto* ownForm = new ReportMessageForm(*container, own, true, window.get());
+  ownForm->show();
+  processEventsUntil([] { return false; }, 300ms);
+  EXPECT_FALSE(ownForm->alsoBlockOffered());
+}
+
+}  // namespace
+}  // namespace talvio
