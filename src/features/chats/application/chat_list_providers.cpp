@@ -6,7 +6,9 @@
 #include "core/utils/json/iso_time.h"
 #include "core/utils/search/search_folding.h"
 #include "features/account/application/my_profile_provider.h"
+#include "features/blocking/application/blocking_providers.h"
 #include "features/chats/application/chat_providers.h"
+#include "features/people/application/people_providers.h"
 
 #include <algorithm>
 
@@ -94,9 +96,11 @@ const Provider<ChatListPeers> chatListPeersProvider{
 const StreamProvider<QHash<QString, Presence>> chatListPresenceProvider{
     QStringLiteral("chatListPresenceProvider"),
     [](Ref& ref) {
-      ref.watch(chatListPeersProvider);
-      // Nothing in the container reports presence yet: every peer shows offline.
-      return Stream<QHash<QString, Presence>>::of({QHash<QString, Presence>{}});
+      const ChatListPeers peers = ref.watch(chatListPeersProvider);
+      if (peers.ids.isEmpty()) return Stream<QHash<QString, Presence>>::of({QHash<QString, Presence>{}});
+      QStringList ids = peers.ids.values();
+      ids.sort();
+      return ref.watch(peopleRepositoryProvider)->watchPresence(ids);
     },
     {.autoDispose = true, .retry = noRetry}};
 
@@ -112,7 +116,7 @@ const Provider<ChatListState> chatListProvider{
         return identity;
       }));
       const QString query = ref.watch(chatListQueryProvider);
-      const QSet<QString> blocked;
+      const QSet<QString> blocked = ref.watch(blockedUserIdsProvider);
 
       const QHash<QString, Presence> presence =
           presenceValue.valueOrNull() ? *presenceValue.valueOrNull() : QHash<QString, Presence>{};

@@ -3,6 +3,7 @@
 #include "core/router/app_gate_state.h"
 #include "core/utils/reactive/value_stream.h"
 #include "features/account/application/my_profile_provider.h"
+#include "features/blocking/application/blocking_providers.h"
 #include "features/chats/application/chat_list_providers.h"
 #include "features/chats/application/chat_providers.h"
 #include "support/event_loop.h"
@@ -75,6 +76,13 @@ class ChatListStateTest : public ::testing::Test {
         chatRepositoryProvider.overrideWithValue(std::shared_ptr<ChatRepository>(repository)),
         myProfileProvider.overrideWith([me](Ref&) { return Stream<Person>::of({me}); }),
         appGateProvider.overrideWith([gate = gate] { return gate; }),
+        // Dana and Eli are online; Dana is blocked.
+        chatListPresenceProvider.overrideWith([](Ref&) {
+          QHash<QString, Presence> online;
+          for (const QString& id : {QStringLiteral("peer-d"), QStringLiteral("peer-e")}) online.insert(id, Presence{id, true, std::nullopt});
+          return Stream<QHash<QString, Presence>>::of({online});
+        }),
+        blockedUserIdsProvider.overrideWithValue(QSet<QString>{QStringLiteral("peer-d")}),
     });
     listening = container->listen(chatListProvider, [this](const ChatListState& next) { state = next; }, true);
   }
@@ -127,15 +135,18 @@ TEST_F(ChatListStateTest, SearchKeepsChatsWhoseTitleHoldsEveryTerm) {
   EXPECT_EQ(state.layout().view, ChatListView::empty);
 }
 
-TEST_F(ChatListStateTest, EntriesMarkMyOwnLastMessageAndPeersStayOfflineWithoutPresence) {
+TEST_F(ChatListStateTest, EntriesMarkMyOwnLastMessageAndBlockedPeersShowOffline) {
   Chat group = chat(QStringLiteral("g"), QStringLiteral("Design"), 0, true);
   MessagePreview mine;
   mine.sender = PersonRef{QStringLiteral("user-me"), QStringLiteral("Me")};
   mine.sentAt = kNine;
   mine.status = MessageStatus::read;
   group.lastMessage = mine;
-  repository->chats.set({group, chat(QStringLiteral("d"), QStringLiteral("Dana"))});
+  repository->chats.set({group, chat(QStringLiteral("d"), QStringLiteral("Dana")), chat(QStringLiteral("e"), QStringLiteral("Eli"))});
   ASSERT_TRUE(ready());
+  processEventsUntil([this] { return state.entryOf(QStringLiteral("e")) && state.entryOf(QStringLiteral("e"))->peerOnline; }, 2s);
+  EXPECT_TRUE(state.entryOf(QStringLiteral("e"))->peerOnline);
+  EXPECT_FALSE(state.entryOf(QStringLiteral("d"))->peerOnline);
   const ChatListEntry entry = *state.entryOf(QStringLiteral("g"));
   EXPECT_TRUE(entry.isGroup);
   EXPECT_FALSE(entry.peerOnline);
