@@ -1,5 +1,7 @@
 #include "features/chats/presentation/chats_home_screen.h"
 
+#include "app/desktop/desktop_running_tip.h"
+#include "app/shell/phone_nav_bar.h"
 #include "core/di/api_providers.h"
 #include "core/domain/width_class.h"
 #include "core/router/app_router.h"
@@ -83,6 +85,7 @@ void ChatsHomeScreen::rebuild() {
   if (fab_) fab_->deleteLater();
   topBar_ = nullptr;
   area_ = nullptr;
+  navBar_ = nullptr;
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
@@ -90,7 +93,7 @@ void ChatsHomeScreen::rebuild() {
   content_ = content;
   layout()->addWidget(content);
   if (twoPane) {
-    column->addWidget(new NoChatSelected);
+    column->addWidget(new WithDesktopRunningTip(container_, new NoChatSelected), 1);
     return;
   }
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
@@ -126,12 +129,9 @@ void ChatsHomeScreen::rebuild() {
     search->field()->editor()->setFocus();
     return;
   }
-  fab_ = new TlButton(this);
-  fab_->setKey(QStringLiteral("chats.newChat"));
-  fab_->setIcon(QStringLiteral("pencil"));
-  fab_->setLabel(std::nullopt);
-  fab_->setTooltip(ChatTexts::of(texts).chatsNewChat());
-  fab_->setOnPressed([this] { navigate_(AppRoutes::newChat); });
+  navBar_ = new PhoneNavBar(AppBranch::chats, container_);
+  column->addWidget(navBar_);
+  fab_ = new NewChatFab([this] { navigate_(AppRoutes::newChat); }, this);
   fab_->show();
   placeFab();
 }
@@ -155,8 +155,11 @@ void ChatsHomeScreen::updateTitle() {
 
 void ChatsHomeScreen::placeFab() {
   if (!fab_) return;
-  fab_->resize(kFabSize, kFabSize);
-  fab_->move(width() - kFabSize - kFabMargin, height() - kFabSize - kFabMargin);
+  // Above the bottom navigation, against the end edge.
+  const QSize size = fab_->sizeHint().isValid() ? fab_->sizeHint() : QSize(kFabSize, kFabSize);
+  fab_->resize(size);
+  const int below = navBar_ ? navBar_->sizeHint().height() : 0;
+  fab_->move(width() - size.width() - kFabMargin, height() - size.height() - kFabMargin - below);
   fab_->raise();
 }
 

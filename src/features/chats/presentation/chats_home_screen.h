@@ -13,7 +13,6 @@ namespace talvio {
 class ChatListArea;
 class ChatListConnectionBanner;
 class ChatListSearchField;
-class TlButton;
 class TlTopBar;
 class WidthClassWatcher;
 
@@ -50,7 +49,8 @@ class ChatsHomeScreen final : public QWidget {
   bool builtSearch_ = false;
   QPointer<QWidget> content_;
   QPointer<TlTopBar> topBar_;
-  QPointer<TlButton> fab_;
+  QPointer<QWidget> fab_;
+  QPointer<QWidget> navBar_;
   QPointer<ChatListArea> area_;
   Lifetime lifetime_;
 };
