@@ -1,6 +1,7 @@
 #include "features/support/domain/support_details.h"
 
 #include "core/domain/phone_number.h"
+#include "core/router/location_text.h"
 #include "l10n/app_localizations.h"
 
 namespace talvio {
@@ -49,10 +50,6 @@ bool isSafeSupportAddress(const QString& address) {
     }
   }
   return true;
-}
-
-QString encodeUriComponent(const QString& text) {
-  return QString::fromLatin1(text.toUtf8().toPercentEncoding("!~*'()"));
 }
 
 std::optional<QUrl> supportMailtoUri(const QString& body, const QString& address, const QString& subject) {

@@ -41,7 +41,5 @@ bool isSafeSupportAddress(const QString& address);
 // mailto:address?subject=…&body=…, with CR LF line breaks in the body; none
 // for an address that isSafeSupportAddress refuses.
 std::optional<QUrl> supportMailtoUri(const QString& body, const QString& address, const QString& subject);
-// Percent-encodes all but letters, digits and - _ . ! ~ * ' ( ).
-QString encodeUriComponent(const QString& text);
 
 }  // namespace talvio
