@@ -1,6 +1,7 @@
 #include "core/db/local_data_wipe_hooks.h"
 
 #include "features/app_lock/application/app_lock_providers.h"
+#include "features/chats/application/chat_list_providers.h"
 
 namespace talvio {
 
@@ -12,6 +13,8 @@ const Provider<std::shared_ptr<const LocalDataWipeHooks>> localDataWipeHooksProv
         return setRecentsPrivacy(ref.read(recentsPrivacyProvider), false);
       };
       hooks->invalidatePerUserState = [](const Ref& ref) {
+        // The previous user's search text goes with their chats.
+        ref.invalidate(chatListQueryProvider);
         // The new controller finds no PIN.
         ref.invalidate(appLockControllerProvider);
       };

@@ -6,6 +6,7 @@
 #include "core/network/online_signal.h"
 #include "core/network/realtime/realtime_connection_manager.h"
 #include "core/router/app_gate_inputs.h"
+#include "features/chats/application/chat_providers.h"
 
 namespace talvio {
 
@@ -20,6 +21,8 @@ const Provider<std::monostate> backgroundSyncProvider{
       if (!ref.watch(sessionGateProvider).isSignedIn()) return std::monostate{};
       // Starting twice does nothing, so a rebuild while signed in is harmless.
       if (auto manager = ref.watch(realtimeConnectionManagerProvider)) spawn(manager->start());
+      // Building the triggers is all it takes: they listen from then on.
+      ref.watch(chatRemovalTriggersProvider);
       return std::monostate{};
     }};
 

@@ -6,6 +6,7 @@
 
 const { Router, httpError } = require('./router');
 const accessRequests = require('./handlers/access_requests');
+const chats = require('./handlers/chats');
 const hostile = require('./handlers/hostile');
 const people = require('./handlers/people');
 
@@ -171,6 +172,20 @@ function createControlRouter(store, realtime) {
     return { ok: true };
   });
 
+  router.add('POST', '/control/chats/remove', (ctx) => {
+    const chatId = requiredString(body(ctx), 'chatId');
+    if (!chats.removeChat(store, realtime, chatId)) throw httpError(404, 'NOT_FOUND', 'no such chat');
+    return { ok: true };
+  });
+
+  router.add('POST', '/control/chats/update', (ctx) => {
+    const b = body(ctx);
+    const fields = isObject(b.fields) ? b.fields : {};
+    if (!chats.updateChat(store, realtime, requiredString(b, 'chatId'), fields)) {
+      throw httpError(404, 'NOT_FOUND', 'no such chat');
+    }
+    return { ok: true };
+  });
   router.add('POST', '/control/people', (ctx) => people.addPeople({ ...ctx, store }));
   router.add('POST', '/control/presence', (ctx) => people.setPresence({ ...ctx, store }, realtime));
   router.add('GET', '/control/reports', (ctx) => people.reports({ ...ctx, store }));

@@ -9,6 +9,7 @@ const users = require('./handlers/users');
 const accessRequests = require('./handlers/access_requests');
 const policy = require('./handlers/policy');
 const devices = require('./handlers/devices');
+const chats = require('./handlers/chats');
 const people = require('./handlers/people');
 
 module.exports = [
@@ -35,4 +36,8 @@ module.exports = [
   ['GET', '/api/v1/mobile/devices', devices.list],
   ['DELETE', '/api/v1/mobile/devices/other', devices.signOutOthers],
   ['DELETE', '/api/v1/mobile/devices/:id', devices.signOut],
+  ['GET', '/api/v1/mobile/chats', chats.list],
+  ['GET', '/api/v1/mobile/chats/:id', chats.get],
+  ['PATCH', '/api/v1/mobile/chats/:id/settings', chats.updateSettings],
+  ['POST', '/api/v1/mobile/chats/:id/read', chats.read],
 ];

@@ -131,6 +131,7 @@ const CHATS = [
       ['user-daniel', '@Alex can you present the chat list changes?', 20 * MINUTE],
     ],
     unreadFor: { [DEMO_USER_ID]: 2 },
+    settingsFor: { [DEMO_USER_ID]: { pinned: true } },
   },
   {
     id: 'chat-release',
@@ -182,6 +183,7 @@ const CHATS = [
       ['user-daniel', 'Running late, order for me please.', 4 * DAY - 40 * MINUTE],
       ['user-eva', 'Tacos on Friday?', 10 * HOUR],
     ],
+    settingsFor: { [DEMO_USER_ID]: { muted: true, mutedUntil: '9999-12-31T00:00:00.000Z' } },
   },
 ];
 
@@ -251,6 +253,7 @@ function buildSeed(name, now) {
         mutedUntil: null,
         pinned: false,
         archived: false,
+        ...((c.settingsFor || {})[userId] || {}),
       })),
     });
     messages.set(c.id, list);

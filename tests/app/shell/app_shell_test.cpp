@@ -54,7 +54,7 @@ TEST_F(AppShellTest, SigningInLandsInTheShellNotOnTheMissingPage) {
   ASSERT_NE(frame(), nullptr);
   EXPECT_EQ(app->findChild<NotFoundScreen*>(), nullptr);
   ASSERT_NE(page(), nullptr);
-  EXPECT_EQ(page()->objectName(), QStringLiteral("shell.chats.placeholder"));
+  EXPECT_EQ(page()->objectName(), QStringLiteral("chats.home"));
   // Wide: the list pane beside the branch, with the way to the menu.
   EXPECT_NE(frame()->desktop(), nullptr);
   EXPECT_NE(app->findChild<QWidget*>(QStringLiteral("shell.desktop.listPane")), nullptr);

@@ -1,14 +1,83 @@
 #include "features/chats/application/chat_providers.h"
 
+#include "core/config/config_providers.h"
+#include "core/db/daos/chats_dao.h"
+#include "core/db/daos/messages_dao.h"
 #include "core/di/api_providers.h"
+#include "core/di/realtime_providers.h"
 #include "core/sync/local_cache_provider.h"
-#include "features/chats/data/store_chat_repository.h"
+#include "core/sync/sync_providers.h"
+#include "features/auth/data/api_session_store.h"
+#include "features/chats/data/api/api_chat_repository.h"
+#include "features/chats/data/cached_chat_repository.h"
+#include "features/chats/data/chat_removal.h"
+#include "features/chats/data/chat_removal_triggers.h"
 
 namespace talvio {
 
+
+const Provider<std::shared_ptr<ChatRepository>> remoteChatRepositoryProvider{
+    QStringLiteral("remoteChatRepositoryProvider"), [](Ref& ref) -> std::shared_ptr<ChatRepository> {
+      if (ref.watch(appConfigProvider).backend != Backend::api) fakeBackendNotCompiled();
+      auto cache = ref.watch(localCacheProvider);
+      auto sessions = ref.watch(apiSessionStoreProvider);
+      ApiChatRepository::Dependencies deps;
+      deps.api = ref.watch(apiClientProvider);
+      deps.monitor = ref.watch(connectionMonitorProvider);
+      deps.foreground = ref.watch(foregroundSignalProvider);
+      deps.socket = ref.watch(socketSignalProvider);
+      deps.feed = ref.watch(realtimeFeedProvider);
+      deps.cachedChat = [cache](QString chatId) -> QCoro::Task<std::optional<Chat>> {
+        auto opening = cache->database();
+        const auto db = co_await std::move(opening);
+        auto row = db->chatsDao().chat(chatId);
+        co_return co_await std::move(row);
+      };
+      deps.viewer = [sessions]() -> QCoro::Task<std::optional<QString>> {
+        auto reading = sessions->read();
+        const auto session = co_await std::move(reading);
+        if (!session) co_return std::nullopt;
+        co_return session->userId;
+      };
+      deps.newestSeq = [cache](QString chatId) -> QCoro::Task<std::optional<qint64>> {
+        auto opening = cache->database();
+        const auto db = co_await std::move(opening);
+        auto seq = db->messagesDao().newestSeq(chatId);
+        co_return co_await std::move(seq);
+      };
+      deps.rememberPeople = [cache](QList<Person> people) { return cache->rememberPeople(std::move(people)); };
+      auto repository = ApiChatRepository::create(std::move(deps));
+      ref.onDispose([repository] { repository->dispose(); });
+      return repository;
+    }};
+
+const Provider<std::shared_ptr<ChatRemoval>> chatRemovalProvider{
+    QStringLiteral("chatRemovalProvider"), [](Ref& ref) {
+      // The media cache, signed URLs, staging and the message and group
+      // repositories join these hooks as those services come to the container.
+      return std::make_shared<ChatRemoval>(ref.watch(localCacheProvider), ChatRemovalHooks{});
+    }};
+
 const Provider<std::shared_ptr<ChatRepository>> chatRepositoryProvider{
     QStringLiteral("chatRepositoryProvider"), [](Ref& ref) -> std::shared_ptr<ChatRepository> {
-      return std::make_shared<StoreChatRepository>(ref.watch(apiClientProvider), ref.watch(localCacheProvider));
+      auto repository =
+          CachedChatRepository::create(ref.watch(remoteChatRepositoryProvider), ref.watch(localCacheProvider),
+                                       ref.watch(onlineSignalProvider), ref.watch(chatRemovalProvider));
+      ref.onDispose([repository] { repository->dispose(); });
+      return repository;
+    }};
+
+const Provider<std::shared_ptr<ChatRemovalTriggers>> chatRemovalTriggersProvider{
+    QStringLiteral("chatRemovalTriggersProvider"), [](Ref& ref) -> std::shared_ptr<ChatRemovalTriggers> {
+      if (ref.watch(appConfigProvider).backend != Backend::api) return nullptr;
+      auto cache = ref.watch(localCacheProvider);
+      auto api = ref.watch(apiClientProvider);
+      auto triggers = ChatRemovalTriggers::create(
+          chatCheckOver(api), ref.watch(chatsGoneProvider),
+          knownLocallyIn(cache), ref.watch(realtimeFeedProvider),
+          ref.watch(chatRemovalProvider));
+      ref.onDispose([triggers] { triggers->dispose(); });
+      return triggers;
     }};
 
 }  // namespace talvio

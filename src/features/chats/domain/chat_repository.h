@@ -13,13 +13,14 @@
 
 namespace talvio {
 
-// The app's one interface to chats: the list, one chat and the per-chat commands.
+// The app's one interface to chats: the list, one chat, and the per-chat commands.
 class ChatRepository {
  public:
   virtual ~ChatRepository() = default;
 
+  // The whole list, pinned chats first, then the latest activity first.
   virtual Stream<QList<Chat>> watchChats() = 0;
-  // None while the chat is not in the list.
+  // That chat, or none while it is not in the list; changes only.
   virtual Stream<std::optional<Chat>> watchChat(QString chatId) = 0;
   virtual QCoro::Task<Result<void>> markRead(QString chatId) = 0;
   virtual QCoro::Task<Result<void>> markUnread(QString chatId) = 0;
@@ -27,8 +28,8 @@ class ChatRepository {
   virtual QCoro::Task<Result<void>> unmute(QString chatId) = 0;
   virtual QCoro::Task<Result<void>> pin(QString chatId) = 0;
   virtual QCoro::Task<Result<void>> unpin(QString chatId) = 0;
-  // The direct chat with the user, made when there is none.
   virtual QCoro::Task<Result<Chat>> getOrCreateDirectChat(QString userId) = 0;
+  virtual void dispose() {}
 };
 
 }  // namespace talvio

@@ -193,6 +193,7 @@ function privateChat(ctx) {
     };
     ctx.store.chats.set(chat.id, chat);
     ctx.store.messages.set(chat.id, []);
+    require('./chats').announceAdded(ctx, chat);
   }
   const mine = chat.members.find((m) => m.userId === viewerId);
   return {

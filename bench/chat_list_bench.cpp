@@ -1,0 +1,266 @@
+// Cold start to a painted chat list with 10,000 cached chats, against an empty
+// Qt window's start, each a fresh process started the same way in the same run;
+// then the resident memory of the list process after scrolling end to end.
+// Build it in release for figures that mean something. Usage: chat_list_bench [runs]
+#include "core/db/daos/chats_dao.h"
+#include "core/db/database_opener.h"
+#include "core/db/talvio_database.h"
+#include "core/di/di.h"
+#include "core/network/online_signal.h"
+#include "core/security/secure_store.h"
+#include "core/sync/local_cache.h"
+#include "core/utils/clock.h"
+#include "core/utils/wait_for.h"
+#include "features/account/application/my_profile_provider.h"
+#include "features/chats/application/chat_providers.h"
+#include "features/chats/data/cached_chat_repository.h"
+#include "features/chats/data/chat_removal.h"
+#include "features/chats/presentation/chat_list/chat_list_body.h"
+#include "core/widgets/tl_chat_list_item.h"
+#include "features/chats/presentation/chat_list/chat_list_row.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using namespace talvio;
+
+namespace {
+
+constexpr int kChats = 10'000;
+
+// Keys in memory, the database key handed over through a file of the run's own folder.
+class FileKeyStore final : public SecureStore {
+ public:
+  explicit FileKeyStore(QString path) : path_(std::move(path)) {}
+  QCoro::Task<std::optional<QString>> read(QString) override {
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
+    co_return QString::fromUtf8(file.readAll());
+  }
+  QCoro::Task<> write(QString, QString value) override {
+    QFile file(path_);
+    if (file.open(QIODevice::WriteOnly)) file.write(value.toUtf8());
+    co_return;
+  }
+  QCoro::Task<> remove(QString) override {
+    QFile::remove(path_);
+    co_return;
+  }
+  QCoro::Task<bool> containsKey(QString) override { co_return QFile::exists(path_); }
+
+ private:
+  QString path_;
+};
+
+class Offline final : public OnlineSignal {
+ public:
+  bool isOnline() const override { return false; }
+  Stream<bool> watch() const override { return Stream<bool>::of({false}); }
+};
+
+// A backend that never answers: the list comes from the store alone.
+class SilentRemote final : public ChatRepository {
+ public:
+  Stream<QList<Chat>> watchChats() override { return Stream<QList<Chat>>::never(); }
+  Stream<std::optional<Chat>> watchChat(QString) override { return Stream<std::optional<Chat>>::never(); }
+  QCoro::Task<Result<void>> markRead(QString) override { co_return Err{AppFailure::network()}; }
+  QCoro::Task<Result<void>> markUnread(QString) override { co_return Err{AppFailure::network()}; }
+  QCoro::Task<Result<void>> mute(QString, QDateTime) override { co_return Err{AppFailure::network()}; }
+  QCoro::Task<Result<void>> unmute(QString) override { co_return Err{AppFailure::network()}; }
+  QCoro::Task<Result<void>> pin(QString) override { co_return Err{AppFailure::network()}; }
+  QCoro::Task<Result<void>> unpin(QString) override { co_return Err{AppFailure::network()}; }
+  QCoro::Task<Result<Chat>> getOrCreateDirectChat(QString) override { co_return Err{AppFailure::network()}; }
+};
+
+Chat benchChat(int i) {
+  Chat chat;
+  chat.id = QStringLiteral("chat-%1").arg(i);
+  if (i % 5 == 0) {
+    GroupChatKind group;
+    group.title = QStringLiteral("Group %1").arg(i);
+    group.memberCount = 3 + i % 20;
+    chat.kind = group;
+  } else {
+    chat.kind = DirectChatKind{QStringLiteral("user-%1").arg(i), QStringLiteral("Person %1").arg(i), std::nullopt};
+  }
+  chat.updatedAt = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL - i * 60'000LL, Qt::UTC);
+  MessagePreview preview;
+  preview.sender = PersonRef{QStringLiteral("user-%1").arg(i), QStringLiteral("Person %1").arg(i)};
+  preview.sentAt = chat.updatedAt;
+  preview.content = TextContent{QStringLiteral("The latest message of chat %1, long enough to be cut").arg(i)};
+  chat.lastMessage = preview;
+  chat.unreadCount = i % 7;
+  chat.isPinned = i < 3;
+  return chat;
+}
+
+qint64 residentKb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLongLong();
+  }
+  return -1;
+}
+
+// Prints "painted" once the watched widget has painted.
+class PaintProbe final : public QObject {
+ public:
+  std::function<void()> onPainted;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && onPainted) {
+      auto done = std::move(onPainted);
+      onPainted = nullptr;
+      QTimer::singleShot(0, done);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+int runEmpty(QApplication& app) {
+  QWidget window;
+  window.resize(480, 900);
+  PaintProbe probe;
+  window.installEventFilter(&probe);
+  probe.onPainted = [&app] {
+    std::printf("painted\n");
+    std::fflush(stdout);
+    app.quit();
+  };
+  window.show();
+  return app.exec();
+}
+
+int runChats(QApplication& app, const QString& dir) {
+  auto db = waitForTask(openTalvioDatabase(dir, std::make_shared<FileKeyStore>(dir + QStringLiteral("/key"))));
+  auto database = SharedResult<std::shared_ptr<TalvioDatabase>>::ready(db);
+  auto cache = std::make_shared<LocalCache>(
+      database, []() -> QCoro::Task<std::optional<PersonRef>> { co_return PersonRef{QStringLiteral("me"), QString()}; },
+      Clock::current());
+  auto repository = CachedChatRepository::create(std::make_shared<SilentRemote>(), cache, std::make_shared<Offline>(),
+                                                 std::make_shared<ChatRemoval>(cache, ChatRemovalHooks{}));
+  Person me;
+  me.id = QStringLiteral("me");
+  ProviderContainer container({chatRepositoryProvider.overrideWithValue(std::shared_ptr<ChatRepository>(repository)),
+                               myProfileProvider.overrideWith([me](Ref&) { return Stream<Person>::of({me}); })});
+  QWidget window;
+  window.resize(480, 900);
+  auto* body = new ChatListBody(container, false, std::nullopt, {}, &window);
+  body->resize(window.size());
+  PaintProbe probe;
+  std::function<void()> waitForRow;
+  waitForRow = [&] {
+    ChatListRow* first = body->rowOf(QStringLiteral("chat-0"));
+    if (!first || !first->item()) {
+      QTimer::singleShot(1, waitForRow);
+      return;
+    }
+    first->item()->installEventFilter(&probe);
+    probe.onPainted = [&] {
+      std::printf("painted\n");
+      std::fflush(stdout);
+      QScrollBar* bar = body->list()->verticalScrollBar();
+      const int step = std::max(1, body->list()->viewport()->height());
+      for (int value = 0; value <= bar->maximum(); value += step) {
+        bar->setValue(value);
+        QCoreApplication::processEvents();
+      }
+      bar->setValue(bar->maximum());
+      QCoreApplication::processEvents();
+      std::printf("rss %lld rows %d\n", residentKb(), static_cast<int>(body->listLayout().rowIds.size()));
+      std::fflush(stdout);
+      app.quit();
+    };
+  };
+  window.show();
+  QTimer::singleShot(0, waitForRow);
+  const int code = app.exec();
+  container.dispose();
+  repository->dispose();
+  waitForTask(db->close());
+  return code;
+}
+
+struct Run {
+  double ms = 0;
+  QString tail;
+};
+
+Run startChild(const QString& mode, const QString& dir) {
+  QProcess child;
+  QStringList args{QStringLiteral("--child"), mode};
+  if (!dir.isEmpty()) args << dir;
+  QElapsedTimer timer;
+  timer.start();
+  child.start(QCoreApplication::applicationFilePath(), args);
+  Run run;
+  QByteArray out;
+  while (child.waitForReadyRead(30'000)) {
+    out += child.readAllStandardOutput();
+    if (run.ms == 0 && out.contains("painted")) run.ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    if (out.contains("rss") || (mode == QStringLiteral("empty") && run.ms > 0)) break;
+  }
+  child.waitForFinished(60'000);
+  out += child.readAllStandardOutput();
+  const auto lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  run.tail = lines.isEmpty() ? QString() : lines.last();
+  return run;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  if (argc >= 3 && QByteArray(argv[1]) == "--child") {
+    QApplication app(argc, argv);
+    if (QByteArray(argv[2]) == "empty") return runEmpty(app);
+    return runChats(app, QString::fromLocal8Bit(argv[3]));
+  }
+  QCoreApplication app(argc, argv);
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  QTemporaryDir dir;
+  {
+    auto db = waitForTask(openTalvioDatabase(dir.path(), std::make_shared<FileKeyStore>(dir.filePath(QStringLiteral("key")))));
+    QList<Chat> chats;
+    chats.reserve(kChats);
+    for (int i = 0; i < kChats; ++i) chats.append(benchChat(i));
+    waitForTask(db->chatsDao().replaceAll(chats));
+    waitForTask(db->close());
+  }
+  std::vector<double> empty;
+  std::vector<double> list;
+  QString memory;
+  for (int i = 0; i < runs; ++i) {
+    empty.push_back(startChild(QStringLiteral("empty"), QString()).ms);
+    const Run chats = startChild(QStringLiteral("chats"), dir.path());
+    list.push_back(chats.ms);
+    memory = chats.tail;
+  }
+  const double emptyMs = median(empty);
+  const double listMs = median(list);
+  std::printf("cold start, median of %d: empty window %.1f ms, chat list of %d chats %.1f ms, ratio %.2f\n", runs,
+              emptyMs, kChats, listMs, listMs / emptyMs);
+  std::printf("after scrolling end to end: %s\n", qPrintable(memory));
+  return 0;
+}

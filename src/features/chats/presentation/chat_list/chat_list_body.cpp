@@ -1,0 +1,150 @@
+#include "features/chats/presentation/chat_list/chat_list_body.h"
+
+#include "core/widgets/tl_full_screen_state.h"
+#include "core/widgets/tl_virtual_list.h"
+#include "features/chats/application/chat_list_providers.h"
+#include "features/chats/presentation/chat_list/chat_list_row.h"
+#include "features/chats/presentation/chat_list/chat_list_skeleton.h"
+#include "l10n/app_localizations.h"
+#include "l10n/chat_texts.h"
+
+#include <QEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace talvio {
+
+ChatListBody::ChatListBody(ProviderContainer& container, bool twoPane, std::optional<QString> selectedChatId,
+                           std::function<void(const QString&)> onOpenChat, QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      twoPane_(twoPane),
+      selected_(std::move(selectedChatId)),
+      onOpenChat_(std::move(onOpenChat)) {
+  setLayout(new QVBoxLayout);
+  layout()->setContentsMargins(0, 0, 0, 0);
+  lifetime_ += container_.listen(
+      chatListProvider, [this](const ChatListState& state) { onState(state); }, true);
+}
+
+std::optional<QString> ChatListBody::idOfRowKey(const QString& key) {
+  if (!key.startsWith(rowKeyPrefix)) return std::nullopt;
+  return key.mid(rowKeyPrefix.size());
+}
+
+void ChatListBody::setSelectedChat(std::optional<QString> chatId) {
+  selected_ = std::move(chatId);
+  for (auto it = rows_.cbegin(); it != rows_.cend(); ++it) it.value()->setSelected(selected_ == it.key());
+}
+
+QAbstractScrollArea* ChatListBody::list() const { return list_; }
+
+void ChatListBody::onState(const ChatListState& state) {
+  state_ = state;
+  entries_.clear();
+  if (const auto* ready = state.as<ChatListReady>()) {
+    entries_.reserve(ready->entries.size());
+    for (const ChatListEntry& entry : ready->entries) entries_.insert(entry.id, entry);
+  }
+  const ChatListLayout next = state.layout();
+  if (!hasLayout_ || next != layout_) {
+    const bool sameView = hasLayout_ && next.view == layout_.view && next.view == ChatListView::list;
+    layout_ = next;
+    hasLayout_ = true;
+    if (!sameView) showView();
+    if (list_) {
+      QStringList keys;
+      keys.reserve(layout_.rowIds.size());
+      for (const QString& id : layout_.rowIds) keys.append(rowKeyOf(id));
+      list_->setKeys(keys);
+    }
+  }
+  syncRows();
+}
+
+void ChatListBody::syncRows() {
+  for (auto it = rows_.cbegin(); it != rows_.cend(); ++it) {
+    const auto entry = entries_.constFind(it.key());
+    it.value()->setEntry(entry == entries_.constEnd() ? std::nullopt : std::optional<ChatListEntry>(*entry));
+  }
+}
+
+QWidget* ChatListBody::buildRow(const QString& key) {
+  const QString id = idOfRowKey(key).value_or(key);
+  auto* row = new ChatListRow(
+      container_, id, holder_, [this, id] { if (onOpenChat_) onOpenChat_(id); }, twoPane_);
+  row->setSelected(selected_ == id);
+  const auto entry = entries_.constFind(id);
+  row->setEntry(entry == entries_.constEnd() ? std::nullopt : std::optional<ChatListEntry>(*entry));
+  rows_.insert(id, row);
+  connect(row, &QObject::destroyed, this, [this, id, row] {
+    if (rows_.value(id) == row) rows_.remove(id);
+  });
+  return row;
+}
+
+void ChatListBody::showView() {
+  if (view_) view_->deleteLater();
+  rows_.clear();
+  list_ = nullptr;
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
+  QWidget* view = nullptr;
+  switch (layout_.view) {
+    case ChatListView::loading:
+      view = new ChatListSkeleton(twoPane_);
+      break;
+    case ChatListView::failed: {
+      TlFullScreenStateParams params;
+      params.icon = QStringLiteral("wifi-off");
+      params.title = ChatTexts::of(texts).chatListErrorTitle();
+      params.body = ChatTexts::of(texts).chatListErrorBody();
+      params.compact = twoPane_;
+      params.actions.push_back(TlStateAction{ChatTexts::of(texts).chatListRetry(),
+                                             [this] { container_.invalidate(chatListChatsProvider); },
+                                             TlButtonVariant::primary, QStringLiteral("chatList.retry")});
+      view = new TlFullScreenState(params);
+      view->setObjectName(QStringLiteral("chatList.error"));
+      break;
+    }
+    case ChatListView::empty: {
+      TlFullScreenStateParams params;
+      params.icon = QStringLiteral("message-circle");
+      params.title = ChatTexts::of(texts).chatListEmptyTitle();
+      params.body = twoPane_ ? ChatTexts::of(texts).chatListEmptyBodyWide() : ChatTexts::of(texts).chatListEmptyBodyNarrow();
+      params.tone = TlStateTone::brand;
+      params.compact = twoPane_;
+      view = new TlFullScreenState(params);
+      view->setObjectName(QStringLiteral("chatList.empty"));
+      break;
+    }
+    case ChatListView::noResults: {
+      TlFullScreenStateParams params;
+      params.icon = QStringLiteral("search");
+      params.title = texts.chatListNoResultsTitle(layout_.query);
+      params.body = ChatTexts::of(texts).chatListNoResultsBody();
+      params.compact = twoPane_;
+      view = new TlFullScreenState(params);
+      view->setObjectName(QStringLiteral("chatList.noResults"));
+      break;
+    }
+    case ChatListView::list: {
+      list_ = new TlVirtualList;
+      list_->setObjectName(QStringLiteral("chatList.list"));
+      list_->setEstimatedRowHeight(rowHeight());
+      const int height = rowHeight();
+      list_->setDelegate(TlVirtualListDelegate{[this](const QString& key) { return buildRow(key); },
+                                               [height](const QString&, int) { return height; }});
+      connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        // Scrolling closes any open swipe row.
+        if (value != lastScroll_ && holder_->value()) holder_->set(std::nullopt);
+        lastScroll_ = value;
+      });
+      view = list_;
+      break;
+    }
+  }
+  view_ = view;
+  layout()->addWidget(view);
+}
+
+}  // namespace talvio

@@ -1,0 +1,45 @@
+#include "features/chats/presentation/chat_list/chat_list_skeleton.h"
+
+#include "l10n/app_localizations.h"
+#include "l10n/chat_texts.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <array>
+
+namespace talvio {
+
+namespace {
+constexpr std::array<std::pair<int, int>, 7> kBars{{{120, 220}, {96, 180}, {140, 240}, {88, 160}, {128, 200}, {104, 230}, {116, 170}}};
+}  // namespace
+
+ChatListSkeleton::ChatListSkeleton(bool twoPane, QWidget* parent) : KitWidget(parent), twoPane_(twoPane) {
+  setKey(QStringLiteral("chatList.loading"));
+}
+
+std::pair<int, int> ChatListSkeleton::barWidths(int row) { return kBars[static_cast<std::size_t>(row % 7)]; }
+
+QString ChatListSkeleton::accessibleLabel() const { return ChatTexts::of(texts()).chatListLoadingLabel(); }
+
+void ChatListSkeleton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(colors().border);
+  const int height = twoPane_ ? 64 : 72;
+  const int inset = twoPane_ ? 10 : 12;
+  const int circle = twoPane_ ? 40 : 48;
+  for (int i = 0; i < rowCount && i * height < this->height(); ++i) {
+    const int top = i * height;
+    painter.drawEllipse(QRectF(16, top + (height - circle) / 2.0, circle, circle));
+    const double left = 16 + circle + 12;
+    const double room = std::max(0.0, width() - left - 16);
+    const auto [first, second] = barWidths(i);
+    const double barsTop = top + inset + (height - 2 * inset - 32) / 2.0;
+    painter.drawRoundedRect(QRectF(left, barsTop, std::min<double>(first, room), 12), 6, 6);
+    painter.drawRoundedRect(QRectF(left, barsTop + 22, std::min<double>(second, room), 10), 5, 5);
+  }
+}
+
+}  // namespace talvio

@@ -1,0 +1,39 @@
+// The chats branch's parts of the desktop shell: the unread total on the
+// badge and in the tray, and the left pane's search field and list.
+
+#include "app/shell/shell_hooks.h"
+#include "core/router/app_router.h"
+#include "core/router/app_routes.h"
+#include "features/chats/application/chat_list_providers.h"
+#include "features/chats/presentation/chat_list/chat_list_connection_banner.h"
+#include "features/chats/presentation/chat_list/chat_list_search_field.h"
+#include "features/chats/presentation/widgets/chat_list_area.h"
+
+#include <QVBoxLayout>
+
+namespace talvio {
+
+namespace {
+
+const ShellPlugIn chatsInShell{[](ShellHooks& hooks) {
+  hooks.unreadTotal.fill([](Ref& ref) { return ref.watch(totalUnreadProvider); });
+  hooks.chatSearchField = [](ProviderContainer& container, AppRouter&) -> QWidget* {
+    return new ChatListSearchField(container, TlTextFieldSize::compact);
+  };
+  hooks.chatListPane = [](ProviderContainer& container, AppRouter& router) -> QWidget* {
+    auto* pane = new QWidget;
+    auto* column = new QVBoxLayout(pane);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new ChatListConnectionBanner(container, true));
+    AppRouter* opener = &router;
+    column->addWidget(new ChatListArea(container, true, std::nullopt,
+                                       [opener](const QString& chatId) { opener->go(AppRoutes::chat(chatId)); }),
+                      1);
+    return pane;
+  };
+}};
+
+}  // namespace
+
+}  // namespace talvio

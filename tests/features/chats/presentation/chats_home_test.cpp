@@ -1,0 +1,172 @@
+// The chats home after the demo sign-in: the app's container over the dev
+// backend, real widgets offscreen.
+
+#include "core/widgets/tl_chat_list_item.h"
+#include "core/widgets/tl_context_menu.h"
+#include "features/chats/application/chat_list_providers.h"
+#include "features/chats/presentation/chat_list/chat_list_body.h"
+#include "features/chats/presentation/chat_list/chat_list_row.h"
+#include "features/chats/presentation/chat_list/chat_list_search_field.h"
+#include "features/chats/presentation/chats_home_screen.h"
+#include "features/signed_in_container.h"
+#include "support/event_loop.h"
+#include "support/ui_kit.h"
+
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace talvio {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ChatsHomeTest : public accounttest::SignedInContainerTest {
+ protected:
+  void SetUp() override {
+    SignedInContainerTest::SetUp();
+    if (IsSkipped()) return;
+    ensureUiKit();
+    ChatListSwipeable::setReduceMotion(true);
+    start();
+    signIn();
+  }
+
+  void TearDown() override {
+    window_.reset();
+    ChatListSwipeable::setReduceMotion(false);
+    SignedInContainerTest::TearDown();
+  }
+
+  void open(int width = 480) {
+    window_ = std::make_unique<QWidget>();
+    window_->resize(width, 900);
+    home_ = new ChatsHomeScreen(*container, [this](const QString& location) { navigated_.append(location); },
+                                window_.get());
+    home_->resize(window_->size());
+    window_->show();
+  }
+
+  template <class W = QWidget>
+  W* find(const QString& key) const {
+    return window_->findChild<W*>(key);
+  }
+  ChatListRow* row(const QString& id) const { return find<ChatListRow>(ChatListBody::rowKeyOf(id)); }
+  ChatListBody* body() const { return window_->findChild<ChatListBody*>(); }
+  bool until(const std::function<bool()>& done) { return processEventsUntil(done, 15s); }
+  bool rowReady(const QString& id) { return until([&] { return row(id) && row(id)->item(); }); }
+
+  std::unique_ptr<QWidget> window_;
+  ChatsHomeScreen* home_ = nullptr;
+  QStringList navigated_;
+};
+
+TEST_F(ChatsHomeTest, ShowsTheSeededChatsPinnedFirstAndOpensOne) {
+  open();
+  ASSERT_TRUE(rowReady(QStringLiteral("chat-anna")));
+  EXPECT_EQ(body()->listLayout().rowIds.front(), "chat-design");
+  EXPECT_EQ(body()->listLayout().rowIds.size(), 8);
+  EXPECT_TRUE(row(QStringLiteral("chat-design"))->item()->config().pinned);
+  EXPECT_TRUE(row(QStringLiteral("chat-lunch"))->item()->config().muted);
+  EXPECT_EQ(row(QStringLiteral("chat-anna"))->item()->config().unreadCount, 2);
+  EXPECT_EQ(row(QStringLiteral("chat-design"))->item()->config().preview,
+            QStringLiteral("Daniel: @Alex can you present the chat list changes?"));
+
+  TlChatListItem* anna = row(QStringLiteral("chat-anna"))->item();
+  QTest::mouseClick(anna, Qt::LeftButton, {}, anna->rect().center());
+  EXPECT_EQ(navigated_, QStringList{QStringLiteral("/chats/chat-anna")});
+}
+
+TEST_F(ChatsHomeTest, TheKeyboardMenuRunsACommand) {
+  open();
+  ASSERT_TRUE(rowReady(QStringLiteral("chat-bruno")));
+  ChatListRow* bruno = row(QStringLiteral("chat-bruno"));
+  // Nothing unread and no mark-unread on this backend: pin and mute only.
+  EXPECT_EQ(bruno->commands(), (QList<ChatRowCommand>{ChatRowCommand::pin, ChatRowCommand::mute}));
+  bruno->setFocus();
+  QTest::keyClick(bruno, Qt::Key_F10, Qt::ShiftModifier);
+  ASSERT_TRUE(until([&] { return find(QStringLiteral("chatList.menu.pin")) != nullptr; }));
+  EXPECT_EQ(find(QStringLiteral("chatList.menu.read")), nullptr);
+  auto* pin = find(QStringLiteral("chatList.menu.pin"));
+  QTest::keyClick(pin, Qt::Key_Return);
+  // Pinned chats come first.
+  ASSERT_TRUE(until([&] { return body()->listLayout().rowIds.indexOf(QStringLiteral("chat-bruno")) == 1; }));
+}
+
+TEST_F(ChatsHomeTest, OneSwipedRowAtATime) {
+  open();
+  ASSERT_TRUE(rowReady(QStringLiteral("chat-eva")));
+  ChatListSwipeable* anna = row(QStringLiteral("chat-anna"))->swipe();
+  ChatListSwipeable* eva = row(QStringLiteral("chat-eva"))->swipe();
+  ASSERT_EQ(anna->panelWidth(), 3 * ChatListSwipeable::actionWidth);
+
+  struct Case {
+    double revealed;
+    double velocity;
+    double position;
+  };
+  for (const Case& c : {Case{0.41, 0, 1}, Case{0.39, 0, 0}, Case{0.05, -401, 1}}) {
+    anna->close();
+    anna->onDragStart();
+    anna->onDragUpdate(-c.revealed * anna->panelWidth());
+    anna->onDragEnd(c.velocity);
+    EXPECT_EQ(anna->position(), c.position) << c.revealed;
+  }
+  ASSERT_EQ(body()->holder()->value(), QStringLiteral("chat-anna"));
+  ASSERT_NE(find(QStringLiteral("chatList.swipe.pin.chat-anna")), nullptr);
+
+  eva->open();
+  EXPECT_EQ(anna->position(), 0);
+  EXPECT_EQ(eva->position(), 1);
+  // A tap on the open row's content closes it and opens nothing.
+  const QPoint inside(20, eva->height() / 2);
+  QWidget* hit = eva->childAt(inside);
+  ASSERT_NE(hit, nullptr);
+  QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(eva, inside));
+  EXPECT_EQ(eva->position(), 0);
+  EXPECT_TRUE(navigated_.isEmpty());
+
+  eva->open();
+  body()->list()->verticalScrollBar()->setValue(body()->list()->verticalScrollBar()->maximum());
+  if (body()->list()->verticalScrollBar()->maximum() > 0) {
+    EXPECT_FALSE(body()->holder()->value().has_value());
+  }
+}
+
+TEST_F(ChatsHomeTest, SearchModeFollowsTheTrimmedQueryAndWideWindowsShowNoChatSelected) {
+  open();
+  ASSERT_TRUE(rowReady(QStringLiteral("chat-anna")));
+  auto* search = window_->findChild<ChatListSearchField*>();
+  ASSERT_NE(search, nullptr);
+  QTest::keyClicks(search->field()->editor(), QStringLiteral("  "));
+  EXPECT_FALSE(home_->searchMode());
+  EXPECT_EQ(container->read(chatListQueryProvider), "  ");
+  QTest::keyClicks(search->field()->editor(), QStringLiteral("ann"));
+  ASSERT_TRUE(until([&] { return find(QStringLiteral("search.back")) != nullptr; }));
+  ASSERT_TRUE(until([&] { return body() && body()->listLayout().rowIds == QStringList{QStringLiteral("chat-anna")}; }));
+  home_->endSearch();
+  ASSERT_TRUE(until([&] { return !home_->searchMode() && find(QStringLiteral("search.back")) == nullptr; }));
+  EXPECT_EQ(container->read(chatListQueryProvider), "");
+
+  window_->resize(900, 900);
+  home_->resize(window_->size());
+  ASSERT_TRUE(until([&] { return find(QStringLiteral("desktop.noChatSelected")) != nullptr; }));
+}
+
+TEST(ChatListSwipeableTest, DragsDoNothingWhileThePanelHasNoWidth) {
+  ensureUiKit();
+  auto holder = std::make_shared<OpenRowHolder>(std::nullopt);
+  ChatListSwipeable swipe(QStringLiteral("c"), new QWidget, holder);
+  swipe.resize(360, 72);
+  ASSERT_EQ(swipe.panelWidth(), 0);
+  swipe.onDragUpdate(-100);
+  swipe.onDragEnd(-1000);
+  EXPECT_EQ(swipe.position(), 0);
+  EXPECT_FALSE(holder->value().has_value());
+}
+
+}  // namespace
+}  // namespace talvio
