@@ -77,9 +77,10 @@ QWidget* ChatListBody::buildRow(const QString& key) {
   const auto entry = entries_.constFind(id);
   row->setEntry(entry == entries_.constEnd() ? std::nullopt : std::optional<ChatListEntry>(*entry));
   rows_.insert(id, row);
-  connect(row, &QObject::destroyed, this, [this, id, row] {
+  // Rows outlive this body's members while its base class deletes them.
+  connect(row, &QObject::destroyed, this, lifetime_.bind([this, id, row](QObject*) {
     if (rows_.value(id) == row) rows_.remove(id);
-  });
+  }));
   return row;
 }
 
