@@ -161,7 +161,9 @@ void DesktopShell::follow() {
   if (showingSettings_ != settings) {
     showingSettings_ = settings;
     if (listContent_) {
+      // Out of the pane at once, deleted later: a click inside it may have led here.
       listContent_->hide();
+      listContent_->setParent(nullptr);
       listContent_->deleteLater();
     }
     if (settings) {

@@ -65,6 +65,8 @@ NavItem* DesktopSettingsNav::item(const QString& key) const { return findChild<N
 void DesktopSettingsNav::rebuild() {
   const AppLocalizations& texts = AppLocalizations::english();
   for (auto* old : items_->findChildren<NavItem*>(Qt::FindDirectChildrenOnly)) {
+    // Gone from look-ups at once; deleted later, as a click on it may have led here.
+    old->setObjectName(QString());
     old->hide();
     old->deleteLater();
   }
