@@ -161,6 +161,7 @@ TEST(ChatListSwipeableTest, DragsDoNothingWhileThePanelHasNoWidth) {
   auto holder = std::make_shared<OpenRowHolder>(std::nullopt);
   ChatListSwipeable swipe(QStringLiteral("c"), new QWidget, holder);
   swipe.resize(360, 72);
+  swipe.setActions({});
   ASSERT_EQ(swipe.panelWidth(), 0);
   swipe.onDragUpdate(-100);
   swipe.onDragEnd(-1000);
