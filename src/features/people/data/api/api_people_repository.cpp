@@ -111,7 +111,8 @@ QCoro::Task<Result<QList<Person>>> ApiPeopleRepository::searchPeople(QString que
   const std::optional<QString> backendQuery = backendSearchQuery(query);
   if (!backendQuery) {
     auto local = knownMatches(query, me);
-    co_return Ok{co_await std::move(local)};
+    QList<Person> found = co_await std::move(local);
+    co_return Ok{std::move(found)};
   }
 
   GetOptions options;
