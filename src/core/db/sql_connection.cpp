@@ -8,8 +8,6 @@
 
 namespace talvio {
 
-namespace {
-
 SqlValue columnValue(sqlite3_stmt* statement, int index) {
   switch (sqlite3_column_type(statement, index)) {
     case SQLITE_INTEGER:
@@ -29,7 +27,6 @@ SqlValue columnValue(sqlite3_stmt* statement, int index) {
   }
 }
 
-}  // namespace
 
 SqlConnection::SqlConnection(const QString& path) {
   const QByteArray file = path.toUtf8();

@@ -11,6 +11,7 @@
 #include <memory>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace talvio {
 
@@ -18,6 +19,9 @@ namespace talvio {
 // layer's jobs and is never touched from anywhere else. Every statement is
 // prepared and its values bound; no SQL text is ever built from values.
 // Prepared statements are kept per SQL text for the connection's lifetime.
+// One column of the current row of a stepped statement.
+SqlValue columnValue(sqlite3_stmt* statement, int index);
+
 class SqlConnection {
  public:
   // Opens (creating when absent) the file at `path`. Throws DatabaseException.

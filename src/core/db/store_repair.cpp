@@ -1,5 +1,7 @@
 #include "core/db/store_repair.h"
 
+#include "core/db/sql_connection.h"
+
 #include "core/db/database_error.h"
 #include "core/db/database_key.h"
 #include "core/db/database_opener.h"
@@ -24,25 +26,6 @@ const QString kLogName = QStringLiteral("talvio.db");
 const QString kOutbox = QStringLiteral("outbox");
 const QString kMessages = QStringLiteral("cached_messages");
 const QString kClientId = QStringLiteral("client_id");
-
-SqlValue columnValue(sqlite3_stmt* statement, int index) {
-  switch (sqlite3_column_type(statement, index)) {
-    case SQLITE_INTEGER:
-      return std::int64_t{sqlite3_column_int64(statement, index)};
-    case SQLITE_FLOAT:
-      return sqlite3_column_double(statement, index);
-    case SQLITE_TEXT: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
-      return QString::fromUtf8(text, sqlite3_column_bytes(statement, index));
-    }
-    case SQLITE_BLOB: {
-      const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, index));
-      return QByteArray(data, sqlite3_column_bytes(statement, index));
-    }
-    default:
-      return SqlValue{};
-  }
-}
 
 // Steps one query over the damaged file and keeps every row it gives before
 // the first failure; a row whose key was already kept is skipped.

@@ -30,4 +30,10 @@ void putIfSet(Json& json, const char* key, const std::optional<Json>& value) {
   if (value) json[key] = *value;
 }
 
+Json stringList(const QStringList& items) {
+  Json list = Json::array();
+  for (const auto& item : items) list.push_back(item.toStdString());
+  return list;
+}
+
 }  // namespace talvio::json_writer

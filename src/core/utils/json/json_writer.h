@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <optional>
@@ -19,5 +20,7 @@ void putIfSet(Json& json, const char* key, const std::optional<bool>& value);
 // As UTC ISO 8601 text with milliseconds and "Z".
 void putIfSet(Json& json, const char* key, const std::optional<QDateTime>& value);
 void putIfSet(Json& json, const char* key, const std::optional<Json>& value);
+// A JSON array of the strings, in order.
+Json stringList(const QStringList& items);
 
 }  // namespace talvio::json_writer

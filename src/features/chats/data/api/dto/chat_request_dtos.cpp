@@ -10,12 +10,7 @@ namespace talvio {
 namespace {
 
 using json_writer::putIfSet;
-
-Json stringList(const QStringList& items) {
-  Json list = Json::array();
-  for (const auto& item : items) list.push_back(item.toStdString());
-  return list;
-}
+using json_writer::stringList;
 
 }  // namespace
 
