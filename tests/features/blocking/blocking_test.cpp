@@ -113,10 +113,14 @@ TEST_F(BlockingTest, ABlockCountsAtOnceAndIsUndoneWhenRefused) {
   ASSERT_TRUE(waitForTask(actions()->block(QStringLiteral("user-anna"))).ok());
   EXPECT_TRUE(blocked(QStringLiteral("user-anna")));
   ASSERT_TRUE(processEventsUntil([&] { return container->read(blockActionsProvider).isEmpty(); }, 10s));
+  // Shown at once with the stored name, then as the backend's list names her.
+  ASSERT_TRUE(processEventsUntil(
+      [&] {
+        const auto shown = container->read(blockedPeopleProvider);
+        return shown.hasValue() && shown.value().size() == 1 && shown.value()[0].name == QStringLiteral("Anna Keller");
+      },
+      10s));
   const auto people = container->read(blockedPeopleProvider);
-  ASSERT_TRUE(people.hasValue());
-  ASSERT_EQ(people.value().size(), 1);
-  EXPECT_EQ(people.value()[0].name, QStringLiteral("Anna Keller"));
   EXPECT_EQ(people.value()[0].jobTitle, QStringLiteral("Lead"));
 
   // Blocking oneself is a validation failure.

@@ -60,10 +60,11 @@ QCoro::Task<Result<ApiAuthRepository::SignInReply>> ApiAuthRepository::postSignI
   co_return result;
 }
 
-QCoro::Task<ApiAuthRepository::SessionCheck> ApiAuthRepository::fetchSession(QString token) {
+QCoro::Task<ApiAuthRepository::SessionCheck> ApiAuthRepository::fetchSession(QString token, std::optional<CancelToken> cancel) {
   auto seen = std::make_shared<std::optional<ApiError>>();
   GetOptions options;
   options.bearer = token;
+  options.transfer.cancel = std::move(cancel);
   options.reportRevocation = false;
   ApiRecover<AuthSessionResponseDto> recover =
       [seen](const ApiError& error) -> std::optional<Result<AuthSessionResponseDto>> {

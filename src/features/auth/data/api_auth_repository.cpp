@@ -218,13 +218,16 @@ QCoro::Task<> ApiAuthRepository::runWipe() {
 
 QCoro::Task<std::optional<SignInOutcome>> ApiAuthRepository::resume(Session stored) {
   std::optional<SessionCheck> answer;
+  // A check that takes too long is given up, not left running behind the offline start.
+  CancelToken giveUp;
   try {
-    auto checking = fetchSession(stored.accessToken);
+    auto checking = fetchSession(stored.accessToken, giveUp);
     auto waiting = valueWithin(std::move(checking), kStartupCheckLimit, clock_);
     answer = co_await std::move(waiting);
   } catch (...) {
     answer.reset();
   }
+  if (!answer) giveUp.cancel();
   // A time-out is a network failure: offline start.
   if (!answer) co_return SignInOutcome::signedIn(stored);
 

@@ -4,6 +4,7 @@
 #include "core/utils/reactive/stream_controller.h"
 #include "core/utils/reactive/subscription.h"
 #include "core/network/api_error.h"
+#include "core/network/http_transport.h"
 #include "features/auth/data/api_session_store.h"
 #include "features/auth/data/auth_dtos.h"
 #include "features/auth/data/pending_access_request_store.h"
@@ -102,7 +103,7 @@ class ApiAuthRepository final : public AuthRepository, public std::enable_shared
     Result<AuthSessionResponseDto> result;
     std::optional<ApiError> error;
   };
-  QCoro::Task<SessionCheck> fetchSession(QString token);
+  QCoro::Task<SessionCheck> fetchSession(QString token, std::optional<CancelToken> cancel = std::nullopt);
   QCoro::Task<Result<UserMeDto>> fetchMe();
   static QCoro::Task<> signOutToken(std::shared_ptr<ApiClient> client, QString token, Clock* clock);
   QCoro::Task<Result<std::optional<AccessRequest>>> postStatus(QString phone, QString password,

@@ -112,6 +112,8 @@ QCoro::Task<Result<void>> ApiBlockRepository::block(QString userId) {
   // An empty id would post to the user collection: it names nobody.
   if (userId.isEmpty()) co_return Err{AppFailure::notFound()};
   auto self = shared_from_this();
+  const quint64 change = ++changes_;
+  latestChange_.insert(userId, change);
   ApiRecover<void> recover = [](const ApiError& error) -> std::optional<Result<void>> {
     if (error.status == 400) return Result<void>(Err{AppFailure::validation(QStringLiteral("userId"), QStringLiteral("self"))});
     return std::nullopt;
@@ -120,7 +122,8 @@ QCoro::Task<Result<void>> ApiBlockRepository::block(QString userId) {
   const Result<void> result = co_await std::move(request);
   if (result.err()) co_return result;
   ++changes_;
-  if (const auto held = poller_->value(); held && !listsUser(*held, userId)) {
+  const bool latest = latestChange_.value(userId) == change;
+  if (const auto held = poller_->value(); latest && held && !listsUser(*held, userId)) {
     auto lookup = knownPeople({userId});
     const QHash<QString, Person> known = co_await std::move(lookup);
     const std::optional<Person> person =
@@ -144,11 +147,14 @@ QCoro::Task<Result<void>> ApiBlockRepository::block(QString userId) {
 QCoro::Task<Result<void>> ApiBlockRepository::unblock(QString userId) {
   if (userId.isEmpty()) co_return Err{AppFailure::notFound()};
   auto self = shared_from_this();
+  const quint64 change = ++changes_;
+  latestChange_.insert(userId, change);
   auto request = api_->del(BlockApiPaths::block(userId), ApiClient::ignoreBody);
   const Result<void> result = co_await std::move(request);
   if (result.err()) co_return result;
   ++changes_;
-  if (auto held = poller_->value(); held && listsUser(*held, userId)) {
+  const bool latest = latestChange_.value(userId) == change;
+  if (auto held = poller_->value(); latest && held && listsUser(*held, userId)) {
     held->removeIf([&](const BlockedPerson& person) { return person.userId == userId; });
     poller_->push(*held);
   }

@@ -62,6 +62,8 @@ class ApiBlockRepository final : public BlockRepository, public std::enable_shar
   KnownLookup known_;
   Clock& clock_;
   quint64 changes_ = 0;
+  // The latest block or unblock asked per user: an older answer shows nothing.
+  QHash<QString, quint64> latestChange_;
   std::unique_ptr<Poller<QList<BlockedPerson>>> poller_;
 };
 

@@ -101,7 +101,8 @@ TEST_F(ChatsHomeTest, OneSwipedRowAtATime) {
   ASSERT_TRUE(rowReady(QStringLiteral("chat-eva")));
   ChatListSwipeable* anna = row(QStringLiteral("chat-anna"))->swipe();
   ChatListSwipeable* eva = row(QStringLiteral("chat-eva"))->swipe();
-  ASSERT_EQ(anna->panelWidth(), 3 * ChatListSwipeable::actionWidth);
+  // Rows take their width from the list's layout, which may still be settling.
+  ASSERT_TRUE(until([&] { return anna->panelWidth() == 3 * ChatListSwipeable::actionWidth; })) << anna->panelWidth();
 
   struct Case {
     double revealed;

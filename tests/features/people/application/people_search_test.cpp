@@ -99,9 +99,11 @@ TEST_F(PeopleSearchTest, AnOlderAnswerArrivingLateChangesNothing) {
 
 TEST_F(PeopleSearchTest, OfflineSearchesRepeatWhenTheConnectionReturnsAndFailuresOnTheSameText) {
   ASSERT_TRUE(answered());
+  // A gateway without the backend behind it: Qt would resend a dropped request itself.
   ScriptedAnswer drop;
   drop.path = QStringLiteral("/api/v1/mobile/users/search");
-  drop.drop = true;
+  drop.status = 503;
+  drop.rawBody = QByteArray("Service Unavailable");
   server().script(drop);
   search()->setQuery(QStringLiteral("grace"));
   settle(PeopleSearch::debounce);

@@ -159,8 +159,10 @@ TEST_F(PeopleScreensTest, TheReportFormOffersAlsoBlockOnlyForOtherPeople) {
   auto* form = new ReportMessageForm(*container, fromAnna, true, window.get());
   form->resize(window->size());
   window->show();
-  ASSERT_TRUE(until([&] { return shown(QStringLiteral("report.alsoBlock")); }));
-  EXPECT_EQ(form->senderName(), QStringLiteral("Anna Keller"));
+  // The sender's name follows the profile, which may arrive after the form shows.
+  ASSERT_TRUE(until([&] {
+    return shown(QStringLiteral("report.alsoBlock")) && form->senderName() == QStringLiteral("Anna Keller");
+  }));
 
   find<TlTapTarget>(QStringLiteral("report.reason.spam"))->accessiblePress();
   EXPECT_EQ(form->state().reason, ReportReason::spam);

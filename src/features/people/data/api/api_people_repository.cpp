@@ -152,7 +152,8 @@ QCoro::Task<Result<PeopleSearchPage>> ApiPeopleRepository::searchPeoplePage(QStr
   const std::optional<QString> backendQuery = backendSearchQuery(query);
   if (!backendQuery) {
     auto local = knownMatches(query, me);
-    co_return Ok{PeopleSearchPage{co_await std::move(local), std::nullopt}};
+    QList<Person> found = co_await std::move(local);
+    co_return Ok{PeopleSearchPage{std::move(found), std::nullopt}};
   }
   GetOptions options;
   options.query = ApiQuery{{QStringLiteral("q"), *backendQuery},
