@@ -24,9 +24,10 @@ QTextCharFormat formatFor(const TextStyle& style) {
 }
 
 // Tabular digits: each digit takes a cell as wide as the widest digit, its
-// glyph centred by spacing split between it and the character before it
-// (the first character of the text keeps all of it after). Kerning is off so
-// that neighbours cannot shift the cells.
+// glyph centred by spacing split between it and the character before it. A
+// leading digit has nothing before it: the half that would go there closes the
+// run, so its width stays that of the cells. Kerning is off so that neighbours
+// cannot shift the cells.
 void appendRanges(QList<QTextLayout::FormatRange>& ranges, const QString& text, int start, int length,
                   const TextStyle& style) {
   if (length <= 0) return;
@@ -45,7 +46,8 @@ void appendRanges(QList<QTextLayout::FormatRange>& ranges, const QString& text, 
     if (!isDigit(text.at(i))) continue;
     const double slack = cell - metrics.horizontalAdvance(text.at(i));
     if (i == 0 || i == start) {
-      extra[i - start] += slack;
+      extra[i - start] += slack / 2;
+      extra[length - 1] += slack / 2;
     } else {
       extra[i - start] += slack / 2;
       extra[i - start - 1] += slack / 2;

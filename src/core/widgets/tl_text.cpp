@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace talvio {
@@ -53,7 +54,11 @@ TextBlock TlText::block(double width) const {
   return block;
 }
 
-int TlText::heightForWidth(int width) const { return int(std::ceil(block(width).size().height())); }
+// A layout may offer more than the widest the text may be (an aligned item):
+// the height is that of the width it will really get.
+int TlText::heightForWidth(int width) const {
+  return int(std::ceil(block(std::min(width, maximumWidth())).size().height()));
+}
 
 QSize TlText::sizeHint() const {
   const TextBlock one = block(-1);

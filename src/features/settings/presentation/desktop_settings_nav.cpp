@@ -38,7 +38,7 @@ DesktopSettingsNav::DesktopSettingsNav(ProviderContainer& container, AppRouter& 
   headerRow->addWidget(back);
   auto* heading = new TlText(texts.settingsTitle(), TalvioTypography::heading(), ColorRole::ink, header);
   heading->setHeading(true);
-  headerRow->addWidget(heading, 1);
+  headerRow->addWidget(heading, 1, Qt::AlignVCenter);
   column->addWidget(header);
 
   items_ = new QWidget(this);
