@@ -6,6 +6,8 @@
 #include "core/network/online_signal.h"
 #include "core/network/realtime/realtime_connection_manager.h"
 #include "core/router/app_gate_inputs.h"
+#include "features/messages/application/message_providers.h"
+#include "features/messages/data/outbox_sender.h"
 
 namespace talvio {
 
@@ -20,6 +22,7 @@ const Provider<std::monostate> backgroundSyncProvider{
       if (!ref.watch(sessionGateProvider).isSignedIn()) return std::monostate{};
       // Starting twice does nothing, so a rebuild while signed in is harmless.
       if (auto manager = ref.watch(realtimeConnectionManagerProvider)) spawn(manager->start());
+      ref.watch(outboxSenderProvider)->start();
       return std::monostate{};
     }};
 

@@ -6,6 +6,7 @@
 
 const { Router, httpError } = require('./router');
 const accessRequests = require('./handlers/access_requests');
+const messages = require('./handlers/messages');
 
 // User fields a test may change: account state and sign-in limits.
 const USER_FIELDS = ['banned', 'banExpires', 'mustChangePassword', 'maxDevices', 'accountStatus', 'password', 'lastActiveOwner'];
@@ -167,6 +168,17 @@ function createControlRouter(store, realtime) {
     store.accessRequestsDisabled = !b.enabled;
     return { ok: true };
   });
+
+  router.add('POST', '/control/messages', (ctx) => {
+    const b = body(ctx);
+    return messages.seedMessages(store, {
+      chatId: requiredString(b, 'chatId'),
+      count: nonNegativeInt(b, 'count', 0),
+      senderId: optionalString(b, 'senderId'),
+      deleted: b.deleted,
+    });
+  });
+  router.add('GET', '/control/messages/sent', (ctx) => messages.sentClientIds(store, ctx.query.chatId));
 
   router.add('GET', '/control/requests', (ctx) => filterRequests(store.requests, ctx.query));
   router.add('POST', '/control/requests/clear', () => {
