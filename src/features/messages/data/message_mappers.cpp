@@ -385,11 +385,6 @@ namespace {
 constexpr qsizetype kMaxMentions = 25;
 constexpr qsizetype kMaxAlbumItems = 10;
 
-std::optional<QString> unlessBlank(const std::optional<QString>& text) {
-  if (!text || text->trimmed().isEmpty()) return std::nullopt;
-  return text;
-}
-
 }  // namespace
 
 MessageTypeDto albumTypeOf(const AlbumContent& album) {

@@ -12,6 +12,7 @@
 #include "core/network/api_client.h"
 #include "core/network/client_headers.h"
 #include "core/network/connection_monitor.h"
+#include "core/network/device_describer.h"
 #include "core/network/device_identity.h"
 #include "core/network/foreground_signal.h"
 #include "core/network/online_signal.h"
@@ -86,10 +87,20 @@ class MessageBackendTest : public DevServerTest {
     client = std::make_shared<ApiClient>(server().baseUrl(), std::make_shared<ChatsGone>(), headers, apiMonitor,
                                          std::make_shared<SessionRevocations>(),
                                          std::make_shared<AuthInterceptor>(sessions));
-    const QString token = server().createSession(kMe);
-    waitForTask(sessions->save(Session{kMe, "s1", token, "", QDateTime::currentDateTimeUtc()}));
+    signIn();
     db = waitForTask(openTalvioDatabase(dir.path(), secure));
     build();
+  }
+
+  void signIn() {
+    const QString token = server().createSession(kMe);
+    waitForTask(sessions->save(Session{kMe, "s1", token, "", QDateTime::currentDateTimeUtc()}));
+  }
+
+  // The backend back to its seed, with a new session.
+  void resetServer() {
+    server().reset();
+    signIn();
   }
 
   void TearDown() override {

@@ -44,7 +44,7 @@ class ThreadSyncTest : public MessageBackendTest {
   }
 
   // Holds the thread open and scrolls up until the start; the seqs the thread then shows.
-  QList<qint64> scrollToTop(const QString& chatId) {
+  QList<qint64> scrollToTop(const QString& chatId, qsizetype expected) {
     QList<Message> shown;
     Subscription watching = repository->watchMessages(chatId).listen([&](const QList<Message>& list) { shown = list; });
     EXPECT_TRUE(processEventsUntil([&] { return !shown.isEmpty(); }, 15s));
@@ -58,6 +58,8 @@ class ThreadSyncTest : public MessageBackendTest {
       const qsizetype before = shown.size();
       processEventsUntil([&] { return shown.size() > before; }, 3s);
     }
+    // The newest page arrives with the thread read, which may come last.
+    processEventsUntil([&] { return seqsOf(shown).size() >= expected; }, 10s);
     watching.cancel();
     return seqsOf(shown);
   }
@@ -81,7 +83,7 @@ TEST_F(ThreadSyncTest, ScrollingUpShowsEveryMessageWhateverTheStoreHeld) {
   };
   for (const Scenario& scenario : scenarios) {
     SCOPED_TRACE(scenario.name);
-    server().reset();
+    resetServer();
     wait(db->messagesDao().deleteForChats({kLong}));
     restart();
     const qint64 last = seed(kLong, scenario.count, scenario.deleted);
@@ -97,7 +99,7 @@ TEST_F(ThreadSyncTest, ScrollingUpShowsEveryMessageWhateverTheStoreHeld) {
     std::sort(expected.begin(), expected.end());
     wait(db->messagesDao().upsertMessages(preset));
     restart();
-    EXPECT_EQ(scrollToTop(kLong), expected);
+    EXPECT_EQ(scrollToTop(kLong, expected.size()), expected);
   }
 }
 

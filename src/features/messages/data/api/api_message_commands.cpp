@@ -155,7 +155,7 @@ QCoro::Task<Result<void>> ApiMessageRepository::discard(QString) { co_return Ok<
 QCoro::Task<Result<void>> ApiMessageRepository::edit(QString messageId, QString text,
                                                      std::optional<std::set<QString>> mentions) {
   auto self = shared_from_this();
-  co_return co_await inChatOf(messageId, [self, messageId, text, mentions](QString chatId) -> QCoro::Task<Result<void>> {
+  auto task = inChatOf(messageId, [self, messageId, text, mentions](QString chatId) -> QCoro::Task<Result<void>> {
     if (messageTextLength(text) > kTextLimit) {
       co_return Err{AppFailure::validation(QStringLiteral("text"), QStringLiteral("too_long"))};
     }
@@ -168,16 +168,18 @@ QCoro::Task<Result<void>> ApiMessageRepository::edit(QString messageId, QString 
     auto request = self->in_.client->patch(messagePath(chatId, messageId), ApiClient::ignoreBody, std::move(options));
     co_return co_await std::move(request);
   });
+  co_return co_await std::move(task);
 }
 
 QCoro::Task<Result<void>> ApiMessageRepository::remove(QString messageId) {
   auto self = shared_from_this();
-  co_return co_await inChatOf(messageId, [self, messageId](QString chatId) -> QCoro::Task<Result<void>> {
+  auto task = inChatOf(messageId, [self, messageId](QString chatId) -> QCoro::Task<Result<void>> {
     DeleteOptions options;
     options.query = ApiQuery{{QStringLiteral("scope"), QStringLiteral("everyone")}};
     auto request = self->in_.client->del(messagePath(chatId, messageId), ApiClient::ignoreBody, std::move(options));
     co_return co_await std::move(request);
   });
+  co_return co_await std::move(task);
 }
 
 // ---- reactions ------------------------------------------------------------------------------
@@ -190,7 +192,7 @@ void ApiMessageRepository::setMyReaction(const QString& messageId, std::optional
 
 QCoro::Task<Result<void>> ApiMessageRepository::react(QString messageId, QString emoji) {
   auto self = shared_from_this();
-  co_return co_await inChatOf(messageId, [self, messageId, emoji](QString chatId) -> QCoro::Task<Result<void>> {
+  auto task = inChatOf(messageId, [self, messageId, emoji](QString chatId) -> QCoro::Task<Result<void>> {
     const auto entry = self->known(messageId);
     if (entry && entry->myReaction == emoji) co_return Ok<void>{};
     BodyOptions options;
@@ -200,16 +202,18 @@ QCoro::Task<Result<void>> ApiMessageRepository::react(QString messageId, QString
     if (result.ok()) self->setMyReaction(messageId, emoji);
     co_return result;
   });
+  co_return co_await std::move(task);
 }
 
 QCoro::Task<Result<void>> ApiMessageRepository::unreact(QString messageId, QString) {
   auto self = shared_from_this();
-  co_return co_await inChatOf(messageId, [self, messageId](QString chatId) -> QCoro::Task<Result<void>> {
+  auto task = inChatOf(messageId, [self, messageId](QString chatId) -> QCoro::Task<Result<void>> {
     auto request = self->in_.client->del(reactionPath(chatId, messageId), ApiClient::ignoreBody);
     const Result<void> result = co_await std::move(request);
     if (result.ok()) self->setMyReaction(messageId, std::nullopt);
     co_return result;
   });
+  co_return co_await std::move(task);
 }
 
 QCoro::Task<Result<QList<MessageReactor>>> ApiMessageRepository::reactors(QString messageId) {
@@ -284,22 +288,24 @@ QCoro::Task<Result<void>> ApiMessageRepository::forwardSlice(QString messageId, 
 
 QCoro::Task<Result<void>> ApiMessageRepository::pin(QString messageId) {
   auto self = shared_from_this();
-  co_return co_await inChatOf(messageId, [self, messageId](QString chatId) -> QCoro::Task<Result<void>> {
+  auto task = inChatOf(messageId, [self, messageId](QString chatId) -> QCoro::Task<Result<void>> {
     auto request = self->in_.client->post(pinPath(chatId, messageId), ApiClient::ignoreBody);
     const Result<void> result = co_await std::move(request);
     self->pinsChanged(chatId, result);
     co_return result;
   });
+  co_return co_await std::move(task);
 }
 
 QCoro::Task<Result<void>> ApiMessageRepository::unpin(QString messageId) {
   auto self = shared_from_this();
-  co_return co_await inChatOf(messageId, [self, messageId](QString chatId) -> QCoro::Task<Result<void>> {
+  auto task = inChatOf(messageId, [self, messageId](QString chatId) -> QCoro::Task<Result<void>> {
     auto request = self->in_.client->del(pinPath(chatId, messageId), ApiClient::ignoreBody);
     const Result<void> result = co_await std::move(request);
     self->pinsChanged(chatId, result);
     co_return result;
   });
+  co_return co_await std::move(task);
 }
 
 QCoro::Task<Result<void>> ApiMessageRepository::unpinAll(QString chatId) {
