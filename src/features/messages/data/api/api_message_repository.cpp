@@ -18,7 +18,6 @@ namespace talvio {
 namespace {
 
 const QString kLog = QStringLiteral("talvio.messages");
-const QString kChats = QStringLiteral("/api/v1/mobile/chats/");
 
 bool isDeleted(const MessageResponseDto& item) { return item.deleted || item.deletedAt.has_value(); }
 
@@ -104,11 +103,19 @@ void ApiMessageRepository::init() {
   }
 }
 
-QString ApiMessageRepository::messagesPath(const QString& chatId) { return kChats + chatId + QStringLiteral("/messages"); }
-QString ApiMessageRepository::messagePath(const QString& chatId, const QString& messageId) {
-  return messagesPath(chatId) + QLatin1Char('/') + messageId;
+// Ids come from the backend: each goes in as one encoded segment, so none can
+// change which path is asked for.
+QString ApiMessageRepository::messagesPath(const QString& chatId) {
+  return apiPath({QStringLiteral("api"), QStringLiteral("v1"), QStringLiteral("mobile"), QStringLiteral("chats"), chatId,
+                  QStringLiteral("messages")});
 }
-QString ApiMessageRepository::pinsPath(const QString& chatId) { return kChats + chatId + QStringLiteral("/pins"); }
+QString ApiMessageRepository::messagePath(const QString& chatId, const QString& messageId) {
+  return messagesPath(chatId) + apiPath({messageId});
+}
+QString ApiMessageRepository::pinsPath(const QString& chatId) {
+  return apiPath({QStringLiteral("api"), QStringLiteral("v1"), QStringLiteral("mobile"), QStringLiteral("chats"), chatId,
+                  QStringLiteral("pins")});
+}
 QString ApiMessageRepository::pinPath(const QString& chatId, const QString& messageId) {
   return messagePath(chatId, messageId) + QStringLiteral("/pin");
 }
@@ -118,8 +125,14 @@ QString ApiMessageRepository::reactionPath(const QString& chatId, const QString&
 QString ApiMessageRepository::forwardPath(const QString& chatId, const QString& messageId) {
   return messagePath(chatId, messageId) + QStringLiteral("/forward");
 }
-QString ApiMessageRepository::chatSearchPath(const QString& chatId) { return kChats + chatId + QStringLiteral("/search"); }
-QString ApiMessageRepository::mediaPath(const QString& chatId) { return kChats + chatId + QStringLiteral("/media"); }
+QString ApiMessageRepository::chatSearchPath(const QString& chatId) {
+  return apiPath({QStringLiteral("api"), QStringLiteral("v1"), QStringLiteral("mobile"), QStringLiteral("chats"), chatId,
+                  QStringLiteral("search")});
+}
+QString ApiMessageRepository::mediaPath(const QString& chatId) {
+  return apiPath({QStringLiteral("api"), QStringLiteral("v1"), QStringLiteral("mobile"), QStringLiteral("chats"), chatId,
+                  QStringLiteral("media")});
+}
 
 void ApiMessageRepository::log(const QString& text, std::exception_ptr error) const {
   developerLog(kLog, LogLevel::warning, text, std::move(error));
