@@ -139,8 +139,7 @@ TEST_F(OutboxDeliveryTest, AnEntryWithoutAnswerHoldsOnlyItsOwnChat) {
 TEST_F(OutboxDeliveryTest, AConflictOnSendIsRetriedNotFailed) {
   server().script(ScriptedAnswer{.method = QStringLiteral("POST"),
                                  .path = ApiMessageRepository::messagesPath(kChat),
-                                 .status = 409,
-                                 .body = nlohmann::json{{"code", "CONFLICT"}}});
+                                 .status = 409});
   sender->start();
   const QList<Message> seen =
       drain(repository->send(text(QStringLiteral("c-conflict"), QStringLiteral("again"))), 15s);
