@@ -43,10 +43,11 @@ TalvioApp::TalvioApp(ProviderContainer& container, QWidget* parent) : QWidget(pa
   // The theme is in place before the first paint; later changes animate.
   ThemeScope::install(this, talvioTheme(brightnessOf(themeMode_)));
   connect(&DesktopAppearance::instance(), &DesktopAppearance::changed, this, [this] { applyThemeMode(themeMode_); });
-  themeSubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       themeModeProvider, [this](const std::optional<ThemeMode>&, const ThemeMode& mode) { applyThemeMode(mode); },
       true);
-  backgroundSync_ = container_.listen(backgroundSyncProvider, [](const std::monostate&) {}, true);
+  // Keeps background sync running for the life of the app.
+  lifetime_ += container_.listen(backgroundSyncProvider, [](const std::monostate&) {}, true);
   resize(1100, 720);
 }
 

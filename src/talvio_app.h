@@ -3,6 +3,7 @@
 #include "core/di/provider_container.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/theme/theme_mode_setting.h"
+#include "core/utils/lifetime.h"
 
 #include <QWidget>
 
@@ -40,12 +41,10 @@ class TalvioApp final : public QWidget {
   static Brightness brightnessOf(ThemeMode mode);
 
   ProviderContainer& container_;
-  ProviderSubscription themeSubscription_;
-  // Keeps background sync running for the life of the app.
-  ProviderSubscription backgroundSync_;
   ThemeMode themeMode_ = ThemeMode::system;
   QWidget* page_ = nullptr;
   RouterView* routerView_ = nullptr;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

@@ -2,6 +2,7 @@
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/tl_button.h"
 #include "support/event_loop.h"
+#include "support/fake_animations.h"
 #include "support/ui_kit.h"
 
 #include <QAccessible>
@@ -20,7 +21,10 @@ class TlButtonTest : public ::testing::Test {
   }
 
   // A settled button: its 120 ms state change has run out.
-  static void settle() { QTest::qWait(TalvioButtonStyle::stateAnimationMs + 60); }
+  void settle() { animations_.run(std::chrono::milliseconds(TalvioButtonStyle::stateAnimationMs + 32)); }
+
+  FakeTime time_;
+  FakeAnimations animations_{time_.clock()};
 };
 
 // The middle of the left padding: background only, no text or icon.

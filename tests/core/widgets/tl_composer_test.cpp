@@ -9,11 +9,13 @@
 #include "core/widgets/tl_composer_recording_bar.h"
 #include "core/widgets/tl_composer_trailing_button.h"
 #include "core/widgets/tl_text.h"
+#include "support/eventually.h"
 #include "support/ui_kit.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -251,9 +253,12 @@ TEST_F(TlComposerTest, TheLimitFormatterCutsTypingAndPastingAndTheCounterShowsTh
 
 TEST_F(TlComposerTest, TheFieldGrowsToFiveLinesThenScrolls) {
   document_.setPlainText(QStringLiteral("1\n2\n3"));
-  QTRY_COMPARE(editor()->height(), 3 * 24 + 18);
+  ASSERT_EVENTUALLY_EQ(editor()->height(), 3 * 24 + 18);
+  EXPECT_EQ(editor()->verticalScrollBar()->maximum(), 0);
   document_.setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8"));
-  QTRY_COMPARE(editor()->height(), 5 * 24 + 18);
+  ASSERT_EVENTUALLY_EQ(editor()->height(), 5 * 24 + 18);
+  // The three lines past the fifth are reached by scrolling.
+  EXPECT_GE(editor()->verticalScrollBar()->maximum(), 3 * 24);
 }
 
 TEST_F(TlComposerTest, FieldButtonsShowWhenTheyHaveActions) {
@@ -268,7 +273,7 @@ TEST_F(TlComposerTest, FieldButtonsShowWhenTheyHaveActions) {
   composer_->setOnStickers([&] { ++stickerTaps; });
   composer_->setOnAttach([&](QRect rect) { attachedAt = rect; });
   composer_->setStickersOpen(true);
-  QTRY_VERIFY(attach->isVisible() && attach->width() == 44);
+  ASSERT_EVENTUALLY(attach->isVisible() && attach->width() == 44);
   EXPECT_EQ(stickers->accessibleLabel(), QStringLiteral("Stickers"));
   EXPECT_TRUE(stickers->accessibleState().checked);
   EXPECT_TRUE(stickers->active());
@@ -297,7 +302,7 @@ TEST_F(TlComposerTest, HoldStartsAfterAPressMovesAndEndsAcrossTheSwitchToRecordi
   EXPECT_TRUE(calls.empty());
 
   QTest::mousePress(trailing(), Qt::LeftButton, {}, QPoint(22, 22));
-  QTRY_COMPARE(calls.size(), std::size_t(1));
+  ASSERT_EVENTUALLY_EQ(calls.size(), std::size_t(1));
   EXPECT_EQ(calls.front(), QStringLiteral("start"));
   // The chat composer starts recording: the button becomes sendVoice and the hold goes on.
   composer_->setRecording(TlComposerRecording{QStringLiteral("0:00"), QStringLiteral("Recording…"),
@@ -323,7 +328,7 @@ TEST_F(TlComposerTest, RecordingReplacesTheFieldAndHidesTheFooter) {
   EXPECT_FALSE(editor()->isVisible());
   auto* pill = composer_->findChild<QWidget*>(QStringLiteral("chat.composer.recording"));
   ASSERT_NE(pill, nullptr);
-  QTRY_VERIFY(pill->isVisible());
+  ASSERT_EVENTUALLY(pill->isVisible());
   EXPECT_GE(pill->height(), 44);
   auto* time = composer_->findChild<TlText*>(QStringLiteral("chat.composer.recordingTime"));
   ASSERT_NE(time, nullptr);
@@ -355,7 +360,7 @@ TEST_F(TlComposerTest, BannerAndNotice) {
   composer_->setNotice(QStringLiteral("You can't send messages to this chat."));
   auto* notice = composer_->findChild<KitWidget*>(QStringLiteral("chat.composer.notice"));
   ASSERT_NE(notice, nullptr);
-  QTRY_VERIFY(notice->isVisible());
+  ASSERT_EVENTUALLY(notice->isVisible());
   EXPECT_TRUE(notice->isLiveRegion());
   // Outside text is shown as it is, never as markup.
   EXPECT_EQ(composer_->banner()->subtitle()->text(), QStringLiteral("<b>See you</b> at noon"));
@@ -364,7 +369,7 @@ TEST_F(TlComposerTest, BannerAndNotice) {
   EXPECT_EQ(close->accessibleLabel(), QStringLiteral("Cancel reply"));
   EXPECT_EQ(close->variant(), TlButtonVariant::plain);
   // Notice above the banner above the field.
-  QTRY_VERIFY(close->isVisible());
+  ASSERT_EVENTUALLY(close->isVisible());
   EXPECT_LT(notice->mapTo(composer_, QPoint()).y(), composer_->banner()->y());
   EXPECT_LT(composer_->banner()->y(), editor()->mapTo(composer_, QPoint()).y());
   QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
@@ -396,9 +401,9 @@ TEST_F(TlComposerTest, PressFeedbackAndTheRecordingDotFollowTheMotionSetting) {
   DesktopAppearance::instance().setReducedMotion(false);
   EXPECT_TRUE(dot->moving());
   QTest::mousePress(trailing(), Qt::LeftButton, {}, QPoint(22, 22));
-  QTRY_COMPARE(trailing()->scale(), TlComposer::TrailingButton::pressedScale);
+  ASSERT_EVENTUALLY_EQ(trailing()->scale(), TlComposer::TrailingButton::pressedScale);
   QTest::mouseRelease(trailing(), Qt::LeftButton, {}, QPoint(22, 22));
-  QTRY_COMPARE(trailing()->scale(), 1.0);
+  ASSERT_EVENTUALLY_EQ(trailing()->scale(), 1.0);
   DesktopAppearance::instance().setReducedMotion(reducedBefore);
 }
 

@@ -5,6 +5,7 @@
 #include "core/widgets/tl_context_menu.h"
 #include "core/widgets/tl_menu_card.h"
 #include "core/widgets/tl_scroll.h"
+#include "support/eventually.h"
 #include "support/ui_kit.h"
 
 #include <QApplication>
@@ -72,7 +73,7 @@ class TlContextMenuTest : public ::testing::Test {
   // Waits until the menu has faded in.
   void settle() {
     ASSERT_NE(page(), nullptr);
-    QTRY_VERIFY(!page()->fading());
+    ASSERT_EVENTUALLY(!page()->fading());
   }
   QPoint global(QPoint local) const { return window_.mapToGlobal(local); }
   // The card's rectangle in window coordinates.
@@ -111,7 +112,7 @@ TEST_F(TlContextMenuTest, OpensAtThePointerUndimmedAndAClickPicksTheRow) {
   const auto picked = waitForTask(std::move(task), 2s);
   ASSERT_TRUE(picked.has_value());
   EXPECT_EQ(picked->toInt(), 1);
-  QTRY_COMPARE(page(), nullptr);
+  ASSERT_EVENTUALLY_EQ(page(), nullptr);
 }
 
 TEST_F(TlContextMenuTest, NearTheBottomRightCornerTheCardKeepsEightPixelsFromTheEdges) {
@@ -129,7 +130,7 @@ TEST_F(TlContextMenuTest, AClickOutsideDismissesWithNothing) {
   settle();
   QTest::mouseClick(page(), Qt::LeftButton, {}, QPoint(20, 20));
   EXPECT_FALSE(waitForTask(std::move(task), 2s).has_value());
-  QTRY_COMPARE(page(), nullptr);
+  ASSERT_EVENTUALLY_EQ(page(), nullptr);
 }
 
 TEST_F(TlContextMenuTest, KeyboardMovesBetweenRowsPicksWithEnterAndEscapeDismisses) {
@@ -138,7 +139,7 @@ TEST_F(TlContextMenuTest, KeyboardMovesBetweenRowsPicksWithEnterAndEscapeDismiss
     auto task = showTlContextMenu(&window_, global({100, 100}), items(3));
     settle();
     // The first row has the focus; Up wraps to the last row, Down comes back to the first.
-    QTRY_COMPARE(QApplication::focusWidget(), page()->card()->rows()[0]);
+    ASSERT_EVENTUALLY_EQ(QApplication::focusWidget(), page()->card()->rows()[0]);
     EXPECT_TRUE(page()->card()->rows()[0]->focusRing()->isShown());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     EXPECT_EQ(QApplication::focusWidget(), page()->card()->rows()[2]);
@@ -150,7 +151,7 @@ TEST_F(TlContextMenuTest, KeyboardMovesBetweenRowsPicksWithEnterAndEscapeDismiss
     ASSERT_TRUE(picked.has_value());
     EXPECT_EQ(picked->toInt(), 1);
   }
-  QTRY_COMPARE(page(), nullptr);
+  ASSERT_EVENTUALLY_EQ(page(), nullptr);
   {
     auto task = showTlContextMenu(&window_, global({100, 100}), items(3));
     settle();
@@ -185,7 +186,7 @@ TEST_F(TlContextMenuTest, MoreRowsThanFitScrollInsideTheCard) {
 
 TEST_F(TlContextMenuTest, ANarrowWindowNarrowsTheCard) {
   window_.resize(200, 400);
-  QTRY_COMPARE(window_.width(), 200);
+  ASSERT_EVENTUALLY_EQ(window_.width(), 200);
   auto task = showTlContextMenu(&window_, global({150, 100}), items(2));
   settle();
   EXPECT_EQ(cardRect(), QRect(8, 100, 200 - 16, 2 * 48 + 2));

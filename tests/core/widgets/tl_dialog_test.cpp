@@ -7,6 +7,7 @@
 #include "core/widgets/tl_modal_route.h"
 #include "core/widgets/tl_scroll.h"
 #include "core/widgets/tl_text.h"
+#include "support/eventually.h"
 #include "support/ui_kit.h"
 
 #include <QApplication>
@@ -63,7 +64,7 @@ TEST_F(TlDialogTest, CancelHasTheFocusSoEnterDeclines) {
   EXPECT_EQ(*cancel->label(), QStringLiteral("Stay"));
   EXPECT_EQ(cancel->variant(), TlButtonVariant::secondary);
   EXPECT_EQ(button("dialog.confirm")->variant(), TlButtonVariant::primary);
-  QTRY_VERIFY(cancel->hasFocus());
+  ASSERT_EVENTUALLY(cancel->hasFocus());
   // Cancel first, confirm at the end of the row.
   EXPECT_LT(cancel->mapTo(&window_, QPoint()).x(), button("dialog.confirm")->mapTo(&window_, QPoint()).x());
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -77,7 +78,7 @@ TEST_F(TlDialogTest, EnterConfirmsOnlyWhenNotDestructive) {
     QTest::keyClick(button("dialog.confirm"), Qt::Key_Return);
     EXPECT_TRUE(waitForTask(std::move(task), 2s));
   }
-  QTRY_COMPARE(route(), nullptr);
+  ASSERT_EVENTUALLY_EQ(route(), nullptr);
   auto task = showTlKeyedConfirmDialog(&window_, QStringLiteral("Delete?"), QStringLiteral("Body"),
                                        QStringLiteral("Delete"), QStringLiteral("block.confirm"),
                                        QStringLiteral("block.cancel"), true);

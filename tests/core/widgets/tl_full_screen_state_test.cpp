@@ -2,6 +2,7 @@
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_full_screen_state.h"
 #include "core/widgets/tl_text.h"
+#include "support/eventually.h"
 #include "support/ui_kit.h"
 
 #include <QTest>
@@ -112,16 +113,16 @@ TEST_F(TlFullScreenStateTest, PageSwitchesBetweenCardAndPhonePageKeepingItsConte
   EXPECT_TRUE(content->isVisible());
 
   window->resize(1000, 700);
-  QTRY_COMPARE(state->presentation(), TlFullScreenState::Presentation::card);
+  ASSERT_EVENTUALLY_EQ(state->presentation(), TlFullScreenState::Presentation::card);
   EXPECT_EQ(state->findChild<QWidget*>(QStringLiteral("details")), content);
-  QTRY_VERIFY(content->isVisible());
+  ASSERT_EVENTUALLY(content->isVisible());
   button = state->findChild<TlButton*>(QStringLiteral("pending.checkStatus"));
   EXPECT_EQ(button->height(), 40);
   // The card is at most 400 wide: the button inside its 32 px padding is 336.
   EXPECT_EQ(button->width(), 336);
 
   window->resize(500, 700);
-  QTRY_COMPARE(state->presentation(), TlFullScreenState::Presentation::phonePage);
+  ASSERT_EVENTUALLY_EQ(state->presentation(), TlFullScreenState::Presentation::phonePage);
   EXPECT_EQ(state->findChild<QWidget*>(QStringLiteral("details")), content);
 }
 

@@ -5,6 +5,7 @@
 #include "core/widgets/tl_select_row.h"
 #include "core/widgets/tl_switch_row.h"
 #include "core/widgets/tl_text.h"
+#include "support/eventually.h"
 #include "support/ui_kit.h"
 
 #include <QAccessible>
@@ -151,7 +152,7 @@ TEST_F(TlListTest, SwitchMarkColoursOnOffAndFaded) {
   EXPECT_NEAR(pixelAt(grabTransparent(faded), 10, 16).alphaF(), 0.45, 0.02);
   // It slides: not at the end straight after a change (animations are on in tests).
   on.setValue(false);
-  QTRY_COMPARE(on.position(), 0.0);
+  ASSERT_EVENTUALLY_EQ(on.position(), 0.0);
 }
 
 TEST_F(TlListTest, SelectRowOffersKeyedOptionsWithACheckOnTheValue) {
@@ -180,7 +181,7 @@ TEST_F(TlListTest, SelectRowOffersKeyedOptionsWithACheckOnTheValue) {
   ASSERT_NE(entry, nullptr);
   entry->trigger();
   EXPECT_EQ(picked, (std::vector<QVariant>{300}));
-  QTRY_VERIFY(!select.menu() || !select.menu()->isVisible());
+  ASSERT_EVENTUALLY(!select.menu() || !select.menu()->isVisible());
 }
 
 TEST_F(TlListTest, SelectRowWithoutOnChangedIsFadedAndInert) {

@@ -7,6 +7,7 @@
 #include "core/widgets/tl_mute_dialog.h"
 #include "core/widgets/tl_mute_option.h"
 #include "core/widgets/tl_mute_sheet.h"
+#include "support/eventually.h"
 #include "support/ui_kit.h"
 
 #include <QTest>
@@ -80,7 +81,7 @@ TEST_F(TlMuteChoiceTest, WideWindowDialogMovesTheCheckUntilMute) {
   auto* dialog = find<TlMuteDialog>("muteSheet.dialog");
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->width(), 360);
-  QTRY_VERIFY(option(MuteDuration::forever)->hasFocus());
+  ASSERT_EVENTUALLY(option(MuteDuration::forever)->hasFocus());
   QTest::mouseClick(option(MuteDuration::eightHours), Qt::LeftButton);
   EXPECT_FALSE(window_.findChild<TlModalRoute*>()->isClosed());
   EXPECT_TRUE(option(MuteDuration::eightHours)->selected());
@@ -112,7 +113,7 @@ TEST_F(TlMuteChoiceTest, CloseCancelAndBackdropReturnNothing) {
         QTest::mouseClick(find(way), Qt::LeftButton);
       }
       EXPECT_EQ(waitForTask(std::move(task), 2s), std::nullopt);
-      QTRY_COMPARE(window_.findChild<TlModalRoute*>(), nullptr);
+      ASSERT_EVENTUALLY_EQ(window_.findChild<TlModalRoute*>(), nullptr);
     }
   }
 }

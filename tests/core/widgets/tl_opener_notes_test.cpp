@@ -1,5 +1,6 @@
 #include "core/widgets/snack_bar_messenger.h"
 #include "core/widgets/tl_opener_notes.h"
+#include "support/eventually.h"
 #include "support/ui_kit.h"
 
 #include <QTest>
@@ -86,7 +87,7 @@ TEST_F(TlOpenerNotesTest, NoticesQueueAndTimeOut) {
   QObject::connect(first, &SnackBarController::closed, [&](SnackBarClosedReason r) { reason = r; });
   auto* second = notes.showSnackBar(notice(QStringLiteral("Two")));
   EXPECT_EQ(notes.current(), first);
-  QTRY_COMPARE(notes.current(), second);
+  ASSERT_EVENTUALLY_EQ(notes.current(), second);
   EXPECT_EQ(reason, SnackBarClosedReason::timeout);
 }
 

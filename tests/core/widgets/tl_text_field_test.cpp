@@ -1,5 +1,6 @@
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/tl_text_field.h"
+#include "support/eventually.h"
 #include "support/ui_kit.h"
 
 #include <QAccessible>
@@ -93,7 +94,7 @@ TEST_F(TlTextFieldTest, MouseFocusShowsTheRingAndTheFocusOutline) {
   EXPECT_FALSE(field->focusRing()->isShown());
   QTest::mouseClick(field->editor(), Qt::LeftButton);
   FocusHighlight::instance().setKeyboardMode(false);
-  QTRY_VERIFY(field->fieldHasFocus());
+  ASSERT_EVENTUALLY(field->fieldHasFocus());
   EXPECT_TRUE(field->focusRing()->isShown());
   const QImage image = grabTransparent(*field);
   EXPECT_TRUE(sameColor(outlineOf(*field, image), c.focus, 40));

@@ -98,12 +98,12 @@ void ChangePasswordForm::submit() {
 }
 
 QCoro::Task<> ChangePasswordForm::send(QString current, QString next, QString confirmation) {
-  QPointer<ChangePasswordForm> self(this);
+  const LifetimeGuard alive = lifetime_.guard();
   auto controller = container_.read(sessionControllerProvider.notifier());
   auto changing = controller->changeOwnPassword(current, next, confirmation);
   const OwnPasswordAnswer answer = co_await std::move(changing);
   // A form that went meanwhile emptied its fields when it went.
-  if (!self) co_return;
+  if (!alive) co_return;
   emptyFields();
   if (const auto* end = std::get_if<AccountChangeEnd>(&answer); end && *end != AccountChangeEnd::aborted) {
     error_.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/talvio_button_style.h"
+#include "core/utils/lifetime.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_text.h"
 #include "core/widgets/tl_text_field.h"
@@ -80,6 +81,7 @@ class ChangePasswordForm final : public QObject {
   AuthInlineError* inlineError_ = nullptr;
   bool busy_ = false;
   std::optional<AuthFormError> error_;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

@@ -75,7 +75,7 @@ DeleteAccountConfirmScreen::DeleteAccountConfirmScreen(ProviderContainer& contai
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(page);
 
-  profile_ = container.listen(
+  lifetime_ += container.listen(
       myProfileProvider,
       [this](const AsyncValue<Person>& profile) {
         const Person* person = profile.valueOrNull();
@@ -89,7 +89,7 @@ DeleteAccountConfirmScreen::DeleteAccountConfirmScreen(ProviderContainer& contai
 }
 
 DeleteAccountConfirmScreen::~DeleteAccountConfirmScreen() {
-  profile_.close();
+  lifetime_.end();
   delete form_;
 }
 

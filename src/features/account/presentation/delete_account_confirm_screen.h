@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/di/provider_container.h"
+#include "core/utils/lifetime.h"
 
 #include <QWidget>
 
@@ -24,7 +25,7 @@ class DeleteAccountConfirmScreen final : public QWidget {
  private:
   DeleteAccountForm* form_;
   TlText* whose_ = nullptr;
-  ProviderSubscription profile_;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

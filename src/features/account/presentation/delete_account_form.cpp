@@ -83,11 +83,11 @@ void DeleteAccountForm::submit() {
 }
 
 QCoro::Task<> DeleteAccountForm::send(QString password) {
-  QPointer<DeleteAccountForm> self(this);
+  const LifetimeGuard alive = lifetime_.guard();
   auto controller = container_.read(sessionControllerProvider.notifier());
   auto deleting = controller->deleteAccount(password);
   const DeletionAnswer answer = co_await std::move(deleting);
-  if (!self) co_return;
+  if (!alive) co_return;
   if (password_) password_->setText(QString());
   if (const auto* end = std::get_if<AccountChangeEnd>(&answer); end && *end != AccountChangeEnd::aborted) {
     setBusy(false);

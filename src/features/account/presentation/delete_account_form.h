@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/talvio_button_style.h"
+#include "core/utils/lifetime.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_text_field.h"
 #include "features/account/domain/delete_account_error.h"
@@ -63,6 +64,7 @@ class DeleteAccountForm final : public QObject {
   QWidget* banner_ = nullptr;
   bool busy_ = false;
   std::optional<DeleteAccountError> error_;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

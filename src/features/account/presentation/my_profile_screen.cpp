@@ -121,7 +121,7 @@ MyProfileScreen::MyProfileScreen(ProviderContainer& container, AppRouter* router
   layout->setContentsMargins(0, 0, 0, 0);
   watcher_ = new WidthClassWatcher(this);
   connect(watcher_, &WidthClassWatcher::changed, this, &MyProfileScreen::rebuild);
-  profileSubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       myProfileProvider,
       [this](const AsyncValue<Person>& profile) {
         if (const Person* person = profile.valueOrNull()) person_ = *person;
@@ -132,7 +132,7 @@ MyProfileScreen::MyProfileScreen(ProviderContainer& container, AppRouter* router
   if (!page_) rebuild();
 }
 
-MyProfileScreen::~MyProfileScreen() { profileSubscription_.close(); }
+MyProfileScreen::~MyProfileScreen() = default;
 
 bool MyProfileScreen::deletionOffered() const {
   return showAccountActions_ && container_.read(backendCapabilitiesProvider).deleteAccount;
@@ -215,7 +215,7 @@ QWidget* MyProfileScreen::footer(bool twoPane) {
 }
 
 QCoro::Task<> MyProfileScreen::changePassword() {
-  QPointer<MyProfileScreen> self(this);
+  const LifetimeGuard alive = lifetime_.guard();
   passwordChanged_ = false;
   rebuild();
   bool changed = false;
@@ -228,18 +228,18 @@ QCoro::Task<> MyProfileScreen::changePassword() {
     const bool* flag = std::any_cast<bool>(&result);
     changed = flag && *flag;
   }
-  if (!self || !changed) co_return;
+  if (!alive || !changed) co_return;
   passwordChanged_ = true;
   rebuild();
 }
 
 QCoro::Task<> MyProfileScreen::signOut() {
-  QPointer<MyProfileScreen> self(this);
+  const LifetimeGuard alive = lifetime_.guard();
   const AppLocalizations& texts = AppLocalizations::english();
   auto asking = showTlConfirmDialog(this, texts.profileSignOutTitle(), texts.profileSignOutBody(),
                                     texts.profileSignOutConfirm(), std::nullopt, true);
   const bool confirmed = co_await std::move(asking);
-  if (!self || !confirmed) co_return;
+  if (!alive || !confirmed) co_return;
   auto controller = container_.read(sessionControllerProvider.notifier());
   auto signingOut = controller->signOut();
   co_await std::move(signingOut);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/di/provider_container.h"
+#include "core/utils/lifetime.h"
 #include "features/people/domain/person.h"
 
 #include <QCoroTask>
@@ -45,12 +46,12 @@ class MyProfileScreen final : public QWidget {
   AppRouter* router_;
   bool showAccountActions_;
   WidthClassWatcher* watcher_ = nullptr;
-  ProviderSubscription profileSubscription_;
   // The last profile shown, and whether the stream failed before one came.
   std::optional<Person> person_;
   bool profileFailed_ = false;
   bool passwordChanged_ = false;
   QPointer<SettingsPage> page_;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

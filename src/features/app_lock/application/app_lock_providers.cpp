@@ -76,13 +76,12 @@ AppLockStatus AppLockControllerNotifier::build(Ref& ref) {
   // The status as it is now is the build's value; later changes follow. The
   // first value of watch() is that same status, which setState would refuse here.
   auto building = std::make_shared<bool>(true);
-  auto subscription = std::make_shared<Subscription>(
-      controller->watch().listen([this, building](const AppLockStatus& status) {
-        if (!*building) setState(status);
-      }));
+  lifetime_ += controller->watch().listen([this, building](const AppLockStatus& status) {
+    if (!*building) setState(status);
+  });
   *building = false;
-  ref.onDispose([controller, subscription] {
-    subscription->cancel();
+  ref.onDispose([this, controller] {
+    lifetime_.renew();
     controller->dispose();
   });
   return controller->status();

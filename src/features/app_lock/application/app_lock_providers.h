@@ -2,6 +2,7 @@
 
 #include "core/di/notifier.h"
 #include "core/di/provider.h"
+#include "core/utils/lifetime.h"
 #include "features/app_lock/application/app_lock_controller.h"
 #include "features/app_lock/data/pbkdf2_pin_hasher.h"
 #include "features/app_lock/data/plugin_biometric_authenticator.h"
@@ -31,6 +32,8 @@ class AppLockControllerNotifier final : public Notifier<AppLockStatus> {
  private:
   bool supported_;
   std::shared_ptr<AppLockController> controller_;
+  // Renewed with every build.
+  Lifetime lifetime_;
 };
 
 // Kept for the life of the container.

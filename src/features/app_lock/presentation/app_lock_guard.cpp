@@ -17,8 +17,8 @@ AppLockGuard::AppLockGuard(QWidget* child, ProviderContainer& container, QWidget
   layout->addWidget(child_);
   cover_ = new PrivacyCover(this);
   cover_->hide();
-  statusWatch_ = container_.listen(appLockControllerProvider, [this](const AppLockStatus&) { refresh(); });
-  lifecycle_ = container_.read(appLifecycleProvider)->changes().listen(
+  lifetime_ += container_.listen(appLockControllerProvider, [this](const AppLockStatus&) { refresh(); });
+  lifetime_ += container_.read(appLifecycleProvider)->changes().listen(
       [this](const AppLifecycleState& state) { onLifecycle(state); });
 }
 

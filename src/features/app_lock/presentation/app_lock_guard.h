@@ -2,7 +2,7 @@
 
 #include "core/di/provider_container.h"
 #include "core/utils/lifecycle/app_lifecycle.h"
-#include "core/utils/reactive/subscription.h"
+#include "core/utils/lifetime.h"
 
 #include <QWidget>
 
@@ -38,8 +38,7 @@ class AppLockGuard final : public QWidget {
   QWidget* child_;
   PrivacyCover* cover_ = nullptr;
   bool covered_ = false;
-  ProviderSubscription statusWatch_;
-  Subscription lifecycle_;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

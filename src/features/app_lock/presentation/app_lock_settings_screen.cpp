@@ -15,7 +15,6 @@
 #include "features/settings/presentation/settings_page.h"
 #include "l10n/app_localizations.h"
 
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace talvio {
@@ -65,9 +64,9 @@ AppLockSettingsScreen::AppLockSettingsScreen(ProviderContainer& container, AppRo
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(page);
 
-  statusWatch_ = container_.listen(appLockControllerProvider, [this](const AppLockStatus&) { rebuild(); });
-  policyWatch_ = listenToPolicy(container_, [this] { rebuild(); });
-  kindWatch_ = listenToBiometricKind(container_, [this] { rebuild(); });
+  lifetime_ += container_.listen(appLockControllerProvider, [this](const AppLockStatus&) { rebuild(); });
+  lifetime_ += listenToPolicy(container_, [this] { rebuild(); });
+  lifetime_ += listenToBiometricKind(container_, [this] { rebuild(); });
   rebuild();
 }
 
@@ -163,7 +162,7 @@ void AppLockSettingsScreen::rebuild() {
 
 QCoro::Task<> AppLockSettingsScreen::saveAutoLock(microseconds delay) {
   if (busy_) co_return;
-  QPointer<AppLockSettingsScreen> self(this);
+  const LifetimeGuard alive = lifetime_.guard();
   auto lock = appLockControllerOf(container_);
   busy_ = true;
   error_.reset();
@@ -176,7 +175,7 @@ QCoro::Task<> AppLockSettingsScreen::saveAutoLock(microseconds delay) {
     } catch (...) {
     }
   }
-  if (!self) co_return;
+  if (!alive) co_return;
   busy_ = false;
   if (!saved) error_ = AppLocalizations::english().appLockChangeFailed();
   rebuild();
@@ -184,7 +183,7 @@ QCoro::Task<> AppLockSettingsScreen::saveAutoLock(microseconds delay) {
 
 QCoro::Task<> AppLockSettingsScreen::saveBiometrics(bool enabled) {
   if (busy_) co_return;
-  QPointer<AppLockSettingsScreen> self(this);
+  const LifetimeGuard alive = lifetime_.guard();
   auto lock = appLockControllerOf(container_);
   busy_ = true;
   error_.reset();
@@ -197,7 +196,7 @@ QCoro::Task<> AppLockSettingsScreen::saveBiometrics(bool enabled) {
     } catch (...) {
     }
   }
-  if (!self) co_return;
+  if (!alive) co_return;
   const AppLocalizations& texts = AppLocalizations::english();
   busy_ = false;
   switch (result) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/di/provider_container.h"
+#include "core/utils/lifetime.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -43,9 +44,7 @@ class AppLockSettingsScreen final : public QWidget {
   QWidget* content_ = nullptr;
   bool busy_ = false;
   std::optional<QString> error_;
-  ProviderSubscription statusWatch_;
-  ProviderSubscription policyWatch_;
-  ProviderSubscription kindWatch_;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

@@ -14,7 +14,6 @@
 #include "features/auth/application/session_controller.h"
 #include "l10n/app_localizations.h"
 
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace talvio {
@@ -38,14 +37,14 @@ LockScreen::LockScreen(ProviderContainer& container, QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scaffold_);
 
-  statusWatch_ = container_.listen(appLockControllerProvider, [this](const AppLockStatus&) {
+  lifetime_ += container_.listen(appLockControllerProvider, [this](const AppLockStatus&) {
     countdown_.sync();
     redraw();
   });
   // The biometric key appears as soon as the policy and the kind are known.
-  policyWatch_ = listenToPolicy(container_, [this] { redraw(); });
-  kindWatch_ = listenToBiometricKind(container_, [this] { redraw(); });
-  lifecycle_ = container_.read(appLifecycleProvider)->changes().listen([this](const AppLifecycleState& state) {
+  lifetime_ += listenToPolicy(container_, [this] { redraw(); });
+  lifetime_ += listenToBiometricKind(container_, [this] { redraw(); });
+  lifetime_ += container_.read(appLifecycleProvider)->changes().listen([this](const AppLifecycleState& state) {
     if (state == AppLifecycleState::hidden) {
       hiddenSincePrompt_ = true;
     } else if (state == AppLifecycleState::resumed && hiddenSincePrompt_) {
@@ -120,13 +119,13 @@ void LockScreen::onWaitEnded() {
 }
 
 QCoro::Task<> LockScreen::check() {
-  QPointer<LockScreen> self(this);
+  const LifetimeGuard alive = lifetime_.guard();
   auto lock = controller();
   busy_ = true;
   redraw();
   auto checking = checkPinFailingClosed(std::move(lock), digits_);
   const PinCheck result = co_await std::move(checking);
-  if (!self) co_return;
+  if (!alive) co_return;
   const AppLocalizations& texts = AppLocalizations::english();
   busy_ = false;
   digits_.clear();
@@ -137,7 +136,7 @@ QCoro::Task<> LockScreen::check() {
 }
 
 QCoro::Task<> LockScreen::promptBiometrics() {
-  QPointer<LockScreen> self(this);
+  const LifetimeGuard alive = lifetime_.guard();
   const AppLockStatus current = status();
   const AppLockOn* on = current.on();
   if (prompting_ || busy_ || !on || !on->biometricsEnabled) co_return;
@@ -151,7 +150,7 @@ QCoro::Task<> LockScreen::promptBiometrics() {
   } catch (...) {
     // The lock stays shut; the PIN still works.
   }
-  if (!self) co_return;
+  if (!alive) co_return;
   prompting_ = false;
   if (result == BiometricResult::lockedOut) {
     message_ = AppLocalizations::english().pinBiometricLockedOut();
@@ -161,12 +160,12 @@ QCoro::Task<> LockScreen::promptBiometrics() {
 }
 
 QCoro::Task<> LockScreen::forgotPin() {
-  QPointer<LockScreen> self(this);
+  const LifetimeGuard alive = lifetime_.guard();
   const AppLocalizations& texts = AppLocalizations::english();
   auto asking = showTlConfirmDialog(this, texts.pinSignOutTitle(), texts.pinSignOutBody(), texts.pinSignOutConfirm(),
                                     std::nullopt, true);
   const bool confirmed = co_await std::move(asking);
-  if (!confirmed || !self) co_return;
+  if (!confirmed || !alive) co_return;
   spawn(container_.read(sessionControllerProvider.notifier())->signOut());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/di/provider_container.h"
-#include "core/utils/reactive/subscription.h"
+#include "core/utils/lifetime.h"
 #include "features/app_lock/presentation/pin_buffer.h"
 #include "features/app_lock/presentation/pin_wait_countdown.h"
 
@@ -58,10 +58,7 @@ class LockScreen final : public QWidget {
   bool prompting_ = false;
   bool shownOnce_ = false;
   PinWaitCountdown countdown_;
-  ProviderSubscription statusWatch_;
-  ProviderSubscription policyWatch_;
-  ProviderSubscription kindWatch_;
-  Subscription lifecycle_;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

@@ -14,7 +14,6 @@
 #include "features/app_lock/presentation/pin_texts.h"
 #include "l10n/app_localizations.h"
 
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace talvio {
@@ -76,7 +75,7 @@ PinSetupScreen::PinSetupScreen(ProviderContainer& container, AppRouter& router, 
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scaffold_);
 
-  statusWatch_ = container_.listen(appLockControllerProvider, [this](const AppLockStatus&) {
+  lifetime_ += container_.listen(appLockControllerProvider, [this](const AppLockStatus&) {
     countdown_.sync();
     redraw();
   });
@@ -168,13 +167,13 @@ void PinSetupScreen::complete() {
 }
 
 QCoro::Task<> PinSetupScreen::checkCurrent() {
-  QPointer<PinSetupScreen> self(this);
+  const LifetimeGuard alive = lifetime_.guard();
   auto lock = controller();
   busy_ = true;
   redraw();
   auto checking = checkPinFailingClosed(lock, digits_);
   const PinCheck result = co_await std::move(checking);
-  if (!self) co_return;
+  if (!alive) co_return;
   const AppLocalizations& texts = AppLocalizations::english();
   const auto* accepted = std::get_if<PinAccepted>(&result);
   if (!accepted) {
@@ -189,7 +188,7 @@ QCoro::Task<> PinSetupScreen::checkCurrent() {
       off = co_await std::move(turning);
     } catch (...) {
     }
-    if (!self) co_return;
+    if (!alive) co_return;
     if (off) {
       leave();
       co_return;
@@ -204,7 +203,7 @@ QCoro::Task<> PinSetupScreen::checkCurrent() {
 }
 
 QCoro::Task<> PinSetupScreen::save() {
-  QPointer<PinSetupScreen> self(this);
+  const LifetimeGuard alive = lifetime_.guard();
   const AppLocalizations& texts = AppLocalizations::english();
   if (!digits_.sameAs(first_)) {
     first_.clear();
@@ -225,7 +224,7 @@ QCoro::Task<> PinSetupScreen::save() {
     }
   }
   wipePin(pin);
-  if (!self) co_return;
+  if (!alive) co_return;
   first_.clear();
   if (saved) {
     grant_.reset();

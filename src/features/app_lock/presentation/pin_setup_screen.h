@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/di/provider_container.h"
+#include "core/utils/lifetime.h"
 #include "features/app_lock/presentation/pin_buffer.h"
 #include "features/app_lock/presentation/pin_flow.h"
 #include "features/app_lock/presentation/pin_wait_countdown.h"
@@ -60,7 +61,7 @@ class PinSetupScreen final : public QWidget {
   bool busy_ = false;
   std::optional<QString> message_;
   PinWaitCountdown countdown_;
-  ProviderSubscription statusWatch_;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

@@ -34,21 +34,19 @@ BlockedReason blockedReasonOf(const SessionEvent& event) {
 AppGate SessionController::build(Ref& ref) {
   ref_ = ref;
   repository_ = ref.watch(authRepositoryProvider);
-  events_ = repository_->sessionEvents().listen([this, ref](const SessionEvent& event) {
-    if (alive(ref)) onSessionEvent(event);
-  });
+  lifetime_ += repository_->sessionEvents().listen([this](const SessionEvent& event) { onSessionEvent(event); });
   ref.onDispose([this] {
-    events_.cancel();
+    // Answers that arrive for this build from now on are dropped.
+    lifetime_.renew();
     stopFollowing();
   });
   // After the build: a restore that answers at once must not set the state inside it.
-  QTimer::singleShot(0, [this, ref] {
-    if (alive(ref)) spawn(restore(ref));
-  });
+  QTimer::singleShot(0, lifetime_.bind([this] { spawn(restore()); }));
   return AppGate::starting();
 }
 
-QCoro::Task<> SessionController::restore(Ref ref) {
+QCoro::Task<> SessionController::restore() {
+  const LifetimeGuard alive = lifetime_.guard();
   auto repository = repository_;
   std::optional<SignInOutcome> outcome;
   try {
@@ -57,7 +55,7 @@ QCoro::Task<> SessionController::restore(Ref ref) {
     logWarning(QStringLiteral("restore failed: "), std::current_exception());
   }
   // A gate changed meanwhile, by a sign-in for example, wins.
-  if (alive(ref) && state() == AppGate::starting()) enter(outcome);
+  if (alive && state() == AppGate::starting()) enter(outcome);
 }
 
 void SessionController::enter(const std::optional<SignInOutcome>& outcome) {
@@ -92,7 +90,7 @@ void SessionController::enter(const std::optional<SignInOutcome>& outcome) {
 }
 
 QCoro::Task<std::optional<AuthFormError>> SessionController::signIn(QString phone, QString password) {
-  const Ref ref = ref_;
+  const LifetimeGuard alive = lifetime_.guard();
   const auto problems = validateSignIn(phone, password);
   if (!problems.empty()) co_return AuthFieldErrors{problems};
   // A sign-in never overlaps the end of the previous session.
@@ -101,7 +99,7 @@ QCoro::Task<std::optional<AuthFormError>> SessionController::signIn(QString phon
   }
   auto repository = repository_;
   const auto result = co_await repository->signIn(phone, password);
-  if (!alive(ref)) co_return std::nullopt;
+  if (!alive) co_return std::nullopt;
   if (const Err* failure = result.err()) co_return formErrorFor(failure->failure);
   const SignInOutcome& outcome = result.ok()->value;
   if (outcome.is<SignInInvalidCredentials>()) co_return AuthInvalidCredentials{};
@@ -110,14 +108,14 @@ QCoro::Task<std::optional<AuthFormError>> SessionController::signIn(QString phon
 }
 
 QCoro::Task<std::optional<AuthFormError>> SessionController::requestAccess(AccessRequestForm form) {
-  const Ref ref = ref_;
+  const LifetimeGuard alive = lifetime_.guard();
   const auto problems = validateRequestAccess(form.name, form.phone, form.password);
   if (!problems.empty()) co_return AuthFieldErrors{problems};
   form.name = form.name.trimmed();
   auto repository = repository_;
   auto awaiting24 = repository->requestAccess(form);
   const auto result = co_await std::move(awaiting24);
-  if (!alive(ref)) co_return std::nullopt;
+  if (!alive) co_return std::nullopt;
   if (const Err* failure = result.err()) {
     if (failure->failure.is<AppFailureConflict>()) co_return AuthAlreadyRequested{};
     if (failure->failure.is<AppFailureForbidden>()) co_return AuthRequestsClosed{};
@@ -130,13 +128,12 @@ QCoro::Task<std::optional<AuthFormError>> SessionController::requestAccess(Acces
 }
 
 void SessionController::followAccessRequest() {
-  const Ref ref = ref_;
   auto first = std::make_shared<bool>(true);
   accessRequestFollow_ = repository_->watchAccessRequest().listen(
-      [this, ref, first](const std::optional<AccessRequest>& request) {
+      [this, first](const std::optional<AccessRequest>& request) {
         const bool isFirst = *first;
         *first = false;
-        if (alive(ref) && state() == AppGate::pendingApproval()) onAccessRequest(request, isFirst);
+        if (state() == AppGate::pendingApproval()) onAccessRequest(request, isFirst);
       });
 }
 
@@ -162,7 +159,7 @@ void SessionController::onAccessRequest(const std::optional<AccessRequest>& requ
 }
 
 QCoro::Task<> SessionController::checkAccessRequest() {
-  const Ref ref = ref_;
+  const LifetimeGuard alive = lifetime_.guard();
   auto repository = repository_;
   std::optional<AccessRequest> request;
   try {
@@ -170,14 +167,14 @@ QCoro::Task<> SessionController::checkAccessRequest() {
   } catch (const StreamEndedError&) {
     request.reset();
   }
-  if (alive(ref) && state() == AppGate::pendingApproval()) onAccessRequest(request, false);
+  if (alive && state() == AppGate::pendingApproval()) onAccessRequest(request, false);
 }
 
 QCoro::Task<std::optional<AuthFormError>> SessionController::cancelAccessRequest() {
-  const Ref ref = ref_;
+  const LifetimeGuard alive = lifetime_.guard();
   auto repository = repository_;
   const auto result = co_await repository->cancelAccessRequest();
-  if (!alive(ref)) co_return std::nullopt;
+  if (!alive) co_return std::nullopt;
   if (const Err* failure = result.err()) {
     if (failure->failure.is<AppFailureConflict>()) {
       co_await checkAccessRequest();
@@ -191,10 +188,10 @@ QCoro::Task<std::optional<AuthFormError>> SessionController::cancelAccessRequest
 }
 
 QCoro::Task<std::optional<AuthFormError>> SessionController::cancelPendingSignIn() {
-  const Ref ref = ref_;
+  const LifetimeGuard alive = lifetime_.guard();
   auto repository = repository_;
   const auto result = co_await repository->cancelPendingSignIn();
-  if (!alive(ref)) co_return std::nullopt;
+  if (!alive) co_return std::nullopt;
   if (const Err* failure = result.err()) co_return formErrorFor(failure->failure);
   stopFollowing();
   setState(AppGate::signedOut());
@@ -203,13 +200,13 @@ QCoro::Task<std::optional<AuthFormError>> SessionController::cancelPendingSignIn
 
 QCoro::Task<std::optional<AuthFormError>> SessionController::changePassword(QString newPassword,
                                                                            QString confirmation) {
-  const Ref ref = ref_;
+  const LifetimeGuard alive = lifetime_.guard();
   const auto problems = validateNewPassword(newPassword, confirmation);
   if (!problems.empty()) co_return AuthFieldErrors{problems};
   auto repository = repository_;
   auto awaiting23 = repository->changePassword(newPassword, std::nullopt);
   const auto result = co_await std::move(awaiting23);
-  if (!alive(ref)) co_return std::nullopt;
+  if (!alive) co_return std::nullopt;
   if (const Err* failure = result.err()) {
     if (failure->failure.is<AppFailureSessionRevoked>()) {
       setState(AppGate::signedOut());
@@ -223,13 +220,13 @@ QCoro::Task<std::optional<AuthFormError>> SessionController::changePassword(QStr
 
 QCoro::Task<OwnPasswordAnswer> SessionController::changeOwnPassword(QString currentPassword, QString newPassword,
                                                                    QString confirmation) {
-  const Ref ref = ref_;
+  const LifetimeGuard alive = lifetime_.guard();
   const auto problems = validateChangePassword(currentPassword, newPassword, confirmation);
   if (!problems.empty()) co_return AuthFormError(AuthFieldErrors{problems});
   auto repository = repository_;
   auto awaiting22 = repository->changePassword(newPassword, currentPassword);
   const auto result = co_await std::move(awaiting22);
-  if (!alive(ref)) co_return AccountChangeEnd::aborted;
+  if (!alive) co_return AccountChangeEnd::aborted;
   if (const Err* failure = result.err()) {
     // The session event that ended the session moves the gate.
     if (failure->failure.is<AppFailureSessionRevoked>()) co_return AccountChangeEnd::sessionEnded;
@@ -241,11 +238,11 @@ QCoro::Task<OwnPasswordAnswer> SessionController::changeOwnPassword(QString curr
 }
 
 QCoro::Task<DeletionAnswer> SessionController::deleteAccount(QString password) {
-  const Ref ref = ref_;
+  const LifetimeGuard alive = lifetime_.guard();
   auto repository = repository_;
   auto deleting = repository->deleteAccount(password);
   const auto result = co_await std::move(deleting);
-  if (!alive(ref)) co_return AccountChangeEnd::aborted;
+  if (!alive) co_return AccountChangeEnd::aborted;
   if (const Err* failure = result.err()) {
     if (failure->failure.is<AppFailureSessionRevoked>()) co_return AccountChangeEnd::sessionEnded;
     co_return failure->failure;

@@ -2,6 +2,7 @@
 
 #include "core/di/di.h"
 #include "core/router/app_gate.h"
+#include "core/utils/lifetime.h"
 #include "core/utils/reactive/subscription.h"
 #include "core/utils/reactive/value_stream.h"
 #include "features/auth/domain/account_change_end.h"
@@ -43,7 +44,7 @@ class SessionController final : public Notifier<AppGate> {
 
  private:
 
-  QCoro::Task<> restore(Ref ref);
+  QCoro::Task<> restore();
   void enter(const std::optional<SignInOutcome>& outcome);
   void onSessionEvent(const SessionEvent& event);
   void followAccessRequest();
@@ -52,14 +53,14 @@ class SessionController final : public Notifier<AppGate> {
   // Runs the sign-out work as the pending sign-out and waits for it.
   QCoro::Task<> signOutWork();
   QCoro::Task<> wipeLocalData();
-  bool alive(const Ref& ref) const { return ref.mounted() && mounted(); }
 
   std::shared_ptr<AuthRepository> repository_;
-  Subscription events_;
   Subscription accessRequestFollow_;
   // The sign-out under way; a sign-in waits for it.
   std::shared_ptr<ValueStream<bool>> pendingSignOut_;
   Ref ref_;
+  // Renewed with every build: what a build started ends with it.
+  Lifetime lifetime_;
 };
 
 // Kept for the life of the container; rebuilt with a new auth repository.

@@ -29,7 +29,7 @@ QWidget* reasonCardFor(const BlockedReason& reason) {
 
 BlockedScreen::BlockedScreen(ProviderContainer& container, AppRouter& router, QWidget* parent)
     : AuthScreen(container, router, QStringLiteral("gate.blocked"), parent) {
-  gateSubscription_ = container_.listen(appGateProvider, [this](const AppGate&) { rebuild(); });
+  lifetime_ += container_.listen(appGateProvider, [this](const AppGate&) { rebuild(); });
   rebuild();
 }
 

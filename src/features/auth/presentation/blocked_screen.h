@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/di/provider_container.h"
+#include "core/utils/lifetime.h"
 #include "features/auth/presentation/auth_screen.h"
 
 namespace talvio {
@@ -18,7 +19,7 @@ class BlockedScreen final : public AuthScreen {
   QWidget* build() override;
 
  private:
-  ProviderSubscription gateSubscription_;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

@@ -24,7 +24,7 @@ const AppLocalizations& texts() { return AppLocalizations::english(); }
 
 DeviceWaitingScreen::DeviceWaitingScreen(ProviderContainer& container, AppRouter& router, QWidget* parent)
     : AuthScreen(container, router, QStringLiteral("gate.deviceWaiting"), parent) {
-  deviceSubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       pendingSignInDeviceProvider,
       [this](const AsyncValue<Device>& value) {
         if (const Device* device = value.valueOrNull()) {
@@ -71,7 +71,7 @@ void DeviceWaitingScreen::cancel() {
   error_.reset();
   rebuild();
   auto task = container_.read(sessionControllerProvider.notifier())->cancelPendingSignIn();
-  whenDone(std::move(task), [this](std::optional<AuthFormError> error) {
+  lifetime_.run(std::move(task), [this](std::optional<AuthFormError> error) {
     cancelling_ = false;
     error_ = std::move(error);
     rebuild();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/di/provider_container.h"
+#include "core/utils/lifetime.h"
 #include "features/auth/domain/auth_form_error.h"
 #include "features/auth/presentation/auth_screen.h"
 #include "features/devices/domain/device.h"
@@ -28,7 +29,7 @@ class DeviceWaitingScreen final : public AuthScreen {
   bool cancelling_ = false;
   std::optional<AuthFormError> error_;
   std::optional<Device> device_;
-  ProviderSubscription deviceSubscription_;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

@@ -1,7 +1,6 @@
 #include "features/auth/presentation/new_password_screen.h"
 
 #include "core/di/di.h"
-#include "core/diagnostics/uncaught_errors.h"
 #include "core/router/screen_registry.h"
 #include "core/theme/talvio_typography.h"
 #include "core/widgets/tl_banner.h"
@@ -15,7 +14,6 @@
 #include "features/auth/presentation/auth_phone_page.h"
 #include "l10n/app_localizations.h"
 
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace talvio {
@@ -113,20 +111,17 @@ void NewPasswordScreen::submit() {
   busy_ = true;
   error_.reset();
   render();
-  spawn(send(password_->text(), confirm_->text()));
+  auto controller = container_.read(sessionControllerProvider.notifier());
+  auto changing = controller->changePassword(password_->text(), confirm_->text());
+  lifetime_.run(std::move(changing), [this](std::optional<AuthFormError> answer) { answered(std::move(answer)); });
 }
 
-QCoro::Task<> NewPasswordScreen::send(QString password, QString confirmation) {
-  QPointer<NewPasswordScreen> self(this);
-  auto controller = container_.read(sessionControllerProvider.notifier());
-  auto changing = controller->changePassword(password, confirmation);
-  const std::optional<AuthFormError> answer = co_await std::move(changing);
-  if (!self) co_return;
+void NewPasswordScreen::answered(std::optional<AuthFormError> answer) {
   busy_ = false;
   error_ = answer;
   render();
   const auto* fieldErrors = answer ? std::get_if<AuthFieldErrors>(&*answer) : nullptr;
-  if (!fieldErrors) co_return;
+  if (!fieldErrors) return;
   if (fieldErrors->fields.contains(AuthField::newPassword)) {
     password_->editor()->setFocus(Qt::OtherFocusReason);
   } else {

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "core/utils/lifetime.h"
 #include "features/auth/domain/auth_form_error.h"
 #include "features/auth/presentation/auth_screen.h"
-
-#include <QCoroTask>
 
 #include <optional>
 
@@ -36,7 +35,7 @@ class NewPasswordScreen final : public AuthScreen {
   QWidget* build() override;
 
  private:
-  QCoro::Task<> send(QString password, QString confirmation);
+  void answered(std::optional<AuthFormError> answer);
   void render();
 
   TlTextField* password_ = nullptr;
@@ -45,6 +44,7 @@ class NewPasswordScreen final : public AuthScreen {
   TlButton* save_ = nullptr;
   bool busy_ = false;
   std::optional<AuthFormError> error_;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

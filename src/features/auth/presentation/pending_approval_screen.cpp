@@ -28,7 +28,7 @@ const AppLocalizations& texts() { return AppLocalizations::english(); }
 PendingApprovalScreen::PendingApprovalScreen(ProviderContainer& container, AppRouter& router, QWidget* parent)
     : AuthScreen(container, router, QStringLiteral("gate.pending"), parent) {
   // The last known request stays while a new value loads.
-  requestSubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       currentAccessRequestProvider,
       [this](const AsyncValue<std::optional<AccessRequest>>& value) {
         if (const auto* request = value.valueOrNull()) {
@@ -80,7 +80,7 @@ void PendingApprovalScreen::check() {
   error_.reset();
   rebuild();
   auto task = container_.read(sessionControllerProvider.notifier())->checkAccessRequest();
-  whenDone(std::move(task), [this] {
+  lifetime_.run(std::move(task), [this] {
     checking_ = false;
     rebuild();
   });
@@ -92,7 +92,7 @@ void PendingApprovalScreen::cancel() {
   error_.reset();
   rebuild();
   auto task = container_.read(sessionControllerProvider.notifier())->cancelAccessRequest();
-  whenDone(std::move(task), [this](std::optional<AuthFormError> error) {
+  lifetime_.run(std::move(task), [this](std::optional<AuthFormError> error) {
     cancelling_ = false;
     error_ = std::move(error);
     rebuild();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/di/provider_container.h"
+#include "core/utils/lifetime.h"
 #include "features/auth/domain/access_request.h"
 #include "features/auth/domain/auth_form_error.h"
 #include "features/auth/presentation/auth_screen.h"
@@ -30,7 +31,7 @@ class PendingApprovalScreen final : public AuthScreen {
   bool cancelling_ = false;
   std::optional<AuthFormError> error_;
   std::optional<AccessRequest> request_;
-  ProviderSubscription requestSubscription_;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

@@ -138,7 +138,7 @@ void RequestAccessScreen::send() {
   refresh();
   const AccessRequestForm form{name_, phone_, password_};
   auto task = container_.read(sessionControllerProvider.notifier())->requestAccess(form);
-  whenDone(std::move(task), [this](std::optional<AuthFormError> error) { answered(std::move(error)); });
+  lifetime_.run(std::move(task), [this](std::optional<AuthFormError> error) { answered(std::move(error)); });
 }
 
 void RequestAccessScreen::answered(std::optional<AuthFormError> error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/lifetime.h"
 #include "features/auth/domain/auth_form_error.h"
 #include "features/auth/presentation/auth_screen.h"
 
@@ -43,6 +44,7 @@ class RequestAccessScreen final : public AuthScreen {
   AuthInlineError* formError_ = nullptr;
   TlButton* send_ = nullptr;
   TlButton* back_ = nullptr;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

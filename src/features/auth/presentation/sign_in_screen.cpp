@@ -60,7 +60,7 @@ SignInScreen::SignInScreen(ProviderContainer& container, AppRouter& router, QWid
   // The number of a just-approved request is offered once, when the screen opens.
   if (const auto approved = approvedPhoneOf(container_.read(appGateProvider))) phoneText_ = phoneFieldText(*approved);
   lastTypedNumber_ = typedNumber();
-  gateSubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       appGateProvider,
       [this](const AppGate& gate) {
         approvedBanner_ = approvedPhoneOf(gate).has_value();
@@ -196,7 +196,7 @@ void SignInScreen::submit() {
   refresh();
   auto controller = container_.read(sessionControllerProvider.notifier());
   auto task = controller->signIn(phoneText_, passwordText_);
-  whenDone(std::move(task), [this, number](std::optional<AuthFormError> error) { answered(number, std::move(error)); });
+  lifetime_.run(std::move(task), [this, number](std::optional<AuthFormError> error) { answered(number, std::move(error)); });
 }
 
 void SignInScreen::answered(const QString& number, std::optional<AuthFormError> error) {

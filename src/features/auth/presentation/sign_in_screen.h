@@ -2,6 +2,7 @@
 
 #include "core/di/provider_container.h"
 #include "core/utils/clock.h"
+#include "core/utils/lifetime.h"
 #include "features/auth/domain/auth_form_error.h"
 #include "features/auth/presentation/auth_screen.h"
 
@@ -61,7 +62,6 @@ class SignInScreen final : public AuthScreen {
   QString submittedNumber_;
   QString lastTypedNumber_;
   bool approvedBanner_ = false;
-  ProviderSubscription gateSubscription_;
 
   TlTextField* phoneField_ = nullptr;
   TlTextField* passwordField_ = nullptr;
@@ -71,6 +71,7 @@ class SignInScreen final : public AuthScreen {
   TlButton* submit_ = nullptr;
   TlButton* requestAccess_ = nullptr;
   TlButton* contactSupport_ = nullptr;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

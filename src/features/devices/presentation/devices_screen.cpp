@@ -7,6 +7,7 @@
 #include "core/router/app_routes.h"
 #include "core/router/screen_registry.h"
 #include "core/theme/talvio_typography.h"
+#include "core/utils/clock.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_device_row.h"
 #include "core/widgets/tl_dialogs.h"
@@ -123,19 +124,17 @@ DevicesScreen::DevicesScreen(ProviderContainer& container, std::function<void()>
   connect(widthClass_, &WidthClassWatcher::changed, this, [this] { layOutFooter(); });
   layOutFooter();
 
-  failuresSubscription_ =
-      repository_->watchFetchFailures().listen([this](const AppFailure& failure) { onLoadFailure(failure); });
-  devicesSubscription_ = container_.listen(
+  lifetime_ += repository_->watchFetchFailures().listen([this](const AppFailure& failure) { onLoadFailure(failure); });
+  lifetime_ += container_.listen(
       myDevicesProvider, [this](const AsyncValue<QList<Device>>& devices) { onDevices(devices); }, true);
-  policySubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       securityPolicyProvider,
       [this](const AsyncValue<SecurityPolicy>& policy) {
         const SecurityPolicy* value = policy.valueOrNull();
         setDescription(value ? std::optional<SecurityPolicy>(*value) : std::nullopt);
       },
       true);
-  ticker_ = Clock::current().startTimer(
-      tickInterval, [self = QPointer<DevicesScreen>(this)] { if (self) self->render(); }, true);
+  lifetime_.every(tickInterval, [this] { render(); });
   render();
 }
 
@@ -271,7 +270,7 @@ void DevicesScreen::layOutFooter() {
 
 QCoro::Task<> DevicesScreen::signOutDevice(QString deviceId) {
   if (actionRunning()) co_return;
-  QPointer<DevicesScreen> self(this);
+  const LifetimeGuard alive = lifetime_.guard();
   state_.pending = DevicesScreenState::PendingAction{deviceId, DeviceAction::signOut};
   state_.errorText.reset();
   state_.errorDevice.reset();
@@ -279,7 +278,7 @@ QCoro::Task<> DevicesScreen::signOutDevice(QString deviceId) {
   auto repository = repository_;
   auto request = repository->signOutDevice(deviceId);
   const Result<void> result = co_await std::move(request);
-  if (!self) co_return;
+  if (!alive) co_return;
   state_.pending.reset();
   if (const Err* failed = result.err()) {
     state_.errorText = deviceActionMessage(failed->failure, DeviceAction::signOut, AppLocalizations::english());
@@ -290,7 +289,7 @@ QCoro::Task<> DevicesScreen::signOutDevice(QString deviceId) {
 
 QCoro::Task<> DevicesScreen::signOutAllOthers() {
   if (actionRunning()) co_return;
-  QPointer<DevicesScreen> self(this);
+  const LifetimeGuard alive = lifetime_.guard();
   const AppLocalizations& texts = AppLocalizations::english();
   QStringList names;
   for (const Device& device : devices_.value_or(QList<Device>{})) {
@@ -299,7 +298,7 @@ QCoro::Task<> DevicesScreen::signOutAllOthers() {
   auto ask = showTlConfirmDialog(this, texts.devicesSignOutAllTitle(), signOutAllBody(names, {}, isDesktopBuild, texts),
                                  texts.devicesSignOutAllConfirm(), std::nullopt, true);
   const bool confirmed = co_await std::move(ask);
-  if (!confirmed || !self || actionRunning()) co_return;
+  if (!confirmed || !alive || actionRunning()) co_return;
   state_.signingOutAll = true;
   state_.errorText.reset();
   state_.errorDevice.reset();
@@ -307,7 +306,7 @@ QCoro::Task<> DevicesScreen::signOutAllOthers() {
   auto repository = repository_;
   auto request = repository->signOutAllOtherDevices();
   const Result<void> result = co_await std::move(request);
-  if (!self) co_return;
+  if (!alive) co_return;
   state_.signingOutAll = false;
   if (const Err* failed = result.err()) {
     state_.errorText = deviceActionMessage(failed->failure, DeviceAction::signOut, AppLocalizations::english());
@@ -317,13 +316,13 @@ QCoro::Task<> DevicesScreen::signOutAllOthers() {
 
 QCoro::Task<> DevicesScreen::retry() {
   if (state_.retrying) co_return;
-  QPointer<DevicesScreen> self(this);
+  const LifetimeGuard alive = lifetime_.guard();
   state_.retrying = true;
   render();
   auto repository = repository_;
   auto fetch = repository->refreshDevices();
   const Result<void> result = co_await std::move(fetch);
-  if (!self) co_return;
+  if (!alive) co_return;
   if (const Err* failed = result.err()) {
     onLoadFailure(failed->failure);
   } else if (!devices_) {

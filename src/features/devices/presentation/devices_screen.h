@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/di/provider_container.h"
-#include "core/utils/clock.h"
-#include "core/utils/reactive/subscription.h"
+#include "core/utils/lifetime.h"
 #include "features/devices/domain/device.h"
 #include "features/devices/presentation/device_texts.h"
 
@@ -109,10 +108,7 @@ class DevicesScreen final : public QWidget {
   QWidget* footerActions_ = nullptr;
   WidthClassWatcher* widthClass_ = nullptr;
 
-  ProviderSubscription devicesSubscription_;
-  ProviderSubscription policySubscription_;
-  Subscription failuresSubscription_;
-  std::unique_ptr<TimerHandle> ticker_;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

@@ -34,7 +34,7 @@ WithNewDeviceBanner::WithNewDeviceBanner(ProviderContainer& container, QWidget* 
   layout_ = new QVBoxLayout(this);
   layout_->setContentsMargins(0, 0, 0, 0);
   arrange({});
-  pendingSubscription_ = container_.listen(
+  lifetime_ += container_.listen(
       pendingDeviceApprovalsProvider,
       [this](const AsyncValue<QList<DeviceApprovalRequest>>& pending) {
         // Loading or failed counts as none pending: the child alone, no placeholder.

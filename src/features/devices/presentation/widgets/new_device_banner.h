@@ -2,6 +2,7 @@
 
 #include "core/di/provider_container.h"
 #include "core/utils/clock.h"
+#include "core/utils/lifetime.h"
 #include "features/devices/domain/device.h"
 
 #include <QMargins>
@@ -67,7 +68,7 @@ class WithNewDeviceBanner final : public QWidget {
   TlScrollView* scroll_ = nullptr;
   bool arranged_ = false;
   NewDeviceBanner* banner_ = nullptr;
-  ProviderSubscription pendingSubscription_;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio
