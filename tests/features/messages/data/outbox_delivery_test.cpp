@@ -1,5 +1,7 @@
 #include "message_backend.h"
 
+#include "support/eventually.h"
+
 #include "core/db/sql_connection.h"
 #include "support/log_capture.h"
 
@@ -89,7 +91,7 @@ TEST_F(OutboxDeliveryTest, ASendingRowWithoutEntryBecomesFailedAtStart) {
   wait(db->messagesDao().upsertMessages({orphan}));
   restart();
   sender->start();
-  ASSERT_TRUE(processEventsUntil([&] { return row(QStringLiteral("c-orphan"))->status == MessageStatus::failed; }));
+  ASSERT_EVENTUALLY(row(QStringLiteral("c-orphan")).value_or(Message{}).status == MessageStatus::failed);
   // Failed, it can be discarded; a "sending" message cannot.
   EXPECT_TRUE(wait(repository->discard(QStringLiteral("c-orphan"))).ok());
   EXPECT_FALSE(row(QStringLiteral("c-orphan")).has_value());
@@ -129,7 +131,7 @@ TEST_F(OutboxDeliveryTest, AnEntryWithoutAnswerHoldsOnlyItsOwnChat) {
       drain(repository->send(text(QStringLiteral("c-other"), QStringLiteral("goes"), QStringLiteral("chat-bruno"))));
   EXPECT_EQ(other.last().status, MessageStatus::sent);
   EXPECT_EQ(row(QStringLiteral("c-held"))->status, MessageStatus::sending);
-  ASSERT_TRUE(processEventsUntil([&] { return sender->pendingRetry().has_value(); }));
+  ASSERT_EVENTUALLY(sender->pendingRetry().has_value());
   EXPECT_EQ(*sender->pendingRetry(), 2000ms);
   const QList<OutboxEntry> head = outboxHead();
   ASSERT_EQ(head.size(), 1);

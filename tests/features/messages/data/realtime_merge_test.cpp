@@ -1,5 +1,7 @@
 #include "message_backend.h"
 
+#include "support/eventually.h"
+
 #include "support/log_capture.h"
 
 namespace talvio::messagestest {
@@ -120,10 +122,10 @@ TEST_F(RealtimeMergeTest, TypingExpiresAndStopsWithTheirMessage) {
   feed->eventsOut.add(TypingEvent{kChat, QStringLiteral("user-anna"), true});
   feed->eventsOut.add(TypingEvent{kChat, QStringLiteral("user-anna"), true});
   feed->eventsOut.add(TypingEvent{kChat, kMe, true});
-  ASSERT_TRUE(processEventsUntil([&] { return sets.size() >= 2; }));
+  ASSERT_EVENTUALLY(sets.size() >= 2);
   EXPECT_EQ(sets.last(), QSet<QString>{QStringLiteral("user-anna")});
   feed->eventsOut.add(MessageNewEvent{wire(kChat, QStringLiteral("m9"), QStringLiteral("user-anna"), QStringLiteral("hi"), kT0)});
-  ASSERT_TRUE(processEventsUntil([&] { return sets.last().isEmpty(); }));
+  ASSERT_EVENTUALLY(sets.last().isEmpty());
   EXPECT_EQ(sets.size(), 3);
 }
 
