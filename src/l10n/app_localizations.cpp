@@ -876,4 +876,10 @@ QString AppLocalizations::blockedBackToSignIn() const { return u"Back to sign in
 QString AppLocalizations::blockedTryAgain() const { return u"Try again"_s; }
 QString AppLocalizations::blockedReasonLabel() const { return u"Reason"_s; }
 
+QString AppLocalizations::keyringWaitingTitle() const { return u"Your keyring is asking for you"_s; }
+QString AppLocalizations::keyringWaitingBody() const { return u"Talvio keeps your sign-in in your desktop's keyring. Unlock it, or choose a password for a new one, in the keyring's window to go on."_s; }
+QString AppLocalizations::keyringUnusableTitle() const { return u"Talvio cannot use your keyring"_s; }
+QString AppLocalizations::keyringUnusableBody() const { return u"Talvio keeps your sign-in in your desktop's keyring and cannot open it. Unlock your keyring, or install a keyring service such as GNOME Keyring or KWallet, then try again."_s; }
+QString AppLocalizations::keyringTryAgain() const { return u"Try again"_s; }
+
 }  // namespace talvio

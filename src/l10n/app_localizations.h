@@ -431,6 +431,13 @@ class AppLocalizations {
   QString blockedTryAgain() const;
   QString blockedReasonLabel() const;
 
+  // Start-up while the keyring waits for the user or cannot be used.
+  QString keyringWaitingTitle() const;
+  QString keyringWaitingBody() const;
+  QString keyringUnusableTitle() const;
+  QString keyringUnusableBody() const;
+  QString keyringTryAgain() const;
+
  protected:
   explicit AppLocalizations(QString localeName) : localeName_(std::move(localeName)) {}
   AppLocalizations(const AppLocalizations&) = default;

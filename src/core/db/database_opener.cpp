@@ -94,7 +94,7 @@ QCoro::Task<std::shared_ptr<TalvioDatabase>> openTalvioDatabase(QString director
     connection.select(QStringLiteral("PRAGMA journal_mode = WAL;"));
   };
   co_return std::make_shared<TalvioDatabase>(
-      QueryExecutor::create(path, std::move(setupWithKey), TalvioSchema::migration()));
+      QueryExecutor::create(path, std::move(setupWithKey), TalvioSchema::migration(), TalvioSchema::trackedRows()));
 }
 
 }  // namespace talvio

@@ -32,6 +32,7 @@ struct WorkerState {
   QString path;
   std::function<void(SqlConnection&)> setup;
   MigrationStrategy migration;
+  QList<RowTracking> trackedRows;
 
   std::mutex mutex;
   std::condition_variable wake;
@@ -72,7 +73,8 @@ struct WorkerState {
       auto opened = std::make_unique<SqlConnection>(path);
       if (setup) setup(*opened);
       migrate(*opened);
-      opened->takeChangedTables();
+      opened->trackRows(trackedRows);
+      opened->takeChanges();
       connection = std::move(opened);
     } catch (...) {
       openFailure = std::current_exception();
@@ -119,11 +121,12 @@ QHash<QString, std::vector<std::shared_ptr<CloseWaiters>>>& pendingCloses() {
 }  // namespace
 
 std::shared_ptr<QueryExecutor> QueryExecutor::create(QString path, std::function<void(SqlConnection&)> setup,
-                                                     MigrationStrategy migration) {
+                                                     MigrationStrategy migration, QList<RowTracking> trackedRows) {
   auto worker = std::make_shared<detail::WorkerState>();
   worker->path = path;
   worker->setup = std::move(setup);
   worker->migration = std::move(migration);
+  worker->trackedRows = std::move(trackedRows);
   worker->thread = std::thread([worker = worker.get()] { worker->loop(); });
   return std::shared_ptr<QueryExecutor>(new QueryExecutor(std::move(path), std::move(worker)));
 }
@@ -152,7 +155,6 @@ void QueryExecutor::submit(Job job, bool inTransaction, std::function<void(std::
   std::weak_ptr<QueryExecutor> self = weak_from_this();
   worker_->enqueue([worker = worker_.get(), job = std::move(job), inTransaction, onDone = std::move(onDone), self] {
     std::exception_ptr error;
-    QSet<QString> changed;
     try {
       SqlConnection& connection = worker->open();
       if (inTransaction) {
@@ -160,11 +162,12 @@ void QueryExecutor::submit(Job job, bool inTransaction, std::function<void(std::
       } else {
         job(connection);
       }
-      changed = connection.takeChangedTables();
     } catch (...) {
       error = std::current_exception();
-      if (worker->connection) worker->connection->takeChangedTables();  // rolled back
     }
+    // What a failed job committed before failing (outside a transaction) is
+    // published too; what it rolled back never reached the change log.
+    ChangeSet changed = worker->connection ? worker->connection->takeChanges() : ChangeSet{};
     postToCaller([self, onDone, error, changed = std::move(changed)] {
       if (!changed.isEmpty()) {
         if (auto executor = self.lock()) executor->publish(changed);
@@ -174,7 +177,7 @@ void QueryExecutor::submit(Job job, bool inTransaction, std::function<void(std::
   });
 }
 
-void QueryExecutor::publish(const QSet<QString>& tables) { tableUpdates_.add(tables); }
+void QueryExecutor::publish(const ChangeSet& changes) { changes_.add(changes); }
 
 QCoro::Task<> QueryExecutor::close() {
   if (closed_) co_return;
@@ -194,7 +197,7 @@ QCoro::Task<> QueryExecutor::close() {
   });
   co_await pending.wait();
   worker_->thread.join();
-  tableUpdates_.close();
+  changes_.close();
 
   waiters->done = true;
   auto& list = pendingCloses()[path_];

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/db/change_set.h"
 #include "core/db/sql_connection.h"
+#include "core/db/watch_scope.h"
+#include "core/db/watched.h"
 #include "core/utils/reactive/stream_controller.h"
 
 #include <QCoroTask>
@@ -8,12 +11,14 @@
 #include <QString>
 
 #include <concepts>
+#include <cstdint>
 #include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace talvio {
 
@@ -68,8 +73,10 @@ class QueryExecutor : public std::enable_shared_from_this<QueryExecutor> {
  public:
   using Job = std::function<void(SqlConnection&)>;
 
+  // `trackedRows`: the tables whose changed rows are named by key and chat
+  // (tracked from the end of the migration on).
   static std::shared_ptr<QueryExecutor> create(QString path, std::function<void(SqlConnection&)> setup,
-                                               MigrationStrategy migration);
+                                               MigrationStrategy migration, QList<RowTracking> trackedRows = {});
   ~QueryExecutor();
   QueryExecutor(const QueryExecutor&) = delete;
   QueryExecutor& operator=(const QueryExecutor&) = delete;
@@ -86,13 +93,31 @@ class QueryExecutor : public std::enable_shared_from_this<QueryExecutor> {
   }
 
   // A watched query: runs `query` when listened to and again after every
-  // committed change of one of `tables`, and emits only results that differ
-  // from the last one emitted. Errors of a run are passed on as stream errors.
+  // committed change inside `scope`, and emits only results that differ from
+  // the last one emitted. Errors of a run are passed on as stream errors.
   template <typename F, typename R = std::invoke_result_t<F&, SqlConnection&>>
-  Stream<R> watch(QSet<QString> tables, F query);
+  Stream<R> watch(WatchScope scope, F query) {
+    return watchChanges(std::move(scope), std::move(query)).map([](const Watched<R>& watched) { return watched.value; });
+  }
+  // The same over whole tables.
+  template <typename F, typename R = std::invoke_result_t<F&, SqlConnection&>>
+  Stream<R> watch(QSet<QString> tables, F query) {
+    return watch(WatchScope::tables(tables), std::move(query));
+  }
+  // Like watch(), each result with the changes inside `scope` since the
+  // previous result was emitted.
+  template <typename F, typename R = std::invoke_result_t<F&, SqlConnection&>>
+  Stream<Watched<R>> watchChanges(WatchScope scope, F query);
 
-  // Sets of tables changed by each committed job, on the caller's thread.
-  Stream<QSet<QString>> tableUpdates() const { return tableUpdates_.stream(); }
+  // What each committed job changed, on the caller's thread.
+  Stream<ChangeSet> changes() const { return changes_.stream(); }
+  // The tables of changes().
+  Stream<QSet<QString>> tableUpdates() const {
+    return changes().map([](const ChangeSet& changes) { return changes.tables(); });
+  }
+
+  // How many times watched queries have run, all watches together.
+  std::uint64_t watchRuns() const noexcept { return watchRuns_; }
 
   // Finishes the queued jobs, closes the connection and ends the thread.
   // Later calls fail with DatabaseClosedException.
@@ -126,22 +151,25 @@ class QueryExecutor : public std::enable_shared_from_this<QueryExecutor> {
     }
   }
 
-  void publish(const QSet<QString>& tables);
+  void publish(const ChangeSet& changes);
 
   QString path_;
   std::shared_ptr<detail::WorkerState> worker_;
-  StreamController<QSet<QString>> tableUpdates_;
+  StreamController<ChangeSet> changes_;
+  std::uint64_t watchRuns_ = 0;
   bool closed_ = false;
 };
 
 template <typename F, typename R>
-Stream<R> QueryExecutor::watch(QSet<QString> tables, F query) {
+Stream<Watched<R>> QueryExecutor::watchChanges(WatchScope scope, F query) {
   struct State {
     std::weak_ptr<QueryExecutor> executor;
-    QSet<QString> tables;
+    WatchScope scope;
     std::function<R(SqlConnection&)> query;
-    Listener<R> out;
+    Listener<Watched<R>> out;
     std::optional<R> last;
+    // Changes inside the scope not yet reflected in an emitted result.
+    ChangeSet changes;
     Subscription updates;
     bool running = false;
     bool dirty = false;
@@ -149,10 +177,10 @@ Stream<R> QueryExecutor::watch(QSet<QString> tables, F query) {
   };
   auto shared = std::make_shared<std::function<R(SqlConnection&)>>(std::move(query));
   std::weak_ptr<QueryExecutor> weak = weak_from_this();
-  return Stream<R>([weak, tables, shared](Listener<R> out) {
+  return Stream<Watched<R>>([weak, scope = std::move(scope), shared](Listener<Watched<R>> out) {
     auto state = std::make_shared<State>();
     state->executor = weak;
-    state->tables = tables;
+    state->scope = scope;
     state->query = *shared;
     state->out = std::move(out);
 
@@ -168,6 +196,7 @@ Stream<R> QueryExecutor::watch(QSet<QString> tables, F query) {
       auto executor = state->executor.lock();
       if (!executor || executor->isClosed()) return;
       state->running = true;
+      ++executor->watchRuns_;
       auto result = std::make_shared<std::optional<R>>();
       executor->submit(
           [query = state->query, result](SqlConnection& connection) { result->emplace(query(connection)); }, false,
@@ -184,18 +213,23 @@ Stream<R> QueryExecutor::watch(QSet<QString> tables, F query) {
               state->out.onError(error);
               return;
             }
+            // The result reflects every change received so far.
+            ChangeSet changes = std::exchange(state->changes, ChangeSet{});
             if constexpr (std::equality_comparable<R>) {
               if (state->last && *state->last == **result) return;
             }
+            const bool initial = !state->last;
             state->last.emplace(**result);
-            state->out.onData(**result);
+            state->out.onData(Watched<R>{**result, std::move(changes), initial});
           });
     };
 
     if (auto executor = weak.lock()) {
-      state->updates = executor->tableUpdates().listen([weakState, trigger](const QSet<QString>& changed) {
+      state->updates = executor->changes().listen([weakState, trigger](const ChangeSet& changed) {
         auto state = weakState.lock();
-        if (state && state->tables.intersects(changed)) (*trigger)();
+        if (!state || !changed.touches(state->scope)) return;
+        state->changes.merge(changed.within(state->scope));
+        (*trigger)();
       });
     }
     (*trigger)();

@@ -10,15 +10,6 @@ namespace talvio {
 
 namespace {
 
-struct StatementDeleter {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
-
-void onUpdate(void* context, int, const char*, const char* table, sqlite3_int64) {
-  static_cast<QSet<QString>*>(context)->insert(QString::fromUtf8(table));
-}
-
 SqlValue columnValue(sqlite3_stmt* statement, int index) {
   switch (sqlite3_column_type(statement, index)) {
     case SQLITE_INTEGER:
@@ -51,10 +42,19 @@ SqlConnection::SqlConnection(const QString& path) {
     throw DatabaseException(extended, QStringLiteral("could not open the database file"));
   }
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_update_hook(db_, &onUpdate, &changed_);
+  try {
+    changes_->attach(db_);
+  } catch (...) {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throw;
+  }
+  statements_ = std::make_unique<StatementCache>(db_);
 }
 
 SqlConnection::~SqlConnection() {
+  // Unfinalised statements would keep the file open past the close.
+  statements_.reset();
   if (db_) sqlite3_close_v2(db_);
 }
 
@@ -64,46 +64,72 @@ void SqlConnection::fail(int code, const QString& step) const {
   throw DatabaseException(extended, QStringLiteral("%1: %2").arg(step, detail));
 }
 
+namespace {
+
+// Leaves a cached statement ready for its next use, however the run ends.
+struct ResetOnExit {
+  sqlite3_stmt* statement;
+  ~ResetOnExit() {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+  }
+};
+
+}  // namespace
+
 SqlRows SqlConnection::select(const QString& sql, const SqlArgs& args) {
-  const QByteArray text = sql.toUtf8();
-  sqlite3_stmt* raw = nullptr;
-  int code = sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &raw, nullptr);
-  Statement statement(raw);
+  int code = SQLITE_OK;
+  StatementCache::Entry* entry = statements_->acquire(sql, code);
   if (code != SQLITE_OK) fail(code, QStringLiteral("prepare"));
-  if (!statement) return {};  // only white space or a comment
-
-  for (int i = 0; i < args.size(); ++i) {
-    const SqlValue& value = args[i];
-    const int index = i + 1;
-    if (const auto* number = std::get_if<std::int64_t>(&value)) {
-      code = sqlite3_bind_int64(raw, index, *number);
-    } else if (const auto* real = std::get_if<double>(&value)) {
-      code = sqlite3_bind_double(raw, index, *real);
-    } else if (const auto* string = std::get_if<QString>(&value)) {
-      const QByteArray utf8 = string->toUtf8();
-      code = sqlite3_bind_text64(raw, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
-                                 SQLITE_TRANSIENT, SQLITE_UTF8);
-    } else if (const auto* blob = std::get_if<QByteArray>(&value)) {
-      code = sqlite3_bind_blob64(raw, index, blob->constData(), static_cast<sqlite3_uint64>(blob->size()),
-                                 SQLITE_TRANSIENT);
-    } else {
-      code = sqlite3_bind_null(raw, index);
-    }
-    if (code != SQLITE_OK) fail(code, QStringLiteral("bind"));
-  }
-
-  const int columnCount = sqlite3_column_count(raw);
-  auto columns = std::make_shared<QStringList>();
-  for (int c = 0; c < columnCount; ++c) columns->append(QString::fromUtf8(sqlite3_column_name(raw, c)));
-
+  if (!entry) return {};  // only white space or a comment
+  sqlite3_stmt* raw = entry->statement;
+  const ChangeLog::Mark mark = changes_->mark();
   SqlRows rows;
-  while ((code = sqlite3_step(raw)) == SQLITE_ROW) {
-    std::vector<SqlValue> values;
-    values.reserve(static_cast<std::size_t>(columnCount));
-    for (int c = 0; c < columnCount; ++c) values.push_back(columnValue(raw, c));
-    rows.emplace_back(columns, std::move(values));
+  {
+    ResetOnExit reset{raw};
+    for (int i = 0; i < args.size(); ++i) {
+      const SqlValue& value = args[i];
+      const int index = i + 1;
+      if (const auto* number = std::get_if<std::int64_t>(&value)) {
+        code = sqlite3_bind_int64(raw, index, *number);
+      } else if (const auto* real = std::get_if<double>(&value)) {
+        code = sqlite3_bind_double(raw, index, *real);
+      } else if (const auto* string = std::get_if<QString>(&value)) {
+        const QByteArray utf8 = string->toUtf8();
+        code = sqlite3_bind_text64(raw, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
+                                   SQLITE_TRANSIENT, SQLITE_UTF8);
+      } else if (const auto* blob = std::get_if<QByteArray>(&value)) {
+        code = sqlite3_bind_blob64(raw, index, blob->constData(), static_cast<sqlite3_uint64>(blob->size()),
+                                   SQLITE_TRANSIENT);
+      } else {
+        code = sqlite3_bind_null(raw, index);
+      }
+      if (code != SQLITE_OK) fail(code, QStringLiteral("bind"));
+    }
+
+    while ((code = sqlite3_step(raw)) == SQLITE_ROW) {
+      // Read after the first step: a schema change makes SQLite prepare the statement again there.
+      const int prepares = sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_REPREPARE, 0);
+      if (!entry->columns || entry->prepares != prepares) {
+        auto columns = std::make_shared<QStringList>();
+        for (int c = 0; c < sqlite3_column_count(raw); ++c) columns->append(QString::fromUtf8(sqlite3_column_name(raw, c)));
+        entry->columns = std::move(columns);
+        entry->prepares = prepares;
+      }
+      const auto columnCount = static_cast<std::size_t>(entry->columns->size());
+      std::vector<SqlValue> values;
+      values.reserve(columnCount);
+      for (std::size_t c = 0; c < columnCount; ++c) values.push_back(columnValue(raw, static_cast<int>(c)));
+      rows.emplace_back(entry->columns, std::move(values));
+    }
+    if (code != SQLITE_DONE) {
+      // The statement's own changes were undone; without a transaction, everything pending was.
+      changes_->dropSince(mark);
+      if (!inTransaction()) changes_->rollback();
+      fail(code, QStringLiteral("step"));
+    }
   }
-  if (code != SQLITE_DONE) fail(code, QStringLiteral("step"));
+  if (!inTransaction()) changes_->commit();
   return rows;
 }
 
@@ -135,11 +161,9 @@ void SqlConnection::setUserVersion(int version) {
   exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
-QSet<QString> SqlConnection::takeChangedTables() {
-  QSet<QString> result;
-  result.swap(changed_);
-  return result;
-}
+void SqlConnection::trackRows(const QList<RowTracking>& tables) { changes_->track(db_, tables); }
+
+ChangeSet SqlConnection::takeChanges() { return changes_->take(); }
 
 void SqlConnection::rollbackQuietly() {
   if (inTransaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "core/db/change_log.h"
 #include "core/db/sql_row.h"
 #include "core/db/sql_value.h"
+#include "core/db/statement_cache.h"
 
-#include <QSet>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 struct sqlite3;
 
@@ -15,6 +17,7 @@ namespace talvio {
 // One open SQLite connection. It belongs to the thread that runs the query
 // layer's jobs and is never touched from anywhere else. Every statement is
 // prepared and its values bound; no SQL text is ever built from values.
+// Prepared statements are kept per SQL text for the connection's lifetime.
 class SqlConnection {
  public:
   // Opens (creating when absent) the file at `path`. Throws DatabaseException.
@@ -59,9 +62,15 @@ class SqlConnection {
   int userVersion();
   void setUserVersion(int version);
 
-  // Tables whose rows changed since the last call, committed or not; the query
-  // layer takes them after each job and forgets them on failure.
-  QSet<QString> takeChangedTables();
+  // From now on, changes to the rows of these tables (those that exist) are
+  // named by key and chat in the change sets.
+  void trackRows(const QList<RowTracking>& tables);
+  // What committed transactions changed since the last call; a rolled-back
+  // transaction leaves nothing here.
+  ChangeSet takeChanges();
+
+  // The number of prepared statements held.
+  qsizetype cachedStatements() const { return statements_->size(); }
 
   sqlite3* handle() const noexcept { return db_; }
 
@@ -70,7 +79,9 @@ class SqlConnection {
   [[noreturn]] void fail(int code, const QString& step) const;
 
   sqlite3* db_ = nullptr;
-  QSet<QString> changed_;
+  // Boxed: the hooks keep its address.
+  std::unique_ptr<ChangeLog> changes_ = std::make_unique<ChangeLog>();
+  std::unique_ptr<StatementCache> statements_;
 };
 
 }  // namespace talvio

@@ -116,4 +116,19 @@ MigrationStrategy migration() {
   return MigrationStrategy{version, &createAll, &upgrade};
 }
 
+QList<RowTracking> trackedRows() {
+  const QString id = QStringLiteral("id");
+  const QString chatId = QStringLiteral("chat_id");
+  const QString clientId = QStringLiteral("client_id");
+  return {
+      {cachedMessages, clientId, chatId},
+      {cachedChats, id, id},
+      {outbox, clientId, chatId},
+      {cachedGroupMembers, chatId, chatId},
+      {cachedPins, chatId, chatId},
+      {syncCursors, chatId, chatId},
+      {cachedPeople, id, QString()},
+  };
+}
+
 }  // namespace talvio::TalvioSchema

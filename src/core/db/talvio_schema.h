@@ -22,6 +22,9 @@ inline const QString syncCursors = QStringLiteral("sync_cursors");
 void createAll(SqlConnection& db);
 void upgrade(SqlConnection& db, int from);
 MigrationStrategy migration();
+// How change sets name the rows of each table: messages and outbox entries by
+// client id, chats and people by id, the per-chat tables by chat id.
+QList<RowTracking> trackedRows();
 
 }  // namespace TalvioSchema
 

@@ -56,11 +56,6 @@ std::optional<bool> booleanOf(const nlohmann::json& value) {
 
 }  // namespace
 
-QDateTime parseIsoDateTime(const QString& text) {
-  const std::optional<QDateTime> parsed = parseIsoInstant(text.trimmed());
-  return parsed ? parsed->toUTC() : QDateTime();
-}
-
 std::optional<LooseJson> LooseJson::of(const nlohmann::json& raw, const Keys& wrappers) {
   if (!raw.is_object()) return std::nullopt;
   // JSON keys are always strings here, so the copy is the object as it is.
@@ -104,8 +99,8 @@ std::optional<QDateTime> LooseJson::time(const Keys& keys) const {
   for (const auto& key : keys) {
     const auto it = object_->find(key);
     if (it == object_->end() || !it->is_string()) continue;
-    const QDateTime parsed = parseIsoDateTime(QString::fromStdString(it->get<std::string>()));
-    if (parsed.isValid()) return parsed;
+    const auto parsed = parseIsoInstant(QString::fromStdString(it->get<std::string>()).trimmed());
+    if (parsed) return parsed->toUTC();
   }
   return std::nullopt;
 }

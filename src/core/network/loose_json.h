@@ -49,8 +49,4 @@ class LooseJson {
   std::shared_ptr<const nlohmann::json> object_;
 };
 
-// An ISO 8601 date or date-time ("2024-05-01", "2024-05-01T10:00:00.5+02:00"),
-// in UTC; a text without "Z" or an offset is local time. Invalid when unreadable.
-QDateTime parseIsoDateTime(const QString& text);
-
 }  // namespace talvio

@@ -1,5 +1,6 @@
 #include "core/security/plugin_secure_store.h"
 
+#include "core/security/secret_service.h"
 #include "core/security/secure_store_exception.h"
 #include "core/security/secure_store_keys.h"
 #include "core/utils/reactive/stream_await.h"
@@ -10,6 +11,8 @@
 #include <qt6keychain/keychain.h>
 
 #include <exception>
+#include <functional>
+#include <type_traits>
 #include <map>
 #include <memory>
 #include <utility>
@@ -41,13 +44,35 @@ JobPtr<J> makeJob(const QString& service, const QString& key) {
   return job;
 }
 
-// Starts the job and resumes once it has finished.
-QCoro::Task<> runJob(QKeychain::Job* job) {
+// How long a keyring job may take before it counts as not answered. Prompts
+// are opened before any job (prepareDefaultKeyring), so a job never waits on the user.
+std::chrono::milliseconds& answerLimit() {
+  static std::chrono::milliseconds limit = PluginSecureStore::defaultAnswerLimit;
+  return limit;
+}
+
+// Starts the job and resumes once it has finished, or fails once the limit passed.
+template <typename J>
+QCoro::Task<> runJob(JobPtr<J>& job) {
   // A job that cannot start at all may finish inside start().
   auto finished = std::make_shared<bool>(false);
-  const auto connection = QObject::connect(job, &QKeychain::Job::finished, job, [finished] { *finished = true; });
+  const auto connection =
+      QObject::connect(job.get(), &QKeychain::Job::finished, job.get(), [finished] { *finished = true; });
   job->start();
-  if (!*finished) co_await qCoro(job, &QKeychain::Job::finished);
+  if (!*finished) {
+    const std::chrono::milliseconds limit = answerLimit();
+    auto answering = qCoro(job.get(), &QKeychain::Job::finished, limit);
+    const auto answered = co_await std::move(answering);
+    if (!answered) {
+      // The keyring may still answer: the job lives until then, or is dropped with the program.
+      J* abandoned = job.release();
+      QObject::disconnect(connection);
+      QObject::connect(abandoned, &QKeychain::Job::finished, abandoned, &QObject::deleteLater);
+      throw PlatformError{static_cast<int>(QKeychain::OtherError),
+                          QStringLiteral("the keyring did not answer within %1 s")
+                              .arg(static_cast<double>(limit.count()) / 1000.0)};
+    }
+  }
   QObject::disconnect(connection);
 }
 
@@ -58,7 +83,7 @@ PlatformError platformErrorOf(const QKeychain::Job& job) {
 // The stored text, or nothing when the keyring answers "not found".
 QCoro::Task<std::optional<QString>> platformRead(QString service, QString key) {
   auto job = makeJob<QKeychain::ReadPasswordJob>(service, key);
-  co_await runJob(job.get());
+  co_await runJob(job);
   switch (job->error()) {
     case QKeychain::NoError:
       co_return job->textData();
@@ -72,14 +97,14 @@ QCoro::Task<std::optional<QString>> platformRead(QString service, QString key) {
 QCoro::Task<> platformWrite(QString service, QString key, QString value) {
   auto job = makeJob<QKeychain::WritePasswordJob>(service, key);
   job->setTextData(value);
-  co_await runJob(job.get());
+  co_await runJob(job);
   if (job->error() != QKeychain::NoError) throw platformErrorOf(*job);
 }
 
 // "Not found" counts as removed.
 QCoro::Task<> platformRemove(QString service, QString key) {
   auto job = makeJob<QKeychain::DeletePasswordJob>(service, key);
-  co_await runJob(job.get());
+  co_await runJob(job);
   if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
     throw platformErrorOf(*job);
   }
@@ -90,6 +115,8 @@ enum class Probe { untested, running, usable };
 struct ProbeState {
   ValueStream<Probe> probe{Probe::untested};
   std::exception_ptr lastFailure;
+  // A prompt of the desktop is open for the running check.
+  bool prompting = false;
 };
 
 // One per service for the whole process: every store instance of a service
@@ -101,13 +128,29 @@ ProbeState& probeStateFor(const QString& service) {
   return *slot;
 }
 
-// Returns once the keyring has shown in this process that it keeps what it is
-// given, so that its "not found" (or a delete that found nothing) can be
-// believed. Otherwise throws the probe's error.
-QCoro::Task<> confirmUsable(QString service) {
+// The write-read-delete probe of "talvio.self_check", for keyrings that are not
+// reached through a Secret Service and cannot be asked whether they are open.
+QCoro::Task<> probeWithAnEntry(QString service) {
+  const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  co_await platformWrite(service, SecureStoreKeys::selfCheck, token);
+  const auto kept = co_await platformRead(service, SecureStoreKeys::selfCheck);
+  if (!kept) {
+    throw PlatformError{static_cast<int>(QKeychain::EntryNotFound),
+                        QStringLiteral("the keyring did not keep a test entry")};
+  }
+  co_await platformRemove(service, SecureStoreKeys::selfCheck);
+}
+
+// Returns once the keyring has shown in this process that it is open, so that
+// its "not found" (or a delete that found nothing) can be believed and a write
+// does not stop at a prompt. The Secret Service is asked without storing
+// anything; a locked or missing keyring is opened through the desktop's prompt,
+// reported through `onPrompt`. Otherwise throws the check's error.
+QCoro::Task<> confirmUsable(QString service, std::function<void()> onPrompt) {
   auto& state = probeStateFor(service);
   if (state.probe.value() == Probe::usable) co_return;
   if (state.probe.value() == Probe::running) {
+    if (onPrompt && state.prompting) onPrompt();
     const Probe outcome =
         co_await firstWhere(state.probe.watch(), [](Probe probe) { return probe != Probe::running; });
     if (outcome == Probe::usable) co_return;
@@ -115,73 +158,111 @@ QCoro::Task<> confirmUsable(QString service) {
   }
 
   state.probe.set(Probe::running);
+  state.lastFailure = nullptr;
   try {
-    const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    co_await platformWrite(service, SecureStoreKeys::selfCheck, token);
-    const auto kept = co_await platformRead(service, SecureStoreKeys::selfCheck);
-    if (!kept) {
-      throw PlatformError{static_cast<int>(QKeychain::EntryNotFound),
-                          QStringLiteral("the keyring did not keep a test entry")};
+    // Built outside the co_await: its temporaries must not live across the suspension.
+    std::function<void()> prompted = [&state, onPrompt] {
+      state.prompting = true;
+      if (onPrompt) onPrompt();
+    };
+    auto preparing = prepareDefaultKeyring(answerLimit(), std::move(prompted));
+    const auto readiness = co_await std::move(preparing);
+    if (readiness == KeyringReadiness::noService) {
+      auto probing = probeWithAnEntry(service);
+      co_await std::move(probing);
     }
-    co_await platformRemove(service, SecureStoreKeys::selfCheck);
+  } catch (const SecretServiceError& error) {
+    state.lastFailure = std::make_exception_ptr(PlatformError{error.code, error.message});
   } catch (...) {
     state.lastFailure = std::current_exception();
-    state.probe.set(Probe::untested);
-    throw;
   }
-  state.lastFailure = nullptr;
+  state.prompting = false;
+  if (const std::exception_ptr failure = state.lastFailure) {
+    // Waiters wake to the same failure; the next caller tries again.
+    state.probe.set(Probe::untested);
+    std::rethrow_exception(failure);
+  }
   state.probe.set(Probe::usable);
 }
 
+using StateHolder = std::shared_ptr<ValueStream<SecureStoreState>>;
+
 // Runs one operation's platform work; a keyring error becomes a
-// SecureStoreException naming the operation and the key. Other errors pass unchanged.
+// SecureStoreException naming the operation and the key. Other errors pass
+// unchanged. The outcome is the store's state for the screens.
 template <typename T>
-QCoro::Task<T> guard(QString operation, QString key, QCoro::Task<T> body) {
+QCoro::Task<T> guard(StateHolder state, QString operation, QString key, QCoro::Task<T> body) {
   try {
-    co_return co_await std::move(body);
+    if constexpr (std::is_void_v<T>) {
+      co_await std::move(body);
+      state->set(SecureStoreState::ready);
+    } else {
+      T value = co_await std::move(body);
+      state->set(SecureStoreState::ready);
+      co_return value;
+    }
   } catch (const PlatformError& error) {
+    state->set(SecureStoreState::unusable);
     throw SecureStoreException(std::move(operation), std::move(key),
                                QString::number(error.code) + QStringLiteral(": ") + error.message);
   }
 }
 
-QCoro::Task<std::optional<QString>> readBody(QString service, QString key) {
-  auto value = co_await platformRead(service, key);
-  if (!value) co_await confirmUsable(service);
-  co_return value;
+std::function<void()> reportPrompt(StateHolder state) {
+  return [state] { state->set(SecureStoreState::waitingForUser); };
 }
 
-// The keyring reports success for a delete that found nothing, even when it
-// holds no usable collection at all.
-QCoro::Task<> removeBody(QString service, QString key) {
-  co_await platformRemove(service, key);
-  co_await confirmUsable(service);
+// Each body first makes sure the keyring is open. Tasks are built outside the
+// co_await: their temporaries must not live across the suspension.
+QCoro::Task<std::optional<QString>> readBody(StateHolder state, QString service, QString key) {
+  auto confirming = confirmUsable(service, reportPrompt(state));
+  co_await std::move(confirming);
+  auto reading = platformRead(service, key);
+  co_return co_await std::move(reading);
 }
 
-QCoro::Task<bool> containsBody(QString service, QString key) {
-  const bool present = (co_await platformRead(service, key)).has_value();
-  if (!present) co_await confirmUsable(service);
-  co_return present;
+QCoro::Task<> writeBody(StateHolder state, QString service, QString key, QString value) {
+  auto confirming = confirmUsable(service, reportPrompt(state));
+  co_await std::move(confirming);
+  auto writing = platformWrite(service, key, std::move(value));
+  co_await std::move(writing);
+}
+
+QCoro::Task<> removeBody(StateHolder state, QString service, QString key) {
+  auto confirming = confirmUsable(service, reportPrompt(state));
+  co_await std::move(confirming);
+  auto removing = platformRemove(service, key);
+  co_await std::move(removing);
+}
+
+QCoro::Task<bool> containsBody(StateHolder state, QString service, QString key) {
+  auto confirming = confirmUsable(service, reportPrompt(state));
+  co_await std::move(confirming);
+  auto reading = platformRead(service, key);
+  const auto value = co_await std::move(reading);
+  co_return value.has_value();
 }
 
 }  // namespace
 
 PluginSecureStore::PluginSecureStore(QString service) : service_(std::move(service)) {}
 
+void PluginSecureStore::setAnswerLimit(std::chrono::milliseconds limit) { answerLimit() = limit; }
+
 QCoro::Task<std::optional<QString>> PluginSecureStore::read(QString key) {
-  return guard(QStringLiteral("read"), key, readBody(service_, key));
+  return guard(stateHolder(), QStringLiteral("read"), key, readBody(stateHolder(), service_, key));
 }
 
 QCoro::Task<> PluginSecureStore::write(QString key, QString value) {
-  return guard(QStringLiteral("write"), key, platformWrite(service_, key, std::move(value)));
+  return guard(stateHolder(), QStringLiteral("write"), key, writeBody(stateHolder(), service_, key, std::move(value)));
 }
 
 QCoro::Task<> PluginSecureStore::remove(QString key) {
-  return guard(QStringLiteral("delete"), key, removeBody(service_, key));
+  return guard(stateHolder(), QStringLiteral("delete"), key, removeBody(stateHolder(), service_, key));
 }
 
 QCoro::Task<bool> PluginSecureStore::containsKey(QString key) {
-  return guard(QStringLiteral("containsKey"), key, containsBody(service_, key));
+  return guard(stateHolder(), QStringLiteral("containsKey"), key, containsBody(stateHolder(), service_, key));
 }
 
 }  // namespace talvio

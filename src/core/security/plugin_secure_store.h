@@ -4,6 +4,8 @@
 
 #include <QLatin1String>
 
+#include <chrono>
+
 namespace talvio {
 
 // The secure store over the desktop's keyring through QtKeychain (the Secret
@@ -12,13 +14,19 @@ namespace talvio {
 // SecureStoreException and the callers decide.
 //
 // A keyring without a usable collection (locked, or never created) answers
-// "entry not found" to reads and success to deletes. Before the first such
-// answer is trusted, a write-read-delete probe of "talvio.self_check" shows that
-// the keyring really keeps data. A passed probe holds for the rest of the
-// process; a failed one makes the operation fail and is tried again next time.
+// "entry not found" to reads and success to deletes, and stops a write at a
+// prompt. So before its first operation the store asks the Secret Service
+// whether the default keyring is open, without writing anything; a locked or
+// missing one is opened through the desktop's prompt while state() says
+// waitingForUser. Keyrings not reached through a Secret Service are proven by
+// a write-read-delete of "talvio.self_check" instead. A passed check holds for
+// the rest of the process; a failed one makes the operation fail and is tried
+// again next time. Every keyring call that does not answer within the answer
+// limit fails.
 class PluginSecureStore final : public SecureStore {
  public:
   static constexpr QLatin1String defaultService{"talvio"};
+  static constexpr std::chrono::milliseconds defaultAnswerLimit{10'000};
 
   // Entries are kept under `service` in the keyring.
   explicit PluginSecureStore(QString service = defaultService);
@@ -29,6 +37,9 @@ class PluginSecureStore final : public SecureStore {
   QCoro::Task<bool> containsKey(QString key) override;
 
   const QString& service() const noexcept { return service_; }
+
+  // For every store of the process; tests shorten it.
+  static void setAnswerLimit(std::chrono::milliseconds limit);
 
  private:
   QString service_;

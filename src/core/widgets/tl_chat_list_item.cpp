@@ -109,9 +109,9 @@ TlChatListItem::Geometry TlChatListItem::partsGeometry() const {
   return g;
 }
 
-QSize TlChatListItem::sizeHint() const { return {360, config_.dense ? 64 : 72}; }
+QSize TlChatListItem::sizeHint() const { return {360, rowHeight(config_.dense)}; }
 
-QSize TlChatListItem::minimumSizeHint() const { return {0, config_.dense ? 64 : 72}; }
+QSize TlChatListItem::minimumSizeHint() const { return {0, rowHeight(config_.dense)}; }
 
 QRectF TlChatListItem::visual(const QRectF& logical) const {
   if (layoutDirection() != Qt::RightToLeft) return logical;

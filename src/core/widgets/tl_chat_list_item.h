@@ -44,6 +44,8 @@ class TlChatListItem : public KitWidget {
 
   // Title, "Online", preview, tick label, time, unread count, "Pinned", "Muted" joined by ", ".
   static QString describe(const AppLocalizations& texts, const TlChatListItemConfig& config);
+  // The row's height, whatever its width (lists measure rows with it without building them).
+  static int rowHeight(bool dense) { return dense ? 64 : 72; }
   // The colour role of the tick mark before the time.
   static ColorRole tickColor(TlMessageTick tick);
 

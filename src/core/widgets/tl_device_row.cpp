@@ -1,5 +1,6 @@
 #include "core/widgets/tl_device_row.h"
 
+#include "core/widgets/tl_card.h"
 #include "core/domain/width_class.h"
 #include "core/theme/talvio_icons.h"
 #include "core/theme/theme_scope.h"
@@ -164,9 +165,7 @@ void TlDeviceRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const auto c = TalvioColorsContext::colors(this);
-  painter.setPen(QPen(c.border, 1));
-  painter.setBrush(c.surface);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 15.5, 15.5);
+  TlCard::paintFrame(painter, rect(), c.border, c.surface);
   painter.setPen(Qt::NoPen);
   painter.setBrush(c.surfaceSunken);
   painter.drawRoundedRect(QRectF(well_), 10, 10);

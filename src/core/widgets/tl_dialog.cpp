@@ -1,5 +1,6 @@
 #include "core/widgets/tl_dialog.h"
 
+#include "core/widgets/tl_card.h"
 #include "core/domain/width_class.h"
 #include "core/theme/theme_scope.h"
 #include "core/widgets/tl_scroll.h"
@@ -84,11 +85,8 @@ void TlDialog::resizeEvent(QResizeEvent* event) {
 
 void TlDialog::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
   const auto c = TalvioColorsContext::colors(this);
-  painter.setPen(QPen(c.border, 1));
-  painter.setBrush(c.surfaceRaised);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 15.5, 15.5);
+  TlCard::paintFrame(painter, rect(), c.border, c.surfaceRaised);
 }
 
 }  // namespace talvio

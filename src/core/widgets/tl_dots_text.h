@@ -28,9 +28,6 @@ class TlDotsText : public KitWidget {
   void setMaxLines(int maxLines);
   void setOverflow(TextOverflow overflow);
   void setSemanticsLabel(std::optional<QString> label);
-  // The key of the text element (the control has no inner widget; kept for lookup).
-  void setTextKey(QString key) { textKey_ = std::move(key); }
-  QString textKey() const { return textKey_; }
 
   LoopState* loop() const { return loop_; }
   // The opacity factor of dot `index` (0..2) at loop value `v`.
@@ -57,7 +54,6 @@ class TlDotsText : public KitWidget {
   int maxLines_ = 0;
   TextOverflow overflow_ = TextOverflow::clip;
   std::optional<QString> semanticsLabel_;
-  QString textKey_;
   LoopState* loop_;
 };
 

@@ -1,5 +1,6 @@
 #include "core/widgets/tl_framed_dialog.h"
 
+#include "core/widgets/tl_ruled_strip.h"
 #include "core/theme/theme_scope.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_text.h"
@@ -16,21 +17,6 @@ namespace {
 
 constexpr int margin = 24;
 
-// A strip with a 1 px `border` line at its top or bottom.
-class RuledStrip final : public QWidget {
- public:
-  RuledStrip(bool lineAtTop, QWidget* parent) : QWidget(parent), top_(lineAtTop) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(QRect(0, top_ ? 0 : height() - 1, width(), 1), TalvioColorsContext::colors(this).border);
-  }
-
- private:
-  bool top_;
-};
-
 }  // namespace
 
 TlFramedDialog::TlFramedDialog(Params params, QWidget* child, std::vector<QWidget*> actions, QWidget* parent)
@@ -41,7 +27,7 @@ TlFramedDialog::TlFramedDialog(Params params, QWidget* child, std::vector<QWidge
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  header_ = new RuledStrip(false, this);
+  header_ = new TlRuledStrip(false, this);
   header_->setMinimumHeight(56);
   auto* headerRow = new QHBoxLayout(header_);
   headerRow->setContentsMargins(16, 0, 4, 1);
@@ -64,7 +50,7 @@ TlFramedDialog::TlFramedDialog(Params params, QWidget* child, std::vector<QWidge
   column->addWidget(child_, 1);
 
   if (!actions.empty()) {
-    footer_ = new RuledStrip(true, this);
+    footer_ = new TlRuledStrip(true, this);
     auto* footerBox = new QVBoxLayout(footer_);
     footerBox->setContentsMargins(16, 13, 16, 12);
     footerBox->addWidget(new TlWrap(std::move(actions), 8, 8, Qt::AlignRight, footer_));

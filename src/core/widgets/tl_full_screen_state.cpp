@@ -1,5 +1,6 @@
 #include "core/widgets/tl_full_screen_state.h"
 
+#include "core/widgets/tl_card.h"
 #include "core/domain/width_class.h"
 #include "core/theme/talvio_icons.h"
 #include "core/widgets/kit_widget.h"
@@ -40,22 +41,6 @@ class StateCircle final : public KitWidget {
   QString icon_;
   TlStateTone tone_;
   int iconSize_;
-};
-
-// The card of the two-pane page: surface, 1 px border, 16 px corners.
-class StateCard final : public KitWidget {
- public:
-  using KitWidget::KitWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const auto c = colors();
-    painter.setPen(QPen(c.border, 1));
-    painter.setBrush(c.surface);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 15.5, 15.5);
-  }
 };
 
 // Centres a widget in a column, as wide as the column up to `maxWidth`.
@@ -143,7 +128,7 @@ void TlFullScreenState::rebuild() {
     case Presentation::card: {
       column->setContentsMargins(16, 32, 16, 32);
       column->addStretch(1);
-      auto* card = new StateCard(page);
+      auto* card = new TlCard(page);
       addCentered(column, card, 400);
       column->addStretch(1);
       inner = new QVBoxLayout(card);

@@ -1,5 +1,6 @@
 #include "core/widgets/tl_list_section.h"
 
+#include "core/widgets/tl_card.h"
 #include "core/theme/theme_scope.h"
 #include "core/widgets/tl_tap_target.h"
 #include "core/widgets/tl_text.h"
@@ -11,21 +12,6 @@
 namespace talvio {
 
 namespace {
-
-class SectionCard final : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const auto c = TalvioColorsContext::colors(this);
-    painter.setPen(QPen(c.border, 1));
-    painter.setBrush(c.surface);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 15.5, 15.5);
-  }
-};
 
 class Divider final : public QWidget {
  public:
@@ -59,7 +45,7 @@ TlListSection::TlListSection(std::vector<QWidget*> children, std::optional<QStri
     column->addLayout(heading);
     column->addSpacing(8);
   }
-  card_ = new SectionCard(this);
+  card_ = new TlCard(this);
   auto* rows = new QVBoxLayout(card_);
   rows->setContentsMargins(1, 1, 1, 1);
   rows->setSpacing(0);

@@ -1,5 +1,6 @@
 #include "core/widgets/tl_mute_dialog.h"
 
+#include "core/widgets/tl_ruled_strip.h"
 #include "core/theme/theme_scope.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_dialog.h"
@@ -19,19 +20,6 @@ namespace {
 
 constexpr int margin = 24;
 
-class Ruled final : public QWidget {
- public:
-  Ruled(bool top, QWidget* parent) : QWidget(parent), top_(top) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter(this).fillRect(QRect(0, top_ ? 0 : height() - 1, width(), 1), TalvioColorsContext::colors(this).border);
-  }
-
- private:
-  bool top_;
-};
-
 void closeWith(QWidget* inside, QVariant value) {
   if (auto* route = TlModalRoute::of(inside)) route->close(std::move(value));
 }
@@ -48,7 +36,7 @@ TlMuteDialog::TlMuteDialog(const QString& title, MuteDuration initial, QWidget* 
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* header = new Ruled(false, page);
+  auto* header = new TlRuledStrip(false, page);
   header->setMinimumHeight(56);
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(4, 0, 4, 1);
@@ -80,7 +68,7 @@ TlMuteDialog::TlMuteDialog(const QString& title, MuteDuration initial, QWidget* 
   top_ = TlDialog::scrolling(page);
   top_->setParent(this);
 
-  auto* footer = new Ruled(true, nullptr);
+  auto* footer = new TlRuledStrip(true, nullptr);
   auto* footerBox = new QVBoxLayout(footer);
   footerBox->setContentsMargins(16, 13, 16, 12);
   auto* cancel = new TlButton(QStringLiteral("Cancel"), {}, TlButtonVariant::secondary, TlButtonSize::desktop);

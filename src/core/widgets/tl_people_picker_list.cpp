@@ -1,15 +1,9 @@
 #include "core/widgets/tl_people_picker_list.h"
 
-#include "core/theme/theme_scope.h"
 #include "core/widgets/kit_widget.h"
 #include "core/widgets/loop_state.h"
 
-#include <QApplication>
-#include <QKeyEvent>
 #include <QPainter>
-#include <QScrollBar>
-
-#include <algorithm>
 #include <cmath>
 
 namespace talvio {
@@ -44,67 +38,44 @@ class RefreshBar final : public KitWidget {
   LoopState* loop_;
 };
 
-// The rows' page: `surface` under and below the rows.
-class RowsPage final : public QWidget {
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter(this).fillRect(rect(), TalvioColorsContext::colors(this).surface);
-  }
-};
-
 }  // namespace
 
-TlPeoplePickerList::TlPeoplePickerList(QWidget* parent) : QScrollArea(parent) {
+TlPeoplePickerList::TlPeoplePickerList(QWidget* parent) : TlVirtualList(parent) {
   setObjectName(QStringLiteral("peoplePicker.list"));
-  setFrameShape(QFrame::NoFrame);
-  setWidgetResizable(false);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setFocusPolicy(Qt::NoFocus);
-  viewport()->setAutoFillBackground(false);
-  page_ = new RowsPage;
-  setWidget(page_);
-  page_->setAutoFillBackground(false);
-  bar_ = nullptr;
-  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildRows(); });
+  setEstimatedRowHeight(TlPersonRow::minimumHeight(TlPersonRowDensity::regular));
+  setDelegate({.build = [this](const QString& id) -> QWidget* {
+    const auto it = byId_.constFind(id);
+    if (it == byId_.constEnd()) return nullptr;
+    auto* row = new TlPersonRow(entries_[size_t(*it)].row);
+    row->setKey(QStringLiteral("peoplePicker.row.") + id);
+    return row;
+  }});
 }
 
 TlPersonRow* TlPeoplePickerList::row(const QString& id) const {
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    if (entries_[i].id == id) return rows_[i];
-  }
-  return nullptr;
+  return static_cast<TlPersonRow*>(TlVirtualList::row(id));
 }
 
-int TlPeoplePickerList::indexOf(const QWidget* widget) const {
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    if (rows_[i] == widget || (widget && rows_[i]->isAncestorOf(widget))) return int(i);
-  }
-  return -1;
+std::vector<TlPersonRow*> TlPeoplePickerList::rows() const {
+  std::vector<TlPersonRow*> out;
+  for (QWidget* row : realisedRows()) out.push_back(static_cast<TlPersonRow*>(row));
+  return out;
 }
 
 void TlPeoplePickerList::setEntries(std::vector<Entry> entries) {
-  const int focused = indexOf(QApplication::focusWidget());
-  const QString focusedId = focused >= 0 ? entries_[size_t(focused)].id : QString();
-  const int keep = int(rows_.size());
-  const int scroll = verticalScrollBar()->value();
-  // Old rows may be running the tap that led here: they go once it returns.
-  for (TlPersonRow* old : rows_) {
-    old->hide();
-    old->deleteLater();
-  }
-  rows_.clear();
   entries_ = std::move(entries);
-  int target = -1;
-  for (size_t i = 0; i < entries_.size() && !focusedId.isEmpty(); ++i) {
-    if (entries_[i].id == focusedId) target = int(i);
+  byId_.clear();
+  QStringList ids;
+  ids.reserve(qsizetype(entries_.size()));
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    byId_.insert(entries_[i].id, int(i));
+    ids << entries_[i].id;
   }
-  buildRows(std::max(keep, target + 1) - 1);
-  placeRows();
-  verticalScrollBar()->setValue(scroll);
-  if (target >= 0 && rows_[size_t(target)]->focusPolicy() != Qt::NoFocus) {
-    rows_[size_t(target)]->setFocus(Qt::OtherFocusReason);
-  }
+  setKeys(ids);
+  // Every config may have changed: the rows that exist are built again (the focused one keeps the focus).
+  QStringList built;
+  for (QWidget* row : realisedRows()) built << keyOf(row);
+  updateKeys(built);
 }
 
 void TlPeoplePickerList::setRefreshing(bool refreshing) {
@@ -121,80 +92,9 @@ void TlPeoplePickerList::setRefreshing(bool refreshing) {
   }
 }
 
-TlPersonRow* TlPeoplePickerList::makeRow(int index) {
-  const Entry& entry = entries_[size_t(index)];
-  auto* row = new TlPersonRow(entry.row, page_);
-  row->setKey(QStringLiteral("peoplePicker.row.") + entry.id);
-  row->installEventFilter(this);
-  row->show();
-  return row;
-}
-
-void TlPeoplePickerList::buildRows(int index) {
-  const int width = viewport()->width();
-  // What is on screen and one more screen below it.
-  const int wanted = verticalScrollBar()->value() + 2 * std::max(viewport()->height(), 1);
-  // Built rows are placed at the current width (placeRows runs on every resize).
-  int bottom = rows_.empty() ? 0 : rows_.back()->geometry().bottom() + 1;
-  bool added = false;
-  while (rows_.size() < entries_.size() && (bottom < wanted || int(rows_.size()) <= index)) {
-    TlPersonRow* row = makeRow(int(rows_.size()));
-    const int h = row->heightForWidth(width);
-    row->setGeometry(0, bottom, width, h);
-    rows_.push_back(row);
-    bottom += h;
-    added = true;
-  }
-  if (added) page_->resize(width, std::max(bottom, viewport()->height()));
-}
-
-void TlPeoplePickerList::placeRows() {
-  const int width = viewport()->width();
-  int y = 0;
-  for (TlPersonRow* row : rows_) {
-    const int h = row->heightForWidth(width);
-    row->setGeometry(0, y, width, h);
-    y += h;
-  }
-  page_->resize(width, std::max(y, viewport()->height()));
-}
-
 void TlPeoplePickerList::resizeEvent(QResizeEvent* event) {
-  QScrollArea::resizeEvent(event);
+  TlVirtualList::resizeEvent(event);
   if (bar_) bar_->setGeometry(0, 0, width(), kBarHeight);
-  placeRows();
-  buildRows();
-}
-
-bool TlPeoplePickerList::moveFocus(int from, int step) {
-  for (int i = from + step; i >= 0 && i < int(entries_.size()); i += step) {
-    buildRows(i);
-    TlPersonRow* row = rows_[size_t(i)];
-    if (row->focusPolicy() == Qt::NoFocus) continue;
-    row->setFocus(Qt::OtherFocusReason);
-    ensureWidgetVisible(row, 0, 0);
-    return true;
-  }
-  return false;
-}
-
-bool TlPeoplePickerList::focusFirstRow() { return moveFocus(-1, 1); }
-
-bool TlPeoplePickerList::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    const int index = indexOf(qobject_cast<QWidget*>(watched));
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (index >= 0 && (key == Qt::Key_Down || key == Qt::Key_Up)) {
-      if (key == Qt::Key_Down) {
-        moveFocus(index, 1);
-      } else if (!moveFocus(index, -1) && onLeaveTop_) {
-        auto leave = onLeaveTop_;
-        leave();
-      }
-      return true;
-    }
-  }
-  return QScrollArea::eventFilter(watched, event);
 }
 
 }  // namespace talvio

@@ -39,11 +39,6 @@ void TlText::setAlignment(Qt::Alignment alignment) {
   update();
 }
 
-void TlText::setDimmed(bool dimmed) {
-  dimmed_ = dimmed;
-  update();
-}
-
 void TlText::changed() {
   updateGeometry();
   update();
@@ -71,7 +66,7 @@ void TlText::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QColor color = colors().role(color_);
-  block(width()).draw(painter, QPointF(0, 0), dimmed_ ? withAlphaFactor(color, disabledAlpha) : color);
+  block(width()).draw(painter, QPointF(0, 0), color);
 }
 
 }  // namespace talvio

@@ -24,8 +24,6 @@ class TlText : public KitWidget {
   void setMaxLines(int maxLines);
   void setAlignment(Qt::Alignment alignment);
   void setHeading(bool heading) { heading_ = heading; }
-  // Drawn at 45 % alpha.
-  void setDimmed(bool dimmed);
 
   QString text() const { return text_; }
   ColorRole colorRole() const { return color_; }
@@ -51,7 +49,6 @@ class TlText : public KitWidget {
   int maxLines_ = 0;
   Qt::Alignment alignment_ = Qt::AlignLeft;
   bool heading_ = false;
-  bool dimmed_ = false;
 };
 
 }  // namespace talvio

@@ -5,11 +5,16 @@
 #include "core/security/secure_store_keys.h"
 #include "core/security/secure_store_provider.h"
 #include "core/utils/wait_for.h"
+#include "support/event_loop.h"
 #include "support/log_capture.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -137,15 +142,18 @@ TEST(SecureStoreUnusableChild, EveryOperationFailsNamingTheOperationAndKeyButNot
   expectFailure(QStringLiteral("read"), store.read(key));
 }
 
-// Runs the child test above under `program` and `arguments`, with `environment`.
-void expectChildPasses(const QString& program, QStringList arguments, QProcessEnvironment environment) {
-  environment.insert(QStringLiteral("TALVIO_SECURE_STORE_CHILD"), QStringLiteral("1"));
+// Runs the child tests matching `filter` under `program` and `arguments`, with
+// `environment`; the child knows it is one by TALVIO_SECURE_STORE_CHILD (`mode`).
+void expectChildPasses(const QString& program, QStringList arguments, QProcessEnvironment environment,
+                       const QString& filter = QStringLiteral("SecureStoreUnusableChild.*"),
+                       const QString& mode = QStringLiteral("1")) {
+  environment.insert(QStringLiteral("TALVIO_SECURE_STORE_CHILD"), mode);
   // No display, so no unlock prompt can appear and wait for a user.
   environment.remove(QStringLiteral("DISPLAY"));
   environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
   // Keeps a keyring daemon started in the child from joining the daemon of this session.
   environment.remove(QStringLiteral("GNOME_KEYRING_CONTROL"));
-  arguments << QStringLiteral("--gtest_filter=SecureStoreUnusableChild.*");
+  arguments << QStringLiteral("--gtest_filter=") + filter;
 
   QProcess child;
   child.setProcessEnvironment(environment);
@@ -159,6 +167,19 @@ void expectChildPasses(const QString& program, QStringList arguments, QProcessEn
   EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
   EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
   EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
+}
+
+// A keyring on a bus of its own in a child process: `dbus-run-session` runs the
+// child test named by `filter` in `mode`.
+void expectChildOnItsOwnBusPasses(const QString& filter, const QString& mode) {
+  const QString runSession = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+  if (runSession.isEmpty()) GTEST_SKIP() << "dbus-run-session is not installed";
+  QTemporaryDir data;
+  ASSERT_TRUE(data.isValid());
+  auto environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+  expectChildPasses(runSession, {QStringLiteral("--"), QCoreApplication::applicationFilePath()}, environment,
+                    filter, mode);
 }
 
 TEST(SecureStoreUnusable, WithoutASessionBusEveryOperationFails) {
@@ -175,13 +196,123 @@ TEST(SecureStoreUnusable, WithoutASessionBusEveryOperationFails) {
 // collection: reads answer "not found" and deletes succeed, while writes fail.
 TEST(SecureStoreUnusable, AKeyringWithoutAnUnlockedCollectionFailsInsteadOfReportingNothing) {
   if (!qEnvironmentVariableIsEmpty("TALVIO_SECURE_STORE_CHILD")) GTEST_SKIP() << "already a child";
-  const QString runSession = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
-  if (runSession.isEmpty()) GTEST_SKIP() << "dbus-run-session is not installed";
-  QTemporaryDir data;
-  ASSERT_TRUE(data.isValid());
-  auto environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
-  expectChildPasses(runSession, {QStringLiteral("--"), QCoreApplication::applicationFilePath()}, environment);
+  expectChildOnItsOwnBusPasses(QStringLiteral("SecureStoreUnusableChild.*"), QStringLiteral("1"));
+}
+
+// What the store went through, in order.
+class StateLog {
+ public:
+  explicit StateLog(const SecureStore& store)
+      : subscription_(store.state().changes().listen([this](SecureStoreState state) { seen.push_back(state); })) {}
+  std::vector<SecureStoreState> seen;
+
+ private:
+  Subscription subscription_;
+};
+
+// Expects `task` to fail with a SecureStoreException whose detail contains `detail`.
+template <typename T>
+void expectStoreFailure(QCoro::Task<T> task, const QString& detail) {
+  try {
+    (void)waitForTask(std::move(task), 30s);
+    ADD_FAILURE() << "the operation succeeded";
+  } catch (const SecureStoreException& error) {
+    EXPECT_TRUE(error.detail().contains(detail)) << error.toString().toStdString();
+  }
+}
+
+bool waitForSecretService(QDBusConnection bus) {
+  return processEventsUntil([&] {
+    return bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
+  });
+}
+
+// The login keyring exists but is locked, and no display can show its unlock
+// prompt: the store says it waits for the user, then fails instead of hanging.
+TEST(SecureStoreLockedChild, ALockedKeyringIsOpenedThroughItsPromptAndFailsWhenThatCannotShow) {
+  if (qEnvironmentVariable("TALVIO_SECURE_STORE_CHILD") != QLatin1String("locked")) {
+    GTEST_SKIP() << "runs only as a child process of SecureStoreLocked";
+  }
+  const QString daemonProgram = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+  if (daemonProgram.isEmpty()) GTEST_SKIP() << "gnome-keyring is not installed";
+  QProcess daemon;
+  daemon.start(daemonProgram, {QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+  daemon.write("talvio-test\n");
+  daemon.closeWriteChannel();
+  ASSERT_TRUE(daemon.waitForFinished(10'000));
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  ASSERT_TRUE(waitForSecretService(bus));
+  QDBusMessage lock = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+      QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
+  lock << QVariant::fromValue(
+      QList<QDBusObjectPath>{QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/collection/login"))});
+  const QDBusMessage locked = bus.call(lock);
+  ASSERT_NE(locked.type(), QDBusMessage::ErrorMessage) << locked.errorMessage().toStdString();
+
+  PluginSecureStore store(QStringLiteral("talvio-test-locked"));
+  StateLog states(store);
+  expectStoreFailure(store.read(SecureStoreKeys::session), QString());
+  EXPECT_EQ(states.seen, (std::vector{SecureStoreState::waitingForUser, SecureStoreState::unusable}));
+  // Nothing was written to prove the keyring usable.
+  EXPECT_EQ(store.state().value(), SecureStoreState::unusable);
+}
+
+TEST(SecureStoreLocked, ALockedKeyringWithoutAPromptFailsInsteadOfHanging) {
+  if (!qEnvironmentVariableIsEmpty("TALVIO_SECURE_STORE_CHILD")) GTEST_SKIP() << "already a child";
+  expectChildOnItsOwnBusPasses(QStringLiteral("SecureStoreLockedChild.*"), QStringLiteral("locked"));
+}
+
+// A Secret Service that takes every call and answers none; with `openKeyring`
+// it does say that the default keyring is open, and stays silent after that.
+class SilentSecretService final : public QDBusVirtualObject {
+ public:
+  explicit SilentSecretService(bool openKeyring) : openKeyring_(openKeyring) {}
+
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    if (openKeyring_ && message.member() == QLatin1String("ReadAlias")) {
+      connection.send(message.createReply(
+          QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/collection/login")))));
+    } else if (openKeyring_ && message.member() == QLatin1String("Get")) {
+      connection.send(message.createReply(QVariant::fromValue(QDBusVariant(false))));
+    }
+    return true;
+  }
+
+ private:
+  bool openKeyring_;
+};
+
+TEST(SecureStoreSilentChild, AKeyringThatNeverAnswersFailsWithinTheAnswerLimit) {
+  if (qEnvironmentVariable("TALVIO_SECURE_STORE_CHILD") != QLatin1String("silent")) {
+    GTEST_SKIP() << "runs only as a child process of SecureStoreSilent";
+  }
+  PluginSecureStore::setAnswerLimit(1s);
+  for (const bool openKeyring : {false, true}) {
+    SCOPED_TRACE(openKeyring ? "silent after saying the keyring is open" : "silent from the start");
+    const QString name = QStringLiteral("silent-keyring-%1").arg(openKeyring);
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    SilentSecretService service(openKeyring);
+    ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/"), &service, QDBusConnection::SubPath));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.secrets")));
+
+    PluginSecureStore store(QStringLiteral("talvio-test-silent-%1").arg(openKeyring));
+    StateLog states(store);
+    expectStoreFailure(store.read(SecureStoreKeys::session), QStringLiteral("did not answer within 1 s"));
+    expectStoreFailure(store.write(SecureStoreKeys::session, QStringLiteral("s3cret")),
+                       QStringLiteral("did not answer within 1 s"));
+    EXPECT_EQ(states.seen, std::vector{SecureStoreState::unusable});
+
+    bus.unregisterService(QStringLiteral("org.freedesktop.secrets"));
+    bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+    QDBusConnection::disconnectFromBus(name);
+  }
+}
+
+TEST(SecureStoreSilent, AKeyringThatNeverAnswersFailsInsteadOfHanging) {
+  if (!qEnvironmentVariableIsEmpty("TALVIO_SECURE_STORE_CHILD")) GTEST_SKIP() << "already a child";
+  expectChildOnItsOwnBusPasses(QStringLiteral("SecureStoreSilentChild.*"), QStringLiteral("silent"));
 }
 
 TEST(SecureStoreException, TextFormNamesOperationKeyAndPlatformDetail) {

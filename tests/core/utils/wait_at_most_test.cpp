@@ -63,5 +63,20 @@ TEST(WaitAtMost, RethrowsTheErrorOfATaskThatFailsInTime) {
   EXPECT_THROW(waitForTask(std::move(task)), std::runtime_error);
 }
 
+QCoro::Task<int> numberAfter(FakeClock& clock, std::chrono::milliseconds duration) {
+  co_await delayFor(duration, clock);
+  co_return 7;
+}
+
+TEST(ValueWithin, GivesTheValueInTimeAndNothingOnceTheLimitPasses) {
+  for (const auto [after, expected] : {std::pair{1999ms, std::optional<int>(7)}, std::pair{2001ms, std::optional<int>()}}) {
+    FakeClock clock;
+    auto task = valueWithin(numberAfter(clock, after), 2000ms, clock);
+    clock.advance(2001ms);
+    ASSERT_TRUE(task.isReady());
+    EXPECT_EQ(waitForTask(std::move(task)), expected) << after.count();
+  }
+}
+
 }  // namespace
 }  // namespace talvio

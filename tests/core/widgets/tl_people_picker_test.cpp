@@ -394,14 +394,21 @@ TEST_F(PeoplePickerTest, RowsAreBuiltAsTheyComeIntoView) {
   const size_t first = list->rows().size();
   EXPECT_GT(first, 5u);
   EXPECT_LT(first, 40u);
+  EXPECT_EQ(list->row("199"), nullptr);
+  // At the far end the first rows are gone and the last ones exist.
   list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-  EXPECT_GT(list->rows().size(), first);
+  EXPECT_EQ(list->row("0"), nullptr);
+  EXPECT_NE(list->row("199"), nullptr);
+  EXPECT_LT(list->rows().size(), 40u);
   // Arrowing down past the built rows builds the next one.
-  const size_t built = list->rows().size();
-  list->rows().back()->setFocus();
-  QTest::keyClick(list->rows().back(), Qt::Key_Down);
-  ASSERT_GT(list->rows().size(), built);
-  EXPECT_EQ(QApplication::focusWidget(), list->rows()[built]);
+  list->verticalScrollBar()->setValue(0);
+  const std::vector<TlPersonRow*> built = list->rows();
+  const QString next = QString::number(built.size());
+  ASSERT_EQ(list->row(next), nullptr);
+  built.back()->setFocus();
+  QTest::keyClick(built.back(), Qt::Key_Down);
+  ASSERT_NE(list->row(next), nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), list->row(next));
 }
 
 TEST_F(PeoplePickerTest, ColoursInBothThemes) {

@@ -5,6 +5,7 @@
 #include "core/utils/wait_for.h"
 #include "features/auth/auth_harness.h"
 #include "support/event_loop.h"
+#include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "features/auth/data/auth_dtos.h"
 
@@ -167,20 +168,34 @@ TEST_F(AuthFlow, ALockOutIsNeverReadAsInvalidCredentials) {
   EXPECT_EQ(harness_->gate(), AppGate::signedOut());
 }
 
-TEST_F(AuthFlow, RestoreKeepsTheSessionOnlyForTransientFailures) {
+// Only the backend's word that the session is gone (a revoked session, an answer
+// without a session, a ban) rejects it; whatever else a network puts in between
+// keeps the session and the local data.
+TEST_F(AuthFlow, RestoreRejectsTheSessionOnlyForTheBackendsWordThatItIsGone) {
   waitForTask(harness_->repository->signIn(kDemoPhone, kDemoPassword));
+  const std::map<std::string, std::string> html{{"content-type", "text/html; charset=utf-8"}};
+  const QByteArray portal = "<!doctype html><html><body><form>Sign in to the Wi-Fi</form></body></html>";
   struct Case {
     const char* name;
     int status;
-    json body;
+    std::optional<json> body;
+    std::optional<QByteArray> rawBody;
+    std::map<std::string, std::string> headers;
     bool kept;
     std::optional<SignInOutcome> outcome;
   };
   const std::vector<Case> cases{
-      {"server error", 503, {{"code", "MAINTENANCE"}}, true, std::nullopt},
-      {"slow down", 429, {{"message", "slow"}}, true, std::nullopt},
-      {"banned", 403, {{"code", "BANNED_USER"}}, false, SignInOutcome::suspended()},
-      {"deactivated", 401, {{"message", "Account deactivated"}}, false, SignInOutcome::deactivated()},
+      {"server error", 503, json{{"code", "MAINTENANCE"}}, {}, {}, true, std::nullopt},
+      {"slow down", 429, json{{"message", "slow"}}, {}, {}, true, std::nullopt},
+      {"proxy forbidden", 403, json{{"message", "Forbidden"}}, {}, {}, true, std::nullopt},
+      {"not found", 404, json{{"message", "Not Found"}}, {}, {}, true, std::nullopt},
+      {"portal page", 200, {}, portal, html, true, std::nullopt},
+      {"portal page refused", 403, {}, portal, html, true, std::nullopt},
+      {"revoked", 401, json{{"message", "Unauthorized"}}, {}, {}, false, std::nullopt},
+      {"no session", 200, json{{"session", nullptr}, {"user", nullptr}}, {}, {}, false, std::nullopt},
+      {"null", 200, json(nullptr), {}, {}, false, std::nullopt},
+      {"banned", 403, json{{"code", "BANNED_USER"}}, {}, {}, false, SignInOutcome::suspended()},
+      {"deactivated", 401, json{{"message", "Account deactivated"}}, {}, {}, false, SignInOutcome::deactivated()},
   };
   for (const auto& c : cases) {
     auto stored = waitForTask(ApiSessionStore(keyring_).read());
@@ -193,6 +208,8 @@ TEST_F(AuthFlow, RestoreKeepsTheSessionOnlyForTransientFailures) {
     answer.path = QStringLiteral("/api/auth/get-session");
     answer.status = c.status;
     answer.body = c.body;
+    answer.rawBody = c.rawBody;
+    answer.headers = c.headers;
     server().script(answer);
     auto run = restart();
     run->plantLocalData();
@@ -200,6 +217,7 @@ TEST_F(AuthFlow, RestoreKeepsTheSessionOnlyForTransientFailures) {
     if (c.kept) {
       EXPECT_EQ(outcome, SignInOutcome::signedIn(*stored)) << c.name;
       EXPECT_TRUE(run->localDataPresent()) << c.name;
+      EXPECT_EQ(waitForTask(ApiSessionStore(keyring_).read()), stored) << c.name;
     } else {
       EXPECT_EQ(outcome, c.outcome) << c.name;
       EXPECT_FALSE(run->localDataPresent()) << c.name;
@@ -207,6 +225,28 @@ TEST_F(AuthFlow, RestoreKeepsTheSessionOnlyForTransientFailures) {
     }
     harness_ = std::move(run);
   }
+}
+
+TEST_F(AuthFlow, ARestoreThatGetsNoAnswerInTimeStartsOfflineWithTheStoredSession) {
+  waitForTask(harness_->repository->signIn(kDemoPhone, kDemoPassword));
+  const auto stored = waitForTask(ApiSessionStore(keyring_).read());
+  ASSERT_TRUE(stored);
+  ScriptedAnswer answer;
+  answer.path = QStringLiteral("/api/auth/get-session");
+  answer.delayMs = 30'000;
+  server().script(answer);
+  const std::size_t asked = server().requests("GET", QStringLiteral("/api/auth/get-session")).size();
+
+  // Installed first: the repository takes its clock when it is made.
+  FakeTime time;
+  auto run = restart();
+  run->plantLocalData();
+  auto restoring = run->repository->restore();
+  ASSERT_TRUE(processEventsUntil(
+      [&] { return server().requests("GET", QStringLiteral("/api/auth/get-session")).size() > asked; }));
+  time.advance(9s);
+  EXPECT_EQ(waitForTask(std::move(restoring), 5s), SignInOutcome::signedIn(*stored));
+  EXPECT_TRUE(run->localDataPresent());
 }
 
 TEST_F(AuthFlow, RestoreOfARevokedTokenWipesAndStartsSignedOut) {

@@ -8,6 +8,8 @@
 #include "features/auth/application/auth_providers.h"
 #include "features/auth/application/session_controller.h"
 #include "support/event_loop.h"
+#include "support/in_memory_secure_store.h"
+#include "core/security/secure_store_provider.h"
 
 #include <gtest/gtest.h>
 
@@ -66,14 +68,37 @@ class SessionControllerTest : public ::testing::Test {
  protected:
   SessionControllerTest()
       : repository(std::make_shared<ScriptedAuthRepository>()),
-        container({authRepositoryProvider.overrideWithValue(std::shared_ptr<AuthRepository>(repository))}) {}
+        keyring(std::make_shared<InMemorySecureStore>()),
+        container({authRepositoryProvider.overrideWithValue(std::shared_ptr<AuthRepository>(repository)),
+                   secureStoreProvider.overrideWithValue(std::shared_ptr<SecureStore>(keyring))}) {}
 
   std::shared_ptr<SessionController> controller() { return container.read(sessionControllerProvider.notifier()); }
   AppGate gate() { return container.read(sessionControllerProvider); }
 
   std::shared_ptr<ScriptedAuthRepository> repository;
+  std::shared_ptr<InMemorySecureStore> keyring;
   ProviderContainer container;
 };
+
+TEST_F(SessionControllerTest, AKeyringThatCannotBeReadHoldsTheStartUntilARetry) {
+  keyring->failOn(QStringLiteral("talvio.session.v1"));
+  repository->restoreReleased.set(true);
+  repository->restoreOutcome = SignInOutcome::pendingApproval(requestWith(AccessRequestStatus::pending));
+  auto c = controller();
+  processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+  // Not signed out: the restore never ran over a keyring it could not read.
+  EXPECT_EQ(gate(), AppGate::starting());
+  c->retryStart();
+  processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_EQ(gate(), AppGate::starting());
+
+  keyring->clearFailures();
+  c->retryStart();
+  EXPECT_TRUE(processEventsUntil([&] { return gate() == AppGate::pendingApproval(); }));
+  // Once the start went on, a retry changes nothing.
+  c->retryStart();
+  EXPECT_EQ(gate(), AppGate::pendingApproval());
+}
 
 TEST_F(SessionControllerTest, ALateRestoreDoesNotOverrideASignIn) {
   auto c = controller();

@@ -42,7 +42,7 @@ class ChatListDao {
   }
 
   Stream<std::optional<QList<Item>>> watch(QString chatId) {
-    return db_.executor().watch({table_.name}, reader(chatId));
+    return db_.executor().watch(WatchScope::chat(table_.name, chatId), reader(chatId));
   }
 
   QCoro::Task<int> deleteForChats(QSet<QString> chatIds) {

@@ -48,7 +48,8 @@ QCoro::Task<std::optional<Chat>> ChatsDao::chat(QString id) {
 }
 
 Stream<std::optional<Chat>> ChatsDao::watchChat(QString id) {
-  return db_.executor().watch({TalvioSchema::cachedChats}, [id](SqlConnection& db) { return chatIn(db, id); });
+  return db_.executor().watch(WatchScope::row(TalvioSchema::cachedChats, id),
+                              [id](SqlConnection& db) { return chatIn(db, id); });
 }
 
 QCoro::Task<QList<Chat>> ChatsDao::chats() {
@@ -56,7 +57,13 @@ QCoro::Task<QList<Chat>> ChatsDao::chats() {
   co_return co_await std::move(work);
 }
 
-Stream<QList<Chat>> ChatsDao::watchChats() { return db_.executor().watch({TalvioSchema::cachedChats}, &ordered); }
+Stream<QList<Chat>> ChatsDao::watchChats() {
+  return db_.executor().watch(WatchScope::table(TalvioSchema::cachedChats), &ordered);
+}
+
+Stream<Watched<QList<Chat>>> ChatsDao::watchChatsWithChanges() {
+  return db_.executor().watchChanges(WatchScope::table(TalvioSchema::cachedChats), &ordered);
+}
 
 QCoro::Task<> ChatsDao::upsertChat(Chat chat) {
   auto work3 = db_.executor().run([chat](SqlConnection& db) { upsertChatIn(db, chat); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/db/watched.h"
 #include "core/utils/reactive/stream.h"
 #include "features/chats/domain/chat.h"
 
@@ -24,6 +25,8 @@ class ChatsDao {
   Stream<std::optional<Chat>> watchChat(QString id);
   QCoro::Task<QList<Chat>> chats();
   Stream<QList<Chat>> watchChats();
+  // The same, each list with the chats (by id) changed since the previous one.
+  Stream<Watched<QList<Chat>>> watchChatsWithChanges();
   // Inserts, or overwrites every column of the row with the same id.
   QCoro::Task<> upsertChat(Chat chat);
   // In one transaction: the table holds exactly `chats` afterwards.

@@ -453,7 +453,7 @@ QCoro::Task<std::optional<Message>> MessagesDao::messageById(QString serverId) {
 }
 
 Stream<std::optional<Message>> MessagesDao::watchByClientId(QString clientId) {
-  return db_.executor().watch({TalvioSchema::cachedMessages}, [clientId](SqlConnection& db) {
+  return db_.executor().watch(WatchScope::row(TalvioSchema::cachedMessages, clientId), [clientId](SqlConnection& db) {
     return decodeFirst(db.select(QStringLiteral("SELECT payload FROM cached_messages WHERE client_id = ?"), {clientId}));
   });
 }
@@ -514,8 +514,9 @@ QCoro::Task<QList<Message>> MessagesDao::messagesForChat(QString chatId, std::op
   co_return co_await std::move(work10);
 }
 
-Stream<QList<Message>> MessagesDao::watchMessagesForChat(QString chatId, std::optional<QDateTime> since) {
-  return db_.executor().watch({TalvioSchema::cachedMessages}, [chatId, since](SqlConnection& db) {
+namespace {
+std::function<QList<Message>(SqlConnection&)> threadQuery(const QString& chatId, const std::optional<QDateTime>& since) {
+  return [chatId, since](SqlConnection& db) {
     if (since) {
       return decodeAll(db.select(QStringLiteral("SELECT payload FROM cached_messages WHERE chat_id = ? AND "
                                                 "sent_at_ms >= ?") +
@@ -525,7 +526,18 @@ Stream<QList<Message>> MessagesDao::watchMessagesForChat(QString chatId, std::op
     return decodeAll(db.select(
         QStringLiteral("SELECT payload FROM cached_messages WHERE chat_id = ?") + kNewestFirst + QStringLiteral(" LIMIT ?"),
         {chatId, std::int64_t{kThreadWindow}}));
-  });
+  };
+}
+}  // namespace
+
+Stream<QList<Message>> MessagesDao::watchMessagesForChat(QString chatId, std::optional<QDateTime> since) {
+  return db_.executor().watch(WatchScope::chat(TalvioSchema::cachedMessages, chatId), threadQuery(chatId, since));
+}
+
+Stream<Watched<QList<Message>>> MessagesDao::watchMessagesForChatWithChanges(QString chatId,
+                                                                             std::optional<QDateTime> since) {
+  return db_.executor().watchChanges(WatchScope::chat(TalvioSchema::cachedMessages, chatId),
+                                     threadQuery(chatId, since));
 }
 
 QCoro::Task<QList<Message>> MessagesDao::matchingMessages(QString chatId, std::optional<QDateTime> before,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/db/watched.h"
 #include "core/utils/reactive/stream.h"
 #include "features/messages/domain/message.h"
 
@@ -59,6 +60,8 @@ class MessagesDao {
   QCoro::Task<QList<Message>> messagesForChat(QString chatId, std::optional<MessagesBefore> before, int limit);
   // Without `since` the newest 50 rows; with it, every row from then on.
   Stream<QList<Message>> watchMessagesForChat(QString chatId, std::optional<QDateTime> since = {});
+  // The same, each list with the chat's messages (by client id) changed since the previous one.
+  Stream<Watched<QList<Message>>> watchMessagesForChatWithChanges(QString chatId, std::optional<QDateTime> since = {});
   // Up to 50 messages with a server id that pass `test`, newest first.
   QCoro::Task<QList<Message>> matchingMessages(QString chatId, std::optional<QDateTime> before,
                                                std::function<bool(const Message&)> test);

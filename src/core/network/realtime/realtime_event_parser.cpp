@@ -1,5 +1,6 @@
 #include "core/network/realtime/realtime_event_parser.h"
 
+#include "core/utils/json/iso_time.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/network/loose_json.h"
 
@@ -174,9 +175,9 @@ std::optional<QString> Fields::optionalString(const char* key) const {
 std::optional<QDateTime> Fields::optionalTime(const char* key) const {
   const auto text = optionalString(key);
   if (!text) return std::nullopt;
-  const QDateTime time = parseIsoDateTime(*text);
-  if (!time.isValid()) fail(QString::fromLatin1(key));
-  return time;
+  const auto time = parseIsoInstant(text->trimmed());
+  if (!time) fail(QString::fromLatin1(key));
+  return time->toUTC();
 }
 
 const nlohmann::json& Fields::object(const char* key) const {

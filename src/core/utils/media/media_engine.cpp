@@ -1,9 +1,8 @@
 #include "core/utils/media/media_engine.h"
 
 #include "core/diagnostics/developer_log.h"
+#include "core/utils/media/mpv_library.h"
 #include "core/utils/media/windows_com.h"
-
-#include <mpv/client.h>
 
 #include <clocale>
 #include <cstring>
@@ -27,18 +26,21 @@ ScopedMpvOptionOverrides::ScopedMpvOptionOverrides(std::map<QString, QString> op
 ScopedMpvOptionOverrides::~ScopedMpvOptionOverrides() { optionOverrides() = std::move(previous_); }
 
 void initialiseMediaEngine() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    const unsigned long loaded = mpv_client_api_version();
-    if ((loaded >> 16) != (MPV_CLIENT_API_VERSION >> 16)) {
-      developerLog(kLogName, LogLevel::warning,
-                   QStringLiteral("libmpv speaks client API %1.%2, built for %3.%4")
-                       .arg(loaded >> 16)
-                       .arg(loaded & 0xffff)
-                       .arg(MPV_CLIENT_API_VERSION >> 16)
-                       .arg(MPV_CLIENT_API_VERSION & 0xffff));
-    }
-  });
+  // The library itself opens with the first player; it speaks our API or not.
+  if (const MpvLibrary* library = MpvLibrary::loaded()) {
+    static std::once_flag once;
+    std::call_once(once, [library] {
+      const unsigned long loaded = library->clientApiVersion();
+      if ((loaded >> 16) != (MPV_CLIENT_API_VERSION >> 16)) {
+        developerLog(kLogName, LogLevel::warning,
+                     QStringLiteral("libmpv speaks client API %1.%2, built for %3.%4")
+                         .arg(loaded >> 16)
+                         .arg(loaded & 0xffff)
+                         .arg(MPV_CLIENT_API_VERSION >> 16)
+                         .arg(MPV_CLIENT_API_VERSION & 0xffff));
+      }
+    });
+  }
   const char* numeric = std::setlocale(LC_NUMERIC, nullptr);
   if (!numeric || std::strcmp(numeric, "C") != 0) std::setlocale(LC_NUMERIC, "C");
 }
@@ -65,6 +67,7 @@ void keepComApartmentForMpv(const std::function<std::int32_t()>& addApartmentRef
 }
 
 std::unique_ptr<MpvPlayer> newMpvPlayer(std::optional<MpvConfiguration> configuration) {
+  MpvLibrary::get();
   initialiseMediaEngine();
   keepComApartmentForMpv();
   MpvConfiguration chosen = configuration ? std::move(*configuration) : MpvConfiguration::defaults();

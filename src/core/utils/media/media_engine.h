@@ -13,14 +13,16 @@ namespace talvio {
 
 // Prepares the process for libmpv: its numeric locale must be "C" (Qt sets the
 // user's locale at start), and the loaded libmpv must speak our client API.
-// The one-time checks run once; the locale is set again at every call, as a
-// library may have changed it since. UI thread only.
+// libmpv itself opens with the first player (MpvLibrary); the version check
+// runs once after that, the locale is set again at every call, as a library
+// may have changed it since. UI thread only.
 void initialiseMediaEngine();
 
 // The one way the application makes a media player: initialises the engine,
 // keeps a COM apartment for the calling thread, then creates the player with
 // `configuration`, or MpvConfiguration::defaults() without one, with any
-// ScopedMpvOptionOverrides applied. Throws MpvError when the engine cannot start.
+// ScopedMpvOptionOverrides applied. Throws MpvError when the engine cannot start,
+// also when libmpv is not installed.
 std::unique_ptr<MpvPlayer> newMpvPlayer(std::optional<MpvConfiguration> configuration = std::nullopt);
 
 // Engine options applied over every configuration that newMpvPlayer() uses,

@@ -1,12 +1,11 @@
 #include "core/utils/media/mpv_player.h"
 
 #include "core/utils/media/media_engine.h"
+#include "core/utils/media/mpv_library.h"
 #include "core/utils/reactive/stream_await.h"
 
 #include <QPointer>
 #include <QtConcurrent>
-
-#include <mpv/client.h>
 
 #include <deque>
 #include <list>
@@ -14,6 +13,9 @@
 namespace talvio {
 
 namespace {
+
+// Only reached through a player, which exists once the library is open.
+const MpvLibrary& engine() { return *MpvLibrary::loaded(); }
 
 // Reply ids of the properties every player follows.
 enum Observed : std::uint64_t {
@@ -137,7 +139,7 @@ class NodeBuilder {
 // Owns the result node of a synchronous call.
 struct NodeResult {
   mpv_node node{};
-  ~NodeResult() { mpv_free_node_contents(&node); }
+  ~NodeResult() { engine().freeNodeContents(&node); }
 };
 
 std::chrono::microseconds fromSeconds(double seconds) {
@@ -170,40 +172,43 @@ void check(int code, const char* operation) {
 }  // namespace
 
 MpvError::MpvError(int code, const QString& operation)
-    : std::runtime_error(
-          QStringLiteral("mpv: %1: %2")
-              .arg(operation, QString::fromUtf8(mpv_error_string(code)))
-              .toStdString()),
-      code_(code) {}
+    : MpvError(code, operation,
+               MpvLibrary::loaded() ? QString::fromUtf8(engine().errorString(code))
+                                    : QStringLiteral("error %1").arg(code)) {}
+
+MpvError::MpvError(int code, const QString& operation, const QString& detail)
+    : std::runtime_error(QStringLiteral("mpv: %1: %2").arg(operation, detail).toStdString()), code_(code) {}
 
 void MpvPlayer::HandleDeleter::operator()(mpv_handle* handle) const {
   // Under libmpv's own lock: once this returns, no wake-up is running or will come.
-  mpv_set_wakeup_callback(handle, nullptr, nullptr);
-  mpv_terminate_destroy(handle);
+  engine().setWakeupCallback(handle, nullptr, nullptr);
+  engine().terminateDestroy(handle);
 }
 
 MpvPlayer::MpvPlayer(MpvConfiguration configuration, QObject* parent)
     : QObject(parent), configuration_(std::move(configuration)) {
+  // The first player opens the library; without it this throws.
+  MpvLibrary::get();
   // libmpv refuses to start under a locale with another decimal separator.
   initialiseMediaEngine();
-  handle_.reset(mpv_create());
+  handle_.reset(engine().create());
   if (!handle_) throw MpvError(MPV_ERROR_NOMEM, QStringLiteral("creating the player"));
   mpv_handle* mpv = handle_.get();
   for (const auto& [name, value] : configuration_.options) {
-    const int code = mpv_set_option_string(mpv, name.toUtf8().constData(), value.toUtf8().constData());
+    const int code = engine().setOptionString(mpv, name.toUtf8().constData(), value.toUtf8().constData());
     if (code < 0) throw MpvError(code, QStringLiteral("setting the option ") + name);
   }
-  check(mpv_request_log_messages(mpv, configuration_.logLevel.toUtf8().constData()),
+  check(engine().requestLogMessages(mpv, configuration_.logLevel.toUtf8().constData()),
         "choosing the log level");
-  check(mpv_initialize(mpv), "starting the engine");
+  check(engine().initialize(mpv), "starting the engine");
 
-  check(mpv_observe_property(mpv, kTimePos, "time-pos", MPV_FORMAT_DOUBLE), "observing");
-  check(mpv_observe_property(mpv, kDuration, "duration", MPV_FORMAT_DOUBLE), "observing");
-  check(mpv_observe_property(mpv, kPause, "pause", MPV_FORMAT_FLAG), "observing");
-  check(mpv_observe_property(mpv, kEofReached, "eof-reached", MPV_FORMAT_FLAG), "observing");
-  check(mpv_observe_property(mpv, kWidth, "width", MPV_FORMAT_INT64), "observing");
-  check(mpv_observe_property(mpv, kHeight, "height", MPV_FORMAT_INT64), "observing");
-  mpv_set_wakeup_callback(mpv, &MpvPlayer::wakeUp, this);
+  check(engine().observeProperty(mpv, kTimePos, "time-pos", MPV_FORMAT_DOUBLE), "observing");
+  check(engine().observeProperty(mpv, kDuration, "duration", MPV_FORMAT_DOUBLE), "observing");
+  check(engine().observeProperty(mpv, kPause, "pause", MPV_FORMAT_FLAG), "observing");
+  check(engine().observeProperty(mpv, kEofReached, "eof-reached", MPV_FORMAT_FLAG), "observing");
+  check(engine().observeProperty(mpv, kWidth, "width", MPV_FORMAT_INT64), "observing");
+  check(engine().observeProperty(mpv, kHeight, "height", MPV_FORMAT_INT64), "observing");
+  engine().setWakeupCallback(mpv, &MpvPlayer::wakeUp, this);
 }
 
 MpvPlayer::~MpvPlayer() {
@@ -223,7 +228,7 @@ void MpvPlayer::wakeUp(void* context) {
 void MpvPlayer::drainEvents() {
   wakeUpPending_.store(false);
   while (handle_) {
-    mpv_event* event = mpv_wait_event(handle_.get(), 0);
+    mpv_event* event = engine().waitEvent(handle_.get(), 0);
     if (!event || event->event_id == MPV_EVENT_NONE) return;
     if (!handleEvent(*event)) return;
   }
@@ -251,7 +256,7 @@ bool MpvPlayer::handleEvent(const mpv_event& event) {
       Q_EMIT endFile(reason);
       if (!alive) return false;
       if (reason == EndFileReason::error) {
-        Q_EMIT error(QString::fromUtf8(mpv_error_string(code)));
+        Q_EMIT error(QString::fromUtf8(engine().errorString(code)));
         if (!alive) return false;
       }
       if (reason == EndFileReason::eof) return setCompleted(true);
@@ -372,7 +377,7 @@ mpv_handle* MpvPlayer::requireHandle(const char* operation) const {
 void MpvPlayer::loadFile(const QString& urlOrPath, const LoadOptions& options) {
   mpv_handle* mpv = requireHandle("loading the file");
   const int pause = options.play ? 0 : 1;
-  check(mpv_set_property(mpv, "pause", MPV_FORMAT_FLAG, const_cast<int*>(&pause)), "loading the file");
+  check(engine().setProperty(mpv, "pause", MPV_FORMAT_FLAG, const_cast<int*>(&pause)), "loading the file");
   QVariantMap command{{QStringLiteral("name"), QStringLiteral("loadfile")},
                       {QStringLiteral("url"), urlOrPath},
                       {QStringLiteral("flags"), QStringLiteral("replace")}};
@@ -383,7 +388,7 @@ void MpvPlayer::loadFile(const QString& urlOrPath, const LoadOptions& options) {
   NodeBuilder builder;
   mpv_node arguments = builder.build(command);
   NodeResult result;
-  check(mpv_command_node(mpv, &arguments, &result.node), "loading the file");
+  check(engine().commandNode(mpv, &arguments, &result.node), "loading the file");
 }
 
 void MpvPlayer::play() { setMpvProperty(QStringLiteral("pause"), false); }
@@ -403,7 +408,7 @@ QVariant MpvPlayer::mpvCommand(const QStringList& arguments) {
   NodeBuilder builder;
   mpv_node node = builder.build(QVariant(arguments));
   NodeResult result;
-  check(mpv_command_node(mpv, &node, &result.node), "running a command");
+  check(engine().commandNode(mpv, &node, &result.node), "running a command");
   return toVariant(result.node);
 }
 
@@ -411,13 +416,13 @@ void MpvPlayer::setMpvProperty(const QString& name, const QVariant& value) {
   mpv_handle* mpv = requireHandle("setting a property");
   NodeBuilder builder;
   mpv_node node = builder.build(value);
-  check(mpv_set_property(mpv, name.toUtf8().constData(), MPV_FORMAT_NODE, &node), "setting a property");
+  check(engine().setProperty(mpv, name.toUtf8().constData(), MPV_FORMAT_NODE, &node), "setting a property");
 }
 
 QVariant MpvPlayer::mpvProperty(const QString& name) const {
   mpv_handle* mpv = requireHandle("reading a property");
   NodeResult result;
-  if (mpv_get_property(mpv, name.toUtf8().constData(), MPV_FORMAT_NODE, &result.node) < 0) return {};
+  if (engine().getProperty(mpv, name.toUtf8().constData(), MPV_FORMAT_NODE, &result.node) < 0) return {};
   return toVariant(result.node);
 }
 
@@ -440,7 +445,7 @@ QCoro::Task<QVariant> MpvPlayer::mpvCommandAsync(QStringList arguments) {
   const std::uint64_t id = nextRequestId_++;
   NodeBuilder builder;
   mpv_node node = builder.build(QVariant(arguments));
-  check(mpv_command_node_async(mpv, id, &node), "running a command");
+  check(engine().commandNodeAsync(mpv, id, &node), "running a command");
   Reply reply = co_await awaitReply(id, QStringLiteral("running a command"));
   co_return reply.data;
 }
@@ -450,7 +455,7 @@ QCoro::Task<> MpvPlayer::setMpvPropertyAsync(QString name, QVariant value) {
   const std::uint64_t id = nextRequestId_++;
   NodeBuilder builder;
   mpv_node node = builder.build(value);
-  check(mpv_set_property_async(mpv, id, name.toUtf8().constData(), MPV_FORMAT_NODE, &node),
+  check(engine().setPropertyAsync(mpv, id, name.toUtf8().constData(), MPV_FORMAT_NODE, &node),
         "setting a property");
   co_await awaitReply(id, QStringLiteral("setting a property"));
 }
@@ -458,7 +463,7 @@ QCoro::Task<> MpvPlayer::setMpvPropertyAsync(QString name, QVariant value) {
 QCoro::Task<QVariant> MpvPlayer::mpvPropertyAsync(QString name) {
   mpv_handle* mpv = requireHandle("reading a property");
   const std::uint64_t id = nextRequestId_++;
-  check(mpv_get_property_async(mpv, id, name.toUtf8().constData(), MPV_FORMAT_NODE), "reading a property");
+  check(engine().getPropertyAsync(mpv, id, name.toUtf8().constData(), MPV_FORMAT_NODE), "reading a property");
   Reply reply = co_await awaitReply(id, QStringLiteral("reading a property"));
   co_return reply.data;
 }
@@ -466,17 +471,17 @@ QCoro::Task<QVariant> MpvPlayer::mpvPropertyAsync(QString name) {
 void MpvPlayer::observeProperty(const QString& name) {
   mpv_handle* mpv = requireHandle("observing a property");
   const std::uint64_t id = nextObserverId_++;
-  check(mpv_observe_property(mpv, id, name.toUtf8().constData(), MPV_FORMAT_NODE), "observing a property");
+  check(engine().observeProperty(mpv, id, name.toUtf8().constData(), MPV_FORMAT_NODE), "observing a property");
   observed_.emplace(id, name);
 }
 
 QFuture<void> MpvPlayer::disposeInBackground(std::unique_ptr<MpvPlayer> player) {
   if (!player) return QtFuture::makeReadyFuture();
   mpv_handle* handle = player->handle_.release();
-  if (handle) mpv_set_wakeup_callback(handle, nullptr, nullptr);
+  if (handle) engine().setWakeupCallback(handle, nullptr, nullptr);
   player.reset();
   if (!handle) return QtFuture::makeReadyFuture();
-  return QtConcurrent::run([handle] { mpv_terminate_destroy(handle); });
+  return QtConcurrent::run([handle] { engine().terminateDestroy(handle); });
 }
 
 }  // namespace talvio

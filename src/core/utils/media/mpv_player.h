@@ -26,6 +26,7 @@ namespace talvio {
 class MpvError : public std::runtime_error {
  public:
   MpvError(int code, const QString& operation);
+  MpvError(int code, const QString& operation, const QString& detail);
   int code() const noexcept { return code_; }
 
  private:

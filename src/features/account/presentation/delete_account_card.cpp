@@ -1,5 +1,6 @@
 #include "features/account/presentation/delete_account_card.h"
 
+#include "core/widgets/tl_card.h"
 #include "core/theme/talvio_icons.h"
 #include "core/theme/talvio_typography.h"
 #include "core/theme/theme_scope.h"
@@ -74,9 +75,7 @@ void DeleteAccountCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const TalvioColors c = TalvioColorsContext::colors(this);
-  painter.setPen(QPen(c.border, 1));
-  painter.setBrush(c.surface);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 15.5, 15.5);
+  TlCard::paintFrame(painter, rect(), c.border, c.surface);
   // Dividers in the 1 px gaps between rows.
   const auto* column = static_cast<QVBoxLayout*>(layout());
   for (int i = 1; i < column->count(); ++i) {

@@ -93,8 +93,7 @@ QCoro::Task<> AppLockController::load() {
 
 QCoro::Task<PinCheck> AppLockController::checkPin(QString pin) {
   auto self = shared_from_this();
-  co_await queue_.turn();
-  QueueTurn turn(queue_);
+  const auto turn = co_await queue_.acquire({});
   const AppLockOn* on = status().on();
   if (!on) co_return PinStoreFailed{};
   if (on->wait && on->wait->isRunning()) co_return PinWaiting{};
@@ -166,8 +165,7 @@ QCoro::Task<> AppLockController::resetAttempts() {
 
 QCoro::Task<bool> AppLockController::setPin(QString pin, std::optional<quint64> grant) {
   auto self = shared_from_this();
-  co_await queue_.turn();
-  QueueTurn turn(queue_);
+  const auto turn = co_await queue_.acquire({});
   if (!AppLockRules::isWellFormed(pin)) co_return false;
   // A new PIN replaces a set one only right after the current PIN was checked.
   const bool fromOff = status().is<AppLockOff>();
@@ -202,8 +200,7 @@ QCoro::Task<bool> AppLockController::setPin(QString pin, std::optional<quint64> 
 
 QCoro::Task<bool> AppLockController::turnOff() {
   auto self = shared_from_this();
-  co_await queue_.turn();
-  QueueTurn turn(queue_);
+  const auto turn = co_await queue_.acquire({});
   const auto known = policy();
   if (!known || known->appLockRequired) co_return false;
   // Only an open lock may be removed.
@@ -223,8 +220,7 @@ QCoro::Task<bool> AppLockController::turnOff() {
 
 QCoro::Task<bool> AppLockController::updateSettings(std::function<AppLockSettings(AppLockSettings)> change) {
   auto self = shared_from_this();
-  co_await queue_.turn();
-  QueueTurn turn(queue_);
+  const auto turn = co_await queue_.acquire({});
   std::optional<AppLockSettings> written;
   try {
     const auto stored = co_await inputs_.repository->readSettings();
@@ -282,9 +278,8 @@ QCoro::Task<BiometricResult> AppLockController::unlockWithBiometrics() {
   auto asked = prompt(QStringLiteral("Unlock Talvio"));
   const BiometricResult answer = co_await std::move(asked);
   if (answer == BiometricResult::success && !disposed_) {
-    co_await queue_.turn();
     {
-      QueueTurn turn(queue_);
+      const auto turn = co_await queue_.acquire({});
       co_await resetAttempts();
     }
     if (!disposed_) {

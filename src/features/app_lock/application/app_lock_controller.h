@@ -4,7 +4,7 @@
 #include "core/utils/lifecycle/app_lifecycle.h"
 #include "core/utils/reactive/value_stream.h"
 #include "core/utils/stopwatch.h"
-#include "features/app_lock/application/task_queue.h"
+#include "core/sync/keyed_serial_queue.h"
 #include "features/app_lock/domain/app_lock_repository.h"
 #include "features/app_lock/domain/app_lock_status.h"
 #include "features/app_lock/domain/biometric_authenticator.h"
@@ -87,7 +87,8 @@ class AppLockController : public std::enable_shared_from_this<AppLockController>
   Inputs inputs_;
   Clock& clock_;
   ValueStream<AppLockStatus> status_;
-  TaskQueue queue_;
+  // One line: PIN checks and attempt resets run one at a time, in order.
+  KeyedSerialQueue queue_;
   bool disposed_ = false;
   bool authenticating_ = false;
   std::optional<QDateTime> backgroundStart_;

@@ -34,21 +34,21 @@ std::optional<SecurityPolicy> currentPolicy(const Ref& ref) {
   return std::nullopt;
 }
 
-QCoro::Task<> loadInto(QCoro::Task<SecurityPolicy> load, std::shared_ptr<std::optional<SecurityPolicy>> out) {
+// A failed policy counts as none, also when it fails after the limit.
+QCoro::Task<std::optional<SecurityPolicy>> policyOrNone(QCoro::Task<SecurityPolicy> load) {
   try {
-    *out = co_await std::move(load);
+    co_return co_await std::move(load);
   } catch (...) {
-    // A failed policy counts as none.
+    co_return std::nullopt;
   }
 }
 
 QCoro::Task<std::optional<SecurityPolicy>> firstPolicy(Ref ref) {
   if (!ref.mounted()) co_return std::nullopt;
-  auto out = std::make_shared<std::optional<SecurityPolicy>>();
-  auto load = loadInto(ref.read(securityPolicyProvider.future()), out);
-  co_await waitAtMost(std::move(load), firstPolicyLimit);
-  const std::optional<SecurityPolicy> policy = *out;
-  co_return policy;
+  auto load = policyOrNone(ref.read(securityPolicyProvider.future()));
+  auto waiting = valueWithin(std::move(load), firstPolicyLimit);
+  const auto policy = co_await std::move(waiting);
+  co_return policy.value_or(std::nullopt);
 }
 
 }  // namespace

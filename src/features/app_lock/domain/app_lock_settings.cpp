@@ -1,5 +1,6 @@
 #include "features/app_lock/domain/app_lock_settings.h"
 
+#include "core/utils/json/iso_time.h"
 #include "core/domain/result.h"
 #include "features/policy/domain/duration_seconds_converter.h"
 
@@ -115,9 +116,9 @@ PinAttempts PinAttempts::fromJson(const nlohmann::json& json) {
   }
   if (const auto it = json.find("waitUntil"); it != json.end() && !it->is_null()) {
     if (!it->is_string()) throw std::invalid_argument("not a string: waitUntil");
-    const QDateTime time = QDateTime::fromString(QString::fromStdString(it->get<std::string>()), Qt::ISODateWithMs);
-    if (!time.isValid()) throw std::invalid_argument("not a date-time: waitUntil");
-    attempts.waitUntil = time.toUTC();
+    const auto time = parseIsoInstant(QString::fromStdString(it->get<std::string>()));
+    if (!time) throw std::invalid_argument("not a date-time: waitUntil");
+    attempts.waitUntil = time->toUTC();
   }
   return attempts;
 }

@@ -3,6 +3,9 @@
 #include "core/db/local_data_wiper.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/diagnostics/uncaught_errors.h"
+#include "core/security/secure_store_exception.h"
+#include "core/security/secure_store_keys.h"
+#include "core/security/secure_store_provider.h"
 #include "core/utils/reactive/stream_await.h"
 
 #include <QTimer>
@@ -34,6 +37,8 @@ BlockedReason blockedReasonOf(const SessionEvent& event) {
 AppGate SessionController::build(Ref& ref) {
   ref_ = ref;
   repository_ = ref.watch(authRepositoryProvider);
+  store_ = ref.read(secureStoreProvider);
+  heldByKeyring_ = false;
   lifetime_ += repository_->sessionEvents().listen([this](const SessionEvent& event) { onSessionEvent(event); });
   ref.onDispose([this] {
     // Answers that arrive for this build from now on are dropped.
@@ -48,6 +53,19 @@ AppGate SessionController::build(Ref& ref) {
 QCoro::Task<> SessionController::restore() {
   const LifetimeGuard alive = lifetime_.guard();
   auto repository = repository_;
+  auto store = store_;
+  // The keyring opens first, its prompt explained by the starting screen. A
+  // restore over a keyring that cannot be read would start signed out, wipe
+  // the local data and then fail to keep the next sign-in.
+  try {
+    // Built outside the co_await: its temporaries must not live across the suspension.
+    auto checking = store->containsKey(SecureStoreKeys::session);
+    co_await std::move(checking);
+  } catch (const SecureStoreException&) {
+    logWarning(QStringLiteral("the secure store cannot be used: "), std::current_exception());
+    if (alive && state() == AppGate::starting()) heldByKeyring_ = true;
+    co_return;
+  }
   std::optional<SignInOutcome> outcome;
   try {
     outcome = co_await repository->restore();
@@ -279,6 +297,12 @@ QCoro::Task<> SessionController::signOutWork() {
   };
   spawn(work(repository_, done));
   if (!done->value()) co_await firstWhere(done->watch(), [](bool finished) { return finished; });
+}
+
+void SessionController::retryStart() {
+  if (!heldByKeyring_ || !(state() == AppGate::starting())) return;
+  heldByKeyring_ = false;
+  spawn(restore());
 }
 
 void SessionController::backToSignIn() {

@@ -7,6 +7,7 @@
 #include "core/utils/reactive/value_stream.h"
 #include "features/auth/domain/account_change_end.h"
 #include "features/auth/domain/auth_form_error.h"
+#include "core/security/secure_store.h"
 #include "features/auth/domain/auth_repository.h"
 
 #include <QCoroTask>
@@ -41,6 +42,9 @@ class SessionController final : public Notifier<AppGate> {
   QCoro::Task<> signOut();
   QCoro::Task<> signOutAfterTooManyPinAttempts();
   void backToSignIn();
+  // Runs the restore again when it stopped at a keyring that could not be
+  // used (the gate then stays starting); ignored otherwise.
+  void retryStart();
 
  private:
 
@@ -55,6 +59,8 @@ class SessionController final : public Notifier<AppGate> {
   QCoro::Task<> wipeLocalData();
 
   std::shared_ptr<AuthRepository> repository_;
+  std::shared_ptr<SecureStore> store_;
+  bool heldByKeyring_ = false;
   Subscription accessRequestFollow_;
   // The sign-out under way; a sign-in waits for it.
   std::shared_ptr<ValueStream<bool>> pendingSignOut_;

@@ -209,20 +209,16 @@ QCoro::Task<Result<SignInOutcome>> ApiAuthRepository::accessRequestFor(QString p
 }
 
 QCoro::Task<std::optional<SignInOutcome>> ApiAuthRepository::resumeAccessRequest(PendingAccessRequest pending) {
-  auto answer = std::make_shared<std::optional<Result<std::optional<AccessRequest>>>>();
-  auto check = [](ApiAuthRepository* self, PendingAccessRequest request,
-                  std::shared_ptr<std::optional<Result<std::optional<AccessRequest>>>> out) -> QCoro::Task<> {
-    auto awaiting2 = self->checkAccessRequest(std::move(request));
-    out->emplace(co_await std::move(awaiting2));
-  };
-  bool inTime = false;
+  std::optional<Result<std::optional<AccessRequest>>> answer;
   try {
-    inTime = co_await waitAtMost(check(this, pending, answer), kStartupCheckLimit, clock_);
+    auto checking = checkAccessRequest(pending);
+    auto waiting = valueWithin(std::move(checking), kStartupCheckLimit, clock_);
+    answer = co_await std::move(waiting);
   } catch (...) {
-    inTime = false;
+    answer.reset();
   }
-  if (!inTime || !*answer || (*answer)->err()) co_return SignInOutcome::pendingApproval(pending.request);
-  const auto& value = (*answer)->ok()->value;
+  if (!answer || answer->err()) co_return SignInOutcome::pendingApproval(pending.request);
+  const auto& value = answer->ok()->value;
   if (!value) co_return std::nullopt;
   switch (value->status) {
     case AccessRequestStatus::rejected:

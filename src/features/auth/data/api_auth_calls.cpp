@@ -74,8 +74,11 @@ QCoro::Task<ApiAuthRepository::SessionCheck> ApiAuthRepository::fetchSession(QSt
   auto call = deps_.client->get(
       kSessionPath,
       [](const ApiResponse& response) {
+        // No body and "null" are answers without a session; anything else that is
+        // not an object (a portal's or a proxy's page) is not the backend's answer.
         const auto& body = response.body();
-        if (!body.is_object()) return AuthSessionResponseDto{};
+        if (body.is_null()) return AuthSessionResponseDto{};
+        if (!body.is_object()) throw std::runtime_error("the session answer is not a JSON object");
         return AuthSessionResponseDto::fromJson(body);
       },
       std::move(options), std::move(recover));

@@ -23,13 +23,6 @@ std::optional<QString> nonEmpty(const std::optional<QString>& text) {
   return std::nullopt;
 }
 
-// Only these let a start-up keep the stored session without the backend's word:
-// no answer, a time-out, a server error or a request to slow down.
-bool isTransient(const Err& failure, const std::optional<ApiError>& error) {
-  if (failure.failure.is<AppFailureNetwork>() || failure.failure.is<AppFailureRateLimited>()) return true;
-  return error && error->status && (*error->status >= 500 || *error->status == 429);
-}
-
 Session sessionOf(const ApiSessionDto& session, const ApiUserDto& user) {
   return Session{user.id, session.id, session.token, QString(), session.expiresAt.toUTC()};
 }
@@ -224,22 +217,18 @@ QCoro::Task<> ApiAuthRepository::runWipe() {
 }
 
 QCoro::Task<std::optional<SignInOutcome>> ApiAuthRepository::resume(Session stored) {
-  auto answer = std::make_shared<std::optional<SessionCheck>>();
-  auto check = [](ApiAuthRepository* self, QString token,
-                  std::shared_ptr<std::optional<SessionCheck>> out) -> QCoro::Task<> {
-    auto awaiting17 = self->fetchSession(token);
-    out->emplace(co_await std::move(awaiting17));
-  };
-  bool inTime = false;
+  std::optional<SessionCheck> answer;
   try {
-    inTime = co_await waitAtMost(check(this, stored.accessToken, answer), kStartupCheckLimit, clock_);
+    auto checking = fetchSession(stored.accessToken);
+    auto waiting = valueWithin(std::move(checking), kStartupCheckLimit, clock_);
+    answer = co_await std::move(waiting);
   } catch (...) {
-    inTime = false;
+    answer.reset();
   }
   // A time-out is a network failure: offline start.
-  if (!inTime || !*answer) co_return SignInOutcome::signedIn(stored);
+  if (!answer) co_return SignInOutcome::signedIn(stored);
 
-  const SessionCheck& checked = **answer;
+  const SessionCheck& checked = *answer;
   if (const Err* failure = checked.result.err()) {
     if (const auto& error = checked.error) {
       // A ban is a ban, also at start-up.
@@ -252,9 +241,14 @@ QCoro::Task<std::optional<SignInOutcome>> ApiAuthRepository::resume(Session stor
         co_return SignInOutcome::suspended();
       }
     }
-    if (isTransient(*failure, checked.error)) co_return SignInOutcome::signedIn(stored);
-    co_await rejectStoredSession();
-    co_return std::nullopt;
+    // Only the backend's word that the session is gone ends it. Anything else (a
+    // proxy's 403, a 404, a captive portal's page, a time-out) is the offline
+    // start: the user's messages and outbox must survive a bad network.
+    if (failure->failure.is<AppFailureSessionRevoked>()) {
+      co_await rejectStoredSession();
+      co_return std::nullopt;
+    }
+    co_return SignInOutcome::signedIn(stored);
   }
   const auto& confirmed = checked.result.ok()->value;
   if (!confirmed.user || !confirmed.session) {

@@ -1,5 +1,6 @@
 #include "features/auth/domain/auth_json.h"
 
+#include "core/utils/json/iso_time.h"
 #include "core/network/loose_json.h"
 
 namespace talvio {
@@ -47,9 +48,9 @@ QDateTime requiredTime(const nlohmann::json& object, const char* record, const c
 std::optional<QDateTime> optionalTime(const nlohmann::json& object, const char* record, const char* key) {
   const auto text = optionalString(object, record, key);
   if (!text) return std::nullopt;
-  const QDateTime parsed = parseIsoDateTime(*text);
-  if (!parsed.isValid()) fail(record, key);
-  return parsed.toUTC();
+  const auto parsed = parseIsoInstant(text->trimmed());
+  if (!parsed) fail(record, key);
+  return parsed->toUTC();
 }
 
 std::optional<bool> optionalBool(const nlohmann::json& object, const char* record, const char* key) {

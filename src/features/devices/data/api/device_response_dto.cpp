@@ -1,5 +1,6 @@
 #include "features/devices/data/api/device_response_dto.h"
 
+#include "core/utils/json/iso_time.h"
 #include "core/network/device_identity.h"
 #include "core/network/loose_json.h"
 
@@ -20,9 +21,9 @@ std::optional<QString> optionalText(const nlohmann::json& json, const char* key)
 std::optional<QDateTime> optionalTime(const nlohmann::json& json, const char* key) {
   const auto text = optionalText(json, key);
   if (!text) return std::nullopt;
-  const QDateTime time = parseIsoDateTime(*text);
-  if (!time.isValid()) throw DeviceFormatError(std::string("device: not a date-time: ") + key);
-  return time.toUTC();
+  const auto time = parseIsoInstant(text->trimmed());
+  if (!time) throw DeviceFormatError(std::string("device: not a date-time: ") + key);
+  return time->toUTC();
 }
 
 QString platformFromAgent(const QString& agent) {
