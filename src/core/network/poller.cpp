@@ -62,6 +62,8 @@ Stream<PollerCore::Value> PollerCore::watch() {
 
 std::optional<PollerCore::Value> PollerCore::held() const { return held_; }
 
+bool PollerCore::hasListener() const { return !disposed_ && streams_ && streams_->values.hasListener(); }
+
 milliseconds PollerCore::currentInterval() const {
   if (options_.socket && options_.socket->isConnected()) return std::max(interval_, socketPace);
   return interval_;

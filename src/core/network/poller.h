@@ -56,6 +56,8 @@ class PollerCore : public std::enable_shared_from_this<PollerCore> {
   void dispose();
   std::optional<Value> held() const;
   std::chrono::milliseconds currentInterval() const;
+  bool hasListener() const;
+  bool isPolling() const { return static_cast<bool>(inFlight_); }
 
  private:
   struct Fetching;
@@ -146,6 +148,10 @@ class Poller {
     return unwrap(*held);
   }
   std::chrono::milliseconds currentInterval() const { return core_->currentInterval(); }
+  // Whether the value stream has a listener.
+  bool hasListener() const { return core_->hasListener(); }
+  // Whether a poll is in flight.
+  bool isPolling() const { return core_->isPolling(); }
 
  private:
   static T unwrap(const detail::PollerCore::Value& value) { return *static_cast<const T*>(value.get()); }

@@ -7,6 +7,8 @@
 #include "core/network/realtime/realtime_connection_manager.h"
 #include "core/router/app_gate_inputs.h"
 #include "features/chats/application/chat_providers.h"
+#include "features/messages/application/message_providers.h"
+#include "features/messages/data/outbox_sender.h"
 
 namespace talvio {
 
@@ -23,6 +25,7 @@ const Provider<std::monostate> backgroundSyncProvider{
       if (auto manager = ref.watch(realtimeConnectionManagerProvider)) spawn(manager->start());
       // Building the triggers is all it takes: they listen from then on.
       ref.watch(chatRemovalTriggersProvider);
+      ref.watch(outboxSenderProvider)->start();
       return std::monostate{};
     }};
 

@@ -14,11 +14,10 @@ class OnlineSignal;
 extern const Provider<std::shared_ptr<OnlineSignal>> onlineSignalProvider;
 
 // Starts the background work that runs whenever a user is signed in, whatever
-// screen is open: the realtime connection manager and the chat removal
-// triggers. It follows the
-// session controller's own gate and starts nothing while that gate is not
-// signed in; it stops nothing either (the services follow the session
-// themselves). The root view watches it for the life of the app.
+// screen is open: the realtime connection manager, the chat removal triggers
+// and the outbox sender. It follows the session controller's own gate and
+// starts nothing while that gate is not signed in; it stops nothing either (the
+// services follow the session themselves). The root view watches it for the life of the app.
 extern const Provider<std::monostate> backgroundSyncProvider;
 
 }  // namespace talvio

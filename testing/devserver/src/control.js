@@ -9,6 +9,7 @@ const accessRequests = require('./handlers/access_requests');
 const chats = require('./handlers/chats');
 const hostile = require('./handlers/hostile');
 const people = require('./handlers/people');
+const messages = require('./handlers/messages');
 
 // User fields a test may change: account state and sign-in limits.
 const USER_FIELDS = ['banned', 'banExpires', 'mustChangePassword', 'maxDevices', 'accountStatus', 'password', 'lastActiveOwner'];
@@ -189,6 +190,16 @@ function createControlRouter(store, realtime) {
   router.add('POST', '/control/people', (ctx) => people.addPeople({ ...ctx, store }));
   router.add('POST', '/control/presence', (ctx) => people.setPresence({ ...ctx, store }, realtime));
   router.add('GET', '/control/reports', (ctx) => people.reports({ ...ctx, store }));
+  router.add('POST', '/control/messages', (ctx) => {
+    const b = body(ctx);
+    return messages.seedMessages(store, {
+      chatId: requiredString(b, 'chatId'),
+      count: nonNegativeInt(b, 'count', 0),
+      senderId: optionalString(b, 'senderId'),
+      deleted: b.deleted,
+    });
+  });
+  router.add('GET', '/control/messages/sent', (ctx) => messages.sentClientIds(store, ctx.query.chatId));
 
   router.add('GET', '/control/requests', (ctx) => filterRequests(store.requests, ctx.query));
   router.add('POST', '/control/requests/clear', () => {

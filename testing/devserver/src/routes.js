@@ -11,6 +11,7 @@ const policy = require('./handlers/policy');
 const devices = require('./handlers/devices');
 const chats = require('./handlers/chats');
 const people = require('./handlers/people');
+const messages = require('./handlers/messages');
 
 module.exports = [
   ['GET', '/', probe.get],
@@ -40,4 +41,20 @@ module.exports = [
   ['GET', '/api/v1/mobile/chats/:id', chats.get],
   ['PATCH', '/api/v1/mobile/chats/:id/settings', chats.updateSettings],
   ['POST', '/api/v1/mobile/chats/:id/read', chats.read],
+  ['GET', '/api/v1/mobile/chats/:chatId/messages/changes', messages.changes],
+  ['GET', '/api/v1/mobile/chats/:chatId/messages', messages.list],
+  ['POST', '/api/v1/mobile/chats/:chatId/messages', messages.send],
+  ['PATCH', '/api/v1/mobile/chats/:chatId/messages/:messageId', messages.edit],
+  ['DELETE', '/api/v1/mobile/chats/:chatId/messages/:messageId', messages.remove],
+  ['PUT', '/api/v1/mobile/chats/:chatId/messages/:messageId/reaction', messages.react],
+  ['DELETE', '/api/v1/mobile/chats/:chatId/messages/:messageId/reaction', messages.unreact],
+  ['GET', '/api/v1/mobile/chats/:chatId/messages/:messageId/reactions', messages.reactors],
+  ['POST', '/api/v1/mobile/chats/:chatId/messages/:messageId/forward', messages.forward],
+  ['POST', '/api/v1/mobile/chats/:chatId/messages/:messageId/pin', messages.pin],
+  ['DELETE', '/api/v1/mobile/chats/:chatId/messages/:messageId/pin', messages.unpin],
+  ['GET', '/api/v1/mobile/chats/:chatId/pins', messages.pins],
+  ['DELETE', '/api/v1/mobile/chats/:chatId/pins', messages.unpinAll],
+  ['GET', '/api/v1/mobile/chats/:chatId/search', messages.searchInChat],
+  ['GET', '/api/v1/mobile/search', messages.searchAll],
+  ['GET', '/api/v1/mobile/chats/:chatId/media', messages.media],
 ];

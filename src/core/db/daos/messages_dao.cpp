@@ -1,6 +1,7 @@
 #include "core/db/daos/messages_dao.h"
 
 #include "core/db/daos/dao_support.h"
+#include "core/diagnostics/developer_log.h"
 #include "core/db/daos/payload_json.h"
 #include "core/db/talvio_database.h"
 #include "core/db/talvio_schema.h"
@@ -35,16 +36,58 @@ bool isPendingStatus(MessageStatus status) {
 
 Message decode(const SqlRow& row) { return Message::fromJson(decodePayload(row.text(QStringLiteral("payload")))); }
 
+// One damaged row must not take its chat, its search or the outbox down with
+// it: it is skipped (and logged) wherever rows are read.
+std::optional<Message> tryDecode(const SqlRow& row) {
+  try {
+    return decode(row);
+  } catch (...) {
+    developerLog(QStringLiteral("talvio.db"), LogLevel::warning, QStringLiteral("skipped an unreadable message row: "),
+                 std::current_exception());
+    return std::nullopt;
+  }
+}
+
 QList<Message> decodeAll(const SqlRows& rows) {
   QList<Message> messages;
   messages.reserve(static_cast<qsizetype>(rows.size()));
-  for (const SqlRow& row : rows) messages.append(decode(row));
+  for (const SqlRow& row : rows) {
+    if (auto message = tryDecode(row)) messages.append(std::move(*message));
+  }
   return messages;
 }
 
 std::optional<Message> decodeFirst(const SqlRows& rows) {
-  if (rows.empty()) return std::nullopt;
-  return decode(rows.front());
+  for (const SqlRow& row : rows) {
+    if (auto message = tryDecode(row)) return message;
+  }
+  return std::nullopt;
+}
+
+int statusRank(MessageStatus status) {
+  switch (status) {
+    case MessageStatus::read:
+      return 2;
+    case MessageStatus::sent:
+      return 1;
+    case MessageStatus::sending:
+    case MessageStatus::failed:
+      return 0;
+  }
+  return 0;
+}
+
+// What an incoming copy may not take away from the stored one: a partial
+// payload (a realtime patch, a search hit) lacks the sent time, the sender, the
+// quote or the forward, and a late read must not move a status back.
+Message mergedOver(const Message& stored, Message incoming) {
+  if (incoming.senderId.isEmpty() && !stored.senderId.isEmpty()) incoming.senderId = stored.senderId;
+  if (toMs(incoming.sentAt) == 0 && toMs(stored.sentAt) != 0) incoming.sentAt = stored.sentAt;
+  if (!incoming.replyTo && stored.replyTo) incoming.replyTo = stored.replyTo;
+  if (!incoming.forwardedFrom && stored.forwardedFrom) incoming.forwardedFrom = stored.forwardedFrom;
+  if (statusRank(stored.status) > statusRank(incoming.status)) incoming.status = stored.status;
+  if (!incoming.seq && stored.seq) incoming.seq = stored.seq;
+  return incoming;
 }
 
 CachedMessagesCompanion companion(const Message& message) {
@@ -139,7 +182,9 @@ QList<Message> keepVoiceLengths(SqlConnection& db, const QList<Message>& message
   QHash<QString, Message> byServerId;
   auto index = [&](const SqlRows& rows) {
     for (const SqlRow& row : rows) {
-      const Message stored = decode(row);
+      const auto decoded = tryDecode(row);
+      if (!decoded) continue;
+      const Message& stored = *decoded;
       byClientId.insert(row.text(QStringLiteral("client_id")), stored);
       if (const auto serverId = row.optionalText(QStringLiteral("server_id"))) byServerId.insert(*serverId, stored);
     }
@@ -166,8 +211,27 @@ QList<Message> keepVoiceLengths(SqlConnection& db, const QList<Message>& message
   return result;
 }
 
+QList<Message> mergeWithStored(SqlConnection& db, const QList<Message>& messages) {
+  QStringList clientIds;
+  for (const Message& message : messages) clientIds.append(message.clientId);
+  QHash<QString, Message> stored;
+  for (const SqlRow& row : rowsWhereIn(db, QStringLiteral("client_id, payload"), QStringLiteral("client_id"), clientIds)) {
+    if (auto message = tryDecode(row)) stored.insert(row.text(QStringLiteral("client_id")), std::move(*message));
+  }
+  if (stored.isEmpty()) return messages;
+  QList<Message> result;
+  result.reserve(messages.size());
+  for (const Message& message : messages) {
+    const auto it = stored.constFind(message.clientId);
+    // A row that became local again (a retry) is the user's: only synced rows merge.
+    const bool merge = it != stored.constEnd() && !(isPendingStatus(message.status) && !it->id);
+    result.append(merge ? mergedOver(*it, message) : message);
+  }
+  return result;
+}
+
 void storeMatched(SqlConnection& db, const Matched& matched) {
-  QList<Message> messages = matched.messages;
+  QList<Message> messages = mergeWithStored(db, matched.messages);
   if (std::any_of(messages.begin(), messages.end(), lacksVoiceLength)) messages = keepVoiceLengths(db, messages);
   for (const QString& clientId : matched.replaced) {
     db.execute(QStringLiteral("DELETE FROM cached_messages WHERE client_id = ?"), {clientId});
@@ -183,7 +247,8 @@ QStringList newerThanPage(SqlConnection& db, const QString& chatId, std::int64_t
   const SqlRows rows = db.select(
       QStringLiteral("SELECT client_id, payload FROM cached_messages WHERE chat_id = ? AND seq > ?"), {chatId, seq});
   for (const SqlRow& row : rows) {
-    if (decode(row).senderId == senderId) kept.append(row.text(QStringLiteral("client_id")));
+    const auto message = tryDecode(row);
+    if (message && message->senderId == senderId) kept.append(row.text(QStringLiteral("client_id")));
   }
   return kept;
 }
@@ -252,7 +317,9 @@ QList<Positioned> pageAfter(SqlConnection& db, const QString& chatId, const std:
   args.append(std::int64_t{limit});
   QList<Positioned> page;
   for (const SqlRow& row : db.select(sql, args)) {
-    page.append(Positioned{decode(row), row.integer(QStringLiteral("sent_at_ms")), row.integer(QStringLiteral("seq_key")),
+    auto message = tryDecode(row);
+    if (!message) continue;
+    page.append(Positioned{std::move(*message), row.integer(QStringLiteral("sent_at_ms")), row.integer(QStringLiteral("seq_key")),
                            row.integer(QStringLiteral("local_id"))});
   }
   return page;
@@ -290,7 +357,9 @@ QList<Message> MessagesDao::messagesSentNearIn(SqlConnection& db, const QString&
   for (const SqlRow& row : rows) order.emplace_back(std::llabs(row.integer(QStringLiteral("sent_at_ms")) - timeMs), &row);
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   QList<Message> messages;
-  for (const auto& [distance, row] : order) messages.append(decode(*row));
+  for (const auto& [distance, row] : order) {
+    if (auto message = tryDecode(*row)) messages.append(std::move(*message));
+  }
   return messages;
 }
 
@@ -333,8 +402,34 @@ QCoro::Task<int> MessagesDao::deleteMessage(QString clientId) {
   return deleteWhere(db_, QStringLiteral("client_id = ?"), {clientId});
 }
 
-QCoro::Task<int> MessagesDao::deleteById(QString serverId) {
+QCoro::Task<int> MessagesDao::deleteById(QString serverId, std::optional<QString> chatId) {
+  if (chatId) return deleteWhere(db_, QStringLiteral("server_id = ? AND chat_id = ?"), {serverId, *chatId});
   return deleteWhere(db_, QStringLiteral("server_id = ?"), {serverId});
+}
+
+QCoro::Task<int> MessagesDao::failOrphanedSending() {
+  auto work = db_.executor().transaction([](SqlConnection& db) {
+    const SqlRows rows = db.select(QStringLiteral(
+        "SELECT client_id, payload FROM cached_messages WHERE status = 'sending' AND client_id NOT IN "
+        "(SELECT client_id FROM outbox)"));
+    QList<Message> failed;
+    QStringList unreadable;
+    for (const SqlRow& row : rows) {
+      if (auto message = tryDecode(row)) {
+        failed.append(message->withStatus(MessageStatus::failed));
+      } else {
+        unreadable.append(row.text(QStringLiteral("client_id")));
+      }
+    }
+    for (const QString& clientId : unreadable) {
+      db.execute(QStringLiteral("UPDATE cached_messages SET status = 'failed' WHERE client_id = ?"), {clientId});
+    }
+    for (const Message& message : failed) {
+      upsertColumns(db, cachedMessagesTable(), companion(message).toColumns(), QStringLiteral("client_id"));
+    }
+    return static_cast<int>(rows.size());
+  });
+  co_return co_await std::move(work);
 }
 
 QCoro::Task<int> MessagesDao::deleteSyncedForChat(QString chatId) {
@@ -481,7 +576,9 @@ QCoro::Task<QSet<QString>> MessagesDao::attachmentIdsForChats(QSet<QString> chat
         QStringLiteral("SELECT payload FROM cached_messages WHERE chat_id IN (%1)").arg(placeholders(chatIds.size())),
         idArgs(chatIds));
     for (const SqlRow& row : rows) {
-      for (const Attachment& attachment : decode(row).content.attachments()) ids.insert(attachment.id);
+      const auto message = tryDecode(row);
+      if (!message) continue;
+      for (const Attachment& attachment : message->content.attachments()) ids.insert(attachment.id);
     }
     return ids;
   });

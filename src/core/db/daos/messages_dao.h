@@ -41,7 +41,11 @@ class MessagesDao {
                                 bool openEnded = true);
 
   QCoro::Task<int> deleteMessage(QString clientId);
-  QCoro::Task<int> deleteById(QString serverId);
+  // With a chat id, only a row of that chat.
+  QCoro::Task<int> deleteById(QString serverId, std::optional<QString> chatId = {});
+  // "sending" rows that lost their outbox entry (a crash between writes of an
+  // older version, a wiped outbox) become "failed", so they can be retried.
+  QCoro::Task<int> failOrphanedSending();
   QCoro::Task<int> deleteSyncedForChat(QString chatId);
   QCoro::Task<int> deleteForChats(QSet<QString> chatIds);
 

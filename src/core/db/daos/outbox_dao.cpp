@@ -13,22 +13,30 @@ OutgoingMessage OutboxEntryMessage::message(const OutboxEntry& entry) {
   return OutgoingMessage::fromJson(decodePayload(entry.payload));
 }
 
-QCoro::Task<> OutboxDao::enqueue(OutgoingMessage message, QDateTime now) {
+void OutboxDao::enqueueIn(SqlConnection& db, const OutgoingMessage& message, const QDateTime& now) {
   const auto companion =
       OutboxCompanion::insert(message.clientId, message.chatId, encodePayload(message.toJson()), toMs(now));
-  auto work1 = db_.executor().run([companion](SqlConnection& db) {
-    upsertColumns(db, outboxTable(), companion.toColumns(), QStringLiteral("client_id"),
-                  {QStringLiteral("chat_id"), QStringLiteral("created_at_ms")});
-  });
+  upsertColumns(db, outboxTable(), companion.toColumns(), QStringLiteral("client_id"),
+                {QStringLiteral("chat_id"), QStringLiteral("created_at_ms")});
+}
+
+QCoro::Task<> OutboxDao::enqueue(OutgoingMessage message, QDateTime now) {
+  auto work1 = db_.executor().run([message, now](SqlConnection& db) { enqueueIn(db, message, now); });
   co_await std::move(work1);
 }
 
-QCoro::Task<QList<OutboxEntry>> OutboxDao::pending() {
-  auto work2 = db_.executor().run([](SqlConnection& db) {
-    QList<OutboxEntry> entries;
-    for (const SqlRow& row : db.select(QStringLiteral("SELECT * FROM outbox ORDER BY created_at_ms ASC LIMIT 1"))) {
-      entries.append(OutboxEntry::read(row));
+QCoro::Task<QList<OutboxEntry>> OutboxDao::pending(QSet<QString> skipChats) {
+  auto work2 = db_.executor().run([skipChats](SqlConnection& db) {
+    QString sql = QStringLiteral("SELECT * FROM outbox");
+    SqlArgs args;
+    if (!skipChats.isEmpty()) {
+      sql += QStringLiteral(" WHERE chat_id NOT IN (%1)").arg(placeholders(skipChats.size()));
+      args = idArgs(skipChats);
     }
+    // rowid breaks ties between entries of one millisecond in insertion order.
+    sql += QStringLiteral(" ORDER BY created_at_ms ASC, rowid ASC LIMIT 1");
+    QList<OutboxEntry> entries;
+    for (const SqlRow& row : db.select(sql, args)) entries.append(OutboxEntry::read(row));
     return entries;
   });
   co_return co_await std::move(work2);

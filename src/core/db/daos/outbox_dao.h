@@ -11,6 +11,7 @@
 
 namespace talvio {
 
+class SqlConnection;
 class TalvioDatabase;
 
 // The outgoing message an outbox entry holds; throws when its payload cannot be read.
@@ -27,8 +28,11 @@ class OutboxDao {
   // A queued client id only gets its payload rewritten: it keeps its place,
   // its attempts and its last error.
   QCoro::Task<> enqueue(OutgoingMessage message, QDateTime now);
-  // The oldest entry, or an empty list.
-  QCoro::Task<QList<OutboxEntry>> pending();
+  // The oldest entry outside `skipChats`, or an empty list.
+  QCoro::Task<QList<OutboxEntry>> pending(QSet<QString> skipChats = {});
+
+  // Worker-side step, for callers composing a transaction.
+  static void enqueueIn(SqlConnection& db, const OutgoingMessage& message, const QDateTime& now);
   QCoro::Task<int> dequeue(QString clientId);
   QCoro::Task<> markFailed(QString clientId, QString error);
   QCoro::Task<QStringList> clientIdsForChats(QSet<QString> chatIds);

@@ -64,6 +64,9 @@ std::optional<QDateTime> fromJson(const Json& value) {
   if (!value.is_string()) return std::nullopt;
   const auto time = parseIsoInstant(QString::fromStdString(value.get<std::string>()));
   if (!time) return std::nullopt;
+  // The backend speaks UTC: a time it sends without a zone is UTC, not this
+  // machine's local time.
+  if (time->timeSpec() == Qt::LocalTime) return QDateTime(time->date(), time->time(), Qt::UTC);
   return time->toUTC();
 }
 

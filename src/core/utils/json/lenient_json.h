@@ -97,7 +97,7 @@ struct LenientListConverter {
 
 // Time stamps of backend records.
 namespace LenientTimeConverter {
-// An ISO 8601 string as a UTC instant (a time without zone is local time);
+// An ISO 8601 string as a UTC instant (a time without zone is taken as UTC);
 // nothing for any other value or text.
 std::optional<QDateTime> fromJson(const Json& value);
 // "2024-05-01T10:20:30.000Z".

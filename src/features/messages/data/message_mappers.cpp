@@ -1,5 +1,7 @@
 #include "features/messages/data/message_mappers.h"
 
+#include "features/messages/application/mentions.h"
+
 #include "core/utils/json/strict_json.h"
 #include "features/media/data/media_mappers.h"
 #include "features/stickers/domain/sticker_image_uri.h"
@@ -376,6 +378,87 @@ std::optional<Message> sharedMediaMessageFromDto(const SharedMediaItemDto& item,
   message.id = item.messageId;
   message.seq = item.seq;
   return message;
+}
+
+namespace {
+
+constexpr qsizetype kMaxMentions = 25;
+constexpr qsizetype kMaxAlbumItems = 10;
+
+}  // namespace
+
+MessageTypeDto albumTypeOf(const AlbumContent& album) {
+  if (album.items.isEmpty() || album.items.size() > kMaxAlbumItems || album.isMixed()) return MessageTypeDto::unknown;
+  return album.videoCount() >= 1 ? MessageTypeDto::video : MessageTypeDto::image;
+}
+
+QList<MentionDto> mentionDtosFor(const QString& text, const std::set<QString>& mentionIds,
+                                 const MentionDisplayNames& names) {
+  QList<MentionDto> mentions;
+  if (mentionIds.empty()) return mentions;
+  MentionNames candidates;
+  for (const QString& id : mentionIds) {
+    const auto it = names.constFind(id);
+    if (it != names.constEnd()) candidates.append({id, *it});
+  }
+  for (const MentionRange& range : findMentions(text, candidates)) {
+    if (mentions.size() >= kMaxMentions) break;
+    mentions.append(MentionDto{range.userId, range.start, range.end - range.start});
+  }
+  return mentions;
+}
+
+EditMessageDto editMessageDtoFor(const QString& text, const std::optional<std::set<QString>>& mentionIds,
+                                 const MentionDisplayNames& names) {
+  EditMessageDto dto;
+  dto.text = text;
+  if (mentionIds) dto.mentions = mentionDtosFor(text, *mentionIds, names);
+  return dto;
+}
+
+std::optional<SendMessageDto> sendMessageDtoFor(const OutgoingMessage& message, const MentionDisplayNames& names) {
+  SendMessageDto dto;
+  dto.clientMessageId = message.clientId;
+  std::optional<QString> text;
+  const auto single = [&](MessageTypeDto type, const Attachment& attachment, const std::optional<QString>& caption) {
+    dto.type = type;
+    dto.mediaIds = QStringList{attachment.id};
+    text = caption;
+  };
+  if (const auto* c = message.content.as<TextContent>()) {
+    dto.type = MessageTypeDto::text;
+    text = c->text;
+  } else if (const auto* c = message.content.as<ImageContent>()) {
+    single(MessageTypeDto::image, c->attachment, c->caption);
+  } else if (const auto* c = message.content.as<VideoContent>()) {
+    single(MessageTypeDto::video, c->attachment, c->caption);
+  } else if (const auto* c = message.content.as<FileContent>()) {
+    single(MessageTypeDto::file, c->attachment, c->caption);
+  } else if (const auto* c = message.content.as<VoiceContent>()) {
+    single(MessageTypeDto::voice, c->attachment, std::nullopt);
+  } else if (const auto* c = message.content.as<StickerContent>()) {
+    dto.type = MessageTypeDto::sticker;
+    dto.stickerId = c->stickerId;
+  } else if (const auto* c = message.content.as<LocationContent>()) {
+    dto.type = MessageTypeDto::location;
+    dto.location = LocationDto{c->latitude, c->longitude, c->accuracyMeters};
+  } else if (const auto* c = message.content.as<AlbumContent>()) {
+    dto.type = albumTypeOf(*c);
+    QStringList ids;
+    for (const Attachment& item : c->items) ids.append(item.id);
+    dto.mediaIds = ids;
+    text = c->caption;
+  } else {
+    return std::nullopt;
+  }
+  if (dto.type == MessageTypeDto::unknown) return std::nullopt;
+  dto.text = unlessBlank(text);
+  if (dto.text && !message.mentions.empty()) {
+    QList<MentionDto> mentions = mentionDtosFor(*dto.text, message.mentions, names);
+    if (!mentions.isEmpty()) dto.mentions = mentions;
+  }
+  dto.replyToId = message.replyToId;
+  return dto;
 }
 
 }  // namespace talvio

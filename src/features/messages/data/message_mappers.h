@@ -4,12 +4,15 @@
 // message model. Pure: whatever the backend sends, each gives a value or none,
 // and a message that gives none is left out of the thread.
 
+#include "features/messages/data/api/dto/message_request_dtos.h"
 #include "features/messages/data/api/dto/message_response_dto.h"
 #include "features/messages/data/api/dto/reaction_list_dto.h"
 #include "features/messages/data/api/dto/shared_media_dto.h"
 #include "features/messages/domain/message.h"
+#include "features/messages/domain/outgoing_message.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -69,5 +72,21 @@ std::set<QString> mentionsFromDto(const QList<MentionDto>& mentions);
 QList<MessageReactor> reactorsFromDto(const ReactionListResponseDto& dto);
 // An image or video of a chat's shared media as a message; none for other kinds.
 std::optional<Message> sharedMediaMessageFromDto(const SharedMediaItemDto& item, const QString& chatId);
+
+
+// Display names of the people a text may mention, by user id.
+using MentionDisplayNames = QHash<QString, QString>;
+
+// The body of a send, or none when the content cannot go as one message
+// (system lines, call logs, albums that are empty, too large or mixed).
+std::optional<SendMessageDto> sendMessageDtoFor(const OutgoingMessage& message, const MentionDisplayNames& names);
+// Mentions go as a list (possibly empty) whenever ids are given.
+EditMessageDto editMessageDtoFor(const QString& text, const std::optional<std::set<QString>>& mentionIds,
+                                 const MentionDisplayNames& names);
+// The first 25 mentions of the ids that have a name, by position in the text.
+QList<MentionDto> mentionDtosFor(const QString& text, const std::set<QString>& mentionIds,
+                                 const MentionDisplayNames& names);
+// IMAGE or VIDEO for an album of 1 to 10 unmixed items; unknown otherwise.
+MessageTypeDto albumTypeOf(const AlbumContent& album);
 
 }  // namespace talvio

@@ -240,5 +240,61 @@ TEST_F(MessagesDaoTest, NearTimeLookupIncludesOneSecondEitherSide) {
   EXPECT_EQ(ids, (QStringList{QStringLiteral("close"), QStringLiteral("in")}));
 }
 
+TEST_F(MessagesDaoTest, APartialCopyNeverTakesAwayTheSenderTimeQuoteForwardOrStatus) {
+  Message full = message(QStringLiteral("srv-s1"), QStringLiteral("s1"), 5000, MessageStatus::read,
+                         QStringLiteral("original"), 9);
+  full.replyTo = QuotedMessage{QStringLiteral("s0"), PersonRef{QStringLiteral("u2"), QStringLiteral("Anna")},
+                               TextContent{QStringLiteral("quoted")}};
+  full.forwardedFrom = PersonRef{QStringLiteral("u3"), QStringLiteral("Bruno")};
+  resultOf(dao().upsertMessages({full}));
+
+  // A patch that knows only the id, the new text and an older status.
+  Message partial;
+  partial.clientId = QStringLiteral("srv-s1");
+  partial.chatId = QStringLiteral("c1");
+  partial.sentAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+  partial.status = MessageStatus::sent;
+  partial.content = TextContent{QStringLiteral("edited")};
+  partial.id = QStringLiteral("s1");
+  resultOf(dao().upsertMessages({partial}));
+
+  const auto stored = resultOf(dao().messageByClientId(QStringLiteral("srv-s1")));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->content, MessageContent(TextContent{QStringLiteral("edited")}));
+  EXPECT_EQ(stored->senderId, QStringLiteral("u1"));
+  EXPECT_EQ(stored->sentAt, full.sentAt);
+  EXPECT_EQ(stored->replyTo, full.replyTo);
+  EXPECT_EQ(stored->forwardedFrom, full.forwardedFrom);
+  EXPECT_EQ(stored->status, MessageStatus::read);
+  EXPECT_EQ(stored->seq, 9);
+}
+
+TEST_F(MessagesDaoTest, AnUnreadableRowIsSkippedInListsAndAbsentAlone) {
+  resultOf(dao().upsertMessages({message(QStringLiteral("a"), QStringLiteral("s1"), 1000, MessageStatus::sent,
+                                         QStringLiteral("hello one")),
+                                 message(QStringLiteral("b"), QStringLiteral("s2"), 2000, MessageStatus::sent,
+                                         QStringLiteral("hello two")),
+                                 message(QStringLiteral("c"), QStringLiteral("s3"), 3000, MessageStatus::sent,
+                                         QStringLiteral("hello three"))}));
+  resultOf(db_->executor().run([](SqlConnection& c) {
+    c.execute(QStringLiteral("UPDATE cached_messages SET payload = ? WHERE client_id = 'b'"), {QStringLiteral("{\"clientId\": 3")});
+  }));
+  QStringList listed;
+  for (const Message& m : resultOf(dao().messagesForChat(QStringLiteral("c1"), std::nullopt, 50))) listed.append(m.clientId);
+  EXPECT_EQ(listed, (QStringList{QStringLiteral("c"), QStringLiteral("a")}));
+  EXPECT_FALSE(resultOf(dao().messageByClientId(QStringLiteral("b"))).has_value());
+  EXPECT_FALSE(resultOf(dao().messageById(QStringLiteral("s2"))).has_value());
+  EXPECT_EQ(resultOf(dao().search(QStringLiteral("hello"))).size(), 2);
+  // Writing over it still works.
+  resultOf(dao().upsertMessages({message(QStringLiteral("b"), QStringLiteral("s2"), 2000)}));
+  EXPECT_TRUE(resultOf(dao().messageByClientId(QStringLiteral("b"))).has_value());
+}
+
+TEST_F(MessagesDaoTest, DeletingByServerIdCanBeLimitedToOneChat) {
+  resultOf(dao().upsertMessages({message(QStringLiteral("a"), QStringLiteral("s1"), 0)}));
+  EXPECT_EQ(resultOf(dao().deleteById(QStringLiteral("s1"), QStringLiteral("other"))), 0);
+  EXPECT_EQ(resultOf(dao().deleteById(QStringLiteral("s1"), QStringLiteral("c1"))), 1);
+}
+
 }  // namespace
 }  // namespace talvio

@@ -85,7 +85,11 @@ QCoro::Task<> ApiPolicyRepository::writeCache(SecurityPolicy policy) {
 }
 
 QCoro::Task<std::optional<SecurityPolicy>> ApiPolicyRepository::basePolicy() {
-  if (lastKnown_) co_return lastKnown_;
+  if (lastKnown_) {
+    // A copy of its own: g++ 12 returns a member named in co_return emptied.
+    const std::optional<SecurityPolicy> known = lastKnown_;
+    co_return known;
+  }
   if (auto held = poller_->value()) co_return held;
   const auto read = cachedRead_;
   co_return co_await read->get();

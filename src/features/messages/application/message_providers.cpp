@@ -1,0 +1,76 @@
+#include "features/messages/application/message_providers.h"
+
+#include "core/di/api_providers.h"
+#include "core/di/realtime_providers.h"
+#include "core/diagnostics/uncaught_errors.h"
+#include "core/sync/local_cache.h"
+#include "core/sync/local_cache_provider.h"
+#include "core/sync/sync_providers.h"
+#include "features/messages/data/api/api_message_repository.h"
+#include "features/messages/data/api/local_cache_message_context.h"
+#include "features/messages/data/cached_message_repository.h"
+#include "features/messages/data/outbox_sender.h"
+#include "features/messages/data/thread_watermarks.h"
+
+namespace talvio {
+
+const Provider<std::shared_ptr<ThreadWatermarks>> threadWatermarksProvider{
+    QStringLiteral("threadWatermarksProvider"), [](Ref& ref) {
+      // A new store starts with nothing known whole.
+      ref.watch(localCacheProvider);
+      return std::make_shared<ThreadWatermarks>();
+    }};
+
+const Provider<std::shared_ptr<ApiMessageRepository>> remoteMessageRepositoryProvider{
+    QStringLiteral("remoteMessageRepositoryProvider"), [](Ref& ref) {
+      ApiMessageRepository::Inputs inputs;
+      inputs.client = ref.watch(apiClientProvider);
+      inputs.monitor = ref.watch(connectionMonitorProvider);
+      auto cache = ref.watch(localCacheProvider);
+      inputs.context = std::make_shared<LocalCacheMessageContext>(cache);
+      auto identity = ref.watch(localCacheIdentityProvider);
+      inputs.viewerLookup = [identity]() -> QCoro::Task<std::optional<QString>> {
+        if (!identity || !identity->currentUserId) co_return std::nullopt;
+        auto asking = identity->currentUserId();
+        co_return co_await std::move(asking);
+      };
+      inputs.foreground = ref.watch(liveSignalProvider);
+      inputs.realtime = ref.watch(realtimeFeedProvider);
+      inputs.socket = ref.watch(socketSignalProvider);
+      inputs.watermarks = ref.watch(threadWatermarksProvider);
+      auto repository = ApiMessageRepository::create(std::move(inputs));
+      ref.onDispose([repository] { spawn(repository->dispose()); });
+      return repository;
+    }};
+
+const Provider<std::shared_ptr<OutboxSender>> outboxSenderProvider{
+    QStringLiteral("outboxSenderProvider"), [](Ref& ref) {
+      OutboxSender::Inputs inputs;
+      inputs.remote = ref.watch(remoteMessageRepositoryProvider);
+      inputs.cache = ref.watch(localCacheProvider);
+      inputs.online = ref.watch(onlineSignalProvider);
+      auto sender = std::make_shared<OutboxSender>(std::move(inputs));
+      ref.onDispose([sender] { spawn(sender->dispose()); });
+      return sender;
+    }};
+
+const Provider<std::shared_ptr<MessageRepository>> messageRepositoryProvider{
+    QStringLiteral("messageRepositoryProvider"), [](Ref& ref) -> std::shared_ptr<MessageRepository> {
+      auto remote = ref.watch(remoteMessageRepositoryProvider);
+      CachedMessageRepository::Inputs inputs;
+      inputs.remote = remote;
+      inputs.cache = ref.watch(localCacheProvider);
+      inputs.online = ref.watch(onlineSignalProvider);
+      inputs.outbox = ref.watch(outboxSenderProvider);
+      std::weak_ptr<ApiMessageRepository> weak = remote;
+      inputs.threadFailures = [weak](QString chatId) {
+        auto api = weak.lock();
+        return api ? api->threadFailures(chatId) : Stream<AppFailure>::empty();
+      };
+      inputs.watermarks = ref.watch(threadWatermarksProvider);
+      auto repository = std::make_shared<CachedMessageRepository>(std::move(inputs));
+      ref.onDispose([repository] { spawn(repository->dispose()); });
+      return repository;
+    }};
+
+}  // namespace talvio

@@ -1,0 +1,367 @@
+#include "features/messages/data/outbox_sender.h"
+
+#include "core/db/daos/messages_dao.h"
+#include "core/db/daos/outbox_dao.h"
+#include "core/db/talvio_database.h"
+#include "core/diagnostics/developer_log.h"
+#include "core/diagnostics/uncaught_errors.h"
+#include "core/network/online_signal.h"
+#include "core/sync/local_cache.h"
+#include "core/utils/clock.h"
+#include "core/utils/reactive/stream_await.h"
+#include "core/utils/reactive/stream_controller.h"
+#include "features/messages/data/attachment_uploader.h"
+#include "features/messages/domain/message_repository.h"
+
+#include <algorithm>
+
+namespace talvio {
+
+namespace {
+
+const QString kLog = QStringLiteral("talvio.outbox");
+const QString kUploadWaiting = QStringLiteral("upload_waiting");
+const QString kOffline = QStringLiteral("offline");
+const QString kNoAnswer = QStringLiteral("no_answer");
+const QString kTimeout = QStringLiteral("timeout");
+
+void log(const QString& text, std::exception_ptr error = {}) {
+  developerLog(kLog, LogLevel::warning, text, std::move(error));
+}
+
+QString typeNameOf(const AppFailure& failure) { return QStringLiteral("AppFailure.") + failure.code(); }
+
+}  // namespace
+
+// One send of one message: the last message its stream gave, and how it ended.
+struct OutboxSender::Attempt {
+  std::optional<Message> last;
+  bool ended = false;
+  bool timedOut = false;
+  std::exception_ptr error;
+  StreamController<bool> done;
+  Subscription subscription;
+  std::unique_ptr<TimerHandle> timer;
+};
+
+OutboxSender::OutboxSender(Inputs inputs)
+    : in_(std::move(inputs)), clock_(in_.clock ? *in_.clock : Clock::current()) {}
+
+OutboxSender::~OutboxSender() {
+  disposed_ = true;
+  onlineSubscription_.cancel();
+}
+
+bool OutboxSender::isOnline() const { return in_.online && in_.online->isOnline(); }
+
+void OutboxSender::start() {
+  if (started_ || disposed_) return;
+  started_ = true;
+  std::weak_ptr<OutboxSender> weak = weak_from_this();
+  spawn([](std::weak_ptr<OutboxSender> weak) -> QCoro::Task<> {
+    auto self = weak.lock();
+    if (!self) co_return;
+    try {
+      // A row left "sending" without an entry would wait for ever: it becomes
+      // "failed", so the user can retry or discard it.
+      auto db = co_await self->in_.cache->database();
+      auto failing = db->messagesDao().failOrphanedSending();
+      co_await std::move(failing);
+    } catch (...) {
+      log(QStringLiteral("could not check the outbox: "), std::current_exception());
+    }
+    if (self->disposed_) co_return;
+    if (self->in_.online) {
+      self->onlineSubscription_ = self->in_.online->watch().listen([weak](const bool& online) {
+        auto me = weak.lock();
+        if (me && online) me->kick();
+      });
+    }
+    self->kick();
+  }(weak));
+}
+
+void OutboxSender::kick() {
+  if (!started_ || disposed_ || !isOnline()) return;
+  retryTimer_.reset();
+  pendingRetry_.reset();
+  if (draining_) {
+    again_ = true;
+    return;
+  }
+  spawn(drain());
+}
+
+QCoro::Task<> OutboxSender::releaseAttachment(QString clientId) {
+  if (!in_.uploader) co_return;
+  auto releasing = in_.uploader->release(clientId);
+  co_await std::move(releasing);
+}
+
+QCoro::Task<> OutboxSender::dispose() {
+  disposed_ = true;
+  retryTimer_.reset();
+  pendingRetry_.reset();
+  onlineSubscription_.cancel();
+  co_return;
+}
+
+QCoro::Task<> OutboxSender::drain() {
+  auto self = shared_from_this();
+  draining_ = true;
+  do {
+    again_ = false;
+    retryNeeded_ = false;
+    QSet<QString> held;
+    std::exception_ptr failure;
+    try {
+      for (;;) {
+        auto stepping = sendNext(held);
+        if ((co_await std::move(stepping)) == Next::stop) break;
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) {
+      log(QStringLiteral("drain stopped: "), failure);
+      draining_ = false;
+      co_return;
+    }
+  } while (again_ && !disposed_ && isOnline());
+  draining_ = false;
+  if (retryNeeded_ && !disposed_ && isOnline()) scheduleRetry();
+}
+
+void OutboxSender::scheduleRetry() {
+  std::chrono::milliseconds delay = firstRetryDelay;
+  for (int i = 0; i < retryCount_; ++i) {
+    if (delay >= longestRetryDelay) break;
+    delay *= 2;
+  }
+  delay = std::min(delay, longestRetryDelay);
+  retryCount_ += 1;
+  log(QStringLiteral("no answer; sending again in %1 s").arg(delay.count() / 1000));
+  std::weak_ptr<OutboxSender> weak = weak_from_this();
+  pendingRetry_ = delay;
+  retryTimer_ = clock_.startTimer(delay, [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->pendingRetry_.reset();
+    self->kick();
+  });
+}
+
+QCoro::Task<> OutboxSender::failRow(QString clientId, std::optional<MessageContent> content) {
+  auto db = co_await in_.cache->database();
+  auto finding = db->messagesDao().messageByClientId(clientId);
+  const std::optional<Message> row = co_await std::move(finding);
+  if (!row) co_return;
+  Message failed = row->withStatus(MessageStatus::failed);
+  if (content) failed = failed.withContent(*content);
+  auto writing = db->messagesDao().upsertMessages({failed});
+  co_await std::move(writing);
+  auto refreshing = in_.cache->refreshPreview(row->chatId, true);
+  co_await std::move(refreshing);
+}
+
+QCoro::Task<OutboxSender::Next> OutboxSender::markAttempt(OutboxEntry entry, QString mark) {
+  auto db = co_await in_.cache->database();
+  auto marking = db->outboxDao().markFailed(entry.clientId, mark);
+  co_await std::move(marking);
+  co_return Next::holdChat;
+}
+
+QCoro::Task<OutboxSender::Next> OutboxSender::sendNext(QSet<QString>& held) {
+  if (disposed_ || !isOnline()) co_return Next::stop;
+  auto db = co_await in_.cache->database();
+  auto reading = db->outboxDao().pending(held);
+  const QList<OutboxEntry> entries = co_await std::move(reading);
+  if (entries.isEmpty()) co_return Next::stop;
+  const OutboxEntry entry = entries.first();
+
+  std::optional<OutgoingMessage> decoded;
+  std::exception_ptr unreadable;
+  try {
+    decoded = OutboxEntryMessage::message(entry);
+  } catch (...) {
+    unreadable = std::current_exception();
+  }
+  if (unreadable) {
+    log(QStringLiteral("dropped an unreadable entry: "), unreadable);
+    auto dequeuing = db->outboxDao().dequeue(entry.clientId);
+    co_await std::move(dequeuing);
+    // The row is still whole: failed, it can be retried from there.
+    auto failing = failRow(entry.clientId, std::nullopt);
+    co_await std::move(failing);
+    co_return Next::next;
+  }
+  OutgoingMessage message = *decoded;
+
+  auto finding = db->messagesDao().messageByClientId(entry.clientId);
+  const std::optional<Message> row = co_await std::move(finding);
+  if (!row || row->status != MessageStatus::sending) {
+    auto dequeuing = db->outboxDao().dequeue(entry.clientId);
+    co_await std::move(dequeuing);
+    co_return Next::next;
+  }
+  if (entry.attempts >= maxAttempts && (entry.lastError == kNoAnswer || entry.lastError == kTimeout)) {
+    log(QStringLiteral("gave up after %1 attempts").arg(entry.attempts));
+    auto dequeuing = db->outboxDao().dequeue(entry.clientId);
+    co_await std::move(dequeuing);
+    auto failing = failRow(entry.clientId, std::nullopt);
+    co_await std::move(failing);
+    co_return Next::next;
+  }
+
+  UploadStep step = UploadSkipped{};
+  if (in_.uploader) {
+    auto uploading = in_.uploader->upload(message);
+    step = co_await std::move(uploading);
+  } else if (hasLocalAttachment(message.content)) {
+    step = UploadRefused{AppFailure::validation(QStringLiteral("attachment"), QStringLiteral("not_uploaded")), {}};
+  }
+  if (disposed_) co_return Next::stop;
+
+  if (std::holds_alternative<UploadCancelled>(step)) {
+    auto dequeuing = db->outboxDao().dequeue(entry.clientId);
+    co_await std::move(dequeuing);
+    auto rereading = db->messagesDao().messageByClientId(entry.clientId);
+    const std::optional<Message> now = co_await std::move(rereading);
+    if (now && now->status == MessageStatus::sending) {
+      auto deleting = db->messagesDao().deleteMessage(entry.clientId);
+      co_await std::move(deleting);
+      auto refreshing = in_.cache->refreshPreview(now->chatId, true);
+      co_await std::move(refreshing);
+    }
+    auto releasing = releaseAttachment(entry.clientId);
+    co_await std::move(releasing);
+    co_return Next::next;
+  }
+  if (const auto* refused = std::get_if<UploadRefused>(&step)) {
+    log(QStringLiteral("upload refused: ") + typeNameOf(refused->failure));
+    const std::optional<MessageContent> content =
+        refused->message ? std::optional<MessageContent>(refused->message->content) : std::nullopt;
+    auto failing = failRow(entry.clientId, content);
+    co_await std::move(failing);
+    auto dequeuing = db->outboxDao().dequeue(entry.clientId);
+    co_await std::move(dequeuing);
+    co_return Next::next;
+  }
+  if (std::holds_alternative<UploadDeferred>(step)) {
+    // Waits for the uploader, holding back only its own chat.
+    auto marking = markAttempt(entry, kUploadWaiting);
+    co_await std::move(marking);
+    held.insert(entry.chatId);
+    co_return Next::holdChat;
+  }
+  Message current = *row;
+  if (const auto* ready = std::get_if<UploadReady>(&step)) {
+    message = ready->message;
+    auto storing = db->outboxDao().enqueue(message, in_.cache->now());
+    co_await std::move(storing);
+    auto rereading = db->messagesDao().messageByClientId(entry.clientId);
+    const std::optional<Message> now = co_await std::move(rereading);
+    if (!now || now->status != MessageStatus::sending) {
+      auto dequeuing = db->outboxDao().dequeue(entry.clientId);
+      co_await std::move(dequeuing);
+      auto releasing = releaseAttachment(entry.clientId);
+      co_await std::move(releasing);
+      co_return Next::next;
+    }
+    current = now->withContent(message.content);
+    auto writing = db->messagesDao().upsertMessages({current});
+    co_await std::move(writing);
+  }
+  auto delivering = deliver(entry, message, current);
+  const Next next = co_await std::move(delivering);
+  if (next == Next::holdChat) held.insert(entry.chatId);
+  co_return next;
+}
+
+QCoro::Task<OutboxSender::Next> OutboxSender::deliver(OutboxEntry entry, OutgoingMessage message, Message row) {
+  auto self = shared_from_this();
+  auto attempt = std::make_shared<Attempt>();
+  std::weak_ptr<Attempt> weak = attempt;
+  auto waiting = firstOf(attempt->done.stream());
+  const auto restartTimer = [this, weak] {
+    auto a = weak.lock();
+    if (!a) return;
+    a->timer = clock_.startTimer(in_.sendTimeout, [weak] {
+      auto a = weak.lock();
+      if (!a || a->ended) return;
+      a->timedOut = true;
+      a->ended = true;
+      // Cancelling aborts the request, so it is never in flight twice.
+      a->subscription.cancel();
+      a->done.add(true);
+    });
+  };
+  const auto finish = [weak] {
+    auto a = weak.lock();
+    if (!a || a->ended) return;
+    a->ended = true;
+    a->timer.reset();
+    a->done.add(true);
+  };
+  Subscription subscription = in_.remote->send(message).listen(
+      [weak, restartTimer](const Message& value) {
+        auto a = weak.lock();
+        if (!a || a->ended) return;
+        a->last = value;
+        restartTimer();
+      },
+      [weak, finish](std::exception_ptr error) {
+        if (auto a = weak.lock()) a->error = error;
+        finish();
+      },
+      [finish] { finish(); });
+  attempt->subscription = std::move(subscription);
+  if (!attempt->ended) restartTimer();
+  co_await std::move(waiting);
+  attempt->timer.reset();
+  attempt->subscription.cancel();
+
+  if (attempt->error) std::rethrow_exception(attempt->error);
+  if (attempt->timedOut) {
+    retryNeeded_ = true;
+    auto marking = markAttempt(entry, kTimeout);
+    co_return co_await std::move(marking);
+  }
+  if (disposed_) co_return Next::stop;
+  auto db = co_await in_.cache->database();
+  const std::optional<Message> last = attempt->last;
+  if (last && (last->status == MessageStatus::sent || last->status == MessageStatus::read)) {
+    Message confirmed = *last;
+    if (!confirmed.replyTo) confirmed.replyTo = row.replyTo;
+    confirmed.clientId = row.clientId;
+    auto confirming = db->messagesDao().confirmSent(confirmed);
+    co_await std::move(confirming);
+    auto dequeuing = db->outboxDao().dequeue(entry.clientId);
+    co_await std::move(dequeuing);
+    retryCount_ = 0;
+    auto refreshing = in_.cache->refreshPreview(row.chatId);
+    co_await std::move(refreshing);
+    if (!confirmed.content.attachments().isEmpty()) {
+      auto releasing = releaseAttachment(entry.clientId);
+      co_await std::move(releasing);
+    }
+    co_return Next::next;
+  }
+  if (last && last->status == MessageStatus::failed) {
+    if (!isOnline()) {
+      auto marking = db->outboxDao().markFailed(entry.clientId, kOffline);
+      co_await std::move(marking);
+      co_return Next::stop;
+    }
+    auto failing = failRow(entry.clientId, std::nullopt);
+    co_await std::move(failing);
+    auto dequeuing = db->outboxDao().dequeue(entry.clientId);
+    co_await std::move(dequeuing);
+    co_return Next::next;
+  }
+  retryNeeded_ = true;
+  auto marking = markAttempt(entry, kNoAnswer);
+  co_return co_await std::move(marking);
+}
+
+}  // namespace talvio
