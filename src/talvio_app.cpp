@@ -12,6 +12,7 @@
 #include "core/widgets/snack_bar_messenger.h"
 #include "core/widgets/tap_outside_dismisses_keyboard.h"
 #include "features/app_lock/presentation/app_lock_guard.h"
+#include "features/notifications/presentation/notifications_host.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_delegate.h"
 #include "l10n/app_localizations_scope.h"
@@ -23,6 +24,7 @@ namespace talvio {
 std::vector<PageWrapper> pageWrappers() {
   return {
       [](QWidget* page, ProviderContainer&) -> QWidget* { return new TapOutsideDismissesKeyboard(page); },
+      [](QWidget* page, ProviderContainer& container) -> QWidget* { return new NotificationsHost(page, container); },
       [](QWidget* page, ProviderContainer& container) -> QWidget* { return new DesktopShellHost(page, container); },
       [](QWidget* page, ProviderContainer& container) -> QWidget* { return new AppLockGuard(page, container); },
   };

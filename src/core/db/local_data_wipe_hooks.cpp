@@ -2,6 +2,8 @@
 
 #include "features/app_lock/application/app_lock_providers.h"
 #include "features/chats/application/chat_list_providers.h"
+#include "features/notifications/application/notification_providers.h"
+#include "features/messages/application/conversation_state.h"
 
 namespace talvio {
 
@@ -12,7 +14,11 @@ const Provider<std::shared_ptr<const LocalDataWipeHooks>> localDataWipeHooksProv
       hooks->recentsPrivacy = [](const Ref& ref) {
         return setRecentsPrivacy(ref.read(recentsPrivacyProvider), false);
       };
+      hooks->clearNotifications = [](const Ref& ref) { return ref.read(notificationPresenterProvider)->clearAll(); };
+      hooks->clearPhoneBadge = [](const Ref& ref) { return ref.read(phoneBadgeProvider)->clear(); };
       hooks->invalidatePerUserState = [](const Ref& ref) {
+        // Unsent texts are the previous user's too.
+        ref.invalidate(chatDraftsProvider);
         // The previous user's search text goes with their chats.
         ref.invalidate(chatListQueryProvider);
         // The new controller finds no PIN.

@@ -10,6 +10,8 @@ const chats = require('./handlers/chats');
 const hostile = require('./handlers/hostile');
 const people = require('./handlers/people');
 const messages = require('./handlers/messages');
+const groups = require('./handlers/groups');
+const notifications = require('./handlers/notifications');
 
 // User fields a test may change: account state and sign-in limits.
 const USER_FIELDS = ['banned', 'banExpires', 'mustChangePassword', 'maxDevices', 'accountStatus', 'password', 'lastActiveOwner'];
@@ -88,11 +90,16 @@ function createControlRouter(store, realtime) {
       throw httpError(400, 'INVALID_BODY', '"seed" must be "demo" or "empty"');
     }
     store.reset(seed);
+    notifications.reset(store);
     // Sockets of the previous test would otherwise hear the next test's events.
     realtime.drop(true);
     realtime.silence(false);
     return { ok: true, seed: store.seedName };
   });
+
+  router.add('POST', '/control/notifications/org-hides-previews', (ctx) =>
+    notifications.setOrgHidesPreviews(store, body(ctx).value === true));
+  router.add('GET', '/control/notifications/push-registrations', () => notifications.registrations(store));
 
   router.add('POST', '/control/script', (ctx) => {
     const entry = parseScript(body(ctx));
@@ -184,6 +191,20 @@ function createControlRouter(store, realtime) {
     const fields = isObject(b.fields) ? b.fields : {};
     if (!chats.updateChat(store, realtime, requiredString(b, 'chatId'), fields)) {
       throw httpError(404, 'NOT_FOUND', 'no such chat');
+    }
+    return { ok: true };
+  });
+  router.add('POST', '/control/groups/members', (ctx) => {
+    const b = body(ctx);
+    if (!groups.addGeneratedMembers(store, requiredString(b, 'chatId'), nonNegativeInt(b, 'count', 0), optionalString(b, 'role'))) {
+      throw httpError(404, 'NOT_FOUND', 'no such group');
+    }
+    return { ok: true };
+  });
+  router.add('POST', '/control/groups/role', (ctx) => {
+    const b = body(ctx);
+    if (!groups.setRoleQuietly(store, requiredString(b, 'chatId'), requiredString(b, 'userId'), requiredString(b, 'role'))) {
+      throw httpError(404, 'NOT_FOUND', 'no such member');
     }
     return { ok: true };
   });

@@ -12,6 +12,8 @@ const devices = require('./handlers/devices');
 const chats = require('./handlers/chats');
 const people = require('./handlers/people');
 const messages = require('./handlers/messages');
+const groups = require('./handlers/groups');
+const notifications = require('./handlers/notifications');
 
 module.exports = [
   ['GET', '/', probe.get],
@@ -34,6 +36,10 @@ module.exports = [
   ['POST', '/api/v1/mobile/access-requests/cancel', accessRequests.cancel],
   ['GET', '/api/v1/mobile/policy', policy.get],
   ['GET', '/api/v1/mobile/access-requests/enabled', policy.accessRequestsEnabled],
+  ['GET', '/api/v1/mobile/devices/current/notification-settings', notifications.getSettings],
+  ['PATCH', '/api/v1/mobile/devices/current/notification-settings', notifications.updateSettings],
+  ['PUT', '/api/v1/mobile/devices/current/push-token', notifications.putPushToken],
+  ['DELETE', '/api/v1/mobile/devices/current/push-token', notifications.deletePushToken],
   ['GET', '/api/v1/mobile/devices', devices.list],
   ['DELETE', '/api/v1/mobile/devices/other', devices.signOutOthers],
   ['DELETE', '/api/v1/mobile/devices/:id', devices.signOut],
@@ -57,4 +63,11 @@ module.exports = [
   ['GET', '/api/v1/mobile/chats/:chatId/search', messages.searchInChat],
   ['GET', '/api/v1/mobile/search', messages.searchAll],
   ['GET', '/api/v1/mobile/chats/:chatId/media', messages.media],
+  ['POST', '/api/v1/mobile/chats/groups', groups.create],
+  ['PATCH', '/api/v1/mobile/chats/:id', groups.update],
+  ['GET', '/api/v1/mobile/chats/:id/members', groups.members],
+  ['POST', '/api/v1/mobile/chats/:id/members', groups.addMembers],
+  ['DELETE', '/api/v1/mobile/chats/:id/members/:userId', groups.removeMember],
+  ['PATCH', '/api/v1/mobile/chats/:id/members/:userId', groups.setRole],
+  ['POST', '/api/v1/mobile/chats/:id/leave', groups.leave],
 ];

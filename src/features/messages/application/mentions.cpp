@@ -48,4 +48,94 @@ QList<MentionRange> findMentions(QStringView text, const MentionNames& names, bo
   return kept;
 }
 
+QString MentionQuery::toString() const {
+  return QStringLiteral("MentionQuery(%1, %2, \"%3\")").arg(start).arg(end).arg(query);
+}
+
+namespace {
+
+// The white space of the ECMAScript class \s.
+bool isMentionSpace(QChar c) {
+  const char16_t u = c.unicode();
+  return u == 0x09 || u == 0x0A || u == 0x0B || u == 0x0C || u == 0x0D || u == 0x20 || u == 0xA0 || u == 0x1680 ||
+         (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F || u == 0x3000 ||
+         u == 0xFEFF;
+}
+
+int rankOf(const QString& lowerName, const QString& key) {
+  if (key.isEmpty() || lowerName.startsWith(key)) return 0;
+  for (const QString& word : lowerName.split(QLatin1Char(' '))) {
+    if (!word.isEmpty() && word.startsWith(key)) return 1;
+  }
+  return 2;
+}
+
+}  // namespace
+
+std::optional<MentionQuery> activeMentionQuery(const MentionFieldValue& value) {
+  const qsizetype caret = value.selectionEnd;
+  if (value.selectionStart < 0 || value.selectionEnd < 0 || value.selectionStart != value.selectionEnd) {
+    return std::nullopt;
+  }
+  if (caret < 1 || caret > value.text.size()) return std::nullopt;
+  for (qsizetype n = caret - 1; n >= 0 && caret - n <= 65; --n) {
+    const QChar c = value.text[n];
+    if (isMentionSpace(c)) return std::nullopt;
+    if (c == QLatin1Char('@')) {
+      if (n > 0 && isWordCharacter(value.text[n - 1])) return std::nullopt;
+      return MentionQuery{n, caret, value.text.mid(n + 1, caret - n - 1)};
+    }
+  }
+  return std::nullopt;
+}
+
+int compareMentionMatches(const QString& a, const QString& b, const QString& query) {
+  const QString key = query.trimmed().toLower();
+  const QString lowerA = a.toLower();
+  const QString lowerB = b.toLower();
+  const int rankA = rankOf(lowerA, key);
+  const int rankB = rankOf(lowerB, key);
+  if (rankA != rankB) return rankA - rankB;
+  return QString::compare(lowerA, lowerB, Qt::CaseSensitive);
+}
+
+MentionFieldValue insertMention(const MentionFieldValue& value, const MentionQuery& query, const QString& name) {
+  const qsizetype start = std::clamp<qsizetype>(query.start, 0, value.text.size());
+  const qsizetype end = std::clamp<qsizetype>(query.end, start, value.text.size());
+  const QString withSpace = QLatin1Char('@') + name.trimmed() + QLatin1Char(' ');
+  const QString rest = value.text.mid(end);
+  const QString inserted = rest.startsWith(QLatin1Char(' ')) ? withSpace.chopped(1) : withSpace;
+  MentionFieldValue next;
+  next.text = value.text.left(start) + inserted + rest;
+  const qsizetype caret = std::min<qsizetype>(start + withSpace.size(), next.text.size());
+  next.selectionStart = caret;
+  next.selectionEnd = caret;
+  return next;
+}
+
+std::set<QString> resolveMentions(QStringView text, const QSet<QString>& picked,
+                                  const std::optional<QString>& currentUserId, const MentionNames& names,
+                                  const std::set<QString>& previous) {
+  QStringList candidates;
+  for (const QString& id : picked) candidates.append(id);
+  candidates.sort();
+  for (const QString& id : previous) {
+    if (!candidates.contains(id)) candidates.append(id);
+  }
+  MentionNames candidateNames;
+  for (const QString& id : candidates) {
+    for (const auto& entry : names) {
+      if (entry.first == id) {
+        candidateNames.append(entry);
+        break;
+      }
+    }
+  }
+  std::set<QString> result;
+  for (const MentionRange& range : findMentions(text, candidateNames, true)) result.insert(range.userId);
+  for (const MentionRange& range : findMentions(text, names, false)) result.insert(range.userId);
+  if (currentUserId) result.erase(*currentUserId);
+  return result;
+}
+
 }  // namespace talvio

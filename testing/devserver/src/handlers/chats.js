@@ -8,6 +8,7 @@ const { requireClientHeaders } = require('../client_headers');
 
 const PAGE_LIMIT = 100;
 const FOREVER = '9999-12-31T00:00:00.000Z';
+const DETAIL_MEMBERS = 200;
 
 function memberOf(chat, userId) {
   return chat.members.find((m) => m.userId === userId) || null;
@@ -112,22 +113,28 @@ function detail(store, chat, userId) {
     onlyAdminsCanPin: chat.onlyAdminsCanPin,
     pinnedCount: chat.pins.length,
     pinsUpdatedAt: chat.pinsUpdatedAt,
-    members: chat.members.map((m) => {
-      const user = store.user(m.userId) || {};
-      return {
-        id: m.userId,
-        name: user.name || '',
-        username: user.username || null,
-        jobTitle: user.jobTitle || null,
-        avatar: user.avatarUrl || null,
-        role: m.role,
-        joinedAt: m.joinedAt,
-        isOnline: Boolean(user.isOnline),
-        lastSeenAt: user.lastSeenAt || null,
-        banned: false,
-      };
-    }),
+    // The detail carries the first 200 members; the rest come page by page.
+    members: membersOf(store, chat).slice(0, DETAIL_MEMBERS),
   };
+}
+
+// Every member of a chat as the wire shows them.
+function membersOf(store, chat) {
+  return chat.members.map((m) => {
+    const user = store.user(m.userId) || {};
+    return {
+      id: m.userId,
+      name: user.name || '',
+      username: user.username || null,
+      jobTitle: user.jobTitle || null,
+      avatar: user.avatarUrl || null,
+      role: m.role,
+      joinedAt: m.joinedAt,
+      isOnline: Boolean(user.isOnline),
+      lastSeenAt: user.lastSeenAt || null,
+      banned: false,
+    };
+  });
 }
 
 function settingsOf(member) {
@@ -230,4 +237,4 @@ function updateChat(store, realtime, chatId, fields) {
   return true;
 }
 
-module.exports = { list, get, updateSettings, read, announceAdded, removeChat, updateChat };
+module.exports = { list, get, updateSettings, read, announceAdded, removeChat, updateChat, detailFor: detail, membersOf };

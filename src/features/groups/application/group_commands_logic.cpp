@@ -1,0 +1,98 @@
+#include "features/groups/application/group_commands_logic.h"
+
+#include "features/groups/application/group_actions.h"
+#include "l10n/app_localizations.h"
+
+namespace talvio {
+
+QString toString(MemberChoice choice) {
+  switch (choice) {
+    case MemberChoice::viewProfile:
+      return QStringLiteral("MemberChoice.viewProfile");
+    case MemberChoice::sendMessage:
+      return QStringLiteral("MemberChoice.sendMessage");
+    case MemberChoice::makeAdmin:
+      return QStringLiteral("MemberChoice.makeAdmin");
+    case MemberChoice::removeAdmin:
+      return QStringLiteral("MemberChoice.removeAdmin");
+    case MemberChoice::remove:
+      return QStringLiteral("MemberChoice.remove");
+  }
+  return {};
+}
+
+MemberMenuEntry memberMenuEntry(MemberChoice choice) {
+  switch (choice) {
+    case MemberChoice::viewProfile:
+      return {choice, QStringLiteral("View profile"), QStringLiteral("memberActions.viewProfile"), false};
+    case MemberChoice::sendMessage:
+      return {choice, QStringLiteral("Send message"), QStringLiteral("memberActions.sendMessage"), false};
+    case MemberChoice::makeAdmin:
+      return {choice, QStringLiteral("Make group admin"), QStringLiteral("memberActions.makeAdmin"), false};
+    case MemberChoice::removeAdmin:
+      return {choice, QStringLiteral("Remove as admin"), QStringLiteral("memberActions.removeAdmin"), false};
+    case MemberChoice::remove:
+      return {choice, QStringLiteral("Remove from group"), QStringLiteral("memberActions.remove"), true};
+  }
+  return {};
+}
+
+QList<MemberChoice> memberChoicesFor(const std::optional<QString>& myId, const std::optional<Chat>& chat,
+                                     const QList<GroupMemberView>& views, const GroupMemberView& tapped) {
+  if (tapped.isMe) return {};
+  std::optional<GroupRole> myRole;
+  if (chat) {
+    if (const auto* group = chat->kind.as<GroupChatKind>()) myRole = group->myRole;
+  }
+  QList<GroupMember> members;
+  for (const GroupMemberView& view : views) members.append(view.member);
+  const QList<MemberAction> actions = memberActionsFor(myId, members, myRole, tapped.member);
+  if (actions.isEmpty()) return {};
+  QList<MemberChoice> choices{MemberChoice::viewProfile, MemberChoice::sendMessage};
+  for (MemberAction action : actions) {
+    switch (action) {
+      case MemberAction::makeAdmin:
+        choices.append(MemberChoice::makeAdmin);
+        break;
+      case MemberAction::removeAdmin:
+        choices.append(MemberChoice::removeAdmin);
+        break;
+      case MemberAction::remove:
+        choices.append(MemberChoice::remove);
+        break;
+    }
+  }
+  return choices;
+}
+
+QString memberPersonName(const std::optional<GroupMemberView>& view, const AppLocalizations& texts) {
+  const QString name = view && view->person ? view->person->name : QString();
+  return displayPersonName(name, texts);
+}
+
+QString memberDisplayName(const GroupMemberView& view, const AppLocalizations& texts) {
+  if (view.isMe) return QStringLiteral("You");
+  return memberPersonName(view, texts);
+}
+
+QString leaveGroupBody(const QList<GroupMemberView>& views, const std::optional<QString>& myId, const AppLocalizations& texts) {
+  const std::optional<Succession> next = leaveSuccession(views, myId);
+  if (!next) return groupTexts::leaveGroupBodyDefault;
+  const QString name = memberPersonName(memberIn(views, next->userId), texts);
+  return next->role == GroupRole::owner ? texts.leaveGroupBodyNewOwner(name) : texts.leaveGroupBodyNewAdmin(name);
+}
+
+std::optional<QString> failureNote(const AppFailure& failure, const QString& otherwise) {
+  if (failure.is<AppFailureSessionRevoked>()) return std::nullopt;
+  if (failure.is<AppFailureNetwork>()) return groupTexts::noConnection;
+  return otherwise;
+}
+
+std::optional<QString> memberChangeNote(const Result<void>& result, const QString& success) {
+  const Err* err = result.err();
+  if (!err) return success;
+  if (err->failure.is<AppFailureForbidden>()) return groupTexts::onlyLeaders;
+  return failureNote(err->failure, groupTexts::didNotWork);
+}
+
+}  // namespace talvio

@@ -1,0 +1,80 @@
+#include "features/groups/application/group_forms.h"
+
+#include "features/groups/data/api_group_repository.h"
+
+#include <QTimer>
+#include <qcorosignal.h>
+
+namespace talvio {
+
+std::optional<QString> titleInputError(const QString& typed) {
+  const std::optional<AppFailure> failure = ApiGroupRepository::titleFailure(typed.trimmed());
+  if (!failure) return std::nullopt;
+  const auto* validation = failure->as<AppFailureValidation>();
+  return validation && validation->message == QStringLiteral("too_long") ? groupFormTexts::tooLong : groupFormTexts::enterName;
+}
+
+NewGroupFailure newGroupFailure(const AppFailure& failure) {
+  if (const auto* validation = failure.as<AppFailureValidation>(); validation && validation->field == QStringLiteral("title")) {
+    return {validation->message == QStringLiteral("too_long") ? groupFormTexts::tooLong : groupFormTexts::enterName, std::nullopt};
+  }
+  if (failure.is<AppFailureNotFound>() || failure.is<AppFailureForbidden>()) return {std::nullopt, groupFormTexts::newGroupUnreachable};
+  if (failure.is<AppFailureNetwork>()) return {std::nullopt, groupFormTexts::cannotConnect};
+  if (failure.is<AppFailureSessionRevoked>()) return {};
+  return {std::nullopt, groupFormTexts::notCreated};
+}
+
+std::optional<QString> addMembersFailure(const AppFailure& failure) {
+  if (const auto* validation = failure.as<AppFailureValidation>();
+      validation && validation->field == QStringLiteral("members") && validation->message == QStringLiteral("admins_only")) {
+    return groupFormTexts::addAdminsOnly;
+  }
+  if (failure.is<AppFailureForbidden>()) return groupFormTexts::noLongerMember;
+  if (failure.is<AppFailureNotFound>()) return groupFormTexts::addUnreachable;
+  if (failure.is<AppFailureNetwork>()) return groupFormTexts::cannotConnect;
+  if (failure.is<AppFailureSessionRevoked>()) return std::nullopt;
+  return groupFormTexts::notAdded;
+}
+
+QString editGroupFailure(const AppFailure& failure) {
+  if (failure.is<AppFailureNetwork>()) return groupFormTexts::noConnection;
+  if (failure.is<AppFailureForbidden>()) return groupFormTexts::editOnlyLeaders;
+  if (const auto* validation = failure.as<AppFailureValidation>()) {
+    return validation->message == QStringLiteral("too_long") ? groupFormTexts::tooLong : groupFormTexts::enterName;
+  }
+  return groupFormTexts::notSaved;
+}
+
+EditGroupPlan editGroupPlan(const GroupChatKind& group, const QString& trimmedTitle, bool onlyAdminsAdd, bool onlyAdminsPin) {
+  EditGroupPlan plan;
+  if (trimmedTitle != group.title) plan.title = trimmedTitle;
+  if (onlyAdminsAdd != group.onlyAdminsCanAddMembers) plan.onlyAdminsCanAddMembers = onlyAdminsAdd;
+  if (onlyAdminsPin != group.onlyAdminsCanPin) plan.onlyAdminsCanPin = onlyAdminsPin;
+  return plan;
+}
+
+QCoro::Task<Result<Chat>> createGroupAndWait(std::shared_ptr<GroupRepository> groups, std::shared_ptr<ChatRepository> chats,
+                                             QStringList memberIds, QString title, std::chrono::milliseconds wait) {
+  auto creating = groups->createGroup(std::move(memberIds), title.trimmed());
+  const Result<Chat> result = co_await std::move(creating);
+  const auto* ok = result.ok();
+  if (!ok || !chats) co_return result;
+  // The timer doubles as the "known now" signal: a listed chat restarts it at zero.
+  auto timer = std::make_shared<QTimer>();
+  timer->setSingleShot(true);
+  timer->setInterval(static_cast<int>(wait.count()));
+  bool known = false;
+  auto watching = chats->watchChat(ok->value.id).listen([&known, timer](const std::optional<Chat>& chat) {
+    if (!chat || known) return;
+    known = true;
+    timer->start(0);
+  });
+  if (!known) {
+    timer->start();
+    co_await qCoro(timer.get(), &QTimer::timeout);
+  }
+  watching.cancel();
+  co_return result;
+}
+
+}  // namespace talvio

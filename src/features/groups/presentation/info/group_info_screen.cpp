@@ -1,0 +1,351 @@
+#include "features/groups/presentation/info/group_info_screen.h"
+
+#include "core/diagnostics/uncaught_errors.h"
+#include "core/router/app_router.h"
+#include "core/router/app_routes.h"
+#include "core/router/screen_registry.h"
+#include "core/sync/load_failure.h"
+#include "core/theme/talvio_typography.h"
+#include "core/utils/clock.h"
+#include "core/widgets/tl_avatar.h"
+#include "core/widgets/tl_button.h"
+#include "core/widgets/tl_full_screen_state.h"
+#include "core/widgets/tl_loading_pill.h"
+#include "core/widgets/tl_text.h"
+#include "core/widgets/tl_top_bar.h"
+#include "features/chats/application/chat_list_entry.h"
+#include "features/groups/application/group_actions.h"
+#include "features/groups/application/group_commands_logic.h"
+#include "features/groups/application/group_providers.h"
+#include "features/groups/presentation/group_commands.h"
+#include "features/groups/presentation/shared/shared_items_list.h"
+#include "features/groups/presentation/widgets/group_widgets.h"
+#include "features/messages/application/conversation_state.h"
+#include "features/people/presentation/people_surface.h"
+#include "l10n/app_localizations.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace talvio {
+
+namespace {
+
+const ScreenRegistration groupInfoRegistration{
+    "groupInfo", [](const ScreenRequest& request) -> QWidget* {
+      AppRouter* router = &request.router;
+      GroupInfoView::Params params;
+      params.chatId = request.state.pathParameter(QStringLiteral("chatId"));
+      params.onClose = [router] {
+        if (router->canPop()) router->pop();
+      };
+      return new GroupInfoView(request.container, request.router, std::move(params));
+    }};
+
+const GroupChatKind* groupOf(const std::optional<Chat>& chat) { return chat ? chat->kind.as<GroupChatKind>() : nullptr; }
+
+int memberCountOf(const Chat& chat) {
+  const auto* group = chat.kind.as<GroupChatKind>();
+  return group ? static_cast<int>(group->memberCount) : 2;
+}
+
+}  // namespace
+
+GroupInfoView::GroupInfoView(ProviderContainer& container, AppRouter& router, Params params, QWidget* parent)
+    : QWidget(parent), container_(container), router_(router), params_(std::move(params)) {
+  setObjectName((params_.pane ? QStringLiteral("groupInfo.pane.") : QStringLiteral("groupInfo.screen.")) + params_.chatId);
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(0);
+  lifetime_ += container_.listen(
+      openChatProvider(params_.chatId),
+      [this](const AsyncValue<std::optional<Chat>>& value) {
+        const std::optional<Chat>* chat = value.valueOrNull();
+        if (!chat) return;
+        if (*chat == chat_ && body_) return;
+        chat_ = *chat;
+        gone_ = !chat_.has_value();
+        render();
+      },
+      true);
+  // The subtitle follows the member list (owner, online count).
+  lifetime_ += container_.listen(groupMemberViewsProvider(params_.chatId), [this](const AsyncValue<QList<GroupMemberView>>&) {
+    if (subtitle_) subtitle_->setText(subtitleLine());
+  });
+  if (!body_) render();
+}
+
+QString GroupInfoView::subtitleLine() const {
+  const AppLocalizations& texts = AppLocalizations::english();
+  if (!chat_) return {};
+  QString line = texts.chatHeaderMembers(memberCountOf(*chat_));
+  const AsyncValue<QList<GroupMemberView>> views = container_.read(groupMemberViewsProvider(chat_->id));
+  const auto* list = views.valueOrNull();
+  if (!list) return line;
+  if (params_.pane) {
+    for (const GroupMemberView& view : *list) {
+      if (view.member.role != GroupRole::owner) continue;
+      const QString owner = view.isMe ? QStringLiteral("You") : displayPersonName(view.person ? view.person->name : QString(), texts);
+      return texts.groupInfoOwnedBy(line, owner);
+    }
+    return line;
+  }
+  int online = 0;
+  for (const GroupMemberView& view : *list) online += (!view.isMe && view.presence && view.presence->isOnline) ? 1 : 0;
+  return online > 0 ? texts.chatHeaderMembersOnline(line, online) : line;
+}
+
+QWidget* GroupInfoView::buildHeader() {
+  const GroupChatKind* group = groupOf(chat_);
+  const bool leader = group && group->myRole.isAdministrator() && !gone_;
+  std::vector<QWidget*> actions;
+  if (leader) {
+    auto* edit = new TlButton(QString(), [this] { openEditGroup(this, container_, router_, params_.chatId); }, TlButtonVariant::plain,
+                              TlButtonSize::medium);
+    edit->setIcon(QStringLiteral("edit"));
+    edit->setLabel(std::nullopt);
+    edit->setAccessibleName(QStringLiteral("Edit group"));
+    edit->setKey(QStringLiteral("groupInfo.edit"));
+    actions.push_back(edit);
+  }
+  if (params_.pane) {
+    auto* close = new TlButton(QString(), params_.onClose, TlButtonVariant::plain, TlButtonSize::medium);
+    close->setIcon(QStringLiteral("x"));
+    close->setLabel(std::nullopt);
+    close->setAccessibleName(QStringLiteral("Close group info"));
+    close->setKey(QStringLiteral("detailsPane.close"));
+    actions.push_back(close);
+    return new TlTopBar({.title = QStringLiteral("Group info"), .showBack = false, .divider = true}, actions);
+  }
+  auto* bar = new TlTopBar({.title = QString(), .showBack = true, .divider = gone_}, actions);
+  bar->setOnBack(params_.onClose);
+  return bar;
+}
+
+void GroupInfoView::render() {
+  if (header_) {
+    column_->removeWidget(header_);
+    header_->deleteLater();
+  }
+  if (body_) {
+    column_->removeWidget(body_);
+    body_->deleteLater();
+    body_ = nullptr;
+  }
+  header_ = buildHeader();
+  column_->addWidget(header_);
+  if (gone_ && !params_.pane) {
+    body_ = new TlFullScreenState({.icon = QStringLiteral("users"),
+                                   .title = QStringLiteral("This group is not available"),
+                                   .body = QStringLiteral("You are no longer a member of this group, or it was deleted."),
+                                   .tone = TlStateTone::brand});
+    body_->setObjectName(QStringLiteral("groupInfo.gone"));
+  } else if (!chat_) {
+    body_ = new QWidget;
+  } else {
+    body_ = buildBody(*chat_);
+  }
+  column_->addWidget(body_, 1);
+}
+
+QWidget* GroupInfoView::buildBody(const Chat& chat) {
+  const AppLocalizations& texts = AppLocalizations::english();
+  const bool pane = params_.pane;
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(pane ? QStringLiteral("groupInfo.pane.list") : QStringLiteral("groupInfo.scroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* content = new PeopleSurface(ColorRole::surface);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, pane ? 20 : 0, 0, pane ? 20 : 0);
+  column->setSpacing(0);
+
+  // Identity.
+  const QString title = chatTitleOf(chat);
+  auto* identity = new QWidget(content);
+  auto* idColumn = new QVBoxLayout(identity);
+  idColumn->setContentsMargins(16, 0, 16, 16);
+  idColumn->setSpacing(0);
+  idColumn->addWidget(new TlAvatar(title, pane ? TlAvatarSize::lg : TlAvatarSize::xxl, true, false), 0, Qt::AlignHCenter);
+  idColumn->addSpacing(pane ? 8 : 12);
+  auto* name = new TlText(title, pane ? TalvioTypography::heading() : TalvioTypography::sectionTitle(), ColorRole::ink);
+  name->setAlignment(Qt::AlignHCenter);
+  name->setHeading(true);
+  name->setKey(QStringLiteral("groupInfo.title"));
+  idColumn->addWidget(name);
+  if (!pane) idColumn->addSpacing(4);
+  const QString line = subtitleLine();
+  auto* subtitle = new TlText(line, TalvioTypography::small(), ColorRole::inkMuted);
+  subtitle->setAlignment(Qt::AlignHCenter);
+  subtitle->setKey(QStringLiteral("groupInfo.subtitle"));
+  idColumn->addWidget(subtitle);
+  subtitle_ = subtitle;
+  column->addWidget(identity);
+  if (pane) column->addSpacing(4);
+
+  // Action tiles.
+  std::vector<GroupActionTile> tiles;
+  const bool muted = chat.isMutedAt(Clock::current().now());
+  const Chat shown = chat;
+  tiles.push_back({muted ? QStringLiteral("bell") : QStringLiteral("bell-off"), muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"),
+                   QStringLiteral("groupInfo.mute"), [this, shown] { spawn(toggleGroupMute(this, container_, shown)); }});
+  if (!pane) {
+    tiles.push_back({QStringLiteral("search"), QStringLiteral("Search"), QStringLiteral("groupInfo.search"),
+                     [this] { router_.go(AppRoutes::chat(params_.chatId)); }});
+  }
+  if (mayAddMembersTo(chat)) {
+    tiles.push_back({QStringLiteral("user-plus"), QStringLiteral("Add"), QStringLiteral("groupInfo.addMembers"),
+                     [this] { openAddMembers(this, container_, router_, params_.chatId); }});
+  }
+  if (!pane) {
+    tiles.push_back({QStringLiteral("logout"), QStringLiteral("Leave"), QStringLiteral("groupInfo.leave"), [this, shown] {
+                       spawn([](QCoro::Task<bool> task) -> QCoro::Task<> { co_await std::move(task); }(
+                           confirmLeaveGroup(this, container_, router_, shown)));
+                     }});
+  }
+  auto* tilesBox = new QWidget(content);
+  auto* tilesColumn = new QVBoxLayout(tilesBox);
+  tilesColumn->setContentsMargins(16, 0, 16, 16);
+  tilesColumn->addWidget(makeGroupActionTiles(tiles, pane, tilesBox));
+  column->addWidget(tilesBox);
+  column->addSpacing(pane ? 4 : 8);
+  if (!pane) column->addWidget(PeopleSurface::divider(content));
+
+  if (pane) {
+    column->addWidget(new GroupInfoMembers(container_, router_, params_.chatId, pane, content));
+  } else {
+    column->addSpacing(8);
+    column->addWidget(buildTabs(content));
+    if (tab_ == 0) column->addWidget(new GroupInfoMembers(container_, router_, params_.chatId, pane, content));
+  }
+  if (pane) {
+    column->addSpacing(8);
+    auto* leave = new TlButton(QStringLiteral("Leave group"), [this, shown] {
+      spawn([](QCoro::Task<bool> task) -> QCoro::Task<> { co_await std::move(task); }(confirmLeaveGroup(this, container_, router_, shown)));
+    }, TlButtonVariant::dangerText, TlButtonSize::desktop, content);
+    leave->setKey(QStringLiteral("groupInfo.leave"));
+    auto* leaveRow = new QHBoxLayout;
+    leaveRow->setContentsMargins(16, 0, 16, 0);
+    leaveRow->addWidget(leave, 0, Qt::AlignLeft);
+    column->addLayout(leaveRow);
+  }
+  column->addStretch(1);
+  scroll->setWidget(content);
+  if (pane || tab_ == 0) return scroll;
+  // A shared tab: its paged list fills the rest under the header.
+  auto* holder = new QWidget;
+  auto* stack = new QVBoxLayout(holder);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(0);
+  scroll->takeWidget();
+  scroll->deleteLater();
+  stack->addWidget(content);
+  static const SharedKind kinds[] = {SharedKind::media, SharedKind::files, SharedKind::voice};
+  ProviderContainer* container = &container_;
+  AppRouter* router = &router_;
+  const QString chatId = params_.chatId;
+  stack->addWidget(new SharedItemsList(container_, chatId, kinds[tab_ - 1],
+                                       [container, router, chatId](const Message& message) {
+                                         openSharedItem(*container, router, chatId, message);
+                                       }),
+                   1);
+  return holder;
+}
+
+QWidget* GroupInfoView::buildTabs(QWidget* parent) {
+  static const char* names[] = {"members", "media", "files", "voice"};
+  static const char* labels[] = {"Members", "Media", "Files", "Voice"};
+  auto* bar = new PeopleSurface(ColorRole::surface, PeopleSurface::Rule::bottom, 0, parent);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(0, 0, 0, 1);
+  row->setSpacing(0);
+  for (int i = 0; i < 4; ++i) {
+    auto* tab = new TlButton(QString::fromLatin1(labels[i]),
+                             [this, i] {
+                               if (tab_ == i) return;
+                               tab_ = i;
+                               QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
+                             },
+                             i == tab_ ? TlButtonVariant::secondary : TlButtonVariant::plain, TlButtonSize::medium, bar);
+    tab->setKey(QStringLiteral("groupInfo.tab.") + QString::fromLatin1(names[i]));
+    tab->setFullWidth(true);
+    row->addWidget(tab, 1);
+  }
+  return bar;
+}
+
+GroupInfoMembers::GroupInfoMembers(ProviderContainer& container, AppRouter& router, QString chatId, bool pane, QWidget* parent)
+    : QWidget(parent), container_(container), router_(router), chatId_(std::move(chatId)), pane_(pane) {
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, pane_ ? 20 : 0);
+  column_->setSpacing(0);
+  lifetime_ += container_.listen(groupMemberViewsProvider(chatId_), [this](const AsyncValue<QList<GroupMemberView>>&) { render(); },
+                                 true);
+}
+
+void GroupInfoMembers::render() {
+  while (QLayoutItem* item = column_->takeAt(0)) {
+    if (QWidget* widget = item->widget()) widget->deleteLater();
+    delete item;
+  }
+  const AppLocalizations& texts = AppLocalizations::english();
+  const AsyncValue<QList<GroupMemberView>> views = container_.read(groupMemberViewsProvider(chatId_));
+  const QList<GroupMemberView>* list = views.valueOrNull();
+  const QString chatId = chatId_;
+  ProviderContainer* container = &container_;
+  if (!list) {
+    if (LoadFailure::showsLoadFailure(views)) {
+      if (pane_) {
+        auto* heading = new QHBoxLayout;
+        heading->setContentsMargins(16, 0, 16, 0);
+        heading->addWidget(makePaneSectionHeading(QStringLiteral("Members")));
+        column_->addLayout(heading);
+      }
+      column_->addWidget(makeGroupMembersFailed(QStringLiteral("groupInfo.members"),
+                                                [container, chatId] { container->invalidate(chatMembersProvider(chatId)); }, pane_, this));
+    } else if (!pane_) {
+      auto* pill = new TlLoadingPill(QStringLiteral("Loading"), this);
+      column_->addWidget(pill, 0, Qt::AlignHCenter);
+    }
+    return;
+  }
+  if (pane_) {
+    auto* heading = new QHBoxLayout;
+    heading->setContentsMargins(16, 0, 16, 4);
+    heading->addWidget(makePaneSectionHeading(QStringLiteral("Members")));
+    column_->addLayout(heading);
+  }
+  const int shown = std::min<int>(GroupInfoView::shownMembers(pane_), static_cast<int>(list->size()));
+  for (int i = 0; i < shown; ++i) {
+    const GroupMemberView view = (*list)[i];
+    GroupMemberRowParams params;
+    params.member = view;
+    params.density = pane_ ? TlPersonRowDensity::compact : TlPersonRowDensity::regular;
+    params.showPresence = !pane_;
+    if (!view.isMe) {
+      params.onTap = [this, view] { spawn(openGroupMember(this, container_, router_, chatId_, view)); };
+      if (pane_) {
+        params.onSecondaryTap = [this, view](QPoint at) {
+          spawn(openGroupMember(this, container_, router_, chatId_, view, {}, QCursor::pos()));
+          (void)at;
+        };
+      }
+    }
+    column_->addWidget(makeGroupMemberRow(std::move(params), this));
+  }
+  const int count = static_cast<int>(list->size());
+  if (pane_ || count > shown) {
+    auto* all = new TlButton(texts.groupInfoViewAllMembers(count), [this] { openGroupMembers(this, container_, router_, chatId_); },
+                             pane_ ? TlButtonVariant::ghost : TlButtonVariant::secondary,
+                             pane_ ? TlButtonSize::desktop : TlButtonSize::large, this);
+    all->setKey(QStringLiteral("groupInfo.viewAllMembers"));
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(pane_ ? 4 : 16, pane_ ? 0 : 8, pane_ ? 4 : 16, pane_ ? 0 : 16);
+    if (!pane_) all->setFullWidth(true);
+    row->addWidget(all, pane_ ? 0 : 1, pane_ ? Qt::AlignLeft : Qt::Alignment());
+    column_->addLayout(row);
+  }
+}
+
+}  // namespace talvio

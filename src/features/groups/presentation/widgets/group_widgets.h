@@ -1,0 +1,51 @@
+#pragma once
+
+// Small views shared by the group screens: the member row, the failure box of
+// a member list and the action tiles.
+
+#include "core/widgets/tl_person_row.h"
+#include "features/groups/domain/group_member.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace talvio {
+
+class AppLocalizations;
+
+// "online" for the signed-in person and online members, else the last-seen text.
+QString memberPresenceText(const GroupMemberView& view, const AppLocalizations& texts);
+// "Owner", "Admin", none for a plain member.
+std::optional<QString> groupRoleLabel(GroupRole role);
+
+struct GroupMemberRowParams {
+  GroupMemberView member;
+  std::function<void()> onTap{};
+  std::function<void(QPoint)> onSecondaryTap{};
+  TlPersonRowDensity density = TlPersonRowDensity::regular;
+  bool showPresence = false;
+};
+
+// A TlPersonRow keyed "members.row.<userId>".
+TlPersonRow* makeGroupMemberRow(GroupMemberRowParams params, QWidget* parent = nullptr);
+
+// "Members did not load." with "Try again"; keyed "<prefix>.error".
+QWidget* makeGroupMembersFailed(const QString& keyPrefix, std::function<void()> onRetry, bool compact, QWidget* parent = nullptr);
+
+struct GroupActionTile {
+  QString icon;
+  QString label;
+  QString key;
+  std::function<void()> onTap;
+};
+
+// The tiles in one row, equal widths.
+QWidget* makeGroupActionTiles(const std::vector<GroupActionTile>& tiles, bool compact, QWidget* parent = nullptr);
+
+// A small muted heading of a pane section.
+QWidget* makePaneSectionHeading(const QString& text, QWidget* parent = nullptr);
+
+}  // namespace talvio

@@ -1,0 +1,399 @@
+#include "features/messages/presentation/chat_composer_view.h"
+
+#include "core/di/di.h"
+#include "core/domain/message_text.h"
+#include "core/domain/text_length_limit_formatter.h"
+#include "core/diagnostics/uncaught_errors.h"
+#include "core/widgets/snack_bar_messenger.h"
+#include "core/widgets/tl_avatar.h"
+#include "core/widgets/tl_composer.h"
+#include "core/widgets/tl_composer_banner.h"
+#include "core/widgets/tl_text.h"
+#include "core/theme/talvio_typography.h"
+#include "features/groups/application/group_providers.h"
+#include "features/messages/application/chat_thread.h"
+#include "features/messages/application/message_labels.h"
+#include "features/messages/application/message_providers.h"
+#include "features/messages/domain/message_repository.h"
+#include "features/people/application/current_user_provider.h"
+#include "l10n/app_localizations.h"
+#include "l10n/conversation_texts.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace talvio {
+
+namespace {
+
+// One member offered by the picker.
+class MentionOption final : public QWidget {
+ public:
+  MentionOption(const QString& userId, const QString& name, bool highlighted, std::function<void()> onPick)
+      : onPick_(std::move(onPick)) {
+    setObjectName(QStringLiteral("mention.option.") + userId);
+    setMinimumHeight(52);
+    setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(12);
+    row->addWidget(new TlAvatar(name, TlAvatarSize::sm));
+    auto* label = new TlText(name, TalvioTypography::body(), ColorRole::ink);
+    label->setMaxLines(1);
+    row->addWidget(label, 1);
+    setAutoFillBackground(highlighted);
+    if (highlighted) {
+      QPalette palette = this->palette();
+      palette.setColor(QPalette::Window, QColor(0, 0, 0, 20));
+      setPalette(palette);
+    }
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent*) override {
+    if (onPick_) onPick_();
+  }
+
+ private:
+  std::function<void()> onPick_;
+};
+
+bool canSend(const QString& text) {
+  return !text.trimmed().isEmpty() && messageTextLength(text) <= ChatComposerView::textLimit;
+}
+
+}  // namespace
+
+ChatComposerView::ChatComposerView(ProviderContainer& container, QString chatId, QWidget* parent)
+    : QWidget(parent), container_(container), chatId_(std::move(chatId)) {
+  setObjectName(QStringLiteral("chat.composerView.") + chatId_);
+  document_ = new QTextDocument(this);
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(0);
+  composer_ = new TlComposer(document_);
+  composer_->setObjectName(QStringLiteral("chat.composer"));
+  column_->addWidget(composer_);
+
+  const ConversationTexts& words = ConversationTexts::of(AppLocalizations::ofOrEnglish(this));
+  composer_->setHintText(words.composerHint());
+  composer_->setSendOnEnter(true);
+  composer_->setFooterHint(words.keyHint());
+  composer_->setFieldKey(QStringLiteral("chat.composer.field"));
+  composer_->setSendKey(QStringLiteral("chat.composer.send"));
+  composer_->setStickersLabel(words.stickersLabel());
+  composer_->setAttachLabel(words.attachLabel());
+  composer_->setRecordLabel(words.recordLabel());
+  composer_->setInputFormatters({std::make_shared<TextLengthLimitFormatter>(textLimit)});
+  composer_->setOnKey([this](const QKeyEvent& event, bool) -> KeyEventResult {
+    if (!picker_ || event.type() != QEvent::KeyPress) return KeyEventResult::ignored;
+    const int count = int(candidates_.size());
+    switch (event.key()) {
+      case Qt::Key_Up:
+        pickerIndex_ = (pickerIndex_ - 1 + count) % count;
+        updatePicker();
+        return KeyEventResult::handled;
+      case Qt::Key_Down:
+        pickerIndex_ = (pickerIndex_ + 1) % count;
+        updatePicker();
+        return KeyEventResult::handled;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Tab:
+        choose(candidates_.value(std::clamp(pickerIndex_, 0, count - 1)));
+        return KeyEventResult::handled;
+      case Qt::Key_Escape:
+        if (const auto query = activeMentionQuery(fieldValue())) dismissedQueryStart_ = query->start;
+        updatePicker();
+        return KeyEventResult::handled;
+      default:
+        return KeyEventResult::ignored;
+    }
+  });
+
+  // Typing goes only to the chat on screen: it stops with the window's focus and with the view.
+  std::weak_ptr<MessageRepository> repository = container_.read(messageRepositoryProvider);
+  typing_ = std::make_unique<TypingSignal>([repository, chatId = chatId_](bool typing) {
+    if (auto repo = repository.lock()) spawn(repo->setTyping(chatId, typing));
+  });
+
+  const QString draft = container_.read(chatDraftsProvider.notifier())->of(chatId_);
+  if (!draft.isEmpty()) setFieldText(draft);
+  lifetime_ += container_.listen(chatDraftsProvider, [this](const QHash<QString, QString>& drafts) {
+    // Drafts read from the store after the view opened fill a field still untouched.
+    if (touched_ || !document_->isEmpty() || !std::holds_alternative<ComposerWriting>(mode_)) return;
+    const QString stored = drafts.value(chatId_);
+    if (!stored.isEmpty()) setFieldText(stored);
+  });
+  lifetime_ += container_.listen(
+      composerModeOfProvider(chatId_), [this](const ComposerMode& mode) { onModeChanged(mode); }, true);
+  lifetime_ += container_.listen(
+      composerNoticeProvider(chatId_), [this](const std::optional<QString>& notice) { composer_->setNotice(notice); },
+      true);
+  lifetime_ += container_.listen(
+      currentUserIdProvider,
+      [this](const AsyncValue<std::optional<QString>>& value) {
+        const auto* id = value.valueOrNull();
+        me_ = id ? *id : std::nullopt;
+      },
+      true);
+  lifetime_ += container_.listen(
+      openChatProvider(chatId_),
+      [this](const AsyncValue<std::optional<Chat>>& value) {
+        const auto* chat = value.valueOrNull();
+        chat_ = chat ? *chat : std::nullopt;
+        if (!isGroup() || !memberIds_.isEmpty()) return;
+        lifetime_ += container_.listen(
+            chatMembersProvider(chatId_),
+            [this](const AsyncValue<QList<GroupMember>>& members) {
+              const auto* list = members.valueOrNull();
+              if (!list) return;
+              memberIds_.clear();
+              for (const GroupMember& member : *list) {
+                memberIds_.append(member.userId);
+                if (askedNames_.contains(member.userId)) continue;
+                askedNames_.insert(member.userId);
+                lifetime_ += container_.listen(
+                    chatPersonProvider(member.userId),
+                    [this, id = member.userId](const AsyncValue<std::optional<Person>>& person) {
+                      const auto* value = person.valueOrNull();
+                      if (!value || !*value) return;
+                      names_.insert(id, (*value)->name);
+                      updatePicker();
+                    },
+                    true);
+              }
+              updatePicker();
+            },
+            true);
+      },
+      true);
+
+  connect(document_, &QTextDocument::contentsChanged, this, [this] { onText(); });
+  connect(composer_->editor(), &QTextEdit::cursorPositionChanged, this, [this] { updatePicker(); });
+  updateControls();
+}
+
+ChatComposerView::~ChatComposerView() {
+  lifetime_.end();
+  if (typing_) typing_->stop();
+}
+
+void ChatComposerView::focusField() { composer_->editor()->setFocus(); }
+
+bool ChatComposerView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window() && event->type() == QEvent::WindowDeactivate) stopTyping();
+  return QWidget::eventFilter(watched, event);
+}
+
+void ChatComposerView::stopTyping() {
+  if (typing_) typing_->stop();
+}
+
+bool ChatComposerView::isGroup() const { return chat_ && chat_->kind.is<GroupChatKind>(); }
+
+bool ChatComposerView::editing() const { return std::holds_alternative<ComposerEditing>(mode_); }
+
+MentionFieldValue ChatComposerView::fieldValue() const {
+  const QTextCursor cursor = composer_->editor()->textCursor();
+  return MentionFieldValue{document_->toPlainText(), cursor.selectionStart(), cursor.selectionEnd()};
+}
+
+void ChatComposerView::setFieldText(const QString& text) {
+  settingText_ = true;
+  document_->setPlainText(text);
+  settingText_ = false;
+  QTextCursor cursor = composer_->editor()->textCursor();
+  cursor.movePosition(QTextCursor::End);
+  composer_->editor()->setTextCursor(cursor);
+  onText();
+}
+
+void ChatComposerView::onText() {
+  const QString text = document_->toPlainText();
+  if (!settingText_ && window() && !window()->property("talvio.composerFilter").toBool()) {
+    window()->installEventFilter(this);
+    window()->setProperty("talvio.composerFilter", true);
+  }
+  if (!text.isEmpty()) container_.read(composerNoticeProvider(chatId_).notifier())->clear();
+  const auto query = activeMentionQuery(fieldValue());
+  if (!query || query->start != dismissedQueryStart_) dismissedQueryStart_.reset();
+  if (!query) pickerIndex_ = 0;
+  if (!editing()) {
+    if (!settingText_) touched_ = true;
+    container_.read(chatDraftsProvider.notifier())->save(chatId_, text);
+    typing_->textChanged(text.trimmed().isEmpty());
+  }
+  updateControls();
+  updatePicker();
+}
+
+void ChatComposerView::updateControls() {
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
+  const ConversationTexts& words = ConversationTexts::of(texts);
+  const QString text = document_->toPlainText();
+  const int length = messageTextLength(text);
+  const int left = textLimit - length;
+  composer_->setSendLabel(editing() ? words.saveChanges() : words.send());
+  composer_->setOnSend(canSend(text) ? std::function<void()>([this] { send(); }) : std::function<void()>());
+  if (left > 200) {
+    composer_->setCounter(std::nullopt);
+  } else if (left > 0) {
+    composer_->setCounter(texts.composerCharactersLeft(left));
+  } else {
+    composer_->setCounter(texts.composerCharacterLimitReached());
+  }
+  composer_->setCounterAtLimit(length > textLimit - 1);
+}
+
+std::set<QString> ChatComposerView::mentionsIn(const QString& text, const std::set<QString>& previous) const {
+  if (!isGroup()) return {};
+  MentionNames names;
+  for (const QString& id : memberIds_) {
+    const QString name = names_.value(id);
+    if (!name.trimmed().isEmpty()) names.append({id, name});
+  }
+  return resolveMentions(text, pickedMentions_, me_, names, previous);
+}
+
+void ChatComposerView::send() {
+  const QString text = document_->toPlainText();
+  if (!canSend(text)) return;
+  container_.read(composerNoticeProvider(chatId_).notifier())->clear();
+  auto modes = container_.read(composerModeOfProvider(chatId_).notifier());
+  auto thread = container_.read(chatThreadProvider(chatId_).notifier());
+  if (const auto* edit = std::get_if<ComposerEditing>(&mode_)) {
+    const Message message = edit->message;
+    const QString before = editableTextOf(message.content).value_or(QString()).trimmed();
+    const std::set<QString> mentions = mentionsIn(text, message.mentions);
+    modes->clear();
+    if (text.trimmed() == before) return;
+    const QString failed = ConversationTexts::of(AppLocalizations::ofOrEnglish(this)).editFailed();
+    const QString offline = ConversationTexts::of(AppLocalizations::ofOrEnglish(this)).noConnection();
+    QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(this);
+    lifetime_.run(thread->edit(message, text, mentions), [messenger, failed, offline](const Result<void>& result) {
+      const Err* err = result.err();
+      if (!err || !messenger || err->failure.is<AppFailureSessionRevoked>()) return;
+      messenger->hideCurrentSnackBar();
+      messenger->showSnackBar(SnackBar{err->failure.is<AppFailureNetwork>() ? offline : failed, std::chrono::milliseconds(4000), QString()});
+    });
+    return;
+  }
+  const std::set<QString> mentions = mentionsIn(text, {});
+  if (const auto* reply = std::get_if<ComposerReplying>(&mode_)) {
+    thread->sendText(text, mentions, reply->message);
+    modes->clear();
+  } else {
+    thread->sendText(text, mentions, std::nullopt);
+  }
+  setFieldText(QString());
+  pickedMentions_.clear();
+  stopTyping();
+  container_.read(chatDraftsProvider.notifier())->save(chatId_, QString());
+}
+
+void ChatComposerView::onModeChanged(const ComposerMode& mode) {
+  const ComposerMode previous = mode_;
+  mode_ = mode;
+  pickedMentions_.clear();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
+  const ConversationTexts& words = ConversationTexts::of(texts);
+  auto modes = [this] { return container_.read(composerModeOfProvider(chatId_).notifier()); };
+  if (const auto* edit = std::get_if<ComposerEditing>(&mode)) {
+    if (!stashedDraft_) stashedDraft_ = document_->toPlainText();
+    stopTyping();
+    setFieldText(editableTextOf(edit->message.content).value_or(QString()));
+    auto* banner = new TlComposerBanner(QStringLiteral("pencil"), words.editMessage(),
+                                        messagePreviewText(edit->message.content, texts), words.cancelEditing(),
+                                        [modes] { modes()->clear(); }, QStringLiteral("chat.composer.cancelEdit"));
+    banner->setObjectName(QStringLiteral("chat.composer.editBanner"));
+    composer_->setBanner(banner);
+  } else {
+    if (std::holds_alternative<ComposerEditing>(previous)) {
+      const QString restored = stashedDraft_.value_or(QString());
+      stashedDraft_.reset();
+      mode_ = mode;
+      setFieldText(restored);
+    }
+    if (const auto* reply = std::get_if<ComposerReplying>(&mode)) {
+      const Message& message = reply->message;
+      QString name;
+      if (me_ && message.senderId == *me_) {
+        name = words.you();
+      } else {
+        const auto person = container_.read(chatPersonProvider(message.senderId));
+        const Person* known = person.valueOrNull() && *person.valueOrNull() ? &**person.valueOrNull() : nullptr;
+        name = displayPersonName(senderNameIn(chat_ ? &*chat_ : nullptr, message.senderId, known), texts);
+      }
+      auto* banner = new TlComposerBanner(QStringLiteral("reply"), texts.composerReplyTo(name),
+                                          messagePreviewText(message.content, texts), words.cancelReply(),
+                                          [modes] { modes()->clear(); }, QStringLiteral("chat.composer.cancelReply"));
+      banner->setObjectName(QStringLiteral("chat.composer.replyBanner"));
+      composer_->setBanner(banner);
+    } else {
+      composer_->setBanner(nullptr);
+    }
+  }
+  updateControls();
+}
+
+void ChatComposerView::updatePicker() {
+  QStringList next;
+  const auto query = activeMentionQuery(fieldValue());
+  if (isGroup() && query && query->start != dismissedQueryStart_) {
+    const QString key = query->query.trimmed().toLower();
+    for (const QString& id : memberIds_) {
+      if (me_ && id == *me_) continue;
+      const QString name = names_.value(id);
+      if (name.trimmed().isEmpty()) continue;
+      if (!key.isEmpty() && !name.toLower().contains(key)) continue;
+      next.append(id);
+    }
+    std::stable_sort(next.begin(), next.end(), [this, &query](const QString& a, const QString& b) {
+      return compareMentionMatches(names_.value(a), names_.value(b), query->query) < 0;
+    });
+  }
+  candidates_ = next;
+  if (picker_) {
+    picker_->deleteLater();
+    picker_ = nullptr;
+  }
+  if (candidates_.isEmpty()) return;
+  pickerIndex_ = std::clamp(pickerIndex_, 0, int(candidates_.size()) - 1);
+  auto* picker = new QWidget;
+  picker->setObjectName(QStringLiteral("mention.picker"));
+  picker->setAccessibleName(AppLocalizations::ofOrEnglish(this).mentionPickerLabel(query->query));
+  auto* rows = new QVBoxLayout(picker);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  for (int i = 0; i < candidates_.size(); ++i) {
+    const QString id = candidates_[i];
+    rows->addWidget(new MentionOption(id, names_.value(id), i == pickerIndex_, [this, id] { choose(id); }));
+  }
+  picker->setMaximumHeight(260);
+  column_->insertWidget(0, picker);
+  picker_ = picker;
+}
+
+void ChatComposerView::choose(const QString& userId) {
+  const auto query = activeMentionQuery(fieldValue());
+  if (!query || userId.isEmpty()) return;
+  pickedMentions_.insert(userId);
+  pickerIndex_ = 0;
+  const MentionFieldValue next = insertMention(fieldValue(), *query, names_.value(userId));
+  settingText_ = true;
+  document_->setPlainText(next.text);
+  settingText_ = false;
+  QTextCursor cursor = composer_->editor()->textCursor();
+  cursor.setPosition(int(next.selectionEnd));
+  composer_->editor()->setTextCursor(cursor);
+  onText();
+  focusField();
+}
+
+}  // namespace talvio

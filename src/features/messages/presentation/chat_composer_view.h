@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/utils/lifetime.h"
+#include "features/messages/application/conversation_state.h"
+#include "features/messages/application/mentions.h"
+#include "features/messages/application/typing_signal.h"
+
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QTextDocument;
+class QVBoxLayout;
+
+namespace talvio {
+
+class ProviderContainer;
+class TlComposer;
+
+// The bottom bar of a conversation where the user writes: the chat's draft,
+// writing, replying and editing, the length limit, the typing signal, and
+// the mention picker in groups.
+class ChatComposerView final : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int textLimit = 4096;
+
+  ChatComposerView(ProviderContainer& container, QString chatId, QWidget* parent = nullptr);
+  ~ChatComposerView() override;
+
+  TlComposer* composer() const { return composer_; }
+  QTextDocument* document() const { return document_; }
+  void focusField();
+  // The picker's candidates as shown now (user ids), empty without a picker.
+  QStringList pickerCandidates() const { return candidates_; }
+  // Sends like the send button; nothing when the text cannot be sent.
+  void send();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Member {
+    QString userId;
+    QString name;
+  };
+
+  void onText();
+  void onModeChanged(const ComposerMode& mode);
+  void updateControls();
+  void updatePicker();
+  void choose(const QString& userId);
+  std::set<QString> mentionsIn(const QString& text, const std::set<QString>& previous) const;
+  MentionFieldValue fieldValue() const;
+  void setFieldText(const QString& text);
+  bool isGroup() const;
+  bool editing() const;
+  void stopTyping();
+
+  ProviderContainer& container_;
+  QString chatId_;
+  QTextDocument* document_ = nullptr;
+  QVBoxLayout* column_ = nullptr;
+  TlComposer* composer_ = nullptr;
+  QPointer<QWidget> picker_;
+  ComposerMode mode_ = ComposerWriting{};
+  std::optional<QString> stashedDraft_;
+  QSet<QString> pickedMentions_;
+  std::optional<qsizetype> dismissedQueryStart_;
+  int pickerIndex_ = 0;
+  QStringList candidates_;
+  QList<QString> memberIds_;
+  QHash<QString, QString> names_;
+  QSet<QString> askedNames_;
+  std::optional<QString> me_;
+  std::optional<Chat> chat_;
+  bool touched_ = false;
+  bool settingText_ = false;
+  std::unique_ptr<TypingSignal> typing_;
+  Lifetime lifetime_;
+};
+
+}  // namespace talvio

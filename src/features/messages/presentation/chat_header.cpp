@@ -1,0 +1,248 @@
+#include "features/messages/presentation/chat_header.h"
+
+#include "core/di/api_providers.h"
+#include "core/di/di.h"
+#include "core/network/connection_monitor.h"
+#include "core/theme/talvio_colors.h"
+#include "core/theme/theme_scope.h"
+#include "core/theme/talvio_typography.h"
+#include "core/utils/clock.h"
+#include "core/utils/date_labels.h"
+#include "core/widgets/tl_avatar.h"
+#include "core/widgets/tl_button.h"
+#include "core/widgets/tl_text.h"
+#include "features/blocking/application/blocking_providers.h"
+#include "features/messages/application/conversation_state.h"
+#include "features/people/application/person_profile_providers.h"
+#include "l10n/app_localizations.h"
+#include "l10n/conversation_texts.h"
+
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace talvio {
+
+namespace {
+
+QString firstName(const QString& name) {
+  const QString trimmed = name.trimmed();
+  const qsizetype space = trimmed.indexOf(QLatin1Char(' '));
+  return space < 0 ? trimmed : trimmed.left(space);
+}
+
+}  // namespace
+
+bool peerDeleted(const std::optional<Chat>& chat, const std::optional<Person>& peer) {
+  return chat && chat->kind.is<DirectChatKind>() && peer && peer->accountStatus == AccountStatus::deleted;
+}
+
+ChatHeader::ChatHeader(ProviderContainer& container, Params params, QWidget* parent)
+    : QWidget(parent), container_(container), params_(std::move(params)) {
+  setObjectName(QStringLiteral("chat.header"));
+  setMinimumHeight(56);
+  row_ = new QHBoxLayout(this);
+  row_->setContentsMargins(8, 6, 8, 6);
+  row_->setSpacing(8);
+  lifetime_ += container_.listen(
+      openChatProvider(params_.chatId),
+      [this](const AsyncValue<std::optional<Chat>>& value) {
+        const auto* chat = value.valueOrNull();
+        if (!chat) return;
+        chat_ = *chat;
+        const auto* direct = chat_ ? chat_->kind.as<DirectChatKind>() : nullptr;
+        const QString peer = direct ? direct->peerId : QString();
+        if (peer != watchedPeer_) {
+          watchedPeer_ = peer;
+          peerLifetime_.renew();
+          peer_.reset();
+          presence_.reset();
+          peerBlocked_ = false;
+          if (!peer.isEmpty()) {
+            peerLifetime_ += container_.listen(
+                chatPersonProvider(peer),
+                [this](const AsyncValue<std::optional<Person>>& person) {
+                  // A failed reload keeps the person known before.
+                  if (const auto* known = person.valueOrNull(); known && *known) peer_ = *known;
+                  rebuild();
+                },
+                true);
+            peerLifetime_ += container_.listen(
+                personPresenceProvider(peer),
+                [this](const AsyncValue<std::optional<Presence>>& presence) {
+                  const auto* value = presence.valueOrNull();
+                  presence_ = value ? *value : std::nullopt;
+                  rebuild();
+                },
+                true);
+            peerLifetime_ += container_.listen(
+                isBlockedProvider(peer),
+                [this](bool blocked) {
+                  peerBlocked_ = blocked;
+                  rebuild();
+                },
+                true);
+          }
+        }
+        rebuild();
+      },
+      true);
+  lifetime_ += container_.listen(
+      chatTypingProvider(params_.chatId),
+      [this](const AsyncValue<QSet<QString>>& value) {
+        const auto* typing = value.valueOrNull();
+        typing_ = typing ? *typing : QSet<QString>();
+        updateSubtitle();
+      },
+      true);
+  lifetime_ += container_.listen(
+      connectionStatusProvider,
+      [this](const AsyncValue<ConnectionStatus>& value) {
+        const auto* status = value.valueOrNull();
+        status_ = status ? std::optional<ConnectionStatus>(*status) : std::nullopt;
+        updateSubtitle();
+      },
+      true);
+  rebuild();
+}
+
+QString ChatHeader::title() const { return title_ ? title_->text() : QString(); }
+QString ChatHeader::subtitle() const { return subtitle_ ? subtitle_->text() : QString(); }
+
+void ChatHeader::rebuild() {
+  while (QLayoutItem* item = row_->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  title_ = nullptr;
+  subtitle_ = nullptr;
+  identity_ = nullptr;
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
+  const ConversationTexts& words = ConversationTexts::of(texts);
+  if (params_.showBack) {
+    auto* back = new TlButton;
+    back->setObjectName(QStringLiteral("chat.header.back"));
+    back->setIcon(QStringLiteral("arrow-left"));
+    back->setLabel(std::nullopt);
+    back->setTooltip(words.backToChats());
+    back->setVariant(TlButtonVariant::plain);
+    back->setOnPressed(params_.onBack);
+    row_->addWidget(back);
+  }
+  identity_ = new QWidget;
+  identity_->setObjectName(QStringLiteral("chat.header.identity"));
+  auto* identityRow = new QHBoxLayout(identity_);
+  identityRow->setContentsMargins(0, 0, 0, 0);
+  identityRow->setSpacing(12);
+  if (chat_) {
+    const bool group = chat_->kind.is<GroupChatKind>();
+    const bool deleted = peerDeleted(chat_, peer_);
+    QString name;
+    if (const auto* direct = chat_->kind.as<DirectChatKind>()) {
+      name = displayPersonName(peer_ && !peer_->name.isEmpty() ? peer_->name : direct->peerName, texts);
+    } else {
+      name = chat_->kind.as<GroupChatKind>()->title;
+    }
+    if (deleted) {
+      auto* circle = new TlAvatar(QString(), TlAvatarSize::md);
+      circle->setObjectName(QStringLiteral("chat.header.deleted"));
+      identityRow->addWidget(circle);
+      name = words.deletedAccount();
+    } else {
+      const bool online = !group && !peerBlocked_ && presence_ && presence_->isOnline;
+      identityRow->addWidget(new TlAvatar(name, TlAvatarSize::md, group, online));
+    }
+    auto* texts2 = new QWidget;
+    auto* column = new QVBoxLayout(texts2);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    title_ = new TlText(name, TalvioTypography::heading(), ColorRole::ink);
+    title_->setObjectName(QStringLiteral("chat.header.title"));
+    title_->setMaxLines(1);
+    title_->setHeading(true);
+    subtitle_ = new TlText(deleted ? words.deletedSubtitle() : QString(), TalvioTypography::small(), ColorRole::inkMuted);
+    subtitle_->setObjectName(QStringLiteral("chat.header.subtitle"));
+    subtitle_->setMaxLines(1);
+    column->addWidget(title_);
+    column->addWidget(subtitle_);
+    identityRow->addWidget(texts2, 1);
+    if (params_.onDetails) {
+      identity_->setCursor(Qt::PointingHandCursor);
+      identity_->setAccessibleDescription(group ? words.opensGroupInfo() : words.opensProfile());
+    }
+  }
+  row_->addWidget(identity_, 1);
+  auto* search = new TlButton;
+  search->setObjectName(QStringLiteral("chat.header.search"));
+  search->setIcon(QStringLiteral("search"));
+  search->setLabel(std::nullopt);
+  search->setTooltip(words.searchInChat());
+  search->setVariant(TlButtonVariant::plain);
+  search->setOnPressed(params_.onSearch);
+  row_->addWidget(search);
+  if (chat_ && chat_->kind.is<GroupChatKind>() && params_.onDetails) {
+    auto* info = new TlButton;
+    info->setObjectName(QStringLiteral("chat.header.info"));
+    info->setIcon(params_.twoPane ? QStringLiteral("panel-right") : QStringLiteral("info"));
+    info->setLabel(std::nullopt);
+    info->setTooltip(words.groupInfo());
+    info->setAccessibleName(words.groupInfo());
+    info->setVariant(params_.detailsOpen ? TlButtonVariant::secondary : TlButtonVariant::plain);
+    info->setOnPressed(params_.onDetails);
+    row_->addWidget(info);
+  }
+  updateSubtitle();
+}
+
+void ChatHeader::updateSubtitle() {
+  if (!subtitle_ || !chat_ || peerDeleted(chat_, peer_)) return;
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
+  const ConversationTexts& words = ConversationTexts::of(texts);
+  const bool group = chat_->kind.is<GroupChatKind>();
+  QString text;
+  ColorRole role = ColorRole::inkMuted;
+  if (status_ && *status_ != ConnectionStatus::online) {
+    text = words.connecting();
+  } else if (peerBlocked_) {
+    text = words.blocked();
+  } else if (!typing_.isEmpty()) {
+    role = ColorRole::brand600;
+    if (!group) {
+      text = words.typing();
+    } else if (typing_.size() > 1) {
+      text = texts.chatHeaderManyTypingWord(int(typing_.size()));
+    } else {
+      const auto person = container_.read(chatPersonProvider(*typing_.cbegin()));
+      const auto* known = person.valueOrNull();
+      text = known && *known ? texts.chatHeaderPersonTypingWord(firstName((*known)->name)) : words.typing();
+    }
+  } else if (!group && presence_ && presence_->isOnline) {
+    text = words.online();
+    role = ColorRole::success;
+  } else if (!group) {
+    text = formatLastSeen(presence_ ? presence_->lastSeenAt : std::nullopt, texts, Clock::current().now(),
+                          !QLocale::system().timeFormat(QLocale::ShortFormat).contains(QLatin1String("AP"),
+                                                                                        Qt::CaseInsensitive));
+  } else {
+    text = texts.chatHeaderMembers(int(chat_->kind.as<GroupChatKind>()->memberCount));
+  }
+  subtitle_->setText(text);
+  subtitle_->setColorRole(role);
+}
+
+void ChatHeader::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const TalvioColors colors = TalvioColorsContext::colors(this);
+  painter.fillRect(rect(), colors.surface);
+  painter.fillRect(QRect(0, height() - 1, width(), 1), colors.border);
+}
+
+void ChatHeader::mouseReleaseEvent(QMouseEvent* event) {
+  if (identity_ && params_.onDetails && identity_->geometry().contains(event->position().toPoint())) {
+    params_.onDetails();
+  }
+}
+
+}  // namespace talvio

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/utils/lifetime.h"
+#include "features/chats/domain/chat.h"
+#include "features/people/domain/person.h"
+#include "features/people/domain/presence.h"
+
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QHBoxLayout;
+
+namespace talvio {
+
+class ProviderContainer;
+class TlButton;
+class TlText;
+enum class ConnectionStatus;
+
+// The bar at the top of a conversation: back (one-pane only), who the chat
+// is with and a live subtitle, search, and the group info button. Key
+// "chat.header".
+class ChatHeader final : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Params {
+    QString chatId;
+    bool showBack = false;
+    // None makes the identity inert (a deleted peer).
+    std::function<void()> onDetails;
+    std::function<void()> onBack;
+    std::function<void()> onSearch;
+    bool detailsOpen = false;
+    bool twoPane = false;
+  };
+
+  ChatHeader(ProviderContainer& container, Params params, QWidget* parent = nullptr);
+
+  QString title() const;
+  QString subtitle() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void rebuild();
+  void updateSubtitle();
+
+  ProviderContainer& container_;
+  Params params_;
+  QHBoxLayout* row_ = nullptr;
+  QWidget* identity_ = nullptr;
+  TlText* title_ = nullptr;
+  TlText* subtitle_ = nullptr;
+  std::optional<Chat> chat_;
+  std::optional<Person> peer_;
+  std::optional<Presence> presence_;
+  bool peerBlocked_ = false;
+  QSet<QString> typing_;
+  std::optional<ConnectionStatus> status_;
+  QString watchedPeer_;
+  Lifetime peerLifetime_;
+  Lifetime lifetime_;
+};
+
+// The peer of a direct chat has deleted the account.
+bool peerDeleted(const std::optional<Chat>& chat, const std::optional<Person>& peer);
+
+}  // namespace talvio

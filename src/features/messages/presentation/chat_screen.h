@@ -1,0 +1,110 @@
+#pragma once
+
+#include "core/utils/lifetime.h"
+#include "features/chats/domain/chat.h"
+#include "features/messages/domain/message.h"
+#include "features/people/domain/person.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace talvio {
+
+class AppRouter;
+class ChatComposerView;
+class ChatHeader;
+class MessageThreadView;
+class ProviderContainer;
+struct LinkTarget;
+
+// How a call back from a message row starts a call; filled by the calls
+// feature. Always called with the direct chat's peer.
+using ConversationCallHook =
+    std::function<void(ProviderContainer&, const QString& peerId, const QString& chatId, bool video)>;
+ConversationCallHook& conversationCallHook();
+
+// The details pane fits beside the chat: two-pane layout, window at least 1120 wide.
+bool detailsPaneFits(const QWidget& view);
+
+// The screen of one conversation ("/chats/:chatId"): header, thread and
+// composer (or the note that replaces it), the side details pane on wide
+// windows, marking the chat read, and the full-screen states of a chat that
+// is gone or did not load. Key "chat.screen.<chatId>".
+class ChatScreen final : public QWidget {
+  Q_OBJECT
+
+ public:
+  ChatScreen(ProviderContainer& container, AppRouter* router, QString chatId, QWidget* parent = nullptr);
+  ~ChatScreen() override;
+
+  const QString& chatId() const { return chatId_; }
+  ChatComposerView* composer() const { return composer_; }
+  MessageThreadView* thread() const { return thread_; }
+  // Test seam: how many mark-read requests went out.
+  int markReadRequests() const { return markReadRequests_; }
+
+  void openDetails();
+  void openPerson(const QString& userId);
+  void reply(const Message& message);
+  void edit(const Message& message);
+
+ protected:
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  enum class Shown { none, conversation, removed, notFound, failed };
+
+  void render();
+  void buildConversation();
+  void rebuildTop();
+  void rebuildBottom();
+  void rebuildPane();
+  QWidget* fullScreen(Shown shown);
+  void scheduleMarkRead(bool retry);
+  void markReadIfNeeded();
+  void openMenu(const Message& message, const QPoint& at);
+  void openLink(const LinkTarget& link);
+  void note(const QString& text);
+  bool twoPane() const;
+
+  ProviderContainer& container_;
+  AppRouter* router_;
+  QString chatId_;
+  QVBoxLayout* root_ = nullptr;
+  QPointer<QWidget> body_;
+  QHBoxLayout* columns_ = nullptr;
+  QVBoxLayout* main_ = nullptr;
+  QPointer<ChatHeader> header_;
+  QPointer<MessageThreadView> thread_;
+  QPointer<QWidget> bottom_;
+  QPointer<ChatComposerView> composer_;
+  QPointer<QWidget> pane_;
+  Shown shown_ = Shown::none;
+  bool loadedOnce_ = false;
+  bool chatKnown_ = false;
+  bool loadFailed_ = false;
+  std::optional<Chat> chat_;
+  std::optional<Person> peer_;
+  bool peerBlocked_ = false;
+  std::optional<QString> lastGroupTitle_;
+  bool readOnlyBuilt_ = false;
+  int bottomKind_ = -1;
+  bool markReadInFlight_ = false;
+  bool markReadQueued_ = false;
+  std::optional<std::pair<qint64, QDateTime>> lastFailedMarkRead_;
+  int markReadRequests_ = 0;
+  QString watchedPeer_;
+  Lifetime peerLifetime_;
+  Lifetime lifetime_;
+};
+
+}  // namespace talvio

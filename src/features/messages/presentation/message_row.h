@@ -1,0 +1,61 @@
+#pragma once
+
+#include "features/messages/application/mentions.h"
+#include "features/messages/domain/message.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace talvio {
+
+class AppLocalizations;
+struct LinkTarget;
+
+// What the thread knows about one message row when it builds it.
+struct MessageRowInputs {
+  Message message;
+  std::optional<QString> currentUserId;
+  bool isGroup = false;
+  // The row starts a group of one sender's messages: it shows the sender.
+  bool showSender = true;
+  // The sender's name when known (incoming messages in groups).
+  std::optional<QString> senderName;
+  // The day pill above the row, when it starts a local day.
+  std::optional<QString> dayLabel;
+  // Space above the row: 0, 8 or 16.
+  int gap = 16;
+  bool unreadDividerAbove = false;
+  bool highlighted = false;
+  bool twoPane = false;
+  // Mentioned people's names, for drawing and tapping mentions.
+  MentionNames mentionNames;
+  // A direct chat's peer, whom a call back from a call-log row calls.
+  std::optional<QString> peerId;
+
+  std::function<void(const QPoint& globalPosition)> onMenu;
+  std::function<void()> onRetry;
+  std::function<void()> onDiscard;
+  std::function<void(const QString& userId)> onMention;
+  // A tapped link: only safe targets arrive here.
+  std::function<void(const LinkTarget& link)> onLink;
+  // A refused link (a scheme that is not opened).
+  std::function<void()> onRefusedLink;
+  // Call back from a missed call entry; the hook of the calls feature.
+  std::function<void(const QString& peerId, bool video)> onCallBack;
+};
+
+// A message is outgoing when the signed-in user sent it.
+bool isOutgoing(const Message& message, const std::optional<QString>& currentUserId);
+
+// System events and call logs are centred lines, not bubbles.
+bool isEventRow(const Message& message);
+
+// The widget of one thread row: day pill, unread divider, then the bubble
+// (or the centred line of an event) and a "not sent" line when it failed.
+// Keyed "chat.message.<clientId>".
+QWidget* buildMessageRow(const MessageRowInputs& inputs, const AppLocalizations& texts);
+
+}  // namespace talvio

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/utils/lifetime.h"
+#include "features/chats/domain/chat.h"
+#include "features/messages/application/chat_thread.h"
+#include "features/messages/application/conversation_state.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QStackedLayout;
+
+namespace talvio {
+
+class ProviderContainer;
+class TlVirtualList;
+struct LinkTarget;
+
+// The scrolling list of one chat's messages, newest at the bottom: day
+// pills, sender groups, the unread divider, paging older pages as the top
+// comes near, and jumps to a requested message with a short highlight.
+class MessageThreadView final : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Callbacks {
+    std::function<void(const Message&, const QPoint& globalPosition)> onMenu;
+    std::function<void(const QString& userId)> onMention;
+    std::function<void(const LinkTarget&)> onLink;
+    std::function<void()> onRefusedLink;
+    std::function<void(const QString& peerId, bool video)> onCallBack;
+  };
+
+  static constexpr int loadEarlierDistance = 600;
+  static constexpr int highlightMs = 1600;
+
+  MessageThreadView(ProviderContainer& container, QString chatId, Callbacks callbacks, QWidget* parent = nullptr);
+  ~MessageThreadView() override;
+
+  TlVirtualList* list() const { return list_; }
+  std::optional<QString> highlighted() const { return highlighted_; }
+  // Row key of a message: "item.<clientId>".
+  static QString keyOf(const Message& message);
+
+ private:
+  void render(const ChatThreadState& state);
+  void showState(QWidget* widget);
+  QWidget* buildRow(const QString& key);
+  void maybeLoadEarlier();
+  void requestNames(const QList<Message>& messages);
+  void refreshAll();
+  void placeUnreadDivider();
+  void jump(JumpRequest request);
+  QCoro::Task<> runJump(JumpRequest request);
+  void note(const QString& text);
+  bool twoPane() const;
+
+  ProviderContainer& container_;
+  QString chatId_;
+  Callbacks callbacks_;
+  QStackedLayout* stack_ = nullptr;
+  TlVirtualList* list_ = nullptr;
+  QPointer<QWidget> placeholder_;
+  ChatThreadState state_;
+  QHash<QString, int> indexOf_;
+  // What each built row was drawn from; a change rebuilds the row.
+  QHash<QString, std::size_t> signatures_;
+  std::optional<QString> me_;
+  std::optional<Chat> chat_;
+  QHash<QString, QString> names_;
+  QSet<QString> askedNames_;
+  // The oldest unread message when the chat opened; the divider stays above it.
+  std::optional<QString> unreadAnchor_;
+  bool unreadPlaced_ = false;
+  std::optional<qint64> openedUnread_;
+  std::optional<QString> highlighted_;
+  bool jumping_ = false;
+  std::optional<JumpRequest> pendingJump_;
+  Lifetime lifetime_;
+};
+
+}  // namespace talvio

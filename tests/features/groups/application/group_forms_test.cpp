@@ -1,0 +1,91 @@
+#include "features/groups/application/group_commands_logic.h"
+#include "features/groups/application/group_forms.h"
+#include "l10n/app_localizations.h"
+
+#include <gtest/gtest.h>
+
+namespace talvio {
+namespace {
+
+const QDateTime kEpoch = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
+
+GroupMemberView view(const QString& id, GroupRole role, const QString& name, bool me = false, int joined = 0) {
+  Person person;
+  person.id = id;
+  person.name = name;
+  return GroupMemberView{GroupMember{id, role, kEpoch.addSecs(joined)}, person, std::nullopt, me};
+}
+
+TEST(GroupFormsTest, TitlesAndFailuresGetTheirSentences) {
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+  EXPECT_EQ(titleInputError("   "), groupFormTexts::enterName);
+  EXPECT_EQ(titleInputError(emoji.repeated(64)), std::nullopt);
+  EXPECT_EQ(titleInputError(emoji.repeated(65)), groupFormTexts::tooLong);
+
+  EXPECT_EQ(newGroupFailure(AppFailure::validation("title", "too_long")), (NewGroupFailure{groupFormTexts::tooLong, std::nullopt}));
+  EXPECT_EQ(newGroupFailure(AppFailure::notFound()).error, groupFormTexts::newGroupUnreachable);
+  EXPECT_EQ(newGroupFailure(AppFailure::network()).error, groupFormTexts::cannotConnect);
+  EXPECT_EQ(newGroupFailure(AppFailure::sessionRevoked()), NewGroupFailure{});
+  EXPECT_EQ(newGroupFailure(AppFailure::conflict()).error, groupFormTexts::notCreated);
+
+  EXPECT_EQ(addMembersFailure(AppFailure::validation("members", "admins_only")), groupFormTexts::addAdminsOnly);
+  EXPECT_EQ(addMembersFailure(AppFailure::forbidden()), groupFormTexts::noLongerMember);
+  EXPECT_EQ(addMembersFailure(AppFailure::sessionRevoked()), std::nullopt);
+
+  EXPECT_EQ(editGroupFailure(AppFailure::forbidden()), groupFormTexts::editOnlyLeaders);
+  EXPECT_EQ(editGroupFailure(AppFailure::sessionRevoked()), groupFormTexts::notSaved);
+}
+
+TEST(GroupFormsTest, EditSendsOnlyWhatChanged) {
+  GroupChatKind group;
+  group.title = "Design";
+  group.onlyAdminsCanAddMembers = true;
+  group.onlyAdminsCanPin = false;
+  EXPECT_TRUE(editGroupPlan(group, "Design", true, false).nothing());
+  EXPECT_EQ(editGroupPlan(group, "Design", true, true), (EditGroupPlan{std::nullopt, std::nullopt, true}));
+  EXPECT_EQ(editGroupPlan(group, "Crew", true, false), (EditGroupPlan{QString("Crew"), std::nullopt, std::nullopt}));
+}
+
+TEST(GroupCommandsLogicTest, MenuChoicesFollowTheRules) {
+  Chat chat;
+  chat.id = "g";
+  GroupChatKind kind;
+  kind.myRole = GroupRole::owner;
+  chat.kind = kind;
+  const QList<GroupMemberView> views{view("me", GroupRole::owner, "Me", true), view("a", GroupRole::admin, "Ada"),
+                                     view("p", GroupRole::member, "Pia")};
+  using C = MemberChoice;
+  EXPECT_EQ(memberChoicesFor("me", chat, views, views[2]), (QList<C>{C::viewProfile, C::sendMessage, C::makeAdmin, C::remove}));
+  EXPECT_EQ(memberChoicesFor("me", chat, views, views[1]), (QList<C>{C::viewProfile, C::sendMessage, C::removeAdmin, C::remove}));
+  EXPECT_TRUE(memberChoicesFor("me", chat, views, views[0]).isEmpty());
+  kind.myRole = GroupRole::member;
+  chat.kind = kind;
+  EXPECT_TRUE(memberChoicesFor("me", chat, views, views[2]).isEmpty());
+  EXPECT_TRUE(memberChoicesFor("me", std::nullopt, views, views[2]).isEmpty());
+  EXPECT_TRUE(memberMenuEntry(C::remove).destructive);
+  EXPECT_EQ(memberMenuEntry(C::makeAdmin).label, "Make group admin");
+}
+
+TEST(GroupCommandsLogicTest, LeaveQuestionNamesTheSuccessor) {
+  const AppLocalizations& texts = AppLocalizations::english();
+  const QList<GroupMemberView> owned{view("me", GroupRole::owner, "Me", true), view("p", GroupRole::member, "Pia", false, 1),
+                                     view("a", GroupRole::admin, "Ada", false, 5)};
+  EXPECT_EQ(leaveGroupBody(owned, "me", texts),
+            "You will stop receiving its messages. You own this group, so Ada will become its owner.");
+  const QList<GroupMemberView> soleAdmin{view("me", GroupRole::admin, "Me", true), view("p", GroupRole::member, "", false, 1)};
+  EXPECT_EQ(leaveGroupBody(soleAdmin, "me", texts),
+            "You will stop receiving its messages. You are its only admin, so Unknown will become an admin.");
+  EXPECT_EQ(leaveGroupBody({}, "me", texts), groupTexts::leaveGroupBodyDefault);
+  EXPECT_EQ(leaveGroupBody(owned, std::nullopt, texts), groupTexts::leaveGroupBodyDefault);
+}
+
+TEST(GroupCommandsLogicTest, NotesAfterAMemberChange) {
+  EXPECT_EQ(memberChangeNote(Ok{}, "Ada is now an admin."), std::optional<QString>("Ada is now an admin."));
+  EXPECT_EQ(memberChangeNote(Err{AppFailure::forbidden()}, "x"), std::optional<QString>("Only the owner and admins can do that."));
+  EXPECT_EQ(memberChangeNote(Err{AppFailure::network()}, "x"), std::optional<QString>(groupTexts::noConnection));
+  EXPECT_EQ(memberChangeNote(Err{AppFailure::sessionRevoked()}, "x"), std::nullopt);
+  EXPECT_EQ(memberChangeNote(Err{AppFailure::notFound()}, "x"), std::optional<QString>(groupTexts::didNotWork));
+}
+
+}  // namespace
+}  // namespace talvio

@@ -1,0 +1,168 @@
+#include "core/router/app_route_table.h"
+#include "core/router/app_router.h"
+#include "core/router/app_routes.h"
+#include "core/widgets/tl_button.h"
+#include "core/widgets/tl_person_row.h"
+#include "core/widgets/tl_text_field.h"
+#include "core/widgets/tl_virtual_list.h"
+#include "features/chats/application/chat_providers.h"
+#include "features/groups/application/group_providers.h"
+#include "features/groups/new_group/new_group_flow.h"
+#include "features/groups/presentation/info/group_info_screen.h"
+#include "features/groups/presentation/members/group_members_screen.h"
+#include "features/people/application/people_selection.h"
+#include "features/signed_in_container.h"
+#include "support/event_loop.h"
+#include "support/ui_kit.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace talvio {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The group screens over the app's own providers and the dev backend.
+class GroupScreensTest : public accounttest::SignedInContainerTest {
+ protected:
+  void SetUp() override {
+    SignedInContainerTest::SetUp();
+    if (IsSkipped()) return;
+    ensureUiKit();
+    start();
+    signIn();
+    window = std::make_unique<QWidget>();
+    window->resize(480, 800);
+  }
+
+  void TearDown() override {
+    window.reset();
+    router.reset();
+    SignedInContainerTest::TearDown();
+  }
+
+  template <class W = QWidget>
+  W* find(const QString& key) const {
+    return window->findChild<W*>(key);
+  }
+  bool shown(const QString& key) const {
+    QWidget* widget = find(key);
+    return widget && widget->isVisibleTo(window.get());
+  }
+  bool until(const std::function<bool()>& done) { return processEventsUntil(done, 10s); }
+  int rows() const {
+    int count = 0;
+    for (auto* row : window->findChildren<TlPersonRow*>()) count += row->objectName().startsWith("members.row.") && row->isVisibleTo(window.get());
+    return count;
+  }
+
+  static Person person(const QString& id, const QString& name) {
+    Person p;
+    p.id = id;
+    p.name = name;
+    return p;
+  }
+
+  std::unique_ptr<AppRouter> router = std::make_unique<AppRouter>(
+      appRouteTable([] { return false; }), [](const QString&, const RouterConfiguration*) { return std::optional<QString>(); },
+      AppRoutes::chats);
+  std::unique_ptr<QWidget> window;
+};
+
+TEST_F(GroupScreensTest, ANewGroupIsCreatedOnceAndLandsInTheChatList) {
+  QList<Chat> listed;
+  auto watching = container->read(chatRepositoryProvider)->watchChats().listen([&](const QList<Chat>& chats) { listed = chats; });
+  auto selection = container->read(peopleSelectionProvider(QStringLiteral("newGroup")).notifier());
+  selection->toggle(person("user-anna", "Anna Berg"));
+  selection->toggle(person("user-bruno", "Bruno Costa"));
+
+  QStringList created;
+  auto* form = new NewGroupDetailsForm(*container, {.inDialog = false, .onCreated = [&](const QString& id) { created.append(id); }},
+                                       window.get());
+  form->resize(window->size());
+  window->show();
+  ASSERT_TRUE(until([&] { return rows() == 0 && find("newGroup.member.user-bruno"); }));
+  EXPECT_TRUE(find("newGroup.member.me"));
+
+  // A blank name asks for one and sends nothing.
+  form->create();
+  EXPECT_EQ(form->nameField()->errorText(), std::optional<QString>("Enter a name for the group."));
+
+  form->nameField()->editor()->setText(QStringLiteral("  Book club "));
+  form->create();
+  form->create();
+  ASSERT_TRUE(until([&] { return !created.isEmpty(); }));
+  EXPECT_EQ(created.size(), 1);
+  EXPECT_EQ(server().requests("POST", "/api/v1/mobile/chats/groups").size(), 1u);
+  EXPECT_TRUE(until([&] {
+    return std::any_of(listed.begin(), listed.end(), [&](const Chat& chat) { return chat.id == created.first(); });
+  }));
+}
+
+TEST_F(GroupScreensTest, InfoScreenShowsFiveMembersAndWhatTheRoleAllows) {
+  // Lunch club: eight members, the demo user is an admin.
+  auto* info = new GroupInfoView(*container, *router, {.chatId = QStringLiteral("chat-lunch")}, window.get());
+  info->resize(window->size());
+  window->show();
+  ASSERT_TRUE(until([&] { return rows() == 5 && shown("groupInfo.viewAllMembers"); }));
+  EXPECT_EQ(find<TlButton>("groupInfo.viewAllMembers")->label(), std::optional<QString>("View all 8 members"));
+  EXPECT_TRUE(shown("groupInfo.edit"));
+  EXPECT_TRUE(shown("groupInfo.addMembers"));
+  delete info;
+
+  // Release 2.4: five members, a plain member where only admins may add.
+  auto* plain = new GroupInfoView(*container, *router, {.chatId = QStringLiteral("chat-release")}, window.get());
+  plain->resize(window->size());
+  plain->show();
+  ASSERT_TRUE(until([&] { return rows() == 5 && shown("groupInfo.leave"); }));
+  EXPECT_FALSE(find("groupInfo.viewAllMembers"));
+  EXPECT_FALSE(find("groupInfo.edit"));
+  EXPECT_FALSE(find("groupInfo.addMembers"));
+  EXPECT_TRUE(shown("groupInfo.mute") && shown("groupInfo.search"));
+}
+
+TEST_F(GroupScreensTest, MembersListFiltersByName) {
+  auto* body = new GroupMembersBody(*container, *router, QStringLiteral("chat-lunch"), true, {}, window.get());
+  body->resize(window->size());
+  window->show();
+  ASSERT_TRUE(until([&] { return find("members.row.user-grace") && find("members.row.user-demo"); }));
+  EXPECT_TRUE(until([&] { return find("members.addMembers") != nullptr; }));
+  body->search()->editor()->setText(QStringLiteral("GRA"));
+  Q_EMIT body->search()->editor()->textEdited(QStringLiteral("GRA"));
+  ASSERT_TRUE(until([&] { return !find("members.row.user-anna"); }));
+  EXPECT_TRUE(find("members.row.user-grace"));
+  EXPECT_EQ(GroupMembersBody::filtered({GroupMemberView{GroupMember{"me", GroupRole::member, {}}, std::nullopt, std::nullopt, true}}, "yo")
+                .size(),
+            1);
+}
+
+TEST_F(GroupScreensTest, SharedTabsPageThroughTheChatsFiles) {
+  auto* info = new GroupInfoView(*container, *router, {.chatId = QStringLiteral("chat-design")}, window.get());
+  info->resize(window->size());
+  window->show();
+  ASSERT_TRUE(until([&] { return shown("groupInfo.tab.files"); }));
+  find<TlButton>("groupInfo.tab.files")->accessiblePress();
+  ASSERT_TRUE(until([&] { return find("groupInfo.files") != nullptr; }));
+  // The seeded chat has no files: the empty text, not an error.
+  EXPECT_TRUE(until([&] { return find("groupInfo.files.state") && !find("groupInfo.shared.retry"); }));
+}
+
+TEST_F(GroupScreensTest, LargeGroupsNameEveryMember) {
+  server().control("POST", "/control/groups/members", {{"chatId", "chat-design"}, {"count", 446}});
+  std::optional<QList<GroupMemberView>> views;
+  auto watching = container->listen(groupMemberViewsProvider(QStringLiteral("chat-design")),
+                                    [&](const AsyncValue<QList<GroupMemberView>>& next) {
+                                      if (next.valueOrNull()) views = *next.valueOrNull();
+                                    });
+  ASSERT_TRUE(until([&] {
+    return views && views->size() == 450 &&
+           std::all_of(views->begin(), views->end(), [](const GroupMemberView& view) { return view.person.has_value(); });
+  }));
+  EXPECT_EQ(views->last().person->name, "Member 449");
+  EXPECT_EQ(std::count_if(views->begin(), views->end(), [](const GroupMemberView& view) { return view.isMe; }), 1);
+}
+
+}  // namespace
+}  // namespace talvio

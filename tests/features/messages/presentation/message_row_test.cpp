@@ -1,0 +1,139 @@
+// Message rows built from messages, offscreen: plain text, links, the call
+// back of a call entry and the "not sent" actions.
+
+#include "core/widgets/tl_bubble_text.h"
+#include "core/widgets/tl_call_entry.h"
+#include "core/widgets/tl_message_bubble.h"
+#include "features/messages/application/link_target.h"
+#include "features/messages/presentation/message_row.h"
+#include "l10n/app_localizations.h"
+#include "support/ui_kit.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace talvio {
+namespace {
+
+Message messageWith(MessageContent content, const QString& sender = "user-anna") {
+  Message message;
+  message.clientId = "c1";
+  message.chatId = "chat-anna";
+  message.senderId = sender;
+  message.sentAt = QDateTime::currentDateTimeUtc();
+  message.status = MessageStatus::sent;
+  message.id = QString("m1");
+  message.content = std::move(content);
+  return message;
+}
+
+class MessageRowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ensureUiKit(); }
+
+  QWidget* show(const MessageRowInputs& inputs) {
+    row_.reset(buildMessageRow(inputs, AppLocalizations::english()));
+    row_->resize(600, row_->heightForWidth(600) > 0 ? row_->heightForWidth(600) : 200);
+    row_->show();
+    return row_.get();
+  }
+
+  // Clicks the middle of the given character range of a bubble text.
+  void clickRange(TlBubbleText* text, int start) {
+    for (int x = 1; x < text->width(); x += 3) {
+      for (int y = 1; y < text->height(); y += 3) {
+        if (text->tappableMentionAt(QPointF(x, y)) >= 0) {
+          QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x, y));
+          return;
+        }
+      }
+    }
+    Q_UNUSED(start);
+    ADD_FAILURE() << "no tappable range found";
+  }
+
+  std::unique_ptr<QWidget> row_;
+};
+
+TEST_F(MessageRowTest, ServerTextIsDrawnPlainAndOwnMessagesSitAtTheEnd) {
+  MessageRowInputs inputs;
+  inputs.message = messageWith(TextContent{"<b>bold?</b> &amp; <img src=x>"});
+  inputs.currentUserId = QString("user-demo");
+  QWidget* row = show(inputs);
+  auto* text = row->findChild<TlBubbleText*>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(), "<b>bold?</b> &amp; <img src=x>");
+  EXPECT_FALSE(row->findChild<TlMessageBubble*>()->config().outgoing);
+
+  inputs.message.senderId = "user-demo";
+  row = show(inputs);
+  EXPECT_TRUE(row->findChild<TlMessageBubble*>()->config().outgoing);
+  EXPECT_EQ(row->objectName(), "chat.message.c1");
+}
+
+TEST_F(MessageRowTest, LinksOpenOnlySafeSchemes) {
+  std::optional<QString> opened;
+  int refused = 0;
+  MessageRowInputs inputs;
+  inputs.currentUserId = QString("user-demo");
+  inputs.onLink = [&opened](const LinkTarget& link) { opened = link.url.toString(); };
+  inputs.onRefusedLink = [&refused] { ++refused; };
+
+  inputs.message = messageWith(TextContent{"https://example.com/a"});
+  clickRange(show(inputs)->findChild<TlBubbleText*>(), 0);
+  EXPECT_EQ(opened, QString("https://example.com/a"));
+
+  opened.reset();
+  inputs.message = messageWith(TextContent{"javascript:alert(document.cookie)"});
+  clickRange(show(inputs)->findChild<TlBubbleText*>(), 0);
+  EXPECT_EQ(opened, std::nullopt);
+  EXPECT_EQ(refused, 1);
+}
+
+TEST_F(MessageRowTest, CallBackGoesToTheDirectChatsPeer) {
+  std::optional<std::pair<QString, bool>> called;
+  MessageRowInputs inputs;
+  inputs.currentUserId = QString("user-demo");
+  // The entry names some other sender; the call still goes to the chat's peer.
+  inputs.message = messageWith(CallLogContent{CallMedia::video, CallResult::missed, std::nullopt}, "user-someone");
+  inputs.peerId = QString("user-anna");
+  inputs.onCallBack = [&called](const QString& peer, bool video) { called = {peer, video}; };
+  QWidget* row = show(inputs);
+  auto* entry = row->findChild<TlCallEntry*>();
+  ASSERT_NE(entry, nullptr);
+  ASSERT_NE(entry->chip(), nullptr);
+  QTest::mouseClick(entry->chip(), Qt::LeftButton, {}, entry->chip()->rect().center());
+  ASSERT_TRUE(called);
+  EXPECT_EQ(called->first, "user-anna");
+  EXPECT_TRUE(called->second);
+
+  // In a group there is no call back.
+  inputs.isGroup = true;
+  EXPECT_EQ(show(inputs)->findChild<TlCallEntry*>()->chip(), nullptr);
+}
+
+TEST_F(MessageRowTest, AFailedMessageOffersRetryAndDiscard) {
+  int retried = 0;
+  int discarded = 0;
+  MessageRowInputs inputs;
+  inputs.currentUserId = QString("user-demo");
+  inputs.message = messageWith(TextContent{"lost"}, "user-demo");
+  inputs.message.status = MessageStatus::failed;
+  inputs.onRetry = [&retried] { ++retried; };
+  inputs.onDiscard = [&discarded] { ++discarded; };
+  QWidget* row = show(inputs);
+  auto* retry = row->findChild<QWidget*>("chat.message.c1.retry");
+  auto* discard = row->findChild<QWidget*>("chat.message.c1.discard");
+  ASSERT_NE(retry, nullptr);
+  ASSERT_NE(discard, nullptr);
+  QTest::mouseClick(retry, Qt::LeftButton);
+  QTest::mouseClick(discard, Qt::LeftButton);
+  EXPECT_EQ(retried, 1);
+  EXPECT_EQ(discarded, 1);
+}
+
+}  // namespace
+}  // namespace talvio
