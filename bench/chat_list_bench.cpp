@@ -149,7 +149,10 @@ int runChats(QApplication& app, const QString& dir) {
   auto db = waitForTask(openTalvioDatabase(dir, std::make_shared<FileKeyStore>(dir + QStringLiteral("/key"))));
   auto database = SharedResult<std::shared_ptr<TalvioDatabase>>::ready(db);
   auto cache = std::make_shared<LocalCache>(
-      database, []() -> QCoro::Task<std::optional<PersonRef>> { co_return PersonRef{QStringLiteral("me"), QString()}; },
+      database,
+      []() -> QCoro::Task<std::optional<PersonRef>> {
+        co_return PersonRef{QStringLiteral("me"), QString()};
+      },
       Clock::current());
   auto repository = CachedChatRepository::create(std::make_shared<SilentRemote>(), cache, std::make_shared<Offline>(),
                                                  std::make_shared<ChatRemoval>(cache, ChatRemovalHooks{}));
@@ -241,7 +244,8 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   QTemporaryDir dir;
   {
-    auto db = waitForTask(openTalvioDatabase(dir.path(), std::make_shared<FileKeyStore>(dir.filePath(QStringLiteral("key")))));
+    auto db = waitForTask(
+        openTalvioDatabase(dir.path(), std::make_shared<FileKeyStore>(dir.filePath(QStringLiteral("key")))));
     QList<Chat> chats;
     chats.reserve(kChats);
     for (int i = 0; i < kChats; ++i) chats.append(benchChat(i));

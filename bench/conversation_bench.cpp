@@ -140,8 +140,8 @@ int main(int argc, char** argv) {
     view->list()->viewport()->repaint();
     openings.push_back(double(timer.nsecsElapsed()) / 1e6);
   }
-  std::printf("open 1,000-message chat: p50 %.2f ms, p99 %.2f ms (target p99 < 50 ms)\n",
-              percentile(openings, 0.5), percentile(openings, 0.99));
+  std::printf("open 1,000-message chat: p50 %.2f ms, p99 %.2f ms (target p99 < 50 ms)\n", percentile(openings, 0.5),
+              percentile(openings, 0.99));
 
   ProviderContainer container(overridesFor(5000, true));
   QWidget window;
@@ -162,8 +162,9 @@ int main(int argc, char** argv) {
     frames.push_back(double(frame.nsecsElapsed()) / 1e6);
   }
   const long after = rssKb();
-  std::printf("scroll 5,000 mixed messages: %zu frames, p99 frame %.2f ms (target < 8 ms), RSS growth %.1f MB "
-              "(target < 30 MB)\n",
-              frames.size(), frames.empty() ? 0.0 : percentile(frames, 0.99), double(after - before) / 1024.0);
+  std::printf(
+      "scroll 5,000 mixed messages: %zu frames, p99 frame %.2f ms (target < 8 ms), RSS growth %.1f MB "
+      "(target < 30 MB)\n",
+      frames.size(), frames.empty() ? 0.0 : percentile(frames, 0.99), double(after - before) / 1024.0);
   return 0;
 }

@@ -29,8 +29,8 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-const QStringList kWords{QStringLiteral("meeting"), QStringLiteral("invoice"), QStringLiteral("holiday"),
-                         QStringLiteral("release"), QStringLiteral("coffee"),  QStringLiteral("weekend"),
+const QStringList kWords{QStringLiteral("meeting"), QStringLiteral("invoice"),  QStringLiteral("holiday"),
+                         QStringLiteral("release"), QStringLiteral("coffee"),   QStringLiteral("weekend"),
                          QStringLiteral("project"), QStringLiteral("birthday"), QStringLiteral("deadline"),
                          QStringLiteral("garden")};
 
@@ -47,8 +47,8 @@ Message makeMessage(int chat, int index, std::mt19937& random) {
   message.sentAt = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL + index * 1000LL, Qt::UTC);
   message.status = MessageStatus::sent;
   message.seq = index + 1;
-  message.content = TextContent{kWords[random() % kWords.size()] + QLatin1Char(' ') +
-                                kWords[random() % kWords.size()] + QStringLiteral(" number %1").arg(index)};
+  message.content = TextContent{kWords[random() % kWords.size()] + QLatin1Char(' ') + kWords[random() % kWords.size()] +
+                                QStringLiteral(" number %1").arg(index)};
   return message;
 }
 
@@ -74,8 +74,7 @@ double rawInsert(SqlConnection& db, const std::vector<QList<Message>>& batches) 
         db.execute(QStringLiteral("INSERT OR REPLACE INTO cached_messages (client_id, server_id, chat_id, seq, "
                                   "sent_at_ms, status, body, payload) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                    {m.clientId, *m.id, m.chatId, std::int64_t{*m.seq}, m.sentAt.toMSecsSinceEpoch(),
-                    QStringLiteral("sent"), *m.content.searchableText(),
-                    QString::fromStdString(m.toJson().dump())});
+                    QStringLiteral("sent"), *m.content.searchableText(), QString::fromStdString(m.toJson().dump())});
       }
     });
   }

@@ -48,8 +48,9 @@ QString chatName(const char* prefix, int chat) { return QStringLiteral("%1-%2").
 
 // One message.new payload as the backend sends it, serialised as on the wire.
 std::string frame(const QString& chatId, int seq) {
-  const std::string at =
-      QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL + seq * 1000LL, Qt::UTC).toString(Qt::ISODateWithMs).toStdString();
+  const std::string at = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL + seq * 1000LL, Qt::UTC)
+                             .toString(Qt::ISODateWithMs)
+                             .toStdString();
   nlohmann::json message = {
       {"id", QStringLiteral("m-%1-%2").arg(chatId).arg(seq).toStdString()},
       {"chatId", chatId.toStdString()},
@@ -122,8 +123,9 @@ QCoro::Task<> mirrorWrite(std::shared_ptr<LocalCache> cache, QString chatId, QLi
 }
 
 // The repository path: decode every frame, then write page by page.
-double repositoryIngest(const std::shared_ptr<LocalCache>& cache, const std::vector<std::pair<QString, std::string>>& in,
-                        int& written, double* decodeMs = nullptr) {
+double repositoryIngest(const std::shared_ptr<LocalCache>& cache,
+                        const std::vector<std::pair<QString, std::string>>& in, int& written,
+                        double* decodeMs = nullptr) {
   const auto start = SteadyClock::now();
   std::vector<Message> messages;
   messages.reserve(in.size());
@@ -190,7 +192,9 @@ int main(int argc, char** argv) {
   auto db = waitForTask(openTalvioDatabase(dir.path(), secure));
   auto cache = std::make_shared<LocalCache>(
       SharedResult<std::shared_ptr<TalvioDatabase>>::ready(db),
-      []() -> QCoro::Task<std::optional<PersonRef>> { co_return PersonRef{QStringLiteral("user-demo"), QStringLiteral("Alex")}; },
+      []() -> QCoro::Task<std::optional<PersonRef>> {
+        co_return PersonRef{QStringLiteral("user-demo"), QStringLiteral("Alex")};
+      },
       Clock::current());
 #ifdef NDEBUG
   const char* build = "release";

@@ -20,12 +20,12 @@ constexpr int kNames = 10000;
 constexpr int kRounds = 20;
 
 QStringList makeNames() {
-  const QStringList first{u"Zoë"_qs,    u"Ångström"_qs, u"Anne-Sophie"_qs, u"Nguyễn"_qs, u"Łukasz"_qs,
-                          u"Björn"_qs,  u"ÉMILIE"_qs,   u"Straße"_qs,      u"Mary"_qs,   u"Dvořák"_qs,
-                          u"Joaquín"_qs, u"Ørjan"_qs,   u"Þórunn"_qs,      u"李"_qs,     u"Ana\u00ADstasia"_qs};
-  const QStringList last{u"Smith"_qs,       u"Müller"_qs, u"García Pérez"_qs, u"O'Brien"_qs, u"Çelik"_qs,
-                         u"ស្រុក\u200Bខ្មែរ"_qs, u"Kowalski"_qs, u"Thị Ngọc Ánh"_qs, u"Šimunović"_qs,
-                         u"\U0001F600 Fan"_qs, u"Lefèvre"_qs};
+  const QStringList first{u"Zoë"_qs,     u"Ångström"_qs, u"Anne-Sophie"_qs, u"Nguyễn"_qs, u"Łukasz"_qs,
+                          u"Björn"_qs,   u"ÉMILIE"_qs,   u"Straße"_qs,      u"Mary"_qs,   u"Dvořák"_qs,
+                          u"Joaquín"_qs, u"Ørjan"_qs,    u"Þórunn"_qs,      u"李"_qs,     u"Ana\u00ADstasia"_qs};
+  const QStringList last{u"Smith"_qs,     u"Müller"_qs,         u"García Pérez"_qs, u"O'Brien"_qs,
+                         u"Çelik"_qs,     u"ស្រុក\u200Bខ្មែរ"_qs,  u"Kowalski"_qs,     u"Thị Ngọc Ánh"_qs,
+                         u"Šimunović"_qs, u"\U0001F600 Fan"_qs, u"Lefèvre"_qs};
   QStringList names;
   names.reserve(kNames);
   for (int i = 0; i < kNames; ++i) {
@@ -40,8 +40,7 @@ double millisSince(Clock::time_point start) {
 }
 
 void report(const char* what, double totalMs, int operations) {
-  std::printf("%9.3f ms per pass  %8.1f ns per name  %s\n", totalMs / kRounds, totalMs * 1e6 / operations,
-              what);
+  std::printf("%9.3f ms per pass  %8.1f ns per name  %s\n", totalMs / kRounds, totalMs * 1e6 / operations, what);
 }
 
 volatile qsizetype sink = 0;

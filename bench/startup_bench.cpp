@@ -136,9 +136,9 @@ int main(int argc, char** argv) {
   const int display = freeDisplay();
   QProcess xvfb;
   xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(display), QStringLiteral("-nolisten"),
-                                      QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                      QStringLiteral("1280x800x24")});
+  xvfb.start(QStringLiteral("Xvfb"),
+             {QStringLiteral(":%1").arg(display), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+              QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24")});
   if (display < 0 || !xvfb.waitForStarted(10'000)) {
     std::fprintf(stderr, "startup_bench: cannot start Xvfb\n");
     return 2;

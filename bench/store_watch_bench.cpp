@@ -71,7 +71,8 @@ const QString kChatB = chatName(1);
 std::vector<Subscription> openScoped(TalvioDatabase& db) {
   std::vector<Subscription> subs;
   subs.push_back(db.messagesDao().watchMessagesForChat(kChatA).listen([](const auto&) {}));
-  for (int i = 2; i < 12; ++i) subs.push_back(db.messagesDao().watchMessagesForChat(chatName(i)).listen([](const auto&) {}));
+  for (int i = 2; i < 12; ++i)
+    subs.push_back(db.messagesDao().watchMessagesForChat(chatName(i)).listen([](const auto&) {}));
   for (int i = 2; i < 6; ++i) subs.push_back(db.groupMembersDao().watchMembers(chatName(i)).listen([](const auto&) {}));
   for (int i = 2; i < 5; ++i) subs.push_back(db.pinsDao().watchPins(chatName(i)).listen([](const auto&) {}));
   for (int i = 2; i < 4; ++i) subs.push_back(db.chatsDao().watchChat(chatName(i)).listen([](const auto&) {}));
@@ -84,9 +85,10 @@ std::vector<Subscription> openUnscoped(TalvioDatabase& db) {
   std::vector<Subscription> subs;
   auto thread = [](const QString& chatId) {
     return [chatId](SqlConnection& c) {
-      return c.select(QStringLiteral("SELECT payload FROM cached_messages WHERE chat_id = ? ORDER BY sent_at_ms DESC, "
-                                     "coalesce(seq, -1) DESC, local_id DESC LIMIT 50"),
-                      {chatId})
+      return c
+          .select(QStringLiteral("SELECT payload FROM cached_messages WHERE chat_id = ? ORDER BY sent_at_ms DESC, "
+                                 "coalesce(seq, -1) DESC, local_id DESC LIMIT 50"),
+                  {chatId})
           .size();
     };
   };
@@ -97,7 +99,8 @@ std::vector<Subscription> openUnscoped(TalvioDatabase& db) {
   };
   const QSet<QString> messages{TalvioSchema::cachedMessages};
   subs.push_back(db.executor().watch(messages, thread(kChatA)).listen([](const auto&) {}));
-  for (int i = 2; i < 12; ++i) subs.push_back(db.executor().watch(messages, thread(chatName(i))).listen([](const auto&) {}));
+  for (int i = 2; i < 12; ++i)
+    subs.push_back(db.executor().watch(messages, thread(chatName(i))).listen([](const auto&) {}));
   for (int i = 2; i < 6; ++i) {
     subs.push_back(db.executor()
                        .watch({TalvioSchema::cachedGroupMembers}, byChat(TalvioSchema::cachedGroupMembers, chatName(i)))
@@ -108,7 +111,8 @@ std::vector<Subscription> openUnscoped(TalvioDatabase& db) {
                        .watch({TalvioSchema::cachedPins}, byChat(TalvioSchema::cachedPins, chatName(i)))
                        .listen([](const auto&) {}));
   }
-  for (int i = 2; i < 5; ++i) subs.push_back(db.executor().watch(messages, thread(chatName(i))).listen([](const auto&) {}));
+  for (int i = 2; i < 5; ++i)
+    subs.push_back(db.executor().watch(messages, thread(chatName(i))).listen([](const auto&) {}));
   return subs;
 }
 

@@ -47,8 +47,7 @@ void operatorChain(int events) {
   const double seconds = secondsFor([&] {
     for (int i = 0; i < events; ++i) controller.add(i);
   });
-  std::printf("where+map+distinct, 1 listener: %8.1f M events/s (checksum %lld)\n", events / seconds / 1e6,
-              sum % 1000);
+  std::printf("where+map+distinct, 1 listener: %8.1f M events/s (checksum %lld)\n", events / seconds / 1e6, sum % 1000);
 }
 
 void valueStream(int watchers, int sets, int distinctEvery) {
@@ -63,25 +62,26 @@ void valueStream(int watchers, int sets, int distinctEvery) {
   const double seconds = secondsFor([&] {
     for (int i = 0; i < sets; ++i) changes += value.set(i / distinctEvery) ? 1 : 0;
   });
-  std::printf("ValueStream set, %3d watchers, 1 in %4d distinct: %8.1f M sets/s"
-              " (%d changes, %lld deliveries)\n",
-              watchers, distinctEvery, sets / seconds / 1e6, changes, seen);
+  std::printf(
+      "ValueStream set, %3d watchers, 1 in %4d distinct: %8.1f M sets/s"
+      " (%d changes, %lld deliveries)\n",
+      watchers, distinctEvery, sets / seconds / 1e6, changes, seen);
 }
 
 void switching(int switches) {
   StreamController<int> source;
   StreamController<int> inner;
   long long sum = 0;
-  auto sub = TalvioStreams::switchLatest(source.stream(), [&inner](int) { return inner.stream(); })
-                 .listen([&sum](int v) { sum += v; });
+  auto sub = TalvioStreams::switchLatest(source.stream(), [&inner](int) {
+               return inner.stream();
+             }).listen([&sum](int v) { sum += v; });
   const double seconds = secondsFor([&] {
     for (int i = 0; i < switches; ++i) {
       source.add(i);
       inner.add(i);
     }
   });
-  std::printf("switchLatest switch + inner value: %8.2f M/s (checksum %lld)\n", switches / seconds / 1e6,
-              sum % 1000);
+  std::printf("switchLatest switch + inner value: %8.2f M/s (checksum %lld)\n", switches / seconds / 1e6, sum % 1000);
 }
 
 }  // namespace

@@ -144,12 +144,11 @@ void chats(QWidget& root) {
   const double startRss = rssMb();
   const auto start = Clock::now();
   auto* list = new TlVirtualList(&root);
-  list->setDelegate({.build =
-                         [](const QString& key) -> QWidget* {
-                           auto* row = new TlChatListItem(chatConfig(key.toInt()));
-                           row->setKey(QStringLiteral("chats.row.") + key);
-                           return row;
-                         },
+  list->setDelegate({.build = [](const QString& key) -> QWidget* {
+                       auto* row = new TlChatListItem(chatConfig(key.toInt()));
+                       row->setKey(QStringLiteral("chats.row.") + key);
+                       return row;
+                     },
                      .measure = [](const QString&, int) { return TlChatListItem::rowHeight(false); }});
   QStringList keys;
   keys.reserve(10000);
@@ -191,8 +190,8 @@ class PaintedChats final : public QWidget {
                    Qt::AlignLeft | Qt::AlignVCenter);
       drawTextLine(painter, QRectF(width() - 70, y + 14, 54, 22), *config.time, TalvioTypography::caption(), c.inkMuted,
                    Qt::AlignRight | Qt::AlignVCenter);
-      drawTextLine(painter, QRectF(76, y + 36, width() - 130, 20), config.preview, TalvioTypography::body(),
-                   c.inkMuted, Qt::AlignLeft | Qt::AlignVCenter);
+      drawTextLine(painter, QRectF(76, y + 36, width() - 130, 20), config.preview, TalvioTypography::body(), c.inkMuted,
+                   Qt::AlignLeft | Qt::AlignVCenter);
       if (config.unreadCount > 0) {
         painter.setBrush(c.brand600);
         painter.drawRoundedRect(QRectF(width() - 44, y + 38, 28, 18), 9, 9);
@@ -237,11 +236,11 @@ QWidget* messageRow(int i) {
     const int length = 8 + (i * 37) % (words.size() - 8);
     body = new TlBubbleText(words.left(length), {}, out);
   }
-  TlMessageBubbleConfig config{.outgoing = out,
-                               .child = body,
-                               .time = QStringLiteral("%1:%2").arg(i % 24, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10,
-                                                                                                        QLatin1Char('0')),
-                               .tick = out ? std::optional(TlMessageTick::read) : std::nullopt};
+  TlMessageBubbleConfig config{
+      .outgoing = out,
+      .child = body,
+      .time = QStringLiteral("%1:%2").arg(i % 24, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0')),
+      .tick = out ? std::optional(TlMessageTick::read) : std::nullopt};
   if (!out && i % 4 == 0) config.senderName = QStringLiteral("Member %1").arg(i % 9);
   if (i % 7 == 3) config.quote = new TlBubbleQuote(QStringLiteral("Anna"), words.left(60), out);
   if (i % 13 == 0) config.editedLabel = QStringLiteral("Edited");
@@ -286,9 +285,10 @@ int main(int argc, char** argv) {
   root.resize(kViewport);
   root.show();
   settle();
-  std::printf("viewport %dx%d, %d px per frame; targets: first paint < 50 ms, p99 < 8 ms, growth < 30 MB, back "
-              "within 5 MB\n",
-              kViewport.width(), kViewport.height(), kStep);
+  std::printf(
+      "viewport %dx%d, %d px per frame; targets: first paint < 50 ms, p99 < 8 ms, growth < 30 MB, back "
+      "within 5 MB\n",
+      kViewport.width(), kViewport.height(), kStep);
   emptyBaseline();
   paintedChats(root);
   chats(root);

@@ -56,7 +56,8 @@ TalvioApp::TalvioApp(ProviderContainer& container, QWidget* parent) : QWidget(pa
       themeModeProvider, [this](const std::optional<ThemeMode>&, const ThemeMode& mode) { applyThemeMode(mode); },
       true);
   // Keeps background sync running for the life of the app.
-  lifetime_ += container_.listen(backgroundSyncProvider, [](const std::monostate&) {}, true);
+  lifetime_ += container_.listen(
+      backgroundSyncProvider, [](const std::monostate&) {}, true);
   // A damaged local store is rebuilt without a word from the user: say so once.
   lifetime_ += container_.read(storeRepairProvider)->notices().listen([this](const StoreRepaired&) {
     if (!notices_) notices_ = new SnackBarMessenger(this);

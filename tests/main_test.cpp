@@ -61,7 +61,8 @@ TEST(EntryPoint, AConfigurationErrorEndsTheLaunchWhileOtherStartErrorsAreReporte
     return true;
   });
   const auto failingWith = [](auto error) {
-    return LaunchTargets{[] { return 0; }, [error]() -> QCoro::Task<> {
+    return LaunchTargets{[] { return 0; },
+                         [error]() -> QCoro::Task<> {
                            throw error;
                            co_return;
                          }};

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)personFromPublicUser(*user);
     (void)presenceFromPublicUser(*user);
   }
-  if (const auto me = tryParseDto<MeResponseDto>(record, &MeResponseDto::fromJson, "MeResponseDto")) (void)personFromMe(*me);
+  if (const auto me = tryParseDto<MeResponseDto>(record, &MeResponseDto::fromJson, "MeResponseDto"))
+    (void)personFromMe(*me);
   try {
     (void)readPeopleSearchPage(record);
   } catch (const std::exception&) {
@@ -42,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     (void)messageFromDto(*message, std::nullopt, std::nullopt, nameOf);
     (void)messageFromDto(*message, QStringLiteral("chat-1"), QStringLiteral("client-1"));
-    (void)contentFromDto(*message, [](const std::optional<QString>& id) { return PersonRef{id.value_or(QString()), {}}; });
+    (void)contentFromDto(*message, [](const std::optional<QString>& id) {
+      return PersonRef{id.value_or(QString()), {}};
+    });
   }
 
   if (const auto media = tryParseDto<MediaResponseDto>(record)) (void)attachmentFromMedia(*media);

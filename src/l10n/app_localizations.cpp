@@ -58,9 +58,7 @@ QString AppLocalizations::trayStatusWithUnread(const QString& status, int count)
   return status + u" · "_s + n(count) + u" unread"_s;
 }
 
-QString AppLocalizations::trayTooltipUnread(int count) const {
-  return appTitle() + u" · "_s + n(count) + u" unread"_s;
-}
+QString AppLocalizations::trayTooltipUnread(int count) const { return appTitle() + u" · "_s + n(count) + u" unread"_s; }
 
 // The signed-in frame: shell, tray, close notice, settings, theme and support.
 
@@ -72,7 +70,9 @@ QString AppLocalizations::shellNewChat() const { return u"New chat"_s; }
 QString AppLocalizations::shellNewGroup() const { return u"New group"_s; }
 QString AppLocalizations::shellCloseSearch() const { return u"Close search"_s; }
 QString AppLocalizations::shellChatsEmptyTitle() const { return u"No chats yet"_s; }
-QString AppLocalizations::shellChatsEmptyBody() const { return u"When you start a chat or someone writes to you, it appears here."_s; }
+QString AppLocalizations::shellChatsEmptyBody() const {
+  return u"When you start a chat or someone writes to you, it appears here."_s;
+}
 QString AppLocalizations::trayConnected() const { return u"Connected"_s; }
 QString AppLocalizations::trayConnecting() const { return u"Connecting…"_s; }
 QString AppLocalizations::trayNoConnection() const { return u"No connection"_s; }
@@ -85,15 +85,25 @@ QString AppLocalizations::trayMuteForever() const { return u"Until I turn it bac
 QString AppLocalizations::trayUnmute() const { return u"Unmute"_s; }
 QString AppLocalizations::trayStartWithComputer() const { return u"Start with this computer"_s; }
 QString AppLocalizations::trayQuit() const { return u"Quit Talvio"_s; }
-QString AppLocalizations::trayQuitNote() const { return u"If you quit, you will not receive messages on this computer until you open Talvio again."_s; }
+QString AppLocalizations::trayQuitNote() const {
+  return u"If you quit, you will not receive messages on this computer until you open Talvio again."_s;
+}
 QString AppLocalizations::closeNoticeTitle() const { return u"Talvio is still running"_s; }
-QString AppLocalizations::closeNoticeBody() const { return u"Closing the window keeps Talvio in the system tray so you still receive messages. To stop it, choose Quit Talvio from the tray icon."_s; }
-QString AppLocalizations::closeNoticeMenuBarBody() const { return u"Closing the window keeps Talvio in the menu bar so you still receive messages. To stop it, choose Quit Talvio from the menu bar icon."_s; }
+QString AppLocalizations::closeNoticeBody() const {
+  return u"Closing the window keeps Talvio in the system tray so you still receive messages. To stop it, choose Quit Talvio from the tray icon."_s;
+}
+QString AppLocalizations::closeNoticeMenuBarBody() const {
+  return u"Closing the window keeps Talvio in the menu bar so you still receive messages. To stop it, choose Quit Talvio from the menu bar icon."_s;
+}
 QString AppLocalizations::closeNoticeDontShowAgain() const { return u"Do not show this again"_s; }
 QString AppLocalizations::closeNoticeQuit() const { return u"Quit instead"_s; }
 QString AppLocalizations::closeNoticeKeepRunning() const { return u"Keep running"_s; }
-QString AppLocalizations::runningTipText() const { return u"Keep Talvio running to receive messages on this computer. Closing the window keeps it running in the system tray."_s; }
-QString AppLocalizations::runningTipMenuBarText() const { return u"Keep Talvio running to receive messages on this computer. Closing the window keeps it running in the menu bar."_s; }
+QString AppLocalizations::runningTipText() const {
+  return u"Keep Talvio running to receive messages on this computer. Closing the window keeps it running in the system tray."_s;
+}
+QString AppLocalizations::runningTipMenuBarText() const {
+  return u"Keep Talvio running to receive messages on this computer. Closing the window keeps it running in the menu bar."_s;
+}
 QString AppLocalizations::runningTipDismiss() const { return u"Got it"_s; }
 QString AppLocalizations::settingsTitle() const { return u"Settings"_s; }
 QString AppLocalizations::settingsProfile() const { return u"Profile"_s; }
@@ -122,8 +132,12 @@ QString AppLocalizations::supportIntroSignedIn() const { return u"Tell us what w
 QString AppLocalizations::supportEmail() const { return u"Email support"_s; }
 QString AppLocalizations::supportDetailsTitle() const { return u"Details to include"_s; }
 QString AppLocalizations::supportCopy() const { return u"Copy details"_s; }
-QString AppLocalizations::supportFootnoteSignedOut() const { return u"Email support opens your mail app with these details filled in. For a forgotten password, ask your administrator to reset it."_s; }
-QString AppLocalizations::supportFootnoteSignedIn() const { return u"Email support opens your mail app with these details filled in."_s; }
+QString AppLocalizations::supportFootnoteSignedOut() const {
+  return u"Email support opens your mail app with these details filled in. For a forgotten password, ask your administrator to reset it."_s;
+}
+QString AppLocalizations::supportFootnoteSignedIn() const {
+  return u"Email support opens your mail app with these details filled in."_s;
+}
 QString AppLocalizations::supportAppVersion() const { return u"App version"_s; }
 QString AppLocalizations::supportDevice() const { return u"Device"_s; }
 QString AppLocalizations::supportAccount() const { return u"Account"_s; }
@@ -157,13 +171,9 @@ QString AppLocalizations::chatListPreviewAlbumCaption(const QString& first, cons
   return first + u" · "_s + second;
 }
 
-QString AppLocalizations::chatListPreviewPhotoCaption(const QString& caption) const {
-  return u"Photo · "_s + caption;
-}
+QString AppLocalizations::chatListPreviewPhotoCaption(const QString& caption) const { return u"Photo · "_s + caption; }
 
-QString AppLocalizations::chatListPreviewVideoCaption(const QString& caption) const {
-  return u"Video · "_s + caption;
-}
+QString AppLocalizations::chatListPreviewVideoCaption(const QString& caption) const { return u"Video · "_s + caption; }
 
 QString AppLocalizations::chatListPreviewVoice(const QString& duration) const {
   return u"Voice message · "_s + duration;
@@ -245,13 +255,9 @@ QString AppLocalizations::messageSystemMadeOwnerByAdmin(const QString& member) c
   return u"An administrator made "_s + member + u" the owner"_s;
 }
 
-QString AppLocalizations::messageSystemNowOwner(const QString& member) const {
-  return member + u" is now the owner"_s;
-}
+QString AppLocalizations::messageSystemNowOwner(const QString& member) const { return member + u" is now the owner"_s; }
 
-QString AppLocalizations::messageSystemPinned(const QString& actor) const {
-  return actor + u" pinned a message"_s;
-}
+QString AppLocalizations::messageSystemPinned(const QString& actor) const { return actor + u" pinned a message"_s; }
 
 QString AppLocalizations::messageKindAlbumPhotos(int count) const {
   return plural(count, u"1 photo"_s, n(count) + u" photos"_s);
@@ -266,13 +272,11 @@ QString AppLocalizations::messageKindAlbumMixed(int count) const {
 }
 
 QString AppLocalizations::messageCallVoice(int minutes) const {
-  return pluralWithZero(minutes, u"Voice call"_s, u"Voice call · 1 min"_s,
-                        u"Voice call · "_s + n(minutes) + u" min"_s);
+  return pluralWithZero(minutes, u"Voice call"_s, u"Voice call · 1 min"_s, u"Voice call · "_s + n(minutes) + u" min"_s);
 }
 
 QString AppLocalizations::messageCallVideo(int minutes) const {
-  return pluralWithZero(minutes, u"Video call"_s, u"Video call · 1 min"_s,
-                        u"Video call · "_s + n(minutes) + u" min"_s);
+  return pluralWithZero(minutes, u"Video call"_s, u"Video call · 1 min"_s, u"Video call · "_s + n(minutes) + u" min"_s);
 }
 
 QString AppLocalizations::messageForwardedFrom(const QString& name) const { return u"Forwarded from "_s + name; }
@@ -462,9 +466,7 @@ QString AppLocalizations::fileDownload(const QString& file) const { return u"Dow
 
 QString AppLocalizations::locationMapLabel(const QString& place) const { return u"Map with a pin at "_s + place; }
 
-QString AppLocalizations::locationAccuracy(int metres) const {
-  return u"Accurate to about "_s + n(metres) + u" m"_s;
-}
+QString AppLocalizations::locationAccuracy(int metres) const { return u"Accurate to about "_s + n(metres) + u" m"_s; }
 
 // Stickers.
 
@@ -497,14 +499,20 @@ QString AppLocalizations::newChatTitle() const { return u"New chat"_s; }
 QString AppLocalizations::newChatSearchLabel() const { return u"Search people"_s; }
 QString AppLocalizations::newChatSearchHint() const { return u"Search by name or phone"_s; }
 QString AppLocalizations::newChatOfflineTitle() const { return u"Search needs a connection"_s; }
-QString AppLocalizations::newChatOfflineBody() const { return u"Talvio cannot connect right now. People appear again when you are back online."_s; }
+QString AppLocalizations::newChatOfflineBody() const {
+  return u"Talvio cannot connect right now. People appear again when you are back online."_s;
+}
 QString AppLocalizations::newChatFailedTitle() const { return u"People could not be loaded"_s; }
 QString AppLocalizations::newChatFailedBody() const { return u"Something went wrong. Try again."_s; }
-QString AppLocalizations::newChatNoResultsBody() const { return u"Check the spelling, or search by phone number. Only people with a Talvio account appear here."_s; }
+QString AppLocalizations::newChatNoResultsBody() const {
+  return u"Check the spelling, or search by phone number. Only people with a Talvio account appear here."_s;
+}
 QString AppLocalizations::newChatPeopleHeader() const { return u"People"_s; }
 QString AppLocalizations::newChatTypeToFind() const { return u"Type a name to find anyone."_s; }
 QString AppLocalizations::newChatNewGroup() const { return u"New group"_s; }
-QString AppLocalizations::newChatOpenFailed() const { return u"The chat could not be opened. Check your connection and try again."_s; }
+QString AppLocalizations::newChatOpenFailed() const {
+  return u"The chat could not be opened. Check your connection and try again."_s;
+}
 QString AppLocalizations::peopleTryAgain() const { return u"Try again"_s; }
 QString AppLocalizations::peopleBack() const { return u"Back"_s; }
 QString AppLocalizations::peopleClose() const { return u"Close"_s; }
@@ -516,7 +524,9 @@ QString AppLocalizations::personBlockUser() const { return u"Block user"_s; }
 QString AppLocalizations::personPhoneCopied() const { return u"Phone number copied."_s; }
 QString AppLocalizations::personLoading() const { return u"Loading profile"_s; }
 QString AppLocalizations::personNotFoundTitle() const { return u"Profile not available"_s; }
-QString AppLocalizations::personNotFoundBody() const { return u"This account may have been removed. Go back to your chats."_s; }
+QString AppLocalizations::personNotFoundBody() const {
+  return u"This account may have been removed. Go back to your chats."_s;
+}
 QString AppLocalizations::personLoadFailedTitle() const { return u"Profile could not be loaded"_s; }
 QString AppLocalizations::personLoadFailedBody() const { return u"Check your internet connection and try again."_s; }
 QString AppLocalizations::personMessage() const { return u"Message"_s; }
@@ -531,19 +541,31 @@ QString AppLocalizations::personDeactivated() const { return u"Deactivated"_s; }
 QString AppLocalizations::personSuspended() const { return u"Suspended"_s; }
 QString AppLocalizations::personPhoneLabel() const { return u"Phone"_s; }
 QString AppLocalizations::personJobTitleLabel() const { return u"Job title"_s; }
-QString AppLocalizations::personManagedNote() const { return u"Your name, phone and job title are managed by your administrator."_s; }
+QString AppLocalizations::personManagedNote() const {
+  return u"Your name, phone and job title are managed by your administrator."_s;
+}
 QString AppLocalizations::personProfileTitle() const { return u"Profile"_s; }
 QString AppLocalizations::personCloseProfile() const { return u"Close profile"_s; }
-QString AppLocalizations::personMuteFailed() const { return u"Notifications for this chat could not be changed. Check your connection and try again."_s; }
+QString AppLocalizations::personMuteFailed() const {
+  return u"Notifications for this chat could not be changed. Check your connection and try again."_s;
+}
 QString AppLocalizations::blockConfirm() const { return u"Block"_s; }
 QString AppLocalizations::blockedUsersTitle() const { return u"Blocked users"_s; }
 QString AppLocalizations::blockedUsersLoadFailedTitle() const { return u"Blocked users could not be loaded"_s; }
-QString AppLocalizations::blockedUsersLoadFailedBody() const { return u"Check your internet connection and try again."_s; }
+QString AppLocalizations::blockedUsersLoadFailedBody() const {
+  return u"Check your internet connection and try again."_s;
+}
 QString AppLocalizations::blockedUsersLoading() const { return u"Loading blocked users"_s; }
 QString AppLocalizations::blockedUsersEmptyTitle() const { return u"You have not blocked anyone"_s; }
-QString AppLocalizations::blockedUsersEmptyBodyWide() const { return u"To block someone, open their profile and choose Block user."_s; }
-QString AppLocalizations::blockedUsersEmptyBodyNarrow() const { return u"To block someone, open their profile, tap the menu at the top and choose Block user."_s; }
-QString AppLocalizations::blockedUsersIntro() const { return u"People you block cannot send you messages or call you. They are not told."_s; }
+QString AppLocalizations::blockedUsersEmptyBodyWide() const {
+  return u"To block someone, open their profile and choose Block user."_s;
+}
+QString AppLocalizations::blockedUsersEmptyBodyNarrow() const {
+  return u"To block someone, open their profile, tap the menu at the top and choose Block user."_s;
+}
+QString AppLocalizations::blockedUsersIntro() const {
+  return u"People you block cannot send you messages or call you. They are not told."_s;
+}
 QString AppLocalizations::reportTitle() const { return u"Report message"_s; }
 QString AppLocalizations::reportSend() const { return u"Send report"_s; }
 QString AppLocalizations::reportReasonsTitle() const { return u"Why are you reporting this message?"_s; }
@@ -555,7 +577,9 @@ QString AppLocalizations::reportDetailsLabel() const { return u"Details (optiona
 QString AppLocalizations::reportDetailsHint() const { return u"Anything that helps the administrators understand"_s; }
 QString AppLocalizations::reportGone() const { return u"This message is no longer available."_s; }
 QString AppLocalizations::reportSentNote() const { return u"Report sent. An administrator will review it."_s; }
-QString AppLocalizations::reportNetworkError() const { return u"Talvio cannot connect. Check your internet connection and try again."_s; }
+QString AppLocalizations::reportNetworkError() const {
+  return u"Talvio cannot connect. Check your internet connection and try again."_s;
+}
 QString AppLocalizations::reportUnknownError() const { return u"Something went wrong. Try again."_s; }
 QString AppLocalizations::reportDeletedAccount() const { return u"Deleted account"_s; }
 
@@ -629,17 +653,13 @@ QString AppLocalizations::memberActionsLabel(const QString& name) const { return
 
 QString AppLocalizations::memberMadeAdmin(const QString& name) const { return name + u" is now an admin."_s; }
 
-QString AppLocalizations::memberRemovedAdmin(const QString& name) const {
-  return name + u" is no longer an admin."_s;
-}
+QString AppLocalizations::memberRemovedAdmin(const QString& name) const { return name + u" is no longer an admin."_s; }
 
 QString AppLocalizations::memberRemoveTitle(const QString& member, const QString& group) const {
   return u"Remove "_s + member + u" from "_s + group + u"?"_s;
 }
 
-QString AppLocalizations::memberRemoved(const QString& name) const {
-  return name + u" was removed from the group."_s;
-}
+QString AppLocalizations::memberRemoved(const QString& name) const { return name + u" was removed from the group."_s; }
 
 QString AppLocalizations::memberNoLongerBody(const QString& group) const {
   return u"You were removed from "_s + group +
@@ -649,8 +669,7 @@ QString AppLocalizations::memberNoLongerBody(const QString& group) const {
 QString AppLocalizations::leaveGroupTitle(const QString& group) const { return u"Leave "_s + group + u"?"_s; }
 
 QString AppLocalizations::leaveGroupBodyNewAdmin(const QString& name) const {
-  return u"You will stop receiving its messages. You are its only admin, so "_s + name +
-         u" will become an admin."_s;
+  return u"You will stop receiving its messages. You are its only admin, so "_s + name + u" will become an admin."_s;
 }
 
 QString AppLocalizations::leaveGroupBodyNewOwner(const QString& name) const {
@@ -707,9 +726,7 @@ QString AppLocalizations::callWindowCloseBody(const QString& name) const {
   return u"Closing this window ends your call with "_s + name + u"."_s;
 }
 
-QString AppLocalizations::callRemoteCameraOff(const QString& name) const {
-  return name + u" turned off the camera"_s;
-}
+QString AppLocalizations::callRemoteCameraOff(const QString& name) const { return name + u" turned off the camera"_s; }
 
 QString AppLocalizations::callRemoteVideoLabel(const QString& name) const { return name + u" video"_s; }
 
@@ -760,20 +777,32 @@ QString AppLocalizations::changePasswordConfirmHint() const { return u"Enter it 
 QString AppLocalizations::changePasswordSave() const { return u"Save password"_s; }
 QString AppLocalizations::changePasswordOtherDevices() const { return u"Your other devices will be signed out."_s; }
 QString AppLocalizations::newPasswordTitle() const { return u"Create a new password"_s; }
-QString AppLocalizations::newPasswordSubtitle() const { return u"Your other devices will be signed out when you save."_s; }
-QString AppLocalizations::newPasswordAdministratorSet() const { return u"An administrator set your password. Choose your own password to continue."_s; }
+QString AppLocalizations::newPasswordSubtitle() const {
+  return u"Your other devices will be signed out when you save."_s;
+}
+QString AppLocalizations::newPasswordAdministratorSet() const {
+  return u"An administrator set your password. Choose your own password to continue."_s;
+}
 QString AppLocalizations::deleteAccountTitle() const { return u"Delete account"_s; }
 QString AppLocalizations::deleteAccountWhatIsDeleted() const { return u"What is deleted"_s; }
 QString AppLocalizations::deleteAccountWhatStays() const { return u"What stays"_s; }
 QString AppLocalizations::deleteAccountProfileTitle() const { return u"Your account and profile"_s; }
 QString AppLocalizations::deleteAccountProfileText() const { return u"Your name, phone number, photo and password."_s; }
 QString AppLocalizations::deleteAccountSignInsTitle() const { return u"Your sign-ins"_s; }
-QString AppLocalizations::deleteAccountSignInsText() const { return u"Every phone and computer is signed out straight away."_s; }
+QString AppLocalizations::deleteAccountSignInsText() const {
+  return u"Every phone and computer is signed out straight away."_s;
+}
 QString AppLocalizations::deleteAccountGroupsTitle() const { return u"Your place in groups"_s; }
-QString AppLocalizations::deleteAccountGroupsText() const { return u"You leave every group. A group you own passes to one of its admins."_s; }
+QString AppLocalizations::deleteAccountGroupsText() const {
+  return u"You leave every group. A group you own passes to one of its admins."_s;
+}
 QString AppLocalizations::deleteAccountMessagesTitle() const { return u"Messages you already sent"_s; }
-QString AppLocalizations::deleteAccountMessagesText() const { return u"They stay in other people's chats, shown as from \"Deleted account\"."_s; }
-QString AppLocalizations::deleteAccountCannotBeUndone() const { return u"This cannot be undone. To use Talvio again you would need a new account from your administrator."_s; }
+QString AppLocalizations::deleteAccountMessagesText() const {
+  return u"They stay in other people's chats, shown as from \"Deleted account\"."_s;
+}
+QString AppLocalizations::deleteAccountCannotBeUndone() const {
+  return u"This cannot be undone. To use Talvio again you would need a new account from your administrator."_s;
+}
 QString AppLocalizations::deleteAccountContinue() const { return u"Continue"_s; }
 QString AppLocalizations::deleteAccountKeep() const { return u"Keep my account"_s; }
 QString AppLocalizations::deleteAccountPasswordLabel() const { return u"Password"_s; }
@@ -781,21 +810,41 @@ QString AppLocalizations::deleteAccountPasswordHint() const { return u"Enter you
 QString AppLocalizations::deleteAccountPasswordHintDialog() const { return u"Enter your password to confirm"_s; }
 QString AppLocalizations::deleteAccountConfirmButton() const { return u"Delete my account"_s; }
 QString AppLocalizations::deleteAccountConfirmHeading() const { return u"Confirm it is you"_s; }
-QString AppLocalizations::deleteAccountConfirmNote() const { return u"Your account is deleted as soon as you tap the button."_s; }
+QString AppLocalizations::deleteAccountConfirmNote() const {
+  return u"Your account is deleted as soon as you tap the button."_s;
+}
 QString AppLocalizations::deleteAccountDialogTitle() const { return u"Delete your account?"_s; }
-QString AppLocalizations::deleteAccountPointProfile() const { return u"Your account, profile and password are deleted."_s; }
-QString AppLocalizations::deleteAccountPointMessages() const { return u"Messages you already sent stay in other people's chats, shown as from \"Deleted account\"."_s; }
-QString AppLocalizations::deleteAccountDialogNote() const { return u"This cannot be undone. Your account is deleted as soon as you confirm."_s; }
-QString AppLocalizations::deleteAccountWrongPassword() const { return u"That password is not correct. Your account has not been deleted."_s; }
-QString AppLocalizations::deleteAccountLastOwner() const { return u"You are the only owner of your organisation's Talvio, so your account cannot be deleted. Make another administrator an owner first."_s; }
+QString AppLocalizations::deleteAccountPointProfile() const {
+  return u"Your account, profile and password are deleted."_s;
+}
+QString AppLocalizations::deleteAccountPointMessages() const {
+  return u"Messages you already sent stay in other people's chats, shown as from \"Deleted account\"."_s;
+}
+QString AppLocalizations::deleteAccountDialogNote() const {
+  return u"This cannot be undone. Your account is deleted as soon as you confirm."_s;
+}
+QString AppLocalizations::deleteAccountWrongPassword() const {
+  return u"That password is not correct. Your account has not been deleted."_s;
+}
+QString AppLocalizations::deleteAccountLastOwner() const {
+  return u"You are the only owner of your organisation's Talvio, so your account cannot be deleted. Make another administrator an owner first."_s;
+}
 QString AppLocalizations::profileTitle() const { return u"Profile"_s; }
-QString AppLocalizations::profilePasswordChanged() const { return u"Your password was changed, and your other devices were signed out."_s; }
-QString AppLocalizations::profileManagedNote() const { return u"Your name, phone and job title are managed by your administrator."_s; }
+QString AppLocalizations::profilePasswordChanged() const {
+  return u"Your password was changed, and your other devices were signed out."_s;
+}
+QString AppLocalizations::profileManagedNote() const {
+  return u"Your name, phone and job title are managed by your administrator."_s;
+}
 QString AppLocalizations::profileSignOutButton() const { return u"Sign out of this computer"_s; }
 QString AppLocalizations::profileSignOutTitle() const { return u"Sign out of this computer?"_s; }
-QString AppLocalizations::profileSignOutBody() const { return u"You will need your phone number and password to sign in again, and this computer may need approval."_s; }
+QString AppLocalizations::profileSignOutBody() const {
+  return u"You will need your phone number and password to sign in again, and this computer may need approval."_s;
+}
 QString AppLocalizations::profileSignOutConfirm() const { return u"Sign out"_s; }
-QString AppLocalizations::profileDeleteAccountText() const { return u"Removes your account and signs you out everywhere. This cannot be undone."_s; }
+QString AppLocalizations::profileDeleteAccountText() const {
+  return u"Removes your account and signs you out everywhere. This cannot be undone."_s;
+}
 QString AppLocalizations::profileName() const { return u"Name"_s; }
 QString AppLocalizations::profilePhone() const { return u"Phone"_s; }
 QString AppLocalizations::profileJobTitle() const { return u"Job title"_s; }
@@ -857,13 +906,11 @@ QString AppLocalizations::devicesApprovalFailed() const {
 QString AppLocalizations::devicesRetry() const { return u"Try again"_s; }
 
 QString AppLocalizations::errorRateLimitedSeconds(int seconds) const {
-  return u"Too many attempts. Try again in "_s + plural(seconds, u"1 second"_s, n(seconds) + u" seconds"_s) +
-         u"."_s;
+  return u"Too many attempts. Try again in "_s + plural(seconds, u"1 second"_s, n(seconds) + u" seconds"_s) + u"."_s;
 }
 
 QString AppLocalizations::errorRateLimitedMinutes(int minutes) const {
-  return u"Too many attempts. Try again in "_s + plural(minutes, u"1 minute"_s, n(minutes) + u" minutes"_s) +
-         u"."_s;
+  return u"Too many attempts. Try again in "_s + plural(minutes, u"1 minute"_s, n(minutes) + u" minutes"_s) + u"."_s;
 }
 
 QString AppLocalizations::pinDotsLabel(int entered) const {
@@ -876,8 +923,7 @@ QString AppLocalizations::pinTriesLeft(int left) const {
 }
 
 QString AppLocalizations::pinWait(int seconds) const {
-  return u"Too many wrong PINs. Try again in "_s + plural(seconds, u"1 second"_s, n(seconds) + u" seconds"_s) +
-         u"."_s;
+  return u"Too many wrong PINs. Try again in "_s + plural(seconds, u"1 second"_s, n(seconds) + u" seconds"_s) + u"."_s;
 }
 
 QString AppLocalizations::autoLockAfterSeconds(int seconds) const {
@@ -897,11 +943,17 @@ QString AppLocalizations::pinLockTitle() const { return u"Enter your PIN"_s; }
 QString AppLocalizations::pinLockSubtitle() const { return u"Talvio is locked."_s; }
 QString AppLocalizations::pinForgotSignOut() const { return u"Forgot PIN? Sign out"_s; }
 QString AppLocalizations::pinSignOutTitle() const { return u"Sign out of this device?"_s; }
-QString AppLocalizations::pinSignOutBody() const { return u"You will need your phone number and password to sign in again, and you will create a new PIN."_s; }
+QString AppLocalizations::pinSignOutBody() const {
+  return u"You will need your phone number and password to sign in again, and you will create a new PIN."_s;
+}
 QString AppLocalizations::pinSignOutConfirm() const { return u"Sign out"_s; }
-QString AppLocalizations::pinCheckFailed() const { return u"Talvio could not check the PIN. Try again, or sign out."_s; }
+QString AppLocalizations::pinCheckFailed() const {
+  return u"Talvio could not check the PIN. Try again, or sign out."_s;
+}
 QString AppLocalizations::pinWrongTryAgain() const { return u"Wrong PIN. Try again."_s; }
-QString AppLocalizations::pinBiometricLockedOut() const { return u"Fingerprint and face unlock are locked for now. Use your PIN."_s; }
+QString AppLocalizations::pinBiometricLockedOut() const {
+  return u"Fingerprint and face unlock are locked for now. Use your PIN."_s;
+}
 QString AppLocalizations::pinUnlockWithFace() const { return u"Unlock with face"_s; }
 QString AppLocalizations::pinUnlockWithFingerprint() const { return u"Unlock with fingerprint"_s; }
 QString AppLocalizations::pinDeleteLastDigit() const { return u"Delete last digit"_s; }
@@ -920,39 +972,71 @@ QString AppLocalizations::appLockChangeFailed() const { return u"The change coul
 QString AppLocalizations::appLockTitle() const { return u"App lock"_s; }
 QString AppLocalizations::appLockToggleSubtitle() const { return u"Ask for a PIN when Talvio opens."_s; }
 QString AppLocalizations::appLockBiometricsTitle() const { return u"Unlock with fingerprint or face"_s; }
-QString AppLocalizations::appLockBiometricsSubtitle() const { return u"Use the biometrics set up on this phone instead of the PIN."_s; }
+QString AppLocalizations::appLockBiometricsSubtitle() const {
+  return u"Use the biometrics set up on this phone instead of the PIN."_s;
+}
 QString AppLocalizations::appLockChangePin() const { return u"Change PIN"_s; }
 QString AppLocalizations::appLockAutoLockTitle() const { return u"Lock automatically"_s; }
 QString AppLocalizations::appLockAutoLockImmediately() const { return u"Immediately"_s; }
-QString AppLocalizations::appLockBiometricsNotRecognised() const { return u"Your fingerprint or face was not recognised, so it was not turned on. Try again."_s; }
-QString AppLocalizations::appLockBiometricsSetUpFirst() const { return u"Set up a fingerprint or face in your phone's settings first."_s; }
-QString AppLocalizations::appLockBiometricsTurnedOff() const { return u"Your administrator has turned off fingerprint and face unlock. Use your PIN."_s; }
-QString AppLocalizations::appLockRequiredNote() const { return u"Your administrator requires app lock on every device. You can change the PIN but not turn the lock off."_s; }
+QString AppLocalizations::appLockBiometricsNotRecognised() const {
+  return u"Your fingerprint or face was not recognised, so it was not turned on. Try again."_s;
+}
+QString AppLocalizations::appLockBiometricsSetUpFirst() const {
+  return u"Set up a fingerprint or face in your phone's settings first."_s;
+}
+QString AppLocalizations::appLockBiometricsTurnedOff() const {
+  return u"Your administrator has turned off fingerprint and face unlock. Use your PIN."_s;
+}
+QString AppLocalizations::appLockRequiredNote() const {
+  return u"Your administrator requires app lock on every device. You can change the PIN but not turn the lock off."_s;
+}
 
 // Sign-in and account forms.
 QString AppLocalizations::authPhoneRequired() const { return u"Enter your phone number."_s; }
-QString AppLocalizations::authPhoneInvalid() const { return u"Enter a Cambodian phone number, for example 12 345 678."_s; }
+QString AppLocalizations::authPhoneInvalid() const {
+  return u"Enter a Cambodian phone number, for example 12 345 678."_s;
+}
 QString AppLocalizations::authNameRequired() const { return u"Enter your full name."_s; }
 QString AppLocalizations::authPasswordRequired() const { return u"Enter your password."_s; }
 QString AppLocalizations::authPasswordCreate() const { return u"Create a password of at least 8 characters."_s; }
 QString AppLocalizations::authPasswordTooShort() const { return u"Use at least 8 characters."_s; }
 QString AppLocalizations::authNewPasswordRequired() const { return u"Enter a new password."_s; }
-QString AppLocalizations::authNewPasswordSameAsCurrent() const { return u"Choose a password different from your current one."_s; }
-QString AppLocalizations::authNewPasswordSameAsAdminSet() const { return u"Choose a password different from the one an administrator set."_s; }
+QString AppLocalizations::authNewPasswordSameAsCurrent() const {
+  return u"Choose a password different from your current one."_s;
+}
+QString AppLocalizations::authNewPasswordSameAsAdminSet() const {
+  return u"Choose a password different from the one an administrator set."_s;
+}
 QString AppLocalizations::authCurrentPasswordRequired() const { return u"Enter your current password."_s; }
-QString AppLocalizations::authCurrentPasswordIncorrect() const { return u"The current password is not right. Check it and try again."_s; }
-QString AppLocalizations::authPasswordsMismatch() const { return u"The two passwords do not match. Enter them again."_s; }
-QString AppLocalizations::authInvalidCredentials() const { return u"The username or password is not right. Check them and try again."_s; }
-QString AppLocalizations::authNetworkError() const { return u"Talvio cannot connect. Check your internet connection and try again."_s; }
-QString AppLocalizations::authAlreadyRequested() const { return u"This number already has an account or a request. Sign in instead, or contact an administrator."_s; }
-QString AppLocalizations::authRequestsClosed() const { return u"Access requests are turned off. Contact an administrator for an account."_s; }
+QString AppLocalizations::authCurrentPasswordIncorrect() const {
+  return u"The current password is not right. Check it and try again."_s;
+}
+QString AppLocalizations::authPasswordsMismatch() const {
+  return u"The two passwords do not match. Enter them again."_s;
+}
+QString AppLocalizations::authInvalidCredentials() const {
+  return u"The username or password is not right. Check them and try again."_s;
+}
+QString AppLocalizations::authNetworkError() const {
+  return u"Talvio cannot connect. Check your internet connection and try again."_s;
+}
+QString AppLocalizations::authAlreadyRequested() const {
+  return u"This number already has an account or a request. Sign in instead, or contact an administrator."_s;
+}
+QString AppLocalizations::authRequestsClosed() const {
+  return u"Access requests are turned off. Contact an administrator for an account."_s;
+}
 QString AppLocalizations::authUnknownError() const { return u"Something went wrong. Try again."_s; }
-QString AppLocalizations::errorRateLimitedUnknown() const { return u"Too many attempts. Wait a few minutes, then try again."_s; }
+QString AppLocalizations::errorRateLimitedUnknown() const {
+  return u"Too many attempts. Wait a few minutes, then try again."_s;
+}
 
 // Gate screens before sign-in.
 QString AppLocalizations::signInSubtitle() const { return u"Private chat for your organisation."_s; }
 QString AppLocalizations::signInApprovedTitle() const { return u"Your request was approved"_s; }
-QString AppLocalizations::signInApprovedBody() const { return u"Sign in with your username and the password you chose."_s; }
+QString AppLocalizations::signInApprovedBody() const {
+  return u"Sign in with your username and the password you chose."_s;
+}
 QString AppLocalizations::signInUsernameLabel() const { return u"Username"_s; }
 QString AppLocalizations::signInUsernameHint() const { return u"12 345 678"_s; }
 QString AppLocalizations::phoneCountryPrefix() const { return u"+855"_s; }
@@ -963,11 +1047,19 @@ QString AppLocalizations::signInUsernameInvalid() const { return u"Enter a valid
 QString AppLocalizations::signInSubmit() const { return u"Sign in"_s; }
 QString AppLocalizations::signInRequestAccess() const { return u"Request access"_s; }
 QString AppLocalizations::signInContactSupport() const { return u"Contact support"_s; }
-QString AppLocalizations::signInFooterDeviceApproval() const { return u"After you sign in, approve this computer from a device where you are already signed in."_s; }
-QString AppLocalizations::signInFooterAdminApproval() const { return u"Only people approved by an administrator can sign in."_s; }
+QString AppLocalizations::signInFooterDeviceApproval() const {
+  return u"After you sign in, approve this computer from a device where you are already signed in."_s;
+}
+QString AppLocalizations::signInFooterAdminApproval() const {
+  return u"Only people approved by an administrator can sign in."_s;
+}
 QString AppLocalizations::requestAccessTitle() const { return u"Request access"_s; }
-QString AppLocalizations::requestAccessIntro() const { return u"Tell us who you are. An administrator will review your request before you can sign in."_s; }
-QString AppLocalizations::requestAccessIntroShort() const { return u"An administrator will review your request before you can sign in."_s; }
+QString AppLocalizations::requestAccessIntro() const {
+  return u"Tell us who you are. An administrator will review your request before you can sign in."_s;
+}
+QString AppLocalizations::requestAccessIntroShort() const {
+  return u"An administrator will review your request before you can sign in."_s;
+}
 QString AppLocalizations::requestAccessNameLabel() const { return u"Full name"_s; }
 QString AppLocalizations::requestAccessPhoneLabel() const { return u"Phone number"_s; }
 QString AppLocalizations::requestAccessPhoneNote() const { return u"Use the number your organisation has on file."_s; }
@@ -975,9 +1067,13 @@ QString AppLocalizations::requestAccessPasswordLabel() const { return u"Create a
 QString AppLocalizations::requestAccessPasswordHint() const { return u"At least 8 characters"_s; }
 QString AppLocalizations::requestAccessSubmit() const { return u"Send request"_s; }
 QString AppLocalizations::requestAccessBack() const { return u"Back to sign in"_s; }
-QString AppLocalizations::requestAccessFooter() const { return u"You will not see any chats until your request is approved."_s; }
+QString AppLocalizations::requestAccessFooter() const {
+  return u"You will not see any chats until your request is approved."_s;
+}
 QString AppLocalizations::pendingTitle() const { return u"Waiting for approval"_s; }
-QString AppLocalizations::pendingBody() const { return u"An administrator must approve your request before you can sign in. This window updates by itself."_s; }
+QString AppLocalizations::pendingBody() const {
+  return u"An administrator must approve your request before you can sign in. This window updates by itself."_s;
+}
 QString AppLocalizations::pendingName() const { return u"Name"_s; }
 QString AppLocalizations::pendingPhone() const { return u"Phone"_s; }
 QString AppLocalizations::pendingRequested() const { return u"Requested"_s; }
@@ -985,27 +1081,47 @@ QString AppLocalizations::authDetailStatus() const { return u"Status"_s; }
 QString AppLocalizations::pendingCheckStatus() const { return u"Check status"_s; }
 QString AppLocalizations::pendingCancel() const { return u"Cancel request"_s; }
 QString AppLocalizations::deviceWaitingTitle() const { return u"Approve this computer"_s; }
-QString AppLocalizations::deviceWaitingBody() const { return u"Open Talvio on a device where you are already signed in and approve this computer. This window updates by itself."_s; }
+QString AppLocalizations::deviceWaitingBody() const {
+  return u"Open Talvio on a device where you are already signed in and approve this computer. This window updates by itself."_s;
+}
 QString AppLocalizations::deviceWaitingThisDevice() const { return u"This device"_s; }
 QString AppLocalizations::deviceWaitingSystem() const { return u"System"_s; }
 QString AppLocalizations::deviceWaitingCancel() const { return u"Cancel sign-in"_s; }
 QString AppLocalizations::startingLabel() const { return u"Talvio is starting"_s; }
 QString AppLocalizations::blockedPinAttemptsTitle() const { return u"Signed out after too many wrong PINs"_s; }
-QString AppLocalizations::blockedPinAttemptsBody() const { return u"The wrong PIN was entered too many times, so this phone was signed out. Sign in again with your phone number and password."_s; }
+QString AppLocalizations::blockedPinAttemptsBody() const {
+  return u"The wrong PIN was entered too many times, so this phone was signed out. Sign in again with your phone number and password."_s;
+}
 QString AppLocalizations::blockedRejectedTitle() const { return u"Your request was not approved"_s; }
-QString AppLocalizations::blockedRejectedBody() const { return u"An administrator reviewed your request and did not approve it. Contact them if you think this is a mistake."_s; }
+QString AppLocalizations::blockedRejectedBody() const {
+  return u"An administrator reviewed your request and did not approve it. Contact them if you think this is a mistake."_s;
+}
 QString AppLocalizations::blockedDeviceLimitTitle() const { return u"You have reached the device limit"_s; }
 QString AppLocalizations::blockedDeletedTitle() const { return u"Your account has been deleted"_s; }
-QString AppLocalizations::blockedDeletedBody() const { return u"You are signed out on every device. Thank you for using Talvio."_s; }
+QString AppLocalizations::blockedDeletedBody() const {
+  return u"You are signed out on every device. Thank you for using Talvio."_s;
+}
 QString AppLocalizations::blockedDeactivatedTitle() const { return u"This account is no longer active"_s; }
-QString AppLocalizations::blockedDeactivatedBody() const { return u"Your access to Talvio has ended. If you think this is a mistake, contact an administrator."_s; }
+QString AppLocalizations::blockedDeactivatedBody() const {
+  return u"Your access to Talvio has ended. If you think this is a mistake, contact an administrator."_s;
+}
 QString AppLocalizations::blockedSuspendedTitle() const { return u"Your account is suspended"_s; }
-QString AppLocalizations::blockedSuspendedBody() const { return u"You cannot sign in while your account is suspended. Contact an administrator to restore access."_s; }
+QString AppLocalizations::blockedSuspendedBody() const {
+  return u"You cannot sign in while your account is suspended. Contact an administrator to restore access."_s;
+}
 QString AppLocalizations::blockedSignedOutTitle() const { return u"You were signed out"_s; }
-QString AppLocalizations::blockedPasswordResetBody() const { return u"An administrator reset your password. Sign in with the password they give you, then choose your own."_s; }
-QString AppLocalizations::blockedInactiveBody() const { return u"This computer was signed out because it was not used for a while. Sign in again to continue."_s; }
-QString AppLocalizations::blockedByAdministratorBody() const { return u"An administrator signed out this computer. Sign in again to continue."_s; }
-QString AppLocalizations::blockedByAnotherDeviceBody() const { return u"This computer was signed out from another of your devices. Sign in again to continue."_s; }
+QString AppLocalizations::blockedPasswordResetBody() const {
+  return u"An administrator reset your password. Sign in with the password they give you, then choose your own."_s;
+}
+QString AppLocalizations::blockedInactiveBody() const {
+  return u"This computer was signed out because it was not used for a while. Sign in again to continue."_s;
+}
+QString AppLocalizations::blockedByAdministratorBody() const {
+  return u"An administrator signed out this computer. Sign in again to continue."_s;
+}
+QString AppLocalizations::blockedByAnotherDeviceBody() const {
+  return u"This computer was signed out from another of your devices. Sign in again to continue."_s;
+}
 QString AppLocalizations::blockedSignInAgainBody() const { return u"Sign in again to continue."_s; }
 QString AppLocalizations::blockedSignIn() const { return u"Sign in"_s; }
 QString AppLocalizations::blockedBackToSignIn() const { return u"Back to sign in"_s; }
@@ -1013,12 +1129,18 @@ QString AppLocalizations::blockedTryAgain() const { return u"Try again"_s; }
 QString AppLocalizations::blockedReasonLabel() const { return u"Reason"_s; }
 
 QString AppLocalizations::keyringWaitingTitle() const { return u"Your keyring is asking for you"_s; }
-QString AppLocalizations::keyringWaitingBody() const { return u"Talvio keeps your sign-in in your desktop's keyring. Unlock it, or choose a password for a new one, in the keyring's window to go on."_s; }
+QString AppLocalizations::keyringWaitingBody() const {
+  return u"Talvio keeps your sign-in in your desktop's keyring. Unlock it, or choose a password for a new one, in the keyring's window to go on."_s;
+}
 QString AppLocalizations::keyringUnusableTitle() const { return u"Talvio cannot use your keyring"_s; }
-QString AppLocalizations::keyringUnusableBody() const { return u"Talvio keeps your sign-in in your desktop's keyring and cannot open it. Unlock your keyring, or install a keyring service such as GNOME Keyring or KWallet, then try again."_s; }
+QString AppLocalizations::keyringUnusableBody() const {
+  return u"Talvio keeps your sign-in in your desktop's keyring and cannot open it. Unlock your keyring, or install a keyring service such as GNOME Keyring or KWallet, then try again."_s;
+}
 QString AppLocalizations::keyringTryAgain() const { return u"Try again"_s; }
 
 // The local store rebuilt after damage.
-QString AppLocalizations::storeRepairedNotice() const { return u"Your chats on this computer were damaged and are being loaded again. Unsent messages were kept."_s; }
+QString AppLocalizations::storeRepairedNotice() const {
+  return u"Your chats on this computer were damaged and are being loaded again. Unsent messages were kept."_s;
+}
 
 }  // namespace talvio

@@ -24,13 +24,21 @@ QString ChatTexts::chatListErrorBody() const { return u"Check your internet conn
 QString ChatTexts::chatListRetry() const { return u"Try again"_s; }
 QString ChatTexts::chatListEmptyTitle() const { return u"No chats yet"_s; }
 QString ChatTexts::chatListEmptyBodyWide() const { return u"Open the menu and choose New chat to find a colleague."_s; }
-QString ChatTexts::chatListEmptyBodyNarrow() const { return u"Tap the pencil button to find a colleague and start a chat."_s; }
+QString ChatTexts::chatListEmptyBodyNarrow() const {
+  return u"Tap the pencil button to find a colleague and start a chat."_s;
+}
 QString ChatTexts::chatListNoResultsBody() const { return u"Check the spelling or try a different word."_s; }
 QString ChatTexts::chatListBannerConnectingTail() const { return u" Messages will send when you are back online."_s; }
-QString ChatTexts::chatListBannerConnectingSpoken() const { return u"Connecting… Messages will send when you are back online."_s; }
-QString ChatTexts::chatListBannerOffline() const { return u"No connection. Messages will send when you are back online."_s; }
+QString ChatTexts::chatListBannerConnectingSpoken() const {
+  return u"Connecting… Messages will send when you are back online."_s;
+}
+QString ChatTexts::chatListBannerOffline() const {
+  return u"No connection. Messages will send when you are back online."_s;
+}
 QString ChatTexts::noChatSelectedTitle() const { return u"Select a chat"_s; }
-QString ChatTexts::noChatSelectedBody() const { return u"Choose a conversation from the list, or start a new one from the menu."_s; }
+QString ChatTexts::noChatSelectedBody() const {
+  return u"Choose a conversation from the list, or start a new one from the menu."_s;
+}
 QString ChatTexts::chatRowPinToTop() const { return u"Pin to top"_s; }
 QString ChatTexts::chatRowPin() const { return u"Pin"_s; }
 QString ChatTexts::chatRowUnpin() const { return u"Unpin"_s; }
@@ -40,7 +48,9 @@ QString ChatTexts::chatRowMarkRead() const { return u"Mark as read"_s; }
 QString ChatTexts::chatRowMarkUnread() const { return u"Mark as unread"_s; }
 QString ChatTexts::chatRowRead() const { return u"Read"_s; }
 QString ChatTexts::chatRowUnread() const { return u"Unread"_s; }
-QString ChatTexts::chatRowUpdateFailed() const { return u"Talvio could not update this chat. Check your connection and try again."_s; }
+QString ChatTexts::chatRowUpdateFailed() const {
+  return u"Talvio could not update this chat. Check your connection and try again."_s;
+}
 QString ChatTexts::chatListNoMessages() const { return u"No messages yet"_s; }
 QString ChatTexts::chatListYou() const { return u"You"_s; }
 QString ChatTexts::chatListPreviewVoiceMessage() const { return u"Voice message"_s; }
@@ -58,9 +68,7 @@ QString ChatTexts::chatListCallDeclinedVideo() const { return u"Declined video c
 QString ChatTexts::chatListSystemAdminCreated(const QString& title) const {
   return u"An administrator created the group "_s + title;
 }
-QString ChatTexts::chatListSystemAdminAdded(const QString& names) const {
-  return u"An administrator added "_s + names;
-}
+QString ChatTexts::chatListSystemAdminAdded(const QString& names) const { return u"An administrator added "_s + names; }
 QString ChatTexts::chatListSystemAdminRemoved(const QString& member) const {
   return u"An administrator removed "_s + member;
 }

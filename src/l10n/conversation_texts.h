@@ -23,9 +23,7 @@ class ConversationTexts {
     return QStringLiteral("You may have left it, or been removed from it. Go back to your chats.");
   }
   QString openErrorTitle() const { return QStringLiteral("This chat did not load"); }
-  QString openErrorBody() const {
-    return QStringLiteral("Something went wrong while opening this chat. Try again.");
-  }
+  QString openErrorBody() const { return QStringLiteral("Something went wrong while opening this chat. Try again."); }
   QString tryAgain() const { return QStringLiteral("Try again"); }
   QString loadingMessages() const { return QStringLiteral("Loading messages"); }
   QString messagesErrorTitle() const { return QStringLiteral("Messages did not load"); }

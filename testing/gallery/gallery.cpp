@@ -20,7 +20,8 @@ namespace {
 // A caption in the theme's muted ink.
 class Caption final : public KitWidget {
  public:
-  Caption(QString text, TextStyle style, QWidget* parent = nullptr) : KitWidget(parent), text_(std::move(text)), style_(style) {
+  Caption(QString text, TextStyle style, QWidget* parent = nullptr)
+      : KitWidget(parent), text_(std::move(text)), style_(style) {
     setMinimumHeight(int(style.lineHeight()));
   }
   QSize sizeHint() const override;
@@ -66,7 +67,8 @@ Sheet::Sheet(const QString& title) {
 
 void Sheet::addRow(const QString& label, const std::vector<std::pair<QString, QWidget*>>& cells) {
   auto* grid = static_cast<QGridLayout*>(layout());
-  grid->addWidget(new Caption(label, TalvioTypography::small().withWeight(600)), rows_, 0, Qt::AlignLeft | Qt::AlignVCenter);
+  grid->addWidget(new Caption(label, TalvioTypography::small().withWeight(600)), rows_, 0,
+                  Qt::AlignLeft | Qt::AlignVCenter);
   int column = 1;
   for (const auto& [caption, widget] : cells) {
     grid->addWidget(widget, rows_, column, Qt::AlignLeft | Qt::AlignVCenter);
@@ -85,7 +87,8 @@ void hover(QWidget* widget) {
 void press(QWidget* widget) {
   hover(widget);
   const QPointF at(4, 4);
-  QMouseEvent down(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent down(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                   Qt::NoModifier);
   QCoreApplication::sendEvent(widget, &down);
 }
 

@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
       FocusHighlight::instance().setKeyboardMode(true);
       // Lets hover and press transitions run out.
       QTest::qWait(250);
-      const QString file = QDir(output).filePath(section.name + (brightness == Brightness::dark ? "-dark.png" : "-light.png"));
+      const QString file =
+          QDir(output).filePath(section.name + (brightness == Brightness::dark ? "-dark.png" : "-light.png"));
       if (!window.grab().save(file)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
         return 1;

@@ -29,7 +29,8 @@ QString variantName(TlButtonVariant variant) {
 
 TlButton* button(TlButtonVariant variant, const QString& label = QStringLiteral("Continue"),
                  TlButtonSize size = TlButtonSize::medium) {
-  return new TlButton(label, [] {}, variant, size);
+  return new TlButton(
+      label, [] {}, variant, size);
 }
 
 QWidget* buildButtons() {
@@ -62,11 +63,12 @@ QWidget* buildButtons() {
                                          {QStringLiteral("icon"), withIcon},
                                          {QStringLiteral("icon only"), iconOnly}});
   }
-  sheet->addRow(QStringLiteral("sizes"), {{QStringLiteral("large 48"), button(TlButtonVariant::primary, "Large", TlButtonSize::large)},
-                                         {QStringLiteral("medium 44"), button(TlButtonVariant::primary, "Medium", TlButtonSize::medium)},
-                                         {QStringLiteral("desktop 40"), button(TlButtonVariant::primary, "Desktop", TlButtonSize::desktop)},
-                                         {QStringLiteral("small 32"), button(TlButtonVariant::primary, "Small", TlButtonSize::small)},
-                                         {QStringLiteral("adaptive"), button(TlButtonVariant::primary, "Adaptive", TlButtonSize::adaptive)}});
+  sheet->addRow(QStringLiteral("sizes"),
+                {{QStringLiteral("large 48"), button(TlButtonVariant::primary, "Large", TlButtonSize::large)},
+                 {QStringLiteral("medium 44"), button(TlButtonVariant::primary, "Medium", TlButtonSize::medium)},
+                 {QStringLiteral("desktop 40"), button(TlButtonVariant::primary, "Desktop", TlButtonSize::desktop)},
+                 {QStringLiteral("small 32"), button(TlButtonVariant::primary, "Small", TlButtonSize::small)},
+                 {QStringLiteral("adaptive"), button(TlButtonVariant::primary, "Adaptive", TlButtonSize::adaptive)}});
   return sheet;
 }
 

@@ -35,24 +35,23 @@ QWidget* sized(QWidget* widget, int width) {
 QWidget* buildAvatars() {
   auto* sheet = new Sheet(QStringLiteral("Avatars"));
   std::vector<std::pair<QString, QWidget*>> sizes;
-  const std::pair<const char*, TlAvatarSize> all[] = {{"sm", TlAvatarSize::sm},   {"md", TlAvatarSize::md},
-                                                      {"list", TlAvatarSize::list}, {"lg", TlAvatarSize::lg},
-                                                      {"xl", TlAvatarSize::xl},   {"xxl", TlAvatarSize::xxl},
-                                                      {"call", TlAvatarSize::call}};
+  const std::pair<const char*, TlAvatarSize> all[] = {
+      {"sm", TlAvatarSize::sm}, {"md", TlAvatarSize::md},   {"list", TlAvatarSize::list}, {"lg", TlAvatarSize::lg},
+      {"xl", TlAvatarSize::xl}, {"xxl", TlAvatarSize::xxl}, {"call", TlAvatarSize::call}};
   for (const auto& [name, size] : all) {
     sizes.push_back({QString::fromLatin1(name), new TlAvatar(QStringLiteral("Anna Lind"), size)});
   }
   sheet->addRow(QStringLiteral("sizes"), sizes);
-  sheet->addRow(QStringLiteral("kinds"),
-                {{QStringLiteral("online 40"), new TlAvatar(QStringLiteral("Anna"), TlAvatarSize::md, false, true)},
-                 {QStringLiteral("online 48"), new TlAvatar(QStringLiteral("Ben Ode"), TlAvatarSize::list, false, true)},
-                 {QStringLiteral("group"), new TlAvatar(QStringLiteral("Design team"), TlAvatarSize::list, true, true)},
-                 {QStringLiteral("no name"), new TlAvatar(QString(), TlAvatarSize::list)},
-                 {QStringLiteral("khmer"),
-                  new TlAvatar(QString::fromUtf16(u"\u179F\u17D2\u179A\u17B8 \u1785\u17B6\u1793"), TlAvatarSize::lg)},
-                 {QStringLiteral("emoji"),
-                  new TlAvatar(QString::fromUtf16(u"\U0001F468\u200D\U0001F469\u200D\U0001F467 team"),
-                               TlAvatarSize::lg)}});
+  sheet->addRow(
+      QStringLiteral("kinds"),
+      {{QStringLiteral("online 40"), new TlAvatar(QStringLiteral("Anna"), TlAvatarSize::md, false, true)},
+       {QStringLiteral("online 48"), new TlAvatar(QStringLiteral("Ben Ode"), TlAvatarSize::list, false, true)},
+       {QStringLiteral("group"), new TlAvatar(QStringLiteral("Design team"), TlAvatarSize::list, true, true)},
+       {QStringLiteral("no name"), new TlAvatar(QString(), TlAvatarSize::list)},
+       {QStringLiteral("khmer"),
+        new TlAvatar(QString::fromUtf16(u"\u179F\u17D2\u179A\u17B8 \u1785\u17B6\u1793"), TlAvatarSize::lg)},
+       {QStringLiteral("emoji"),
+        new TlAvatar(QString::fromUtf16(u"\U0001F468\u200D\U0001F469\u200D\U0001F467 team"), TlAvatarSize::lg)}});
   return sheet;
 }
 
@@ -74,32 +73,29 @@ QWidget* buildPersonRows() {
   auto* sheet = new Sheet(QStringLiteral("Person rows"));
   const auto tap = [] {};
   sheet->addRow(QStringLiteral("regular"),
-                {{QStringLiteral("online, subtitle"),
-                  sized(new TlPersonRow({.name = QStringLiteral("Anna Lind"),
-                                         .subtitle = QStringLiteral("+1 555 0100"),
-                                         .online = true,
-                                         .onTap = tap}),
-                        340)},
+                {{QStringLiteral("online, subtitle"), sized(new TlPersonRow({.name = QStringLiteral("Anna Lind"),
+                                                                             .subtitle = QStringLiteral("+1 555 0100"),
+                                                                             .online = true,
+                                                                             .onTap = tap}),
+                                                            340)},
                  {QStringLiteral("hover"), [&] {
                     auto* row = new TlPersonRow({.name = QStringLiteral("Ben Ode"), .onTap = tap});
                     hover(row);
                     return sized(row, 340);
                   }()}});
   sheet->addRow(QStringLiteral("search"),
-                {{QStringLiteral("highlights"),
-                  sized(new TlPersonRow({.name = QStringLiteral("Anna Lind"),
-                                         .subtitle = QStringLiteral("Designer, Oslo"),
-                                         .nameHighlights = {{0, 3}},
-                                         .subtitleHighlights = {{10, 14}},
-                                         .onTap = tap,
-                                         .density = TlPersonRowDensity::dense}),
-                        340)},
-                 {QStringLiteral("compact"),
-                  sized(new TlPersonRow({.name = QStringLiteral("Cleo Moss"),
-                                         .subtitle = QStringLiteral("Product"),
-                                         .onTap = tap,
-                                         .density = TlPersonRowDensity::compact}),
-                        340)}});
+                {{QStringLiteral("highlights"), sized(new TlPersonRow({.name = QStringLiteral("Anna Lind"),
+                                                                       .subtitle = QStringLiteral("Designer, Oslo"),
+                                                                       .nameHighlights = {{0, 3}},
+                                                                       .subtitleHighlights = {{10, 14}},
+                                                                       .onTap = tap,
+                                                                       .density = TlPersonRowDensity::dense}),
+                                                      340)},
+                 {QStringLiteral("compact"), sized(new TlPersonRow({.name = QStringLiteral("Cleo Moss"),
+                                                                    .subtitle = QStringLiteral("Product"),
+                                                                    .onTap = tap,
+                                                                    .density = TlPersonRowDensity::compact}),
+                                                   340)}});
   sheet->addRow(QStringLiteral("selection"),
                 {{QStringLiteral("selected"),
                   sized(new TlPersonRow({.name = QStringLiteral("Anna Lind"), .selected = true, .onTap = tap}), 340)},
@@ -144,39 +140,40 @@ QWidget* buildChatRows() {
                                                            .tick = TlMessageTick::failed,
                                                            .preview = QStringLiteral("Photo"),
                                                            .selected = true})}});
-  sheet->addRow(QStringLiteral("dense"),
-                {{QStringLiteral("sending"), row({.title = QStringLiteral("Anna Lind"),
-                                                  .time = QStringLiteral("09:42"),
-                                                  .tick = TlMessageTick::sending,
-                                                  .preview = QStringLiteral("On my way"),
-                                                  .dense = true})},
-                 {QStringLiteral("long title and time"),
-                  row({.title = QStringLiteral("A very long chat title that does not fit"),
-                       .time = QStringLiteral("A long time label that takes room"),
-                       .tick = TlMessageTick::sent,
-                       .preview = QStringLiteral("Short")})}});
+  sheet->addRow(QStringLiteral("dense"), {{QStringLiteral("sending"), row({.title = QStringLiteral("Anna Lind"),
+                                                                           .time = QStringLiteral("09:42"),
+                                                                           .tick = TlMessageTick::sending,
+                                                                           .preview = QStringLiteral("On my way"),
+                                                                           .dense = true})},
+                                          {QStringLiteral("long title and time"),
+                                           row({.title = QStringLiteral("A very long chat title that does not fit"),
+                                                .time = QStringLiteral("A long time label that takes room"),
+                                                .tick = TlMessageTick::sent,
+                                                .preview = QStringLiteral("Short")})}});
   return sheet;
 }
 
 QWidget* buildThread() {
   auto* sheet = new Sheet(QStringLiteral("Thread elements"));
-  sheet->addRow(QStringLiteral("calls"),
-                {{QStringLiteral("missed, call back"),
-                  new TlCallEntry({.label = QStringLiteral("Missed call · 09:41"),
-                                   .alert = true,
-                                   .actionLabel = QStringLiteral("Call back"),
-                                   .onAction = [] {}})},
-                 {QStringLiteral("video"), new TlCallEntry({.label = QStringLiteral("Outgoing video call · 4:12 · 10:05"),
-                                                            .icon = TlCallIcon::video})}});
-  sheet->addRow(QStringLiteral("lines"),
-                {{QStringLiteral("system"), sized(new TlThreadLine(QStringLiteral("Anna added Ben to the group")), 300)},
-                 {QStringLiteral("day"), new TlDayPill(QStringLiteral("Today"))},
-                 {QStringLiteral("loading"), new TlLoadingPill(QStringLiteral("Loading earlier messages"))}});
+  sheet->addRow(
+      QStringLiteral("calls"),
+      {{QStringLiteral("missed, call back"), new TlCallEntry({.label = QStringLiteral("Missed call · 09:41"),
+                                                              .alert = true,
+                                                              .actionLabel = QStringLiteral("Call back"),
+                                                              .onAction = [] {}})},
+       {QStringLiteral("video"),
+        new TlCallEntry({.label = QStringLiteral("Outgoing video call · 4:12 · 10:05"), .icon = TlCallIcon::video})}});
+  sheet->addRow(
+      QStringLiteral("lines"),
+      {{QStringLiteral("system"), sized(new TlThreadLine(QStringLiteral("Anna added Ben to the group")), 300)},
+       {QStringLiteral("day"), new TlDayPill(QStringLiteral("Today"))},
+       {QStringLiteral("loading"), new TlLoadingPill(QStringLiteral("Loading earlier messages"))}});
   auto* narrow = new TlThreadSkeleton(QStringLiteral("Loading messages"), false);
   narrow->setFixedSize(300, narrow->sizeHint().height());
   auto* wide = new TlThreadSkeleton(QStringLiteral("Loading messages"), true);
   wide->setFixedSize(480, wide->sizeHint().height());
-  sheet->addRow(QStringLiteral("skeleton"), {{QStringLiteral("one pane, 300"), narrow}, {QStringLiteral("two panes"), wide}});
+  sheet->addRow(QStringLiteral("skeleton"),
+                {{QStringLiteral("one pane, 300"), narrow}, {QStringLiteral("two panes"), wide}});
   return sheet;
 }
 
@@ -205,17 +202,17 @@ QWidget* buildBubbles() {
   sheet->addRow(
       QStringLiteral("group"),
       {{QStringLiteral("name, forward, quote, edited"),
-        bubbleCell({.child = new TlBubbleText(QStringLiteral("@Anna yes, and @Ben too"),
-                                              {{.start = 0, .end = 5, .isMe = true, .onTap = [] {}},
-                                               {.start = 15, .end = 19, .onTap = [] {}}},
-                                              false, {{10, 13}}),
-                    .time = QStringLiteral("10:02"),
-                    .senderName = QStringLiteral("Cleo Moss"),
-                    .forwardedFrom = QStringLiteral("Forwarded from Ben Ode"),
-                    .quote = new TlBubbleQuote(QStringLiteral("Anna Lind"),
-                                               QStringLiteral("Are we all coming to the station on Saturday morning?"),
-                                               false),
-                    .editedLabel = QStringLiteral("Edited")})},
+        bubbleCell(
+            {.child = new TlBubbleText(
+                 QStringLiteral("@Anna yes, and @Ben too"),
+                 {{.start = 0, .end = 5, .isMe = true, .onTap = [] {}}, {.start = 15, .end = 19, .onTap = [] {}}},
+                 false, {{10, 13}}),
+             .time = QStringLiteral("10:02"),
+             .senderName = QStringLiteral("Cleo Moss"),
+             .forwardedFrom = QStringLiteral("Forwarded from Ben Ode"),
+             .quote = new TlBubbleQuote(QStringLiteral("Anna Lind"),
+                                        QStringLiteral("Are we all coming to the station on Saturday morning?"), false),
+             .editedLabel = QStringLiteral("Edited")})},
        {QStringLiteral("sent with quote and mention"),
         bubbleCell({.outgoing = true,
                     .child = new TlBubbleText(QStringLiteral("Sure @Cleo"), {{.start = 5, .end = 10}}, true, {{0, 4}}),
@@ -223,16 +220,15 @@ QWidget* buildBubbles() {
                     .tick = TlMessageTick::sent,
                     .quote = new TlBubbleQuote(QStringLiteral("Cleo Moss"), QStringLiteral("Coming?"), true)})}});
   sheet->addRow(QStringLiteral("media"),
-                {{QStringLiteral("file"), bubbleCell({.child = new TlBubbleAttachment(QStringLiteral("file"),
-                                                                                      QStringLiteral("report.pdf"),
-                                                                                      QStringLiteral("2.4 MB")),
-                                                      .time = QStringLiteral("11:00")})},
-                 {QStringLiteral("failed"), bubbleCell({.outgoing = true,
-                                                        .child = new TlBubbleAttachment(QStringLiteral("photo"),
-                                                                                        QStringLiteral("beach.jpg")),
-                                                        .time = QStringLiteral("11:01"),
-                                                        .mediaStyle = TlBubbleMediaStyle{.edgeToEdge = true,
-                                                                                         .failed = true}})},
+                {{QStringLiteral("file"),
+                  bubbleCell({.child = new TlBubbleAttachment(QStringLiteral("file"), QStringLiteral("report.pdf"),
+                                                              QStringLiteral("2.4 MB")),
+                              .time = QStringLiteral("11:00")})},
+                 {QStringLiteral("failed"),
+                  bubbleCell({.outgoing = true,
+                              .child = new TlBubbleAttachment(QStringLiteral("photo"), QStringLiteral("beach.jpg")),
+                              .time = QStringLiteral("11:01"),
+                              .mediaStyle = TlBubbleMediaStyle{.edgeToEdge = true, .failed = true}})},
                  {QStringLiteral("sticker, highlighted"),
                   bubbleCell({.outgoing = true,
                               .child = new TlAvatar(QStringLiteral("Sticker"), TlAvatarSize::xl),
@@ -272,34 +268,36 @@ QWidget* buildPeopleStates() {
   skeleton->setFixedSize(320, 6 * skeleton->rowHeight());
   auto* compact = new TlPeopleSkeleton(TlPersonRowDensity::compact);
   compact->setFixedSize(200, 6 * compact->rowHeight());
-  sheet->addRow(QStringLiteral("skeleton"), {{QStringLiteral("dense (6 of 12)"), skeleton},
-                                             {QStringLiteral("compact, narrow"), compact},
-                                             {QStringLiteral("header"), sized(new TlPeopleListHeader(QStringLiteral("Contacts")), 240)}});
+  sheet->addRow(QStringLiteral("skeleton"),
+                {{QStringLiteral("dense (6 of 12)"), skeleton},
+                 {QStringLiteral("compact, narrow"), compact},
+                 {QStringLiteral("header"), sized(new TlPeopleListHeader(QStringLiteral("Contacts")), 240)}});
   const auto footer = [](int count, std::vector<QWidget*> buttons, bool dense, int width) {
     auto* bar = new TlPeoplePickerFooter(count, std::move(buttons), dense);
     bar->setFixedSize(width, bar->heightForWidth(width));
     return bar;
   };
-  sheet->addRow(QStringLiteral("footer"),
-                {{QStringLiteral("one line"), footer(3, {new TlButton(QStringLiteral("Next"), [] {})}, false, 360)},
-                 {QStringLiteral("dense, nobody"),
-                  footer(0, {new TlButton(QStringLiteral("Add"), nullptr, TlButtonVariant::primary, TlButtonSize::desktop)},
-                         true, 300)},
-                 {QStringLiteral("stacked and wrapped"),
-                  footer(12,
-                         {new TlButton(QStringLiteral("Cancel and go back"), [] {}, TlButtonVariant::secondary),
-                          new TlButton(QStringLiteral("Add the selected people"), [] {})},
-                         false, 280)}});
+  sheet->addRow(
+      QStringLiteral("footer"),
+      {{QStringLiteral("one line"), footer(3, {new TlButton(QStringLiteral("Next"), [] {})}, false, 360)},
+       {QStringLiteral("dense, nobody"),
+        footer(0, {new TlButton(QStringLiteral("Add"), nullptr, TlButtonVariant::primary, TlButtonSize::desktop)}, true,
+               300)},
+       {QStringLiteral("stacked and wrapped"),
+        footer(12,
+               {new TlButton(
+                    QStringLiteral("Cancel and go back"), [] {}, TlButtonVariant::secondary),
+                new TlButton(QStringLiteral("Add the selected people"), [] {})},
+               false, 280)}});
   return sheet;
 }
 
-const bool registered = addSection({QStringLiteral("avatars"), &buildAvatars}) &&
-                        addSection({QStringLiteral("ticks"), &buildTicks}) &&
-                        addSection({QStringLiteral("person_rows"), &buildPersonRows}) &&
-                        addSection({QStringLiteral("chat_rows"), &buildChatRows}) &&
-                        addSection({QStringLiteral("thread"), &buildThread}) &&
-                        addSection({QStringLiteral("bubbles"), &buildBubbles}) &&
-                        addSection({QStringLiteral("people_states"), &buildPeopleStates});
+const bool registered =
+    addSection({QStringLiteral("avatars"), &buildAvatars}) && addSection({QStringLiteral("ticks"), &buildTicks}) &&
+    addSection({QStringLiteral("person_rows"), &buildPersonRows}) &&
+    addSection({QStringLiteral("chat_rows"), &buildChatRows}) && addSection({QStringLiteral("thread"), &buildThread}) &&
+    addSection({QStringLiteral("bubbles"), &buildBubbles}) &&
+    addSection({QStringLiteral("people_states"), &buildPeopleStates});
 
 }  // namespace
 

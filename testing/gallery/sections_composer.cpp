@@ -53,8 +53,13 @@ QWidget* cell(TlComposer* c) {
 }
 
 TlComposerRecording recording(bool overDiscard) {
-  return {QStringLiteral("0:42"), QStringLiteral("Recording…"), QStringLiteral("Discard recording"),
-          QStringLiteral("Send voice message"), [] {}, [] {}, overDiscard};
+  return {QStringLiteral("0:42"),
+          QStringLiteral("Recording…"),
+          QStringLiteral("Discard recording"),
+          QStringLiteral("Send voice message"),
+          [] {},
+          [] {},
+          overDiscard};
 }
 
 QWidget* buildComposer() {
@@ -65,20 +70,20 @@ QWidget* buildComposer() {
                                             {QStringLiteral("text, focused (send)"), cell(focused)}});
 
   auto* reply = composer(QStringLiteral("Sure"));
-  reply->setBanner(new TlComposerBanner(QStringLiteral("arrow-back-up"), QStringLiteral("Reply to Ana Kask"),
-                                        QStringLiteral("Shall we meet at the station tomorrow morning?"),
-                                        QStringLiteral("Cancel reply"), [] {},
-                                        QStringLiteral("chat.composer.cancelReply")));
+  reply->setBanner(new TlComposerBanner(
+      QStringLiteral("arrow-back-up"), QStringLiteral("Reply to Ana Kask"),
+      QStringLiteral("Shall we meet at the station tomorrow morning?"), QStringLiteral("Cancel reply"), [] {},
+      QStringLiteral("chat.composer.cancelReply")));
   auto* editing = composer(QStringLiteral("Fixed the typo"));
   editing->setSendLabel(QStringLiteral("Save changes"));
   editing->setOnStickers(nullptr);
   editing->setOnAttach(nullptr);
   editing->setHold(std::nullopt);
-  editing->setBanner(new TlComposerBanner(QStringLiteral("pencil"), QStringLiteral("Edit message"),
-                                          QStringLiteral("Fixed the tpyo"), QStringLiteral("Cancel editing"), [] {},
-                                          QStringLiteral("chat.composer.cancelEdit")));
-  sheet->addRow(QStringLiteral("banners"), {{QStringLiteral("reply"), cell(reply)},
-                                            {QStringLiteral("edit"), cell(editing)}});
+  editing->setBanner(new TlComposerBanner(
+      QStringLiteral("pencil"), QStringLiteral("Edit message"), QStringLiteral("Fixed the tpyo"),
+      QStringLiteral("Cancel editing"), [] {}, QStringLiteral("chat.composer.cancelEdit")));
+  sheet->addRow(QStringLiteral("banners"),
+                {{QStringLiteral("reply"), cell(reply)}, {QStringLiteral("edit"), cell(editing)}});
 
   auto* notice = composer();
   notice->setNotice(QStringLiteral("You can no longer send messages in this group."));
@@ -132,16 +137,20 @@ std::vector<TlMenuItem> menuItems() {
 
 QWidget* buildMenu() {
   auto* sheet = new Sheet(QStringLiteral("Context menu"));
-  auto* hovered = new TlMenuCard(menuItems(), [](const QVariant&) {}, 232, true);
+  auto* hovered = new TlMenuCard(
+      menuItems(), [](const QVariant&) {}, 232, true);
   hover(hovered->rows()[1]);
-  auto* focused = new TlMenuCard(menuItems(), [](const QVariant&) {}, 232, true);
+  auto* focused = new TlMenuCard(
+      menuItems(), [](const QVariant&) {}, 232, true);
   focused->rows()[2]->focusRing()->setFocused(true);
-  auto* single = new TlMenuCard({{1, QStringLiteral("copy"), QStringLiteral("Copy link"), std::nullopt}},
-                                [](const QVariant&) {}, 232, false);
-  sheet->addRow(QStringLiteral("cards"), {{QStringLiteral("rest"), new ShadowedCard(new TlMenuCard(menuItems(), [](const QVariant&) {}, 232, true))},
-                                          {QStringLiteral("hovered row"), new ShadowedCard(hovered)},
-                                          {QStringLiteral("focused row"), new ShadowedCard(focused)},
-                                          {QStringLiteral("one row, no border"), new ShadowedCard(single)}});
+  auto* single = new TlMenuCard(
+      {{1, QStringLiteral("copy"), QStringLiteral("Copy link"), std::nullopt}}, [](const QVariant&) {}, 232, false);
+  sheet->addRow(QStringLiteral("cards"),
+                {{QStringLiteral("rest"), new ShadowedCard(new TlMenuCard(
+                                              menuItems(), [](const QVariant&) {}, 232, true))},
+                 {QStringLiteral("hovered row"), new ShadowedCard(hovered)},
+                 {QStringLiteral("focused row"), new ShadowedCard(focused)},
+                 {QStringLiteral("one row, no border"), new ShadowedCard(single)}});
   return sheet;
 }
 

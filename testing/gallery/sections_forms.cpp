@@ -93,56 +93,85 @@ TlFullScreenState* state(TlStateTone tone, TlStateLayout layout, bool compact = 
   p.tone = tone;
   p.layout = layout;
   p.compact = compact;
-  p.actions = {{QStringLiteral("Back to chats"), [] {}, TlButtonVariant::primary, QStringLiteral("router.notFound.back"), false},
-               {QStringLiteral("Retry"), [] {}, TlButtonVariant::secondary, QStringLiteral("retry"), true}};
+  p.actions = {
+      {QStringLiteral("Back to chats"), [] {}, TlButtonVariant::primary, QStringLiteral("router.notFound.back"), false},
+      {QStringLiteral("Retry"), [] {}, TlButtonVariant::secondary, QStringLiteral("retry"), true}};
   return new TlFullScreenState(p);
 }
 
 QWidget* buildStates() {
   auto* sheet = new Sheet(QStringLiteral("Full-screen states"));
-  sheet->addRow(QStringLiteral("centred"), {{QStringLiteral("brand"), sized(state(TlStateTone::brand, TlStateLayout::centered), 320, 420)},
-                                            {QStringLiteral("neutral"), sized(state(TlStateTone::neutral, TlStateLayout::centered), 320, 420)},
-                                            {QStringLiteral("danger, compact"), sized(state(TlStateTone::danger, TlStateLayout::centered, true), 320, 420)},
-                                            {QStringLiteral("warning, page"), sized(state(TlStateTone::warning, TlStateLayout::page), 360, 560)}});
+  sheet->addRow(
+      QStringLiteral("centred"),
+      {{QStringLiteral("brand"), sized(state(TlStateTone::brand, TlStateLayout::centered), 320, 420)},
+       {QStringLiteral("neutral"), sized(state(TlStateTone::neutral, TlStateLayout::centered), 320, 420)},
+       {QStringLiteral("danger, compact"), sized(state(TlStateTone::danger, TlStateLayout::centered, true), 320, 420)},
+       {QStringLiteral("warning, page"), sized(state(TlStateTone::warning, TlStateLayout::page), 360, 560)}});
   return sheet;
 }
 
 QWidget* buildBanners() {
   auto* sheet = new Sheet(QStringLiteral("Banners and bars"));
-  auto action = [] { return std::vector<QWidget*>{new TlButton(QStringLiteral("Retry"), [] {}, TlButtonVariant::secondary, TlButtonSize::small)}; };
-  sheet->addRow(QStringLiteral("tones"), {{QStringLiteral("warning"), sized(new TlBanner(TlBannerTone::warning, QStringLiteral("You are offline."), QStringLiteral("No connection")), 300)},
-                                          {QStringLiteral("danger"), sized(new TlBanner(TlBannerTone::danger, QStringLiteral("Your password must be changed.")), 300)},
-                                          {QStringLiteral("success"), sized(new TlBanner(TlBannerTone::success, QStringLiteral("Saved.")), 300)},
-                                          {QStringLiteral("info, actions"), sized(new TlBanner(TlBannerTone::info, QStringLiteral("A new device signed in."), QStringLiteral("New device"), action()), 300)}});
-  sheet->addRow(QStringLiteral("inline"), {{QStringLiteral("600 wide"), sized(new TlBanner(TlBannerTone::warning, QStringLiteral("Messages will send when you are back online."), QStringLiteral("Offline"), action(), true), 600)}});
+  auto action = [] {
+    return std::vector<QWidget*>{new TlButton(
+        QStringLiteral("Retry"), [] {}, TlButtonVariant::secondary, TlButtonSize::small)};
+  };
+  sheet->addRow(
+      QStringLiteral("tones"),
+      {{QStringLiteral("warning"),
+        sized(new TlBanner(TlBannerTone::warning, QStringLiteral("You are offline."), QStringLiteral("No connection")),
+              300)},
+       {QStringLiteral("danger"),
+        sized(new TlBanner(TlBannerTone::danger, QStringLiteral("Your password must be changed.")), 300)},
+       {QStringLiteral("success"), sized(new TlBanner(TlBannerTone::success, QStringLiteral("Saved.")), 300)},
+       {QStringLiteral("info, actions"),
+        sized(new TlBanner(TlBannerTone::info, QStringLiteral("A new device signed in."), QStringLiteral("New device"),
+                           action()),
+              300)}});
+  sheet->addRow(
+      QStringLiteral("inline"),
+      {{QStringLiteral("600 wide"),
+        sized(new TlBanner(TlBannerTone::warning, QStringLiteral("Messages will send when you are back online."),
+                           QStringLiteral("Offline"), action(), true),
+              600)}});
   auto* busy = new TlTopBar({QStringLiteral("Connecting"), true, true});
   auto* actions = new TlTopBar({QStringLiteral("Devices"), true, false, false, true},
-                               {new TlButton(QStringLiteral("Edit"), [] {}, TlButtonVariant::ghost, TlButtonSize::small)});
-  sheet->addRow(QStringLiteral("top bar"), {{QStringLiteral("back, divider, action"), sized(actions, 360, 56)},
-                                            {QStringLiteral("busy"), sized(busy, 360, 56)},
-                                            {QStringLiteral("large"), sized(new TlTopBar({QStringLiteral("Chats"), true, false, true}), 360, 56)}});
+                               {new TlButton(
+                                   QStringLiteral("Edit"), [] {}, TlButtonVariant::ghost, TlButtonSize::small)});
+  sheet->addRow(
+      QStringLiteral("top bar"),
+      {{QStringLiteral("back, divider, action"), sized(actions, 360, 56)},
+       {QStringLiteral("busy"), sized(busy, 360, 56)},
+       {QStringLiteral("large"), sized(new TlTopBar({QStringLiteral("Chats"), true, false, true}), 360, 56)}});
   return sheet;
 }
 
 QWidget* buildDialogs() {
   auto* sheet = new Sheet(QStringLiteral("Dialogs and the mute choice"));
-  auto* confirm = new TlDialog(QStringLiteral("Block Ana?"), QStringLiteral("She will not be able to message or call you."),
-                               {new TlButton(QStringLiteral("Cancel"), [] {}, TlButtonVariant::secondary, TlButtonSize::desktop),
-                                new TlButton(QStringLiteral("Block"), [] {}, TlButtonVariant::danger, TlButtonSize::desktop)});
+  auto* confirm =
+      new TlDialog(QStringLiteral("Block Ana?"), QStringLiteral("She will not be able to message or call you."),
+                   {new TlButton(
+                        QStringLiteral("Cancel"), [] {}, TlButtonVariant::secondary, TlButtonSize::desktop),
+                    new TlButton(
+                        QStringLiteral("Block"), [] {}, TlButtonVariant::danger, TlButtonSize::desktop)});
   TlFramedDialog::Params framed;
   framed.title = QStringLiteral("Report message");
   framed.onClose = [] {};
   framed.maxWidth = 460;
   framed.closeKey = QStringLiteral("report.close");
-  auto* body = new TlText(QStringLiteral("Tell us what is wrong with this message."), TalvioTypography::body(), ColorRole::inkMuted);
-  auto* framedDialog = new TlFramedDialog(framed, sized(body, 420, 80),
-                                          {new TlButton(QStringLiteral("Send report"), [] {}, TlButtonVariant::primary, TlButtonSize::desktop)});
+  auto* body = new TlText(QStringLiteral("Tell us what is wrong with this message."), TalvioTypography::body(),
+                          ColorRole::inkMuted);
+  auto* framedDialog =
+      new TlFramedDialog(framed, sized(body, 420, 80),
+                         {new TlButton(
+                             QStringLiteral("Send report"), [] {}, TlButtonVariant::primary, TlButtonSize::desktop)});
   auto* mute = new TlMuteDialog(QStringLiteral("Mute Ana"), MuteDuration::forever);
   auto* muteSheet = new TlMuteSheet(QStringLiteral("Mute Ana"), MuteDuration::forever);
-  sheet->addRow(QStringLiteral("frames"), {{QStringLiteral("confirm"), sized(confirm, 400, confirm->heightForWidth(400))},
-                                           {QStringLiteral("framed"), sized(framedDialog, 420, framedDialog->placeIn(QSize(468, 900)).height())},
-                                           {QStringLiteral("mute dialog"), sized(mute, 360, mute->placeIn(QSize(408, 900)).height())},
-                                           {QStringLiteral("mute sheet"), sized(muteSheet, 380, muteSheet->placeIn(QSize(380, 900)).height())}});
+  sheet->addRow(QStringLiteral("frames"),
+                {{QStringLiteral("confirm"), sized(confirm, 400, confirm->heightForWidth(400))},
+                 {QStringLiteral("framed"), sized(framedDialog, 420, framedDialog->placeIn(QSize(468, 900)).height())},
+                 {QStringLiteral("mute dialog"), sized(mute, 360, mute->placeIn(QSize(408, 900)).height())},
+                 {QStringLiteral("mute sheet"), sized(muteSheet, 380, muteSheet->placeIn(QSize(380, 900)).height())}});
   return sheet;
 }
 
@@ -178,16 +207,20 @@ QWidget* buildLists() {
   select.title = QStringLiteral("Lock after");
   select.value = 60;
   select.options = {0, 60, 300};
-  select.labelFor = [](const QVariant& v) { return v.toInt() == 0 ? QStringLiteral("At once") : QStringLiteral("%1 min").arg(v.toInt() / 60); };
+  select.labelFor = [](const QVariant& v) {
+    return v.toInt() == 0 ? QStringLiteral("At once") : QStringLiteral("%1 min").arg(v.toInt() / 60);
+  };
   select.onChanged = [](const QVariant&) {};
   select.fieldKey = QStringLiteral("appLock.autoLock.select");
-  auto* switches = new TlListSection({new TlSwitchRow(QStringLiteral("App lock"), QStringLiteral("Ask for a PIN"), true, [](bool) {}),
-                                      new TlSwitchRow(QStringLiteral("Biometrics"), QStringLiteral("Not available"), false, {}, true),
-                                      new TlSwitchRow(QStringLiteral("Required"), QStringLiteral("Set by your administrator"), true, {}, false),
-                                      new TlSelectRow(select)});
-  sheet->addRow(QStringLiteral("sections"), {{QStringLiteral("hover, focus, destructive"), sized(section, 340, section->sizeHint().height())},
-                                             {QStringLiteral("single choice"), sized(choices, 300, choices->sizeHint().height())},
-                                             {QStringLiteral("switches, select"), sized(switches, 360, switches->sizeHint().height())}});
+  auto* switches = new TlListSection(
+      {new TlSwitchRow(QStringLiteral("App lock"), QStringLiteral("Ask for a PIN"), true, [](bool) {}),
+       new TlSwitchRow(QStringLiteral("Biometrics"), QStringLiteral("Not available"), false, {}, true),
+       new TlSwitchRow(QStringLiteral("Required"), QStringLiteral("Set by your administrator"), true, {}, false),
+       new TlSelectRow(select)});
+  sheet->addRow(QStringLiteral("sections"),
+                {{QStringLiteral("hover, focus, destructive"), sized(section, 340, section->sizeHint().height())},
+                 {QStringLiteral("single choice"), sized(choices, 300, choices->sizeHint().height())},
+                 {QStringLiteral("switches, select"), sized(switches, 360, switches->sizeHint().height())}});
   return sheet;
 }
 
@@ -203,18 +236,19 @@ QWidget* buildDeviceRows() {
   other.title = QStringLiteral("Phone");
   other.detail = QStringLiteral("Android · 2 hours ago");
   other.error = QStringLiteral("Could not sign this device out. Try again.");
-  auto* failing = new TlDeviceRow(other, {new TlButton(QStringLiteral("Sign out"), [] {}, TlButtonVariant::dangerGhost, TlButtonSize::small)});
+  auto* failing = new TlDeviceRow(
+      other, {new TlButton(
+                 QStringLiteral("Sign out"), [] {}, TlButtonVariant::dangerGhost, TlButtonSize::small)});
   sheet->addRow(QStringLiteral("rows"), {{QStringLiteral("this device"), sized(new TlDeviceRow(current), 380)},
                                          {QStringLiteral("actions, error"), sized(failing, 380)}});
   return sheet;
 }
 
-const bool registered = addSection({QStringLiteral("text-fields"), &buildTextFields}) &&
-                        addSection({QStringLiteral("states"), &buildStates}) &&
-                        addSection({QStringLiteral("banners"), &buildBanners}) &&
-                        addSection({QStringLiteral("dialogs"), &buildDialogs}) &&
-                        addSection({QStringLiteral("lists"), &buildLists}) &&
-                        addSection({QStringLiteral("devices"), &buildDeviceRows});
+const bool registered =
+    addSection({QStringLiteral("text-fields"), &buildTextFields}) &&
+    addSection({QStringLiteral("states"), &buildStates}) && addSection({QStringLiteral("banners"), &buildBanners}) &&
+    addSection({QStringLiteral("dialogs"), &buildDialogs}) && addSection({QStringLiteral("lists"), &buildLists}) &&
+    addSection({QStringLiteral("devices"), &buildDeviceRows});
 
 }  // namespace
 

@@ -13,21 +13,21 @@ namespace {
 
 QWidget* chatList() {
   auto* list = new TlVirtualList;
-  list->setDelegate({.build =
-                         [](const QString& key) -> QWidget* {
-                           const int i = key.toInt();
-                           auto* row = new TlChatListItem({.title = QStringLiteral("Chat %1").arg(i),
-                                                           .isGroup = i % 3 == 0,
-                                                           .online = i % 4 == 1,
-                                                           .time = QStringLiteral("09:%1").arg(i, 2, 10, QLatin1Char('0')),
-                                                           .tick = i % 2 ? std::optional(TlMessageTick::read) : std::nullopt,
-                                                           .preview = QStringLiteral("Message number %1").arg(i),
-                                                           .unreadCount = i % 5 == 0 ? i + 1 : 0,
-                                                           .selected = i == 2,
-                                                           .onTap = [] {}});
-                           row->setKey(QStringLiteral("gallery.chat.") + key);
-                           return row;
-                         },
+  list->setDelegate({.build = [](const QString& key) -> QWidget* {
+                       const int i = key.toInt();
+                       auto* row =
+                           new TlChatListItem({.title = QStringLiteral("Chat %1").arg(i),
+                                               .isGroup = i % 3 == 0,
+                                               .online = i % 4 == 1,
+                                               .time = QStringLiteral("09:%1").arg(i, 2, 10, QLatin1Char('0')),
+                                               .tick = i % 2 ? std::optional(TlMessageTick::read) : std::nullopt,
+                                               .preview = QStringLiteral("Message number %1").arg(i),
+                                               .unreadCount = i % 5 == 0 ? i + 1 : 0,
+                                               .selected = i == 2,
+                                               .onTap = [] {}});
+                       row->setKey(QStringLiteral("gallery.chat.") + key);
+                       return row;
+                     },
                      .measure = [](const QString&, int) { return TlChatListItem::rowHeight(false); }});
   QStringList keys;
   for (int i = 0; i < 1000; ++i) keys << QString::number(i);
@@ -64,8 +64,8 @@ QWidget* thread() {
 
 QWidget* buildLists() {
   auto* sheet = new Sheet(QStringLiteral("Long lists"));
-  sheet->addRow(QStringLiteral("virtualised"),
-                {{QStringLiteral("chats, top"), chatList()}, {QStringLiteral("thread, newest at the bottom"), thread()}});
+  sheet->addRow(QStringLiteral("virtualised"), {{QStringLiteral("chats, top"), chatList()},
+                                                {QStringLiteral("thread, newest at the bottom"), thread()}});
   return sheet;
 }
 

@@ -43,13 +43,15 @@ QWidget* buildBadges() {
                                           {QStringLiteral("999"), new TlCountBadge(999)},
                                           {QStringLiteral("1000"), new TlCountBadge(1000)},
                                           {QStringLiteral("muted"), new TlCountBadge(7, true)}});
-  sheet->addRow(QStringLiteral("account"), {{QStringLiteral("active"), new TlStatusBadge(TlAccountStatus::active)},
-                                            {QStringLiteral("pending"), new TlStatusBadge(TlAccountStatus::pendingApproval)},
-                                            {QStringLiteral("not signed in"), new TlStatusBadge(TlAccountStatus::notSignedIn)},
-                                            {QStringLiteral("suspended"), new TlStatusBadge(TlAccountStatus::suspended)},
-                                            {QStringLiteral("deactivated"), new TlStatusBadge(TlAccountStatus::deactivated)}});
-  sheet->addRow(QStringLiteral("device"), {{QStringLiteral("this device"), new TlStatusBadge(TlDeviceStatus::thisDevice)},
-                                           {QStringLiteral("pending"), new TlStatusBadge(TlDeviceStatus::pendingApproval)}});
+  sheet->addRow(QStringLiteral("account"),
+                {{QStringLiteral("active"), new TlStatusBadge(TlAccountStatus::active)},
+                 {QStringLiteral("pending"), new TlStatusBadge(TlAccountStatus::pendingApproval)},
+                 {QStringLiteral("not signed in"), new TlStatusBadge(TlAccountStatus::notSignedIn)},
+                 {QStringLiteral("suspended"), new TlStatusBadge(TlAccountStatus::suspended)},
+                 {QStringLiteral("deactivated"), new TlStatusBadge(TlAccountStatus::deactivated)}});
+  sheet->addRow(QStringLiteral("device"),
+                {{QStringLiteral("this device"), new TlStatusBadge(TlDeviceStatus::thisDevice)},
+                 {QStringLiteral("pending"), new TlStatusBadge(TlDeviceStatus::pendingApproval)}});
   auto* white = new TalvioLogo(72);
   white->setWhite(true);
   auto* cropped = new TalvioLogo(72);
@@ -92,9 +94,12 @@ class TypeScale final : public KitWidget {
     QPainter painter(this);
     const auto c = colors();
     const std::pair<const char*, TextStyle> rows[] = {
-        {"page title 32/700", TalvioTypography::pageTitle()},   {"section title 22/600", TalvioTypography::sectionTitle()},
-        {"heading 17/600", TalvioTypography::heading()},         {"strong body 15/600", TalvioTypography::strongBody()},
-        {"body 15/400", TalvioTypography::body()},               {"small 13/400", TalvioTypography::small()},
+        {"page title 32/700", TalvioTypography::pageTitle()},
+        {"section title 22/600", TalvioTypography::sectionTitle()},
+        {"heading 17/600", TalvioTypography::heading()},
+        {"strong body 15/600", TalvioTypography::strongBody()},
+        {"body 15/400", TalvioTypography::body()},
+        {"small 13/400", TalvioTypography::small()},
         {"caption 12/600 tabular 11:11 / 00:00", TalvioTypography::caption()}};
     double y = 0;
     for (const auto& [name, style] : rows) {

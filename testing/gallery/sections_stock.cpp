@@ -51,17 +51,19 @@ QWidget* buildStock() {
   disabled->setEnabled(false);
   auto* focused = stockButton(QStringLiteral("Focused"), false);
   focused->setFocus();
-  sheet->addRow(QStringLiteral("push button"), {{QStringLiteral("default"), stockButton(QStringLiteral("Save"), true)},
-                                                {QStringLiteral("normal"), stockButton(QStringLiteral("Cancel"), false)},
-                                                {QStringLiteral("flat"), stockButton(QStringLiteral("Learn more"), false, true)},
-                                                {QStringLiteral("disabled"), disabled}});
+  sheet->addRow(QStringLiteral("push button"),
+                {{QStringLiteral("default"), stockButton(QStringLiteral("Save"), true)},
+                 {QStringLiteral("normal"), stockButton(QStringLiteral("Cancel"), false)},
+                 {QStringLiteral("flat"), stockButton(QStringLiteral("Learn more"), false, true)},
+                 {QStringLiteral("disabled"), disabled}});
   auto* field = new QLineEdit;
   field->setPlaceholderText(QStringLiteral("Phone number"));
   auto* error = new QLineEdit(QStringLiteral("12"));
   error->setProperty("talvioError", true);
   auto* off = new QLineEdit(QStringLiteral("Read only"));
   off->setEnabled(false);
-  sheet->addRow(QStringLiteral("line edit"), {{QStringLiteral("hint"), field}, {QStringLiteral("error"), error}, {QStringLiteral("disabled"), off}});
+  sheet->addRow(QStringLiteral("line edit"),
+                {{QStringLiteral("hint"), field}, {QStringLiteral("error"), error}, {QStringLiteral("disabled"), off}});
   auto* checked = new QCheckBox(QStringLiteral("Checked"));
   checked->setChecked(true);
   auto* radio = new QRadioButton(QStringLiteral("Selected"));
@@ -79,8 +81,8 @@ QWidget* buildStock() {
   bar->setPageStep(30);
   bar->setFixedHeight(120);
   sheet->addRow(QStringLiteral("progress"), {{QStringLiteral("60 %"), progress}, {QStringLiteral("scroll bar"), bar}});
-  sheet->addRow(QStringLiteral("shadows"), {{QStringLiteral("small"), new ShadowCard(false)},
-                                            {QStringLiteral("large"), new ShadowCard(true)}});
+  sheet->addRow(QStringLiteral("shadows"),
+                {{QStringLiteral("small"), new ShadowCard(false)}, {QStringLiteral("large"), new ShadowCard(true)}});
   return sheet;
 }
 

@@ -97,15 +97,17 @@ QCoro::Task<bool> FileSecureStore::containsKey(QString key) { co_return values_.
 // ---- stack ----------------------------------------------------------------------------------
 
 Stack::Stack(QString url, std::shared_ptr<SecureStore> store)
-    : baseUrl(std::move(url)), secure(std::move(store)), sessions(std::make_shared<ApiSessionStore>(secure)),
+    : baseUrl(std::move(url)),
+      secure(std::move(store)),
+      sessions(std::make_shared<ApiSessionStore>(secure)),
       watermarks(std::make_shared<ThreadWatermarks>()) {
-  auto identities = std::make_shared<DeviceIdentityStore>(
-      secure, std::make_shared<PluginDeviceDescriber>(QStringLiteral("linux")), secureRandom16, QStringLiteral("linux"));
+  auto identities =
+      std::make_shared<DeviceIdentityStore>(secure, std::make_shared<PluginDeviceDescriber>(QStringLiteral("linux")),
+                                            secureRandom16, QStringLiteral("linux"));
   headers = std::make_shared<ClientHeaders>([identities] { return identities->read(); }, harnessVersion);
-  client = std::make_shared<ApiClient>(baseUrl, std::make_shared<ChatsGone>(), headers,
-                                       std::make_shared<ApiConnectionMonitor>(Clock::current()),
-                                       std::make_shared<SessionRevocations>(),
-                                       std::make_shared<AuthInterceptor>(sessions));
+  client = std::make_shared<ApiClient>(
+      baseUrl, std::make_shared<ChatsGone>(), headers, std::make_shared<ApiConnectionMonitor>(Clock::current()),
+      std::make_shared<SessionRevocations>(), std::make_shared<AuthInterceptor>(sessions));
 }
 
 Stack::~Stack() { teardown(); }
@@ -144,7 +146,9 @@ void Stack::build(std::shared_ptr<RealtimeFeed> feed) {
   auto database = SharedResult<std::shared_ptr<TalvioDatabase>>::ready(db);
   cache = std::make_shared<LocalCache>(
       database,
-      []() -> QCoro::Task<std::optional<PersonRef>> { co_return PersonRef{kMe, QStringLiteral("Alex Morgan")}; },
+      []() -> QCoro::Task<std::optional<PersonRef>> {
+        co_return PersonRef{kMe, QStringLiteral("Alex Morgan")};
+      },
       Clock::current());
   auto online = std::make_shared<AlwaysOnline>();
   ApiMessageRepository::Inputs inputs;

@@ -129,8 +129,7 @@ struct Tally {
 
 // What the backend accepted, by client id, against indices 0..total-1.
 Tally backendTally(DevServer& server, int total, const QString& prefix) {
-  const nlohmann::json sent =
-      server.control("GET", QStringLiteral("/control/messages/sent?chatId=") + kChat);
+  const nlohmann::json sent = server.control("GET", QStringLiteral("/control/messages/sent?chatId=") + kChat);
   std::map<int, std::vector<qint64>> seqs;
   for (const auto& entry : sent) {
     const QString id = QString::fromStdString(entry.at("clientMessageId").get<std::string>());
@@ -215,7 +214,8 @@ QStringList backendThread(DevServer& server, const QString& token) {
     const nlohmann::json page = nlohmann::json::parse(answer.toStdString());
     if (page.empty()) break;
     for (const auto& item : page) {
-      if (item.value("text", nlohmann::json()).is_string()) texts.append(QString::fromStdString(item["text"].get<std::string>()));
+      if (item.value("text", nlohmann::json()).is_string())
+        texts.append(QString::fromStdString(item["text"].get<std::string>()));
       after = std::max<qint64>(after, item.at("seq").get<qint64>());
     }
   }
@@ -276,7 +276,8 @@ int runCrash(const QStringList& args) {
     // Messages the backend took that the dead client had not yet confirmed:
     // the next run sends them again and must not make copies.
     const int accepted = int(server.control("GET", QStringLiteral("/control/messages/sent?chatId=") + kChat).size());
-    Stack peek(server.baseUrl(), std::make_shared<FileSecureStore>(QDir(dir.path()).filePath(QStringLiteral("keys.json"))));
+    Stack peek(server.baseUrl(),
+               std::make_shared<FileSecureStore>(QDir(dir.path()).filePath(QStringLiteral("keys.json"))));
     peek.openStore(dir.path());
     const int confirmed = countSent(*peek.db);
     peek.teardown();
@@ -289,7 +290,8 @@ int runCrash(const QStringList& args) {
 
   const Tally backend = backendTally(server, total, QStringLiteral("harness-"));
   // The thread as the store holds it, read after the last client ended.
-  Stack reader(server.baseUrl(), std::make_shared<FileSecureStore>(QDir(dir.path()).filePath(QStringLiteral("keys.json"))));
+  Stack reader(server.baseUrl(),
+               std::make_shared<FileSecureStore>(QDir(dir.path()).filePath(QStringLiteral("keys.json"))));
   reader.openStore(dir.path());
   const Tally stored = threadTally(textsOf(reader.thread(kChat)), total, textOf);
   const QString token = waitForTask(reader.sessions->read())->accessToken;
@@ -319,8 +321,8 @@ bool annaSays(QNetworkAccessManager& network, DevServer& server, const QString& 
                                {"type", "TEXT"},
                                {"text", QStringLiteral("anna says %1").arg(index).toStdString()}};
   int status = 0;
-  call(network, server, "POST", ApiMessageRepository::messagesPath(kChat), token, QByteArray::fromStdString(body.dump()),
-       &status);
+  call(network, server, "POST", ApiMessageRepository::messagesPath(kChat), token,
+       QByteArray::fromStdString(body.dump()), &status);
   return status == 201;
 }
 
@@ -407,8 +409,8 @@ int runReconnect(const QStringList& args) {
   std::printf("%-40s %d dropped, %d reconnects seen, %.1f s\n", "sockets", dropped, reconnects, seconds);
   std::printf("%-40s %s\n", "thread settled", settled ? "yes" : "NO");
   std::printf("%-40s %d (theirs) / %d (mine)   target 0\n", "messages missed", theirs.lost + annaFailed, mine.lost);
-  std::printf("%-40s %d (theirs) / %d (mine), %d repeated seqs   target 0\n", "messages duplicated",
-              theirs.duplicated, mine.duplicated, seqRepeats);
+  std::printf("%-40s %d (theirs) / %d (mine), %d repeated seqs   target 0\n", "messages duplicated", theirs.duplicated,
+              mine.duplicated, seqRepeats);
   std::printf("%-40s %d (theirs) / %d (mine)   target 0\n", "messages out of order", theirs.outOfOrder,
               mine.outOfOrder);
   std::printf("%-40s %d lost, %d duplicated\n", "backend received (mine)", accepted.lost, accepted.duplicated);
@@ -423,8 +425,8 @@ int runReconnect(const QStringList& args) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
-  const QString mode = args.isEmpty() || args.first().startsWith(QStringLiteral("--")) ? QStringLiteral("crash")
-                                                                                       : args.takeFirst();
+  const QString mode =
+      args.isEmpty() || args.first().startsWith(QStringLiteral("--")) ? QStringLiteral("crash") : args.takeFirst();
   try {
     if (mode == QStringLiteral("client")) return runClient(args);
     if (mode == QStringLiteral("crash")) return runCrash(args);

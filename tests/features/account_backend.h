@@ -30,13 +30,14 @@ class AccountBackendTest : public DevServerTest {
  protected:
   void SetUp() override {
     DevServerTest::SetUp();
-    auto identities = std::make_shared<DeviceIdentityStore>(
-        secure, std::make_shared<PluginDeviceDescriber>(QStringLiteral("linux")), secureRandom16,
-        QStringLiteral("linux"));
+    auto identities =
+        std::make_shared<DeviceIdentityStore>(secure, std::make_shared<PluginDeviceDescriber>(QStringLiteral("linux")),
+                                              secureRandom16, QStringLiteral("linux"));
     auto headers = std::make_shared<ClientHeaders>([identities] { return identities->read(); },
                                                    []() -> QCoro::Task<QString> { co_return QStringLiteral("1.0.0"); });
     api = std::make_shared<ApiClient>(server().baseUrl(), std::make_shared<ChatsGone>(), headers, monitor,
-                                      std::make_shared<SessionRevocations>(), std::make_shared<AuthInterceptor>(sessions));
+                                      std::make_shared<SessionRevocations>(),
+                                      std::make_shared<AuthInterceptor>(sessions));
   }
 
   QString signIn(const QString& userId = QStringLiteral("user-demo")) {

@@ -33,7 +33,8 @@ class SignedInContainerTest : public DevServerTest {
   void start(std::vector<Override> overrides = {}) {
     AppConfig config = AppConfig::fromEnvironment();
     config.apiBaseUrl = server().baseUrl();
-    overrides.push_back(secureStoreProvider.overrideWithValue(std::shared_ptr<SecureStore>(authtest::keyringForThisTest())));
+    overrides.push_back(
+        secureStoreProvider.overrideWithValue(std::shared_ptr<SecureStore>(authtest::keyringForThisTest())));
     overrides.push_back(appConfigProvider.overrideWithValue(config));
     // Every test has a store of its own, never the user's.
     overrides.push_back(databaseDirectoryProvider.overrideWithValue(databaseDir.path()));
@@ -42,8 +43,8 @@ class SignedInContainerTest : public DevServerTest {
 
   // Signs the demo user in through the auth repository, as the sign-in screen does.
   void signIn() {
-    auto signIn = container->read(authRepositoryProvider)->signIn(QStringLiteral("012 345 678"),
-                                                                  QStringLiteral("talvio-demo"));
+    auto signIn =
+        container->read(authRepositoryProvider)->signIn(QStringLiteral("012 345 678"), QStringLiteral("talvio-demo"));
     const auto outcome = waitForTask(std::move(signIn));
     ASSERT_TRUE(outcome.ok()) << outcome.toString().toStdString();
   }

@@ -25,9 +25,7 @@ std::runtime_error failure(const QString& message) {
   return std::runtime_error(("dev server: " + message).toStdString());
 }
 
-QString devServerDir() {
-  return QDir(QStringLiteral(TALVIO_SOURCE_DIR)).filePath(QStringLiteral("testing/devserver"));
-}
+QString devServerDir() { return QDir(QStringLiteral(TALVIO_SOURCE_DIR)).filePath(QStringLiteral("testing/devserver")); }
 
 QString nodeProgram() {
   const auto fromEnv = qEnvironmentVariable("TALVIO_NODE");
@@ -72,15 +70,16 @@ struct DevServer::Impl {
       throw failure("no server.js in " + dir.path());
     }
     if (!QFileInfo::exists(dir.filePath(QStringLiteral("node_modules/socket.io/package.json")))) {
-      throw failure(QStringLiteral("its node packages are missing: run scripts/install-deps "
-                                   "(npm ci in testing/devserver)"));
+      throw failure(
+          QStringLiteral("its node packages are missing: run scripts/install-deps "
+                         "(npm ci in testing/devserver)"));
     }
     if (options.tls) {
       const QDir certs(QStringLiteral(TALVIO_CERT_DIR));
       for (const auto* name : {"server.pem", "server.key"}) {
         if (!QFileInfo::exists(certs.filePath(QLatin1String(name)))) {
-          throw failure(QStringLiteral("no %1 in %2: run scripts/make-test-certs")
-                            .arg(QLatin1String(name), certs.path()));
+          throw failure(
+              QStringLiteral("no %1 in %2: run scripts/make-test-certs").arg(QLatin1String(name), certs.path()));
         }
       }
     }
@@ -156,15 +155,14 @@ struct DevServer::Impl {
     const auto what = QString::fromLatin1(verb) + " " + path;
     if (!reply->isFinished()) {
       reply->abort();
-      throw failure("control call " + what + " got no answer within " +
-                    QString::number(options.callTimeout.count()) + " ms");
+      throw failure("control call " + what + " got no answer within " + QString::number(options.callTimeout.count()) +
+                    " ms");
     }
     const auto status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const auto answer = reply->readAll();
     if (status == 0) throw failure("control call " + what + " failed: " + reply->errorString());
     if (status < 200 || status >= 300) {
-      throw failure("control call " + what + " answered " + QString::number(status) + ": " +
-                    QString::fromUtf8(answer));
+      throw failure("control call " + what + " answered " + QString::number(status) + ": " + QString::fromUtf8(answer));
     }
     if (answer.isEmpty()) return nullptr;
     try {
@@ -207,8 +205,7 @@ void DevServer::start() {
     const auto code = process.exitCode();
     d_->terminate();
     if (exited) {
-      throw failure("exited with code " + QString::number(code) +
-                    " before listening (its error output is above)");
+      throw failure("exited with code " + QString::number(code) + " before listening (its error output is above)");
     }
     throw failure("did not report listening within " + QString::number(d_->options.startTimeout.count()) + " ms");
   }

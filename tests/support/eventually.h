@@ -20,14 +20,12 @@ inline std::chrono::milliseconds& eventuallyTimeout() {
 // eventuallyTimeout(), the check fails the test with the usual GoogleTest message
 // (the values for the _EQ forms). The ASSERT_ forms return from the test body.
 // Further text can be streamed in: EXPECT_EVENTUALLY(done) << "while sending";
-#define TALVIO_EVENTUALLY_(ready, check)                                                  \
-  GTEST_AMBIGUOUS_ELSE_BLOCKER_                                                           \
-  if (::talvio::processEventsUntil([&]() -> bool { return (ready); },                     \
-                                   ::talvio::eventuallyTimeout()))                          \
-    ;                                                                                     \
-  else                                                                                    \
-    check << "(still so after processing events for "                                    \
-          << ::talvio::eventuallyTimeout().count() << " ms) "
+#define TALVIO_EVENTUALLY_(ready, check)                                                              \
+  GTEST_AMBIGUOUS_ELSE_BLOCKER_                                                                       \
+  if (::talvio::processEventsUntil([&]() -> bool { return (ready); }, ::talvio::eventuallyTimeout())) \
+    ;                                                                                                 \
+  else                                                                                                \
+    check << "(still so after processing events for " << ::talvio::eventuallyTimeout().count() << " ms) "
 
 #define EXPECT_EVENTUALLY(condition) TALVIO_EVENTUALLY_(static_cast<bool>(condition), EXPECT_TRUE(condition))
 #define ASSERT_EVENTUALLY(condition) TALVIO_EVENTUALLY_(static_cast<bool>(condition), ASSERT_TRUE(condition))

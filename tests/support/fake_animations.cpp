@@ -16,7 +16,8 @@ class FakeAnimations::Driver final : public QAnimationDriver {
   // Qt starts the driver when an animation runs and stops it when none is left.
   void start() override {
     origin_ = clock_.monotonicNow();
-    frames_ = clock_.startTimer(std::chrono::milliseconds(16), [this] { advance(); }, true);
+    frames_ = clock_.startTimer(
+        std::chrono::milliseconds(16), [this] { advance(); }, true);
     QAnimationDriver::start();
   }
   void stop() override {

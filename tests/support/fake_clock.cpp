@@ -1,6 +1,5 @@
 #include "support/fake_clock.h"
 
-
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -27,8 +26,7 @@ struct FakeClock::State {
   std::map<Key, std::shared_ptr<Timer>> timers;
 
   QDateTime now() const {
-    return wallBase.addMSecs(
-        std::chrono::duration_cast<std::chrono::milliseconds>(monotonic - wallBaseAt).count());
+    return wallBase.addMSecs(std::chrono::duration_cast<std::chrono::milliseconds>(monotonic - wallBaseAt).count());
   }
   void setNow(const QDateTime& nowUtc) {
     wallBase = nowUtc.toUTC();
@@ -74,8 +72,7 @@ class FakeTimerHandle final : public TimerHandle {
 
 FakeClock::FakeClock() : FakeClock(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC)) {}
 
-FakeClock::FakeClock(QDateTime nowUtc, std::chrono::nanoseconds monotonic)
-    : state_(std::make_shared<State>()) {
+FakeClock::FakeClock(QDateTime nowUtc, std::chrono::nanoseconds monotonic) : state_(std::make_shared<State>()) {
   state_->monotonic = monotonic;
   state_->setNow(nowUtc);
 }
@@ -86,12 +83,11 @@ QDateTime FakeClock::now() const { return state_->now(); }
 
 std::chrono::nanoseconds FakeClock::monotonicNow() const { return state_->monotonic; }
 
-std::unique_ptr<TimerHandle> FakeClock::startTimer(std::chrono::milliseconds delay,
-                                                   std::function<void()> fire, bool repeating) {
+std::unique_ptr<TimerHandle> FakeClock::startTimer(std::chrono::milliseconds delay, std::function<void()> fire,
+                                                   bool repeating) {
   const auto wait = std::max(std::chrono::nanoseconds(delay), std::chrono::nanoseconds::zero());
   // A repeating timer of zero would fire forever inside one advance().
-  const auto interval = repeating ? std::max(wait, std::chrono::nanoseconds(std::chrono::milliseconds(1)))
-                                  : wait;
+  const auto interval = repeating ? std::max(wait, std::chrono::nanoseconds(std::chrono::milliseconds(1))) : wait;
   auto timer = std::make_shared<Timer>(Timer{std::move(fire), interval, repeating});
   state_->timers.emplace(Key{state_->monotonic + wait, state_->nextSequence++}, timer);
   return std::make_unique<FakeTimerHandle>(state_, timer);

@@ -18,8 +18,7 @@ class FakeClock final : public Clock {
  public:
   // Defaults: 2024-01-01T00:00:00Z and a monotonic reading of one hour.
   FakeClock();
-  explicit FakeClock(QDateTime nowUtc,
-                     std::chrono::nanoseconds monotonic = std::chrono::hours(1));
+  explicit FakeClock(QDateTime nowUtc, std::chrono::nanoseconds monotonic = std::chrono::hours(1));
   ~FakeClock() override;
   FakeClock(const FakeClock&) = delete;
   FakeClock& operator=(const FakeClock&) = delete;

@@ -31,8 +31,7 @@ bool LogCapture::contains(const QString& name, int level, const QString& substri
 
 bool LogCapture::nowhereContains(const QString& text) const {
   for (const LogRecord& record : records()) {
-    if (record.message.contains(text) || record.errorType.contains(text) ||
-        record.stackTrace.contains(text)) {
+    if (record.message.contains(text) || record.errorType.contains(text) || record.stackTrace.contains(text)) {
       return false;
     }
   }

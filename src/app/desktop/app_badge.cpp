@@ -23,9 +23,9 @@ NativeAppBadge::NativeAppBadge(std::shared_ptr<NativeWindowController> window, s
 bool NativeAppBadge::sendLauncherCount(int count) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return false;
-  QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/com/talvio/Talvio"),
-                                                   QStringLiteral("com.canonical.Unity.LauncherEntry"),
-                                                   QStringLiteral("Update"));
+  QDBusMessage signal =
+      QDBusMessage::createSignal(QStringLiteral("/com/talvio/Talvio"),
+                                 QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));
   QVariantMap properties;
   properties.insert(QStringLiteral("count"), QVariant::fromValue<qint64>(count));
   properties.insert(QStringLiteral("count-visible"), count > 0);
@@ -38,10 +38,13 @@ QCoro::Task<> NativeAppBadge::setCount(int count) {
   if (window_ && !window_->isReady()) {
     if (!waiting_) {
       waiting_ = true;
-      connect(window_.get(), &NativeWindowController::ready, this, [this] {
-        waiting_ = false;
-        applyWanted();
-      }, Qt::SingleShotConnection);
+      connect(
+          window_.get(), &NativeWindowController::ready, this,
+          [this] {
+            waiting_ = false;
+            applyWanted();
+          },
+          Qt::SingleShotConnection);
     }
     co_return;
   }
@@ -57,7 +60,8 @@ void NativeAppBadge::applyWanted() {
     if (auto tray = tray_.lock()) tray->setBadgeLabel(label);
     // Docks without the launcher API simply do not listen.
     if (!launcher_(count)) {
-      developerLog(QStringLiteral("talvio.desktop"), LogLevel::info, QStringLiteral("no launcher count on this desktop"));
+      developerLog(QStringLiteral("talvio.desktop"), LogLevel::info,
+                   QStringLiteral("no launcher count on this desktop"));
     }
     applied_ = label;
     ++applies_;

@@ -40,7 +40,10 @@ class DontShowAgainRow final : public TlTapTarget {
     label_ = new TlText(AppLocalizations::english().closeNoticeDontShowAgain(), TalvioTypography::body(),
                         ColorRole::ink, this);
     line->addWidget(label_, 1, Qt::AlignVCenter);
-    setOnTap([this] { mark_->setSelected(!mark_->selected()); notifyAccessibleChange(); });
+    setOnTap([this] {
+      mark_->setSelected(!mark_->selected());
+      notifyAccessibleChange();
+    });
   }
 
   bool ticked() const { return mark_->selected(); }
@@ -76,11 +79,13 @@ class CloseNoticeCard final : public TlRouteContent {
                                  TalvioTypography::body(), ColorRole::inkMuted, this));
     row_ = new DontShowAgainRow(this);
     column->addWidget(row_);
-    auto* quit = new TlButton(texts.closeNoticeQuit(), [this] { finish(CloseNoticeChoice::quit); },
-                              TlButtonVariant::secondary, TlButtonSize::desktop);
+    auto* quit = new TlButton(
+        texts.closeNoticeQuit(), [this] { finish(CloseNoticeChoice::quit); }, TlButtonVariant::secondary,
+        TlButtonSize::desktop);
     quit->setKey(QStringLiteral("closeNotice.quit"));
-    auto* keep = new TlButton(texts.closeNoticeKeepRunning(), [this] { finish(CloseNoticeChoice::keepRunning); },
-                              TlButtonVariant::primary, TlButtonSize::desktop);
+    auto* keep = new TlButton(
+        texts.closeNoticeKeepRunning(), [this] { finish(CloseNoticeChoice::keepRunning); }, TlButtonVariant::primary,
+        TlButtonSize::desktop);
     keep->setKey(QStringLiteral("closeNotice.keepRunning"));
     keep->setAutofocus(true);
     column->addWidget(new TlWrap({quit, keep}, 8, 8, Qt::AlignRight));

@@ -14,7 +14,8 @@ const Provider<std::shared_ptr<SystemTray>> systemTrayProvider{
     [](Ref&) -> std::shared_ptr<SystemTray> { return std::make_shared<NoopSystemTray>(); }};
 
 const Provider<std::shared_ptr<AppBadge>> appBadgeProvider{
-    QStringLiteral("appBadgeProvider"), [](Ref&) -> std::shared_ptr<AppBadge> { return std::make_shared<NoopAppBadge>(); }};
+    QStringLiteral("appBadgeProvider"),
+    [](Ref&) -> std::shared_ptr<AppBadge> { return std::make_shared<NoopAppBadge>(); }};
 
 std::vector<Override> desktopPlatformOverrides() {
   std::vector<Override> overrides;

@@ -23,8 +23,9 @@ QCoro::Task<std::optional<QString>> SecureDesktopPreferences::read(QString key) 
     auto reading = store->read(key);
     co_return co_await std::move(reading);
   } catch (...) {
-    developerLog(logName, LogLevel::warning,
-                 QStringLiteral("could not read ") + key + QStringLiteral(": ") + errorTypeName(std::current_exception()));
+    developerLog(
+        logName, LogLevel::warning,
+        QStringLiteral("could not read ") + key + QStringLiteral(": ") + errorTypeName(std::current_exception()));
   }
   co_return std::nullopt;
 }
@@ -35,8 +36,9 @@ QCoro::Task<> SecureDesktopPreferences::write(QString key, QString value) {
     auto writing = store->write(key, value);
     co_await std::move(writing);
   } catch (...) {
-    developerLog(logName, LogLevel::warning,
-                 QStringLiteral("could not store ") + key + QStringLiteral(": ") + errorTypeName(std::current_exception()));
+    developerLog(
+        logName, LogLevel::warning,
+        QStringLiteral("could not store ") + key + QStringLiteral(": ") + errorTypeName(std::current_exception()));
   }
 }
 

@@ -112,8 +112,10 @@ WithDesktopRunningTip::WithDesktopRunningTip(ProviderContainer& container, QWidg
   column->addWidget(slot_);
   child->setParent(this);
   column->addWidget(child, 1);
-  tip_ = container_.listen(desktopRunningTipProvider, [this](const AsyncValue<bool>&) { refresh(); }, true);
-  approvals_ = container_.listen(pendingDeviceApprovalsProvider, [this](const auto&) { refresh(); }, true);
+  tip_ = container_.listen(
+      desktopRunningTipProvider, [this](const AsyncValue<bool>&) { refresh(); }, true);
+  approvals_ = container_.listen(
+      pendingDeviceApprovalsProvider, [this](const auto&) { refresh(); }, true);
 }
 
 WithDesktopRunningTip::~WithDesktopRunningTip() {

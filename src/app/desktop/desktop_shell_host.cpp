@@ -53,13 +53,13 @@ DesktopShellHost::DesktopShellHost(QWidget* child, ProviderContainer& container,
   QApplication::setQuitOnLastWindowClosed(false);
   streams_ += window_->closeRequests().listen([this](const Signal&) { spawn(handleClose()); });
   streams_ += tray_->actions().listen([this](const TrayAction& action) { spawn(handleAction(action)); });
-  streams_ += tray_->menuOpened().listen([this](const Signal&) {
-    spawn(container_.read(launchAtLoginSettingProvider.notifier())->refresh());
-  });
+  streams_ += tray_->menuOpened().listen(
+      [this](const Signal&) { spawn(container_.read(launchAtLoginSettingProvider.notifier())->refresh()); });
   streams_ += tray_->iconActivations().listen([this](const Signal&) { spawn(window_->showAndFocus()); });
   unread_ = container_.listen(
       shellUnreadTotalProvider, [this](const int& count) { spawn(badge_->setCount(count)); }, true);
-  trayState_ = container_.listen(trayMenuStateProvider, [this](const TrayMenuState& state) { showTray(state); }, true);
+  trayState_ = container_.listen(
+      trayMenuStateProvider, [this](const TrayMenuState& state) { showTray(state); }, true);
 }
 
 DesktopShellHost::~DesktopShellHost() {

@@ -37,6 +37,7 @@ const Provider<std::shared_ptr<LaunchAtLoginService>> launchAtLoginServiceProvid
     QStringLiteral("launchAtLoginServiceProvider"),
     [](Ref&) -> std::shared_ptr<LaunchAtLoginService> { return std::make_shared<NoopLaunchAtLoginService>(); }};
 
-const NotifierProvider<LaunchAtLoginSetting> launchAtLoginSettingProvider{QStringLiteral("launchAtLoginSettingProvider")};
+const NotifierProvider<LaunchAtLoginSetting> launchAtLoginSettingProvider{
+    QStringLiteral("launchAtLoginSettingProvider")};
 
 }  // namespace talvio

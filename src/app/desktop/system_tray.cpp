@@ -87,7 +87,8 @@ struct NativeSystemTray::BuiltMenu {
         slot.action->setMenu(slot.submenu->menu.get());
       }
       if (const auto action = entryItem->action) {
-        QObject::connect(slot.action, &QAction::triggered, menu.get(), [onAction, action = *action] { onAction(action); });
+        QObject::connect(slot.action, &QAction::triggered, menu.get(),
+                         [onAction, action = *action] { onAction(action); });
       }
       apply(slot.action, *entryItem);
       slots.push_back(std::move(slot));
@@ -110,7 +111,8 @@ struct NativeSystemTray::BuiltMenu {
         if (slot.action) return false;
         continue;
       }
-      if (!slot.action || slot.trayAction != entry->action || slot.checkable != entry->checked.has_value()) return false;
+      if (!slot.action || slot.trayAction != entry->action || slot.checkable != entry->checked.has_value())
+        return false;
       if (static_cast<bool>(slot.submenu) != entry->submenu.has_value()) return false;
       if (slot.submenu && !slot.submenu->matches(*entry->submenu)) return false;
     }

@@ -7,8 +7,8 @@ namespace talvio {
 
 namespace {
 
-const char* const actionNames[] = {"open",   "muteOneHour",         "muteEightHours", "muteTwoDays",
-                                   "muteForever", "unmute", "toggleLaunchAtLogin", "quit"};
+const char* const actionNames[] = {"open",        "muteOneHour", "muteEightHours",      "muteTwoDays",
+                                   "muteForever", "unmute",      "toggleLaunchAtLogin", "quit"};
 
 TrayMenuItem item(QString label, std::optional<TrayAction> action, bool enabled = true,
                   std::optional<bool> checked = std::nullopt) {
@@ -74,8 +74,8 @@ TrayMenu buildTrayMenu(const AppLocalizations& texts, const TrayMenuState& state
   if (state.signedIn) {
     if (state.profileName && !state.profileName->isEmpty()) entries.push_back(item(*state.profileName, {}, false));
     const QString status = statusText(texts, state.connection);
-    entries.push_back(item(state.unreadCount > 0 ? texts.trayStatusWithUnread(status, state.unreadCount) : status,
-                           {}, false));
+    entries.push_back(
+        item(state.unreadCount > 0 ? texts.trayStatusWithUnread(status, state.unreadCount) : status, {}, false));
     entries.push_back(TrayMenuSeparator{});
   }
   entries.push_back(item(texts.trayOpen(), TrayAction::open));

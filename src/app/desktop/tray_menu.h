@@ -14,7 +14,16 @@ namespace talvio {
 class AppLocalizations;
 
 // What a tray menu item asks the desktop shell to do.
-enum class TrayAction { open, muteOneHour, muteEightHours, muteTwoDays, muteForever, unmute, toggleLaunchAtLogin, quit };
+enum class TrayAction {
+  open,
+  muteOneHour,
+  muteEightHours,
+  muteTwoDays,
+  muteForever,
+  unmute,
+  toggleLaunchAtLogin,
+  quit
+};
 
 // "TrayAction.open"
 QString trayActionText(TrayAction action);

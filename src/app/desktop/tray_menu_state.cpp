@@ -12,9 +12,8 @@ const Provider<TrayMenuState> trayMenuStateProvider{
     QStringLiteral("trayMenuStateProvider"),
     [](Ref& ref) {
       TrayMenuState state;
-      state.signedIn = ref.watch(sessionControllerProvider.select([](const AppGate& gate) {
-        return gate == AppGate::signedIn();
-      }));
+      state.signedIn =
+          ref.watch(sessionControllerProvider.select([](const AppGate& gate) { return gate == AppGate::signedIn(); }));
       state.launchAtLoginSupported = ref.watch(launchAtLoginServiceProvider)->isSupported();
       const AsyncValue<bool> launch = ref.watch(launchAtLoginSettingProvider);
       state.launchAtLoginEnabled = launch.valueOrNull() && *launch.valueOrNull();

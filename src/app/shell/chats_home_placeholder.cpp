@@ -19,14 +19,18 @@ namespace talvio {
 namespace {
 
 const ScreenFallbackRegistration chatsHome{"chats", [](const ScreenRequest& request) -> QWidget* {
-  return new ChatsHomePlaceholder(request.container, request.router);
-}};
+                                             return new ChatsHomePlaceholder(request.container, request.router);
+                                           }};
 
 QWidget* emptyState() {
   const AppLocalizations& texts = AppLocalizations::english();
-  auto* state = new TlFullScreenState({QStringLiteral("message-circle"), texts.shellChatsEmptyTitle(),
-                                       texts.shellChatsEmptyBody(), TlStateTone::brand, TlStateLayout::centered,
-                                       {}, true});
+  auto* state = new TlFullScreenState({QStringLiteral("message-circle"),
+                                       texts.shellChatsEmptyTitle(),
+                                       texts.shellChatsEmptyBody(),
+                                       TlStateTone::brand,
+                                       TlStateLayout::centered,
+                                       {},
+                                       true});
   state->setObjectName(QStringLiteral("shell.chats.empty"));
   return state;
 }

@@ -124,10 +124,13 @@ void DesktopMenu::rebuild() {
                  int count = 0) {
     NavItem::Params params{icon, label, false, count, {}};
     if (count > 0) params.badgeLabel = [](int n) { return AppLocalizations::english().navCallsMissed(n); };
-    auto* entry = new NavItem(NavItem::Form::desktopMenu, std::move(params), [this, act = std::move(act)] {
-      close();
-      act();
-    }, panel_);
+    auto* entry = new NavItem(
+        NavItem::Form::desktopMenu, std::move(params),
+        [this, act = std::move(act)] {
+          close();
+          act();
+        },
+        panel_);
     entry->setKey(key);
     if (entry->badge()) entry->badge()->setObjectName(key + QStringLiteral(".badge"));
     column->addWidget(entry);
@@ -141,13 +144,16 @@ void DesktopMenu::rebuild() {
         [this] { shellHooks().openNewChat(parentWidget(), container_, router_); });
   }
   if (container_.read(shellCallsAvailableProvider)) {
-    add(QStringLiteral("shell.menu.calls"), QStringLiteral("phone"), texts.navCalls(), [this] {
-      if (shellHooks().showCalls) {
-        shellHooks().showCalls(parentWidget(), container_, router_);
-      } else {
-        router_.go(AppRoutes::calls);
-      }
-    }, container_.read(shellMissedCallCountProvider));
+    add(
+        QStringLiteral("shell.menu.calls"), QStringLiteral("phone"), texts.navCalls(),
+        [this] {
+          if (shellHooks().showCalls) {
+            shellHooks().showCalls(parentWidget(), container_, router_);
+          } else {
+            router_.go(AppRoutes::calls);
+          }
+        },
+        container_.read(shellMissedCallCountProvider));
   }
   add(QStringLiteral("shell.menu.settings"), QStringLiteral("settings"), texts.navSettings(),
       [this] { router_.go(AppRoutes::settings); });

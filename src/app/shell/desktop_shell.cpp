@@ -99,9 +99,9 @@ DesktopChatsPane::DesktopChatsPane(ProviderContainer& container, AppRouter& rout
     row->addWidget(title, 1);
   }
   if (hooks.openNewChat) {
-    row->addWidget(iconButton(QStringLiteral("edit"), texts.shellNewChat(), QStringLiteral("shell.desktop.newChat"),
-                              [this, &container, &router] { shellHooks().openNewChat(this, container, router); },
-                              header));
+    row->addWidget(iconButton(
+        QStringLiteral("edit"), texts.shellNewChat(), QStringLiteral("shell.desktop.newChat"),
+        [this, &container, &router] { shellHooks().openNewChat(this, container, router); }, header));
   }
   column->addWidget(header);
 
@@ -167,12 +167,13 @@ void DesktopShell::follow() {
       listContent_->deleteLater();
     }
     if (settings) {
-      auto* nav = new DesktopSettingsNav(container_, shell_.router(), [this] { shell_.goBranch(AppBranch::chats); },
-                                         listPane_);
+      auto* nav = new DesktopSettingsNav(
+          container_, shell_.router(), [this] { shell_.goBranch(AppBranch::chats); }, listPane_);
       settingsNav_ = nav;
       listContent_ = nav;
     } else {
-      listContent_ = new DesktopChatsPane(container_, shell_.router(), [this] { openMenu(); }, listPane_);
+      listContent_ = new DesktopChatsPane(
+          container_, shell_.router(), [this] { openMenu(); }, listPane_);
     }
     listPane_->layout()->addWidget(listContent_);
   }

@@ -52,8 +52,10 @@ void PhoneNavBar::rebuild() {
   }
   auto add = [&](AppBranch target, const QString& key, const QString& icon, const QString& label, int count) {
     NavItem::Params params{icon, label, branch_ == target, count, {}};
-    if (target == AppBranch::calls) params.badgeLabel = [](int n) { return AppLocalizations::english().navCallsMissed(n); };
-    auto* item = new NavItem(NavItem::Form::phoneBar, std::move(params), [this, target] { go(target); }, this);
+    if (target == AppBranch::calls)
+      params.badgeLabel = [](int n) { return AppLocalizations::english().navCallsMissed(n); };
+    auto* item = new NavItem(
+        NavItem::Form::phoneBar, std::move(params), [this, target] { go(target); }, this);
     item->setKey(key);
     if (item->badge()) item->badge()->setObjectName(key + QStringLiteral(".badge"));
     layout()->addWidget(item);

@@ -35,7 +35,6 @@ class ShellHook {
   Source source_;
 };
 
-
 // Everything the shell takes from the features that fill its branches. A
 // feature plugs in from its own source file, once, with a ShellPlugIn:
 //

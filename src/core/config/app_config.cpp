@@ -45,8 +45,7 @@ std::optional<AppEnvironment> checkEnvironment(const QUrl& url, Backend backend,
                            environment->name() + QStringLiteral(".json."));
     } else if (!urlEnvironment || url.scheme().toLower() != QLatin1String("https")) {
       laterProblems.append(QStringLiteral("The ") + environment->name() + QStringLiteral(" app must use ") +
-                           environment->apiBaseUrl() + QStringLiteral(", not ") + url.toString() +
-                           QLatin1Char('.'));
+                           environment->apiBaseUrl() + QStringLiteral(", not ") + url.toString() + QLatin1Char('.'));
     }
   }
 
@@ -64,18 +63,16 @@ AppConfig AppConfig::resolve(const BuildDefines& defines) {
                          QStringLiteral(". Use BACKEND=api or BACKEND=fake."));
   }
   if (*backend == Backend::fake) {
-    throw AppConfigError(
-        QStringLiteral("This release build has no fake backend: BACKEND must be exactly ") +
-        quoted(QStringLiteral("fake")) + QStringLiteral(" for a demo build (it was ") + quoted(defines.backend) +
-        QStringLiteral(")."));
+    throw AppConfigError(QStringLiteral("This release build has no fake backend: BACKEND must be exactly ") +
+                         quoted(QStringLiteral("fake")) + QStringLiteral(" for a demo build (it was ") +
+                         quoted(defines.backend) + QStringLiteral(")."));
   }
 
   const QString trimmed = defines.apiBaseUrl.trimmed();
   const QString urlText = trimmed.isEmpty() ? AppEnvironment(AppEnvironment::staging).apiBaseUrl() : trimmed;
   const QUrl url(urlText, QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")) ||
-      url.host().isEmpty()) {
+  if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")) || url.host().isEmpty()) {
     throw AppConfigError(QStringLiteral("API_BASE_URL ") + quoted(urlText) + QStringLiteral(" is not a URL like ") +
                          kExampleApiUrl + QLatin1Char('.'));
   }

@@ -19,9 +19,8 @@ const FutureProvider<QString> appVersionProvider{
       if (version.isEmpty()) throw std::runtime_error("the application has no version");
       co_return version;
     },
-    ProviderOptions{.autoDispose = false, .retry = [](int, std::exception_ptr) {
-                      return std::optional<std::chrono::milliseconds>();
-                    }}};
+    ProviderOptions{.autoDispose = false,
+                    .retry = [](int, std::exception_ptr) { return std::optional<std::chrono::milliseconds>(); }}};
 
 const Provider<QString> supportEmailProvider{QStringLiteral("supportEmailProvider"),
                                              [](Ref&) { return supportEmailFromEnvironment(); }};

@@ -38,9 +38,7 @@ QString currentErrorType() { return errorTypeName(std::current_exception()); }
 fs::path toPath(const QString& text) { return fs::path(text.toStdU16String()); }
 
 // Unlike QFileInfo::exists, this tells "absent" from "could not look" by throwing.
-bool fileExists(const QString& directory, QLatin1String name) {
-  return fs::exists(toPath(directory) / toPath(name));
-}
+bool fileExists(const QString& directory, QLatin1String name) { return fs::exists(toPath(directory) / toPath(name)); }
 
 void writeMarker(const QString& directory) {
   const fs::path folder = toPath(directory);
@@ -101,8 +99,7 @@ QString InstallCheck::name() const {
 
 QString InstallCheck::toString() const { return QStringLiteral("InstallCheck.") + name(); }
 
-LeftoverSessionTimeout::LeftoverSessionTimeout()
-    : std::runtime_error("the leftover session did not end in time") {}
+LeftoverSessionTimeout::LeftoverSessionTimeout() : std::runtime_error("the leftover session did not end in time") {}
 
 InstallGuard::InstallGuard(std::shared_ptr<SecureStore> store, SupportDirectoryLookup supportDirectory,
                            LeftoverSessionEnder leftoverSessionEnder, bool wipeOnFresh,
@@ -154,8 +151,7 @@ QCoro::Task<bool> InstallGuard::wipe() const {
     try {
       co_await store_->remove(key);
     } catch (...) {
-      log(LogLevel::warning,
-          QStringLiteral("could not delete \"") + key + QStringLiteral("\": ") + currentErrorType());
+      log(LogLevel::warning, QStringLiteral("could not delete \"") + key + QStringLiteral("\": ") + currentErrorType());
       everyKeyDeleted = false;
     }
   }
@@ -186,8 +182,7 @@ QCoro::Task<> InstallGuard::endLeftoverSession() const {
     ending->error = std::make_exception_ptr(LeftoverSessionTimeout());
   }
   if (ending->error) {
-    log(LogLevel::warning,
-        QStringLiteral("previous session not ended on the server: ") + errorTypeName(ending->error));
+    log(LogLevel::warning, QStringLiteral("previous session not ended on the server: ") + errorTypeName(ending->error));
   }
 }
 

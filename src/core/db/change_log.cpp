@@ -63,8 +63,8 @@ void ChangeLog::attach(sqlite3* db) {
   sqlite3_update_hook(db, &onUpdate, this);
   sqlite3_rollback_hook(db, &onRollback, this);
   // Direct-only: the main schema's own triggers and views cannot call it, only our temporary ones.
-  const int code = sqlite3_create_function_v2(db, kFunction, 7, SQLITE_UTF8 | SQLITE_DIRECTONLY, this,
-                                              &onRowChanged, nullptr, nullptr, nullptr);
+  const int code = sqlite3_create_function_v2(db, kFunction, 7, SQLITE_UTF8 | SQLITE_DIRECTONLY, this, &onRowChanged,
+                                              nullptr, nullptr, nullptr);
   if (code != SQLITE_OK) throw DatabaseException(code, QStringLiteral("could not register the row tracking function"));
 }
 
@@ -81,9 +81,10 @@ void ChangeLog::track(sqlite3* db, const QList<RowTracking>& tables) {
     const QString key = quoted(tracking.keyColumn);
     const QString chat = tracking.chatColumn.isEmpty() ? QString() : quoted(tracking.chatColumn);
     auto values = [&](const QString& row) {
-      return row.isEmpty() ? QStringLiteral("NULL, NULL")
-                           : QStringLiteral("%1.%2, %3").arg(row, key, chat.isEmpty() ? QStringLiteral("NULL")
-                                                                                       : row + QLatin1Char('.') + chat);
+      return row.isEmpty()
+                 ? QStringLiteral("NULL, NULL")
+                 : QStringLiteral("%1.%2, %3")
+                       .arg(row, key, chat.isEmpty() ? QStringLiteral("NULL") : row + QLatin1Char('.') + chat);
     };
     const QString table = quoted(tracking.table);
     struct Event {

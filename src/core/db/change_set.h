@@ -27,7 +27,9 @@ struct RowChange {
   // The chat before an update that moved the row to another chat.
   QString previousChatId;
 
-  bool belongsTo(const QString& chat) const { return chatId == chat || (!previousChatId.isEmpty() && previousChatId == chat); }
+  bool belongsTo(const QString& chat) const {
+    return chatId == chat || (!previousChatId.isEmpty() && previousChatId == chat);
+  }
   bool operator==(const RowChange&) const = default;
 };
 

@@ -20,7 +20,8 @@
 namespace talvio {
 
 void deleteDatabaseFiles(const QString& mainFile) {
-  for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+  for (const QString& suffix :
+       {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
     const QString file = mainFile + suffix;
     if (!QFileInfo::exists(file)) continue;
     if (!QFile::remove(file)) throw std::runtime_error("could not delete a database file");

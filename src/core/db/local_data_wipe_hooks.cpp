@@ -11,9 +11,7 @@ namespace talvio {
 const Provider<std::shared_ptr<const LocalDataWipeHooks>> localDataWipeHooksProvider{
     QStringLiteral("localDataWipeHooksProvider"), [](Ref&) {
       auto hooks = std::make_shared<LocalDataWipeHooks>();
-      hooks->recentsPrivacy = [](const Ref& ref) {
-        return setRecentsPrivacy(ref.read(recentsPrivacyProvider), false);
-      };
+      hooks->recentsPrivacy = [](const Ref& ref) { return setRecentsPrivacy(ref.read(recentsPrivacyProvider), false); };
       hooks->clearNotifications = [](const Ref& ref) { return ref.read(notificationPresenterProvider)->clearAll(); };
       hooks->clearPhoneBadge = [](const Ref& ref) { return ref.read(phoneBadgeProvider)->clear(); };
       hooks->invalidatePerUserState = [](const Ref& ref) {

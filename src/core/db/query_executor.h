@@ -97,7 +97,9 @@ class QueryExecutor : public std::enable_shared_from_this<QueryExecutor> {
   // the last one emitted. Errors of a run are passed on as stream errors.
   template <typename F, typename R = std::invoke_result_t<F&, SqlConnection&>>
   Stream<R> watch(WatchScope scope, F query) {
-    return watchChanges(std::move(scope), std::move(query)).map([](const Watched<R>& watched) { return watched.value; });
+    return watchChanges(std::move(scope), std::move(query)).map([](const Watched<R>& watched) {
+      return watched.value;
+    });
   }
   // The same over whole tables.
   template <typename F, typename R = std::invoke_result_t<F&, SqlConnection&>>

@@ -27,7 +27,6 @@ SqlValue columnValue(sqlite3_stmt* statement, int index) {
   }
 }
 
-
 SqlConnection::SqlConnection(const QString& path) {
   const QByteArray file = path.toUtf8();
   const int code = sqlite3_open_v2(file.constData(), &db_,
@@ -109,7 +108,8 @@ SqlRows SqlConnection::select(const QString& sql, const SqlArgs& args) {
       const int prepares = sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_REPREPARE, 0);
       if (!entry->columns || entry->prepares != prepares) {
         auto columns = std::make_shared<QStringList>();
-        for (int c = 0; c < sqlite3_column_count(raw); ++c) columns->append(QString::fromUtf8(sqlite3_column_name(raw, c)));
+        for (int c = 0; c < sqlite3_column_count(raw); ++c)
+          columns->append(QString::fromUtf8(sqlite3_column_name(raw, c)));
         entry->columns = std::move(columns);
         entry->prepares = prepares;
       }

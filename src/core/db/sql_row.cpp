@@ -12,9 +12,7 @@ const SqlValue& SqlRow::value(const QString& column) const {
   return values_[static_cast<std::size_t>(index)];
 }
 
-bool SqlRow::isNull(const QString& column) const {
-  return std::holds_alternative<std::monostate>(value(column));
-}
+bool SqlRow::isNull(const QString& column) const { return std::holds_alternative<std::monostate>(value(column)); }
 
 std::optional<QString> SqlRow::optionalText(const QString& column) const {
   const SqlValue& v = value(column);

@@ -17,12 +17,8 @@ using SqlValue = std::variant<std::monostate, std::int64_t, double, QString, QBy
 using SqlArgs = QList<SqlValue>;
 
 inline SqlValue sqlNull() { return SqlValue{}; }
-inline SqlValue sqlText(const std::optional<QString>& text) {
-  return text ? SqlValue{*text} : SqlValue{};
-}
-inline SqlValue sqlInt(const std::optional<std::int64_t>& value) {
-  return value ? SqlValue{*value} : SqlValue{};
-}
+inline SqlValue sqlText(const std::optional<QString>& text) { return text ? SqlValue{*text} : SqlValue{}; }
+inline SqlValue sqlInt(const std::optional<std::int64_t>& value) { return value ? SqlValue{*value} : SqlValue{}; }
 inline SqlValue sqlBool(bool value) { return SqlValue{std::int64_t{value ? 1 : 0}}; }
 
 }  // namespace talvio

@@ -13,8 +13,8 @@ StatementCache::Entry* StatementCache::acquire(const QString& sql, int& code) {
   if (Entry* held = cache_.object(sql)) return held;
   const QByteArray text = sql.toUtf8();
   sqlite3_stmt* statement = nullptr;
-  code = sqlite3_prepare_v3(db_, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT,
-                            &statement, nullptr);
+  code = sqlite3_prepare_v3(db_, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                            nullptr);
   if (code != SQLITE_OK || !statement) {
     sqlite3_finalize(statement);
     return nullptr;

@@ -168,13 +168,13 @@ bool StoreRepair::reportDamage() {
 bool StoreRepair::takeDamage() { return std::exchange(damaged_, false); }
 
 void StoreRepair::repaired(int keptMessages) {
-  developerLog(kLogName, LogLevel::warning,
-               QStringLiteral("the local store was damaged and has been rebuilt (%1 unsent messages kept)")
-                   .arg(keptMessages));
+  developerLog(
+      kLogName, LogLevel::warning,
+      QStringLiteral("the local store was damaged and has been rebuilt (%1 unsent messages kept)").arg(keptMessages));
   notices_.add(StoreRepaired{keptMessages});
 }
 
-const Provider<std::shared_ptr<StoreRepair>> storeRepairProvider{
-    QStringLiteral("storeRepairProvider"), [](Ref&) { return std::make_shared<StoreRepair>(); }};
+const Provider<std::shared_ptr<StoreRepair>> storeRepairProvider{QStringLiteral("storeRepairProvider"),
+                                                                 [](Ref&) { return std::make_shared<StoreRepair>(); }};
 
 }  // namespace talvio

@@ -9,8 +9,8 @@ namespace talvio {
 
 void TableInfo::validate(const ColumnValues& values, bool inserting) const {
   for (const ColumnInfo& column : columns) {
-    const auto it = std::find_if(values.begin(), values.end(),
-                                 [&](const auto& pair) { return pair.first == column.name; });
+    const auto it =
+        std::find_if(values.begin(), values.end(), [&](const auto& pair) { return pair.first == column.name; });
     if (it == values.end()) {
       if (inserting && column.requiredOnInsert) {
         throw InvalidDataException(column.fieldName,
@@ -40,8 +40,8 @@ QString insertHead(const TableInfo& table, const ColumnValues& values, OnConflic
     names.append(name);
     args.append(value);
   }
-  const QString verb = onConflict == OnConflict::replace ? QStringLiteral("INSERT OR REPLACE INTO")
-                                                         : QStringLiteral("INSERT INTO");
+  const QString verb =
+      onConflict == OnConflict::replace ? QStringLiteral("INSERT OR REPLACE INTO") : QStringLiteral("INSERT INTO");
   return QStringLiteral("%1 %2 (%3) VALUES (%4)")
       .arg(verb, table.name, names.join(QStringLiteral(", ")), placeholders(values.size()));
 }
@@ -55,8 +55,8 @@ int insertColumns(SqlConnection& db, const TableInfo& table, const ColumnValues&
   return db.execute(sql, args);
 }
 
-int upsertColumns(SqlConnection& db, const TableInfo& table, const ColumnValues& values,
-                  const QString& conflictColumn, const QStringList& keep) {
+int upsertColumns(SqlConnection& db, const TableInfo& table, const ColumnValues& values, const QString& conflictColumn,
+                  const QStringList& keep) {
   table.validate(values, true);
   SqlArgs args;
   QString sql = insertHead(table, values, OnConflict::fail, args);

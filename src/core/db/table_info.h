@@ -43,8 +43,8 @@ int insertColumns(SqlConnection& db, const TableInfo& table, const ColumnValues&
 
 // INSERT ... ON CONFLICT(`conflictColumn`) DO UPDATE of every given column
 // but the conflict column (and `keep`, when given).
-int upsertColumns(SqlConnection& db, const TableInfo& table, const ColumnValues& values,
-                  const QString& conflictColumn, const QStringList& keep = {});
+int upsertColumns(SqlConnection& db, const TableInfo& table, const ColumnValues& values, const QString& conflictColumn,
+                  const QStringList& keep = {});
 
 // "?, ?, ?" for `count` values, for IN lists of bound values.
 QString placeholders(qsizetype count);

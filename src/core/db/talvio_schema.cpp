@@ -60,8 +60,7 @@ const QString createFtsUpdate = QStringLiteral(
     "END");
 
 bool hasTable(SqlConnection& db, const QString& name) {
-  return !db.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?"),
-                    {name})
+  return !db.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?"), {name})
               .empty();
 }
 
@@ -112,21 +111,15 @@ void upgrade(SqlConnection& db, int from) {
   }
 }
 
-MigrationStrategy migration() {
-  return MigrationStrategy{version, &createAll, &upgrade};
-}
+MigrationStrategy migration() { return MigrationStrategy{version, &createAll, &upgrade}; }
 
 QList<RowTracking> trackedRows() {
   const QString id = QStringLiteral("id");
   const QString chatId = QStringLiteral("chat_id");
   const QString clientId = QStringLiteral("client_id");
   return {
-      {cachedMessages, clientId, chatId},
-      {cachedChats, id, id},
-      {outbox, clientId, chatId},
-      {cachedGroupMembers, chatId, chatId},
-      {cachedPins, chatId, chatId},
-      {syncCursors, chatId, chatId},
+      {cachedMessages, clientId, chatId},   {cachedChats, id, id},        {outbox, clientId, chatId},
+      {cachedGroupMembers, chatId, chatId}, {cachedPins, chatId, chatId}, {syncCursors, chatId, chatId},
       {cachedPeople, id, QString()},
   };
 }

@@ -45,8 +45,8 @@ const Provider<std::shared_ptr<ConnectionMonitor>> connectionMonitorProvider{
     }};
 
 const StreamProvider<ConnectionStatus> connectionStatusProvider{
-    QStringLiteral("connectionStatusProvider"),
-    [](Ref& ref) { return ref.watch(connectionMonitorProvider)->watch(); }, ProviderOptions{.autoDispose = true}};
+    QStringLiteral("connectionStatusProvider"), [](Ref& ref) { return ref.watch(connectionMonitorProvider)->watch(); },
+    ProviderOptions{.autoDispose = true}};
 
 ConnectionStatus connectionStatusNow(const Ref& ref) {
   const auto latest = ref.watch(connectionStatusProvider);
@@ -66,17 +66,16 @@ const Provider<std::shared_ptr<SessionRevocations>> sessionRevocationsProvider{
     }};
 
 const Provider<std::shared_ptr<ChatsGone>> chatsGoneProvider{QStringLiteral("chatsGoneProvider"), [](Ref& ref) {
-                                                                auto gone = std::make_shared<ChatsGone>();
-                                                                ref.onDispose([gone] { gone->close(); });
-                                                                return gone;
-                                                              }};
+                                                               auto gone = std::make_shared<ChatsGone>();
+                                                               ref.onDispose([gone] { gone->close(); });
+                                                               return gone;
+                                                             }};
 
 const Provider<std::shared_ptr<DeviceIdentityStore>> deviceIdentityStoreProvider{
     QStringLiteral("deviceIdentityStoreProvider"), [](Ref& ref) {
       const QString platform = currentPlatformKey();
-      return std::make_shared<DeviceIdentityStore>(ref.watch(secureStoreProvider),
-                                                   std::make_shared<PluginDeviceDescriber>(platform),
-                                                   secureRandom16, platform);
+      return std::make_shared<DeviceIdentityStore>(
+          ref.watch(secureStoreProvider), std::make_shared<PluginDeviceDescriber>(platform), secureRandom16, platform);
     }};
 
 const Provider<std::shared_ptr<ClientHeaders>> clientHeadersProvider{
@@ -92,10 +91,9 @@ const Provider<std::shared_ptr<ApiClient>> apiClientProvider{
       auto monitor = ref.watch(apiConnectionMonitorProvider);
       const AppConfig config = ref.watch(appConfigProvider);
       auto sessions = ref.watch(apiSessionStoreProvider);
-      auto client = std::make_shared<ApiClient>(config.apiBaseUrl, ref.watch(chatsGoneProvider),
-                                                ref.watch(clientHeadersProvider), monitor,
-                                                ref.watch(sessionRevocationsProvider),
-                                                std::make_shared<AuthInterceptor>(sessions));
+      auto client = std::make_shared<ApiClient>(
+          config.apiBaseUrl, ref.watch(chatsGoneProvider), ref.watch(clientHeadersProvider), monitor,
+          ref.watch(sessionRevocationsProvider), std::make_shared<AuthInterceptor>(sessions));
       auto detach = monitor->attachProbe([weak = std::weak_ptr<ApiClient>(client)] { return probeOf(weak); });
       ref.onDispose([detach, client] {
         detach();

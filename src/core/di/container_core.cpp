@@ -134,9 +134,9 @@ std::shared_ptr<const void> ContainerCore::watch(Element& caller, const Provider
     failure = std::current_exception();
   }
   const bool plain = !selection.select;
-  const bool known = plain && std::any_of(caller.dependencies.begin(), caller.dependencies.end(), [&](const auto& edge) {
-                       return edge->target == &target && !edge->selection.select;
-                     });
+  const bool known =
+      plain && std::any_of(caller.dependencies.begin(), caller.dependencies.end(),
+                           [&](const auto& edge) { return edge->target == &target && !edge->selection.select; });
   if (!known) {
     auto edge = std::make_shared<Edge>();
     edge->watcher = &caller;
@@ -153,8 +153,8 @@ std::shared_ptr<const void> ContainerCore::watch(Element& caller, const Provider
   return selected;
 }
 
-std::uint64_t ContainerCore::listen(Element* owner, const ProviderId& id, const Selection& selection,
-                                    ChangeFn onChange, ErrorFn onError, bool fireImmediately) {
+std::uint64_t ContainerCore::listen(Element* owner, const ProviderId& id, const Selection& selection, ChangeFn onChange,
+                                    ErrorFn onError, bool fireImmediately) {
   checkThread();
   Element& target = elementFor(id);
   auto keep = target.shared_from_this();
@@ -408,7 +408,8 @@ void ContainerCore::build(Element& element) {
   if (failure) {
     if (element.isAsync()) {
       const AsyncState* current = asAsync(element.value);
-      element.value = std::make_shared<const AsyncState>(AsyncState{current ? current->data : nullptr, failure, false, false});
+      element.value =
+          std::make_shared<const AsyncState>(AsyncState{current ? current->data : nullptr, failure, false, false});
     } else {
       element.value = nullptr;
       element.error = failure;
@@ -750,8 +751,7 @@ void ContainerCore::checkEdge(const std::shared_ptr<Edge>& edge) {
 
 void ContainerCore::maybeScheduleDispose(Element& element) {
   if (!element.def().options.autoDispose || element.removed || disposing_ || disposed_) return;
-  if (!element.listeners.empty() || !element.watchers.empty() || !element.settleWaiters.empty() ||
-      element.keepAlive) {
+  if (!element.listeners.empty() || !element.watchers.empty() || !element.settleWaiters.empty() || element.keepAlive) {
     return;
   }
   disposeCandidates_.push_back(element.weak_from_this());

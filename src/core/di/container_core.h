@@ -131,8 +131,7 @@ class ContainerCore {
   // From notifiers and async builds.
   std::shared_ptr<const void> notifierValue(Element& element);
   void setNotifierValue(Element& element, std::shared_ptr<const void> value);
-  void deliver(Element& element, std::uint64_t generation, std::shared_ptr<const void> data,
-               std::exception_ptr error);
+  void deliver(Element& element, std::uint64_t generation, std::shared_ptr<const void> data, std::exception_ptr error);
 
   void checkThread() const;
   bool onOwnerThread() const;

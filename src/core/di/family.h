@@ -53,7 +53,9 @@ std::size_t hashArg(const Arg& arg) {
 // tuple as "(a, b)", else what QDebug prints.
 template <typename Arg>
 QString argText(const Arg& arg) {
-  if constexpr (requires { { arg.toString() } -> std::convertible_to<QString>; }) {
+  if constexpr (requires {
+                  { arg.toString() } -> std::convertible_to<QString>;
+                }) {
     return arg.toString();
   } else if constexpr (std::is_convertible_v<const Arg&, QString>) {
     return QString(arg);
@@ -97,7 +99,8 @@ struct FamilyCore {
   ProviderOptions options;
 };
 
-ProviderKey memberKey(const FamilyCore* family, std::shared_ptr<const void> arg, const ArgOps* ops, std::size_t argHash);
+ProviderKey memberKey(const FamilyCore* family, std::shared_ptr<const void> arg, const ArgOps* ops,
+                      std::size_t argHash);
 
 // A family of providers of kind P: calling it with an argument gives the member
 // for that argument. `Build` takes (Ref&, const Arg&) for value and future
@@ -165,14 +168,13 @@ using FutureFamily = di::FamilyOf<Arg, FutureProvider<T>, std::function<QCoro::T
 // Notifier providers keyed by an argument; each member's notifier is made by
 // the factory from the argument (by default N(arg)).
 template <typename Arg, typename N>
-class NotifierFamily
-    : public di::FamilyOf<Arg, NotifierProvider<N>, std::function<std::shared_ptr<N>(const Arg&)>> {
+class NotifierFamily : public di::FamilyOf<Arg, NotifierProvider<N>, std::function<std::shared_ptr<N>(const Arg&)>> {
   using Base = di::FamilyOf<Arg, NotifierProvider<N>, std::function<std::shared_ptr<N>(const Arg&)>>;
 
  public:
-  explicit NotifierFamily(QString name, ProviderOptions options = {})
-    requires std::constructible_from<N, const Arg&>
-      : Base(std::move(name), [](const Arg& arg) { return std::make_shared<N>(arg); }, std::move(options)) {}
+  explicit NotifierFamily(QString name, ProviderOptions options = {}) requires std::constructible_from<N, const Arg&>
+      : Base(
+            std::move(name), [](const Arg& arg) { return std::make_shared<N>(arg); }, std::move(options)) {}
   NotifierFamily(QString name, std::function<std::shared_ptr<N>(const Arg&)> create, ProviderOptions options = {})
       : Base(std::move(name), std::move(create), std::move(options)) {}
 };

@@ -106,9 +106,7 @@ class AsyncNotifier : public di::NotifierBase {
 
   virtual QCoro::Task<S> build(Ref& ref) = 0;
 
-  AsyncValue<S> state() const {
-    return AsyncValue<S>(*static_cast<const di::AsyncState*>(currentValue().get()));
-  }
+  AsyncValue<S> state() const { return AsyncValue<S>(*static_cast<const di::AsyncState*>(currentValue().get())); }
   void setState(AsyncValue<S> value) { updateValue(std::make_shared<const di::AsyncState>(value.state())); }
   void setData(S value) { setState(AsyncValue<S>::data(std::move(value))); }
   // An error, keeping the data loaded before.
@@ -129,7 +127,7 @@ concept AsyncNotifierType = std::derived_from<N, AsyncNotifier<typename N::State
 // The provider of a Notifier or AsyncNotifier subclass N. Its value is N's
 // state (AsyncValue<State> for an AsyncNotifier); notifier() gives N itself.
 template <typename N>
-  requires di::SyncNotifier<N> || di::AsyncNotifierType<N>
+requires di::SyncNotifier<N> || di::AsyncNotifierType<N>
 class NotifierProvider : public di::ProviderHandle<NotifierProvider<N>> {
   using Handle = di::ProviderHandle<NotifierProvider<N>>;
   using Handle::id_;
@@ -141,9 +139,9 @@ class NotifierProvider : public di::ProviderHandle<NotifierProvider<N>> {
   using Value = std::conditional_t<isAsync, AsyncValue<State>, State>;
   using Factory = std::function<std::shared_ptr<N>()>;
 
-  explicit NotifierProvider(QString name, ProviderOptions options = {})
-    requires std::default_initializable<N>
-      : NotifierProvider(std::move(name), [] { return std::make_shared<N>(); }, std::move(options)) {}
+  explicit NotifierProvider(QString name, ProviderOptions options = {}) requires std::default_initializable<N>
+      : NotifierProvider(
+            std::move(name), [] { return std::make_shared<N>(); }, std::move(options)) {}
   NotifierProvider(QString name, Factory create, ProviderOptions options = {})
       : Handle(di::makeProviderId(makeDef(std::move(name), std::move(options), std::move(create)))) {}
   explicit NotifierProvider(di::ProviderId id) : Handle(std::move(id)) {}
@@ -152,11 +150,7 @@ class NotifierProvider : public di::ProviderHandle<NotifierProvider<N>> {
   di::NotifierListenable<N> notifier() const { return di::NotifierListenable<N>(id_); }
 
   // For an AsyncNotifier: the current load as a task (see FutureProvider::future).
-  di::FutureListenable<State> future() const
-    requires isAsync
-  {
-    return di::FutureListenable<State>(id_);
-  }
+  di::FutureListenable<State> future() const requires isAsync { return di::FutureListenable<State>(id_); }
 
   // Another notifier (a subclass of N, or N set up differently).
   Override overrideWith(Factory create) const {
@@ -180,8 +174,7 @@ class NotifierProvider : public di::ProviderHandle<NotifierProvider<N>> {
     def->build = [](di::BuildScope& scope) {
       auto notifier = std::static_pointer_cast<N>(scope.notifier());
       if constexpr (isAsync) {
-        di::deliverAsync<State>([notifier](Ref& ref) { return notifier->build(ref); }, scope.ref(),
-                                    scope.asyncSink());
+        di::deliverAsync<State>([notifier](Ref& ref) { return notifier->build(ref); }, scope.ref(), scope.asyncSink());
       } else {
         scope.setValue(std::make_shared<const State>(notifier->build(scope.ref())));
       }

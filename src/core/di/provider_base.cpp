@@ -24,7 +24,8 @@ ProviderId makeProviderId(std::shared_ptr<const ProviderDef> def) {
   return ProviderId{std::move(key), std::move(def)};
 }
 
-ProviderKey memberKey(const FamilyCore* family, std::shared_ptr<const void> arg, const ArgOps* ops, std::size_t argHash) {
+ProviderKey memberKey(const FamilyCore* family, std::shared_ptr<const void> arg, const ArgOps* ops,
+                      std::size_t argHash) {
   ProviderKey key;
   key.owner = family;
   key.arg = std::move(arg);

@@ -87,7 +87,7 @@ ProviderId makeProviderId(std::shared_ptr<const ProviderDef> def);
 struct Exposed {
   std::shared_ptr<const void> value;  // a T, State or AsyncState; null after a failed build
   std::shared_ptr<NotifierBase> notifier;
-  std::uint64_t generation = 0;       // counts the builds started
+  std::uint64_t generation = 0;  // counts the builds started
   std::weak_ptr<Element> element;
 };
 
@@ -101,7 +101,8 @@ struct Selection {
 };
 
 // Listener callbacks over selected values; `previous` is null when there is none.
-using ChangeFn = std::function<void(const std::shared_ptr<const void>* previous, const std::shared_ptr<const void>& next)>;
+using ChangeFn =
+    std::function<void(const std::shared_ptr<const void>* previous, const std::shared_ptr<const void>& next)>;
 using ErrorFn = std::function<void(std::exception_ptr)>;
 
 // Delivers the results of one asynchronous build (or the events of a stream).
@@ -160,7 +161,8 @@ class BuildScope {
 // A replacement for a provider's build, given to the container when it is created.
 class Override {
  public:
-  using FamilyDefFactory = std::function<std::shared_ptr<const di::ProviderDef>(const std::shared_ptr<const void>& arg)>;
+  using FamilyDefFactory =
+      std::function<std::shared_ptr<const di::ProviderDef>(const std::shared_ptr<const void>& arg)>;
 
   // One provider (or one member of a family).
   Override(di::ProviderKey key, std::shared_ptr<const di::ProviderDef> def)

@@ -43,8 +43,7 @@ std::shared_ptr<const void> ProviderContainer::readErased(const di::ProviderId& 
 }
 
 ProviderSubscription ProviderContainer::listenErased(const di::ProviderId& id, const di::Selection& selection,
-                                                     di::ChangeFn onChange, di::ErrorFn onError,
-                                                     bool fireImmediately) {
+                                                     di::ChangeFn onChange, di::ErrorFn onError, bool fireImmediately) {
   const std::uint64_t listenerId =
       core_->listen(nullptr, id, selection, std::move(onChange), std::move(onError), fireImmediately);
   return ProviderSubscription(core_, listenerId);

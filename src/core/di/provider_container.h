@@ -62,8 +62,8 @@ class ProviderContainer {
   template <typename L, typename F>
   [[nodiscard]] ProviderSubscription listen(const L& listenable, F&& onChange, bool fireImmediately = false,
                                             std::function<void(std::exception_ptr)> onError = {}) {
-    return listenErased(listenable.providerId(), listenable.selection(),
-                        di::makeChangeFn<L>(std::forward<F>(onChange)), std::move(onError), fireImmediately);
+    return listenErased(listenable.providerId(), listenable.selection(), di::makeChangeFn<L>(std::forward<F>(onChange)),
+                        std::move(onError), fireImmediately);
   }
 
   // Disposes the provider (or every member of a family) and the providers that
@@ -94,8 +94,8 @@ class ProviderContainer {
 
  private:
   std::shared_ptr<const void> readErased(const di::ProviderId& id, const di::Selection& selection) const;
-  ProviderSubscription listenErased(const di::ProviderId& id, const di::Selection& selection,
-                                    di::ChangeFn onChange, di::ErrorFn onError, bool fireImmediately);
+  ProviderSubscription listenErased(const di::ProviderId& id, const di::Selection& selection, di::ChangeFn onChange,
+                                    di::ErrorFn onError, bool fireImmediately);
   void invalidateErased(const di::InvalidationTarget& target);
   bool existsErased(const di::ProviderId& id) const;
 

@@ -92,8 +92,7 @@ const Provider<std::shared_ptr<SocketSignal>> socketSignalProvider{
     QStringLiteral("socketSignalProvider"), [](Ref& ref) -> std::shared_ptr<SocketSignal> {
       auto manager = ref.watch(realtimeConnectionManagerProvider);
       const std::shared_ptr<RealtimeConnection> connection = manager ? manager->connection() : nullptr;
-      auto signal =
-          std::make_shared<ValueSocketSignal>(connection && connection->state() == RealtimeState::connected);
+      auto signal = std::make_shared<ValueSocketSignal>(connection && connection->state() == RealtimeState::connected);
       auto subscription = std::make_shared<Subscription>();
       if (connection) {
         *subscription = connection->watchState().listen(

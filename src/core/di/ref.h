@@ -82,8 +82,8 @@ class Ref {
   template <typename L, typename F>
   void listen(const L& listenable, F&& onChange, bool fireImmediately = false,
               std::function<void(std::exception_ptr)> onError = {}) const {
-    listenErased(listenable.providerId(), listenable.selection(),
-                 di::makeChangeFn<L>(std::forward<F>(onChange)), std::move(onError), fireImmediately);
+    listenErased(listenable.providerId(), listenable.selection(), di::makeChangeFn<L>(std::forward<F>(onChange)),
+                 std::move(onError), fireImmediately);
   }
 
   // Runs `callback` when this build is disposed; callbacks run in the order

@@ -47,9 +47,9 @@ class StreamProvider : public di::ProviderHandle<StreamProvider<T>> {
     def->build = [build = std::move(build)](di::BuildScope& scope) {
       Stream<T> stream = build(scope.ref());
       const di::AsyncSink sink = scope.asyncSink();
-      auto subscription = std::make_shared<Subscription>(stream.listen(
-          [sink](const T& value) { sink.data(std::make_shared<const T>(value)); },
-          [sink](std::exception_ptr error) { sink.error(std::move(error)); }));
+      auto subscription = std::make_shared<Subscription>(
+          stream.listen([sink](const T& value) { sink.data(std::make_shared<const T>(value)); },
+                        [sink](std::exception_ptr error) { sink.error(std::move(error)); }));
       scope.ref().onDispose([subscription] { subscription->cancel(); });
     };
     return def;

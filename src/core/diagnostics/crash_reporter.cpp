@@ -12,8 +12,7 @@ QString toString(CrashReportingState state) {
   return {};
 }
 
-QCoro::Task<> StartingCrashReporter::recordError(std::exception_ptr error, QString stackTrace,
-                                                 QString reason) {
+QCoro::Task<> StartingCrashReporter::recordError(std::exception_ptr error, QString stackTrace, QString reason) {
   if (service_) {
     try {
       co_await service_->recordError(error, stackTrace, reason);

@@ -70,7 +70,6 @@ class NoopCrashReporter final : public CrashReporter {
 QCoro::Task<> startCrashReporting(StartingCrashReporter& reporter, const AppConfig& configuration);
 
 // Records an error and ignores every failure of doing so.
-void recordQuietly(CrashReporter& reporter, std::exception_ptr error, const QString& stackTrace,
-                   const QString& reason);
+void recordQuietly(CrashReporter& reporter, std::exception_ptr error, const QString& stackTrace, const QString& reason);
 
 }  // namespace talvio

@@ -21,9 +21,20 @@ constexpr qsizetype maxLength = 200;
 // ASCII, so that a URL or query ends at a no-break space as well.
 bool isWhiteSpace(char16_t c) {
   switch (c) {
-    case u'\t': case u'\n': case 0x0B: case u'\f': case u'\r': case u' ':
-    case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
-    case 0x3000: case 0xFEFF:
+    case u'\t':
+    case u'\n':
+    case 0x0B:
+    case u'\f':
+    case u'\r':
+    case u' ':
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
       return true;
     default:
       return c >= 0x2000 && c <= 0x200A;
@@ -46,20 +57,18 @@ QRegularExpression compile(QString pattern) {
 }
 
 struct Patterns {
-  QRegularExpression url = compile(QStringLiteral(
-      R"(\b([a-zA-Z][a-zA-Z0-9+.-]*://[^\s/?#'"<>]+)([^\s'"<>]*))"));
-  QRegularExpression pathWithQuery = compile(QStringLiteral(
-      R"(([^\s'"<>?#]*/[^\s'"<>?#]*)([?#])[^\s'"<>]+)"));
+  QRegularExpression url = compile(QStringLiteral(R"(\b([a-zA-Z][a-zA-Z0-9+.-]*://[^\s/?#'"<>]+)([^\s'"<>]*))"));
+  QRegularExpression pathWithQuery = compile(QStringLiteral(R"(([^\s'"<>?#]*/[^\s'"<>?#]*)([?#])[^\s'"<>]+)"));
   QRegularExpression bareQuery = compile(QStringLiteral(R"(\?[\w%.\-\[\]]+=[^\s'"<>]*)"));
   QRegularExpression email = compile(QStringLiteral(R"([\w.+-]+@[\w-]+(?:\.[\w-]+)+)"));
-  QRegularExpression uuid = compile(QStringLiteral(
-      R"([0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12})"));
+  QRegularExpression uuid =
+      compile(QStringLiteral(R"([0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12})"));
   QRegularExpression jwt = compile(QStringLiteral(R"(eyJ[\w-]*\.[\w-]+(?:\.[\w-]*)?)"));
   QRegularExpression tokenRun = compile(QStringLiteral(R"([A-Za-z0-9_\-+/=.]{20,})"));
-  QRegularExpression dottedPhone = compile(QStringLiteral(
-      R"((?<!\d|\d\.)(?:\+?855\d{0,2}|0\d{1,2})(?:\.\d{2,4}){2,4}(?!\d|\.\d))"));
-  QRegularExpression longNumber = compile(QStringLiteral(
-      R"((?<!\d)(\d{1,4}:[0-5]\d:[0-5]\d\.\d{6})(?!\d)|\+?\d(?:[ \-]?\d){5,})"));
+  QRegularExpression dottedPhone =
+      compile(QStringLiteral(R"((?<!\d|\d\.)(?:\+?855\d{0,2}|0\d{1,2})(?:\.\d{2,4}){2,4}(?!\d|\.\d))"));
+  QRegularExpression longNumber =
+      compile(QStringLiteral(R"((?<!\d)(\d{1,4}:[0-5]\d:[0-5]\d\.\d{6})(?!\d)|\+?\d(?:[ \-]?\d){5,})"));
   QRegularExpression khmer = compile(QStringLiteral(R"([\x{1780}-\x{17FF}\x{19E0}-\x{19FF}]+)"));
   QRegularExpression identifier = compile(QStringLiteral(R"(^[A-Za-z_][A-Za-z0-9_]*$)"));
   QRegularExpression digitRun = compile(QStringLiteral(R"(\d+)"));
@@ -119,7 +128,13 @@ QString urlReplacement(const QRegularExpressionMatch& match) {
 bool opensAfter(char16_t previous) {
   if (isWhiteSpace(previous)) return true;
   switch (previous) {
-    case u'(': case u'[': case u'{': case u'<': case u':': case u'=': case u',':
+    case u'(':
+    case u'[':
+    case u'{':
+    case u'<':
+    case u':':
+    case u'=':
+    case u',':
       return true;
     default:
       return false;
@@ -129,8 +144,18 @@ bool opensAfter(char16_t previous) {
 bool closesBefore(char16_t next) {
   if (isWhiteSpace(next)) return true;
   switch (next) {
-    case u')': case u']': case u'}': case u'>': case u'.': case u',': case u':': case u';':
-    case u'!': case u'?': case u'\'': case u'"':
+    case u')':
+    case u']':
+    case u'}':
+    case u'>':
+    case u'.':
+    case u',':
+    case u':':
+    case u';':
+    case u'!':
+    case u'?':
+    case u'\'':
+    case u'"':
       return true;
     default:
       return false;

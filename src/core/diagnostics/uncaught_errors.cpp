@@ -28,9 +28,7 @@ QCoro::Task<> guarded(QCoro::Task<> task) {
 
 void setUiErrorCallback(UiErrorCallback callback) { uiCallback() = std::move(callback); }
 
-void setPlatformErrorCallback(PlatformErrorCallback callback) {
-  platformCallback() = std::move(callback);
-}
+void setPlatformErrorCallback(PlatformErrorCallback callback) { platformCallback() = std::move(callback); }
 
 void reportUiError(const UiErrorDetails& details) {
   if (uiCallback()) {
@@ -43,8 +41,7 @@ void reportUiError(const UiErrorDetails& details) {
 
 void reportUncaughtError(std::exception_ptr error, const QString& stackTrace) {
   if (platformCallback() && platformCallback()(error, stackTrace)) return;
-  developerLog(QStringLiteral("talvio"), LogLevel::severe, QStringLiteral("Uncaught async error"), error,
-               stackTrace);
+  developerLog(QStringLiteral("talvio"), LogLevel::severe, QStringLiteral("Uncaught async error"), error, stackTrace);
 }
 
 void spawn(QCoro::Task<> task) {

@@ -83,8 +83,8 @@ nlohmann::ordered_json AppFailure::toJson() const {
                  [&](const AppFailureRateLimited& v) {
                    if (v.retryAfter) {
                      // Whole seconds, truncated toward zero.
-                     json["retryAfter"] =
-                         static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(*v.retryAfter).count());
+                     json["retryAfter"] = static_cast<std::int64_t>(
+                         std::chrono::duration_cast<std::chrono::seconds>(*v.retryAfter).count());
                    }
                  },
                  [&](const AppFailureUnknown& v) {
@@ -99,21 +99,22 @@ nlohmann::ordered_json AppFailure::toJson() const {
 
 std::size_t AppFailure::hash() const {
   const std::size_t kind = std::hash<std::size_t>{}(variant_.index());
-  return std::visit(Overloaded{
-                        [&](const AppFailureValidation& v) {
-                          return hashCombine(hashCombine(kind, ::qHash(v.field)), ::qHash(v.message));
-                        },
-                        [&](const AppFailureFileTooLarge& v) { return hashCombine(kind, std::hash<qint64>{}(v.maxBytes)); },
-                        [&](const AppFailureRateLimited& v) {
-                          return v.retryAfter ? hashCombine(kind, std::hash<std::int64_t>{}(v.retryAfter->count()))
-                                              : hashCombine(kind, 0);
-                        },
-                        [&](const AppFailureUnknown& v) {
-                          return v.debugMessage ? hashCombine(kind, ::qHash(*v.debugMessage)) : hashCombine(kind, 0);
-                        },
-                        [&](const auto&) { return kind; },
-                    },
-                    variant_);
+  return std::visit(
+      Overloaded{
+          [&](const AppFailureValidation& v) {
+            return hashCombine(hashCombine(kind, ::qHash(v.field)), ::qHash(v.message));
+          },
+          [&](const AppFailureFileTooLarge& v) { return hashCombine(kind, std::hash<qint64>{}(v.maxBytes)); },
+          [&](const AppFailureRateLimited& v) {
+            return v.retryAfter ? hashCombine(kind, std::hash<std::int64_t>{}(v.retryAfter->count()))
+                                : hashCombine(kind, 0);
+          },
+          [&](const AppFailureUnknown& v) {
+            return v.debugMessage ? hashCombine(kind, ::qHash(*v.debugMessage)) : hashCombine(kind, 0);
+          },
+          [&](const auto&) { return kind; },
+      },
+      variant_);
 }
 
 }  // namespace talvio

@@ -54,9 +54,9 @@ struct AppFailureUnknown {
 // logging its fields).
 class AppFailure {
  public:
-  using Variant = std::variant<AppFailureNetwork, AppFailureSessionRevoked, AppFailureForbidden,
-                               AppFailureNotFound, AppFailureValidation, AppFailureConflict,
-                               AppFailureFileTooLarge, AppFailureRateLimited, AppFailureUnknown>;
+  using Variant = std::variant<AppFailureNetwork, AppFailureSessionRevoked, AppFailureForbidden, AppFailureNotFound,
+                               AppFailureValidation, AppFailureConflict, AppFailureFileTooLarge, AppFailureRateLimited,
+                               AppFailureUnknown>;
 
   static AppFailure network() { return AppFailure(AppFailureNetwork{}); }
   static AppFailure sessionRevoked() { return AppFailure(AppFailureSessionRevoked{}); }
@@ -103,9 +103,7 @@ class AppFailure {
   Variant variant_;
 };
 
-inline std::size_t qHash(const AppFailure& failure, std::size_t seed = 0) {
-  return failure.hash() ^ seed;
-}
+inline std::size_t qHash(const AppFailure& failure, std::size_t seed = 0) { return failure.hash() ^ seed; }
 
 }  // namespace talvio
 

@@ -4,9 +4,7 @@
 
 namespace talvio {
 
-ClientMessageId ClientMessageId::generate() {
-  return fromRandomBytes(secureRandom16());
-}
+ClientMessageId ClientMessageId::generate() { return fromRandomBytes(secureRandom16()); }
 
 ClientMessageId ClientMessageId::fromRandomBytes(const std::array<std::uint8_t, 16>& bytes) {
   std::array<std::uint8_t, 16> b = bytes;

@@ -24,9 +24,8 @@ template <class Visit>
 void forEachVisibleCharacter(QStringView text, Visit visit) {
   if (text.isEmpty()) return;
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UBreakIterator, BreakIteratorCloser> clusters(
-      ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(text.utf16()),
-                static_cast<int32_t>(text.size()), &status));
+  std::unique_ptr<UBreakIterator, BreakIteratorCloser> clusters(ubrk_open(
+      UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()), &status));
   auto nextBoundary = [&](qsizetype from) -> qsizetype {
     if (U_SUCCESS(status) && clusters) {
       const int32_t next = ubrk_next(clusters.get());

@@ -75,8 +75,8 @@ National keepNational(const QString& text, int cursor) {
 TextFieldValue PhoneFieldInputFormatter::formatEditUpdate(const TextFieldValue& oldValue,
                                                           const TextFieldValue& newValue) const {
   const QString digits = digitsOf(newValue.text);
-  const bool wholeInternational = internationalPrefixLength(newValue.text) > 0 ||
-                                  (digits.startsWith(QLatin1String("855")) && digits.size() >= 10);
+  const bool wholeInternational =
+      internationalPrefixLength(newValue.text) > 0 || (digits.startsWith(QLatin1String("855")) && digits.size() >= 10);
 
   if (!wholeInternational) {
     const int cursor = newValue.selection.isValid() ? newValue.selection.extent : -1;

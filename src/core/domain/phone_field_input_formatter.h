@@ -11,8 +11,7 @@ namespace talvio {
 // its country prefix and, when it has no spaces, is grouped 2, 3 and the rest.
 class PhoneFieldInputFormatter : public TextInputFormatter {
  public:
-  TextFieldValue formatEditUpdate(const TextFieldValue& oldValue,
-                                  const TextFieldValue& newValue) const override;
+  TextFieldValue formatEditUpdate(const TextFieldValue& oldValue, const TextFieldValue& newValue) const override;
 };
 
 }  // namespace talvio

@@ -32,18 +32,13 @@ QString toText(double value);
 QString toText(const QByteArray& value);
 
 template <class T>
-  requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-QString toText(T value) {
-  return QString::number(value);
-}
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) QString toText(T value) { return QString::number(value); }
 
 template <class T>
-  requires requires(const T& v) {
-    { v.toString() } -> std::convertible_to<QString>;
-  }
-QString toText(const T& value) {
-  return value.toString();
+requires requires(const T& v) {
+  { v.toString() } -> std::convertible_to<QString>;
 }
+QString toText(const T& value) { return value.toString(); }
 
 // Declared together so that nested containers find each other.
 template <class T>
@@ -94,7 +89,7 @@ struct Ok<void> {
 
 template <class T>
 Ok(T) -> Ok<T>;
-Ok() -> Ok<void>;
+Ok()->Ok<void>;
 
 struct Err {
   AppFailure failure;
@@ -127,8 +122,8 @@ class Result {
   Result(Err err) : variant_(std::move(err)) {}
   // Ok(5) for a Result<qint64>, Ok("text") for a Result<QString>.
   template <class U>
-    requires(!std::is_same_v<U, T> && !std::is_void_v<T> && std::is_constructible_v<T, U &&>)
-  Result(Ok<U> ok) : variant_(Ok<T>{T(std::move(ok.value))}) {}
+  requires(!std::is_same_v<U, T> && !std::is_void_v<T> && std::is_constructible_v<T, U&&>) Result(Ok<U> ok)
+      : variant_(Ok<T>{T(std::move(ok.value))}) {}
 
   const Variant& variant() const { return variant_; }
   const Ok<T>* ok() const { return std::get_if<Ok<T>>(&variant_); }

@@ -59,8 +59,7 @@ struct TextFieldValue {
 class TextInputFormatter {
  public:
   virtual ~TextInputFormatter() = default;
-  virtual TextFieldValue formatEditUpdate(const TextFieldValue& oldValue,
-                                          const TextFieldValue& newValue) const = 0;
+  virtual TextFieldValue formatEditUpdate(const TextFieldValue& oldValue, const TextFieldValue& newValue) const = 0;
 };
 
 }  // namespace talvio

@@ -14,8 +14,7 @@ class TextLengthLimitFormatter : public TextInputFormatter {
 
   int maximum() const { return maximum_; }
 
-  TextFieldValue formatEditUpdate(const TextFieldValue& oldValue,
-                                  const TextFieldValue& newValue) const override;
+  TextFieldValue formatEditUpdate(const TextFieldValue& oldValue, const TextFieldValue& newValue) const override;
 
  private:
   int maximum_;

@@ -136,10 +136,10 @@ struct ApiClient::Impl {
                             const std::function<bool(const ApiError&)>& recover) {
     const ApiError error = ApiError::fromHttpFailure(outcome.failure(), clock.now());
     if (!error.status && !outcome.cancelled) {
-      developerLog(kLog, LogLevel::info,
-                   QStringLiteral("%1: no answer (%2)")
-                       .arg(requestName(call), outcome.timedOut ? QStringLiteral("time-out")
-                                                                : networkErrorName(outcome.error)));
+      developerLog(
+          kLog, LogLevel::info,
+          QStringLiteral("%1: no answer (%2)")
+              .arg(requestName(call), outcome.timedOut ? QStringLiteral("time-out") : networkErrorName(outcome.error)));
     }
     tellMonitor(error);
 
@@ -206,8 +206,8 @@ QCoro::Task<detail::ApiCallEnd> ApiClient::send(detail::ApiCall call, std::funct
     // The server answered, but with more than any answer of this kind may carry.
     impl->monitor->reportReachable();
     developerLog(kLog, LogLevel::warning, requestName(call) + QStringLiteral(": answer over its size budget"));
-    co_return detail::ApiCallEnd{.failure = AppFailure::unknown(QStringLiteral("answer too large: ") +
-                                                                requestName(call))};
+    co_return detail::ApiCallEnd{.failure =
+                                     AppFailure::unknown(QStringLiteral("answer too large: ") + requestName(call))};
   }
   if (!outcome->succeeded()) co_return impl->failed(call, request, *outcome, recover);
 
@@ -218,8 +218,8 @@ QCoro::Task<detail::ApiCallEnd> ApiClient::send(detail::ApiCall call, std::funct
     developerLog(kLog, LogLevel::warning,
                  QStringLiteral("unexpected response to %1: %2")
                      .arg(requestName(call), errorTypeName(std::current_exception())));
-    co_return detail::ApiCallEnd{.failure = AppFailure::unknown(QStringLiteral("unexpected response: ") +
-                                                                requestName(call))};
+    co_return detail::ApiCallEnd{.failure =
+                                     AppFailure::unknown(QStringLiteral("unexpected response: ") + requestName(call))};
   }
   co_return detail::ApiCallEnd{};
 }

@@ -130,10 +130,10 @@ class ApiClient {
 
   template <class F, class T = std::invoke_result_t<F&, const ApiResponse&>>
   QCoro::Task<Result<T>> get(QString path, F parser, GetOptions options = {}, ApiRecover<T> recover = {}) {
-    return run<T>(detail::ApiCall{"GET", std::move(path), options.auth, std::move(options.bearer),
-                                  std::move(options.query), std::nullopt, options.reportRevocation,
-                                  std::move(options.transfer)},
-                  std::move(parser), std::move(recover));
+    return run<T>(
+        detail::ApiCall{"GET", std::move(path), options.auth, std::move(options.bearer), std::move(options.query),
+                        std::nullopt, options.reportRevocation, std::move(options.transfer)},
+        std::move(parser), std::move(recover));
   }
 
   template <class F, class T = std::invoke_result_t<F&, const ApiResponse&>>
@@ -146,9 +146,8 @@ class ApiClient {
   // DELETE (a keyword in C++): always with the session, reporting revocations.
   template <class F, class T = std::invoke_result_t<F&, const ApiResponse&>>
   QCoro::Task<Result<T>> del(QString path, F parser, DeleteOptions options = {}, ApiRecover<T> recover = {}) {
-    return run<T>(detail::ApiCall{"DELETE", std::move(path), ApiAuth::session, std::nullopt,
-                                  std::move(options.query), std::move(options.body), true,
-                                  std::move(options.transfer)},
+    return run<T>(detail::ApiCall{"DELETE", std::move(path), ApiAuth::session, std::nullopt, std::move(options.query),
+                                  std::move(options.body), true, std::move(options.transfer)},
                   std::move(parser), std::move(recover));
   }
 

@@ -30,8 +30,8 @@ std::optional<qint64> parseWholeNumber(const QString& text) {
   bool ok = false;
   const qint64 value = text.toLongLong(&ok);
   // Too many digits: as far from zero as a count can be.
-  if (!ok) return text.startsWith(QLatin1Char('-')) ? std::numeric_limits<qint64>::min()
-                                                     : std::numeric_limits<qint64>::max();
+  if (!ok)
+    return text.startsWith(QLatin1Char('-')) ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
   return value;
 }
 
@@ -100,8 +100,7 @@ QDateTime ApiError::parseHttpDate(const QString& text, const QDateTime& now) {
   static const QString kMonth = QStringLiteral("(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)");
   static const QString kTime = QStringLiteral("(\\d{2}):(\\d{2}):(\\d{2})");
   // Sun, 06 Nov 1994 08:49:37 GMT
-  static const QRegularExpression kImf(
-      QStringLiteral("^%1, (\\d{2}) %2 (\\d{4}) %3 GMT$").arg(kDay, kMonth, kTime));
+  static const QRegularExpression kImf(QStringLiteral("^%1, (\\d{2}) %2 (\\d{4}) %3 GMT$").arg(kDay, kMonth, kTime));
   // Sunday, 06-Nov-94 08:49:37 GMT
   static const QRegularExpression kRfc850(
       QStringLiteral("^(?:Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), "
@@ -113,27 +112,23 @@ QDateTime ApiError::parseHttpDate(const QString& text, const QDateTime& now) {
 
   auto number = [](const QRegularExpressionMatch& m, int group) { return m.captured(group).toInt(); };
   if (const auto m = kImf.match(text); m.hasMatch()) {
-    return utcInstant(number(m, 3), monthOf(m.captured(2)), number(m, 1), number(m, 4),
-                      number(m, 5), number(m, 6));
+    return utcInstant(number(m, 3), monthOf(m.captured(2)), number(m, 1), number(m, 4), number(m, 5), number(m, 6));
   }
   if (const auto m = kRfc850.match(text); m.hasMatch()) {
     // A two-digit year more than 50 years ahead means the previous century.
     const int current = now.toUTC().date().year();
     int year = current / 100 * 100 + number(m, 3);
     if (year > current + 50) year -= 100;
-    return utcInstant(year, monthOf(m.captured(2)), number(m, 1), number(m, 4), number(m, 5),
-                      number(m, 6));
+    return utcInstant(year, monthOf(m.captured(2)), number(m, 1), number(m, 4), number(m, 5), number(m, 6));
   }
   if (const auto m = kAsctime.match(text); m.hasMatch()) {
     const int day = m.captured(2).isEmpty() ? number(m, 3) : number(m, 2);
-    return utcInstant(number(m, 7), monthOf(m.captured(1)), day, number(m, 4), number(m, 5),
-                      number(m, 6));
+    return utcInstant(number(m, 7), monthOf(m.captured(1)), day, number(m, 4), number(m, 5), number(m, 6));
   }
   return {};
 }
 
-std::optional<milliseconds> ApiError::retryAfterFrom(const HttpHeaderMap& headers,
-                                                     const QDateTime& now) {
+std::optional<milliseconds> ApiError::retryAfterFrom(const HttpHeaderMap& headers, const QDateTime& now) {
   static const QRegularExpression kLetter(QStringLiteral("[A-Za-z]"));
   for (const char* name : {"retry-after", "x-retry-after"}) {
     const auto it = headers.constFind(QLatin1String(name));
@@ -152,8 +147,8 @@ std::optional<milliseconds> ApiError::retryAfterFrom(const HttpHeaderMap& header
   return std::nullopt;
 }
 
-ApiError ApiError::fromResponse(const nlohmann::json& body, const HttpHeaderMap& headers,
-                                std::optional<int> status, const QDateTime& now) {
+ApiError ApiError::fromResponse(const nlohmann::json& body, const HttpHeaderMap& headers, std::optional<int> status,
+                                const QDateTime& now) {
   ApiError result;
   result.status = status;
   result.retryAfter = retryAfterFrom(headers, now);
@@ -222,8 +217,7 @@ bool ApiError::mentions(const QString& text) const {
 }
 
 QString ApiError::toString() const {
-  QString text = QStringLiteral("ApiError(status: ") +
-                 (status ? QString::number(*status) : QStringLiteral("none"));
+  QString text = QStringLiteral("ApiError(status: ") + (status ? QString::number(*status) : QStringLiteral("none"));
   if (code) text += QStringLiteral(", code: ") + *code;
   if (cancelled) text += QStringLiteral(", cancelled");
   return text + QLatin1Char(')');
@@ -231,9 +225,8 @@ QString ApiError::toString() const {
 
 std::size_t ApiError::hash() const {
   std::size_t seed = qHash(status.value_or(-1));
-  seed = qHashMulti(seed, messages, error.value_or(QString()), error.has_value(),
-                    code.value_or(QString()), code.has_value(), retryAfter ? retryAfter->count() : -1,
-                    limit.value_or(-1), cancelled);
+  seed = qHashMulti(seed, messages, error.value_or(QString()), error.has_value(), code.value_or(QString()),
+                    code.has_value(), retryAfter ? retryAfter->count() : -1, limit.value_or(-1), cancelled);
   return seed;
 }
 

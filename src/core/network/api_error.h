@@ -45,11 +45,10 @@ class ApiError {
   // `now` (UTC) turns an HTTP-date retry header into a wait.
   static ApiError fromHttpFailure(const HttpFailure& failure, const QDateTime& now);
   // Only an object body is read; any other body leaves the body fields empty.
-  static ApiError fromResponse(const nlohmann::json& body, const HttpHeaderMap& headers,
-                               std::optional<int> status, const QDateTime& now);
+  static ApiError fromResponse(const nlohmann::json& body, const HttpHeaderMap& headers, std::optional<int> status,
+                               const QDateTime& now);
   // "retry-after", then "x-retry-after": whole seconds or an HTTP-date.
-  static std::optional<std::chrono::milliseconds> retryAfterFrom(const HttpHeaderMap& headers,
-                                                                 const QDateTime& now);
+  static std::optional<std::chrono::milliseconds> retryAfterFrom(const HttpHeaderMap& headers, const QDateTime& now);
   // The instant of an HTTP-date in any of its three forms, in UTC; invalid when
   // the text is none of them. `now` settles the century of a two-digit year.
   static QDateTime parseHttpDate(const QString& text, const QDateTime& now);

@@ -67,8 +67,8 @@ AppFailure ApiErrorMapper::map(const ApiError& error) {
 }
 
 AppFailure ApiErrorMapper::validationOf(const ApiError& error) {
-  static const QRegularExpression kSubject(QStringLiteral(
-      "^([a-z_][A-Za-z0-9_]*(?:\\.[A-Za-z0-9_]+)*) (?:must|should|is|has|are|cannot)\\b"));
+  static const QRegularExpression kSubject(
+      QStringLiteral("^([a-z_][A-Za-z0-9_]*(?:\\.[A-Za-z0-9_]+)*) (?:must|should|is|has|are|cannot)\\b"));
   static const QRegularExpression kEachValue(
       QStringLiteral("^each value in ([a-z_][A-Za-z0-9_]*(?:\\.[A-Za-z0-9_]+)*) "));
 
@@ -88,8 +88,7 @@ AppFailure ApiErrorMapper::validationOf(const ApiError& error) {
   } else if (lower.contains(QLatin1String("shorter than or equal"))) {
     reason = QStringLiteral("too_long");
   } else if (lower.contains(QLatin1String("should not be empty")) ||
-             lower.contains(QLatin1String("must not be empty")) ||
-             lower.contains(QLatin1String("is required"))) {
+             lower.contains(QLatin1String("must not be empty")) || lower.contains(QLatin1String("is required"))) {
     reason = QStringLiteral("required");
   }
   return AppFailure::validation(field, reason);

@@ -15,7 +15,8 @@ BackendCapabilities BackendCapabilities::of(Backend backend) {
 
 QString BackendCapabilities::toString() const {
   auto field = [](const char* name, bool value) {
-    return QStringLiteral(", %1: %2").arg(QLatin1String(name), value ? QStringLiteral("true") : QStringLiteral("false"));
+    return QStringLiteral(", %1: %2")
+        .arg(QLatin1String(name), value ? QStringLiteral("true") : QStringLiteral("false"));
   };
   QString text = QStringLiteral("BackendCapabilities(markUnread: ") +
                  (markUnread ? QStringLiteral("true") : QStringLiteral("false"));

@@ -29,8 +29,7 @@ QCoro::Task<> worker(std::shared_ptr<SharedRun> run) {
 
 }  // namespace
 
-QCoro::Task<> runBounded(std::size_t count, std::function<QCoro::Task<>(std::size_t)> runOne,
-                         std::size_t limit) {
+QCoro::Task<> runBounded(std::size_t count, std::function<QCoro::Task<>(std::size_t)> runOne, std::size_t limit) {
   auto run = std::make_shared<SharedRun>();
   run->count = count;
   run->runOne = std::move(runOne);

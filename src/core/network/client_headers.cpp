@@ -24,8 +24,8 @@ QCoro::Task<ClientHeaderMap> ClientHeaders::build() {
     version = QStringLiteral("unknown");
   }
   ClientHeaderMap headers;
-  headers.insert("user-agent", (QStringLiteral("Talvio/") + version + QStringLiteral(" (") +
-                                identity.systemLabel() + QLatin1Char(')'))
+  headers.insert("user-agent", (QStringLiteral("Talvio/") + version + QStringLiteral(" (") + identity.systemLabel() +
+                                QLatin1Char(')'))
                                    .toUtf8());
   headers.insert("x-device-id", identity.deviceId.toUtf8());
   headers.insert("x-device-name", identity.deviceName.toUtf8());

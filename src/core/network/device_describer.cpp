@@ -76,8 +76,7 @@ QCoro::Task<std::optional<DeviceDescription>> PluginDeviceDescriber::describe() 
   co_return describe(platformKey_, facts_());
 }
 
-std::optional<DeviceDescription> PluginDeviceDescriber::describe(const QString& platformKey,
-                                                                 const DeviceFacts& facts) {
+std::optional<DeviceDescription> PluginDeviceDescriber::describe(const QString& platformKey, const DeviceFacts& facts) {
   if (platformKey == QLatin1String("windows")) {
     // The computer's own name stays private.
     return DeviceDescription{QStringLiteral("Windows PC"), facts.windowsBuildNumber < 22000

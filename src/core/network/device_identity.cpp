@@ -83,8 +83,8 @@ QCoro::Task<DeviceIdentity> DeviceIdentityStore::load() {
   try {
     description = co_await describer_->describe();
   } catch (...) {
-    developerLog(kLog, LogLevel::warning, QStringLiteral("could not describe the device: ") +
-                                              errorTypeName(std::current_exception()));
+    developerLog(kLog, LogLevel::warning,
+                 QStringLiteral("could not describe the device: ") + errorTypeName(std::current_exception()));
   }
   identity.platformKey = platformKey_;
   identity.deviceName = description ? description->name.trimmed() : QString();

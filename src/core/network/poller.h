@@ -113,8 +113,8 @@ class Poller {
   using Equals = std::function<bool(const T&, const T&)>;
 
   Poller(std::shared_ptr<ConnectionMonitor> monitor, QString label, Fetch fetch,
-         std::shared_ptr<ForegroundSignal> foreground, std::chrono::milliseconds interval,
-         PollerOptions options = {}, Equals equals = {})
+         std::shared_ptr<ForegroundSignal> foreground, std::chrono::milliseconds interval, PollerOptions options = {},
+         Equals equals = {})
       : core_(std::make_shared<detail::PollerCore>(std::move(monitor), std::move(label), erase(std::move(fetch)),
                                                    std::move(foreground), interval, std::move(options),
                                                    eraseEquals(std::move(equals)))) {}

@@ -6,9 +6,7 @@
 
 namespace talvio {
 
-bool SessionRevocation::inactive() const {
-  return reason && reason->toUpper() == QLatin1String("SESSION_INACTIVE");
-}
+bool SessionRevocation::inactive() const { return reason && reason->toUpper() == QLatin1String("SESSION_INACTIVE"); }
 
 QString SessionRevocation::toString() const {
   return QStringLiteral("SessionRevocation(%1)").arg(reason ? *reason : QStringLiteral("no reason"));
@@ -36,8 +34,7 @@ std::optional<QString> chatOfApiPath(const QString& path) {
   // A segment that is not valid percent-encoding is taken as it stands.
   static const QRegularExpression kBrokenEscape(QStringLiteral("%(?![0-9A-Fa-f]{2})"));
   const QString segment = match.captured(1);
-  const QString id =
-      segment.contains(kBrokenEscape) ? segment : QUrl::fromPercentEncoding(segment.toUtf8());
+  const QString id = segment.contains(kBrokenEscape) ? segment : QUrl::fromPercentEncoding(segment.toUtf8());
   if (id.isEmpty() || id == QLatin1String("private") || id == QLatin1String("groups")) return std::nullopt;
   return id;
 }

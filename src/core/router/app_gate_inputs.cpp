@@ -18,13 +18,15 @@ const Provider<AppLockGateStatus> appLockGateStatusProvider{
       return AppLockGateStatus{AppLockGateStatus::unsupported};
     }};
 
-const Provider<AsyncValue<bool>> appLockRequiredProvider{
-    QStringLiteral("appLockRequiredProvider"), [](Ref& ref) {
-      const AsyncValue<SecurityPolicy> policy = ref.watch(securityPolicyProvider);
-      // A value known before counts, even while a newer one loads.
-      if (const SecurityPolicy* value = policy.valueOrNull()) return AsyncValue<bool>::data(value->appLockRequired);
-      if (policy.hasError()) return AsyncValue<bool>::error(policy.error());
-      return AsyncValue<bool>::loading();
-    }};
+const Provider<AsyncValue<bool>> appLockRequiredProvider{QStringLiteral("appLockRequiredProvider"), [](Ref& ref) {
+                                                           const AsyncValue<SecurityPolicy> policy =
+                                                               ref.watch(securityPolicyProvider);
+                                                           // A value known before counts, even while a newer one loads.
+                                                           if (const SecurityPolicy* value = policy.valueOrNull())
+                                                             return AsyncValue<bool>::data(value->appLockRequired);
+                                                           if (policy.hasError())
+                                                             return AsyncValue<bool>::error(policy.error());
+                                                           return AsyncValue<bool>::loading();
+                                                         }};
 
 }  // namespace talvio

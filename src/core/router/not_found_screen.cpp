@@ -58,8 +58,9 @@ NotFoundScreen::NotFoundScreen(AppRouter& router, QWidget* parent) : QWidget(par
                             TalvioTypography::sectionTitle(), QPalette::WindowText, this);
   auto* body = centredText(texts.notFoundBody(), QStringLiteral("router.notFound.body"), TalvioTypography::body(),
                            QPalette::PlaceholderText, this);
-  auto* back = new TlButton(texts.notFoundBackToChats(), [&router] { router.go(AppRoutes::chats); },
-                            TlButtonVariant::primary, TlButtonSize::adaptive, this);
+  auto* back = new TlButton(
+      texts.notFoundBackToChats(), [&router] { router.go(AppRoutes::chats); }, TlButtonVariant::primary,
+      TlButtonSize::adaptive, this);
   back->setKey(QStringLiteral("router.notFound.back"));
 
   // The content keeps to a readable measure and centres in a wide window.

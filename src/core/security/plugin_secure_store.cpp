@@ -68,9 +68,9 @@ QCoro::Task<> runJob(JobPtr<J>& job) {
       J* abandoned = job.release();
       QObject::disconnect(connection);
       QObject::connect(abandoned, &QKeychain::Job::finished, abandoned, &QObject::deleteLater);
-      throw PlatformError{static_cast<int>(QKeychain::OtherError),
-                          QStringLiteral("the keyring did not answer within %1 s")
-                              .arg(static_cast<double>(limit.count()) / 1000.0)};
+      throw PlatformError{
+          static_cast<int>(QKeychain::OtherError),
+          QStringLiteral("the keyring did not answer within %1 s").arg(static_cast<double>(limit.count()) / 1000.0)};
     }
   }
   QObject::disconnect(connection);
@@ -151,8 +151,7 @@ QCoro::Task<> confirmUsable(QString service, std::function<void()> onPrompt) {
   if (state.probe.value() == Probe::usable) co_return;
   if (state.probe.value() == Probe::running) {
     if (onPrompt && state.prompting) onPrompt();
-    const Probe outcome =
-        co_await firstWhere(state.probe.watch(), [](Probe probe) { return probe != Probe::running; });
+    const Probe outcome = co_await firstWhere(state.probe.watch(), [](Probe probe) { return probe != Probe::running; });
     if (outcome == Probe::usable) co_return;
     std::rethrow_exception(state.lastFailure);
   }

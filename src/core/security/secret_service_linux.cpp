@@ -61,8 +61,9 @@ QCoro::Task<QDBusMessage> call(QDBusConnection bus, QDBusMessage message, std::c
   }
   if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
       name == QLatin1String("org.freedesktop.DBus.Error.Timeout")) {
-    throw error(QKeychain::OtherError, QStringLiteral("the keyring did not answer within %1 s")
-                                           .arg(static_cast<double>(limit.count()) / 1000.0));
+    throw error(
+        QKeychain::OtherError,
+        QStringLiteral("the keyring did not answer within %1 s").arg(static_cast<double>(limit.count()) / 1000.0));
   }
   throw error(QKeychain::AccessDenied, QStringLiteral("the keyring refused: ") + reply.errorMessage());
 }
@@ -137,8 +138,8 @@ QCoro::Task<KeyringReadiness> prepareDefaultKeyring(std::chrono::milliseconds an
     if (collection.isEmpty() || collection == kNoObject) {
       // No keyring yet: the desktop asks the user for the new keyring's password.
       auto create = serviceCall(QStringLiteral("CreateCollection"));
-      create << QVariant::fromValue(QVariantMap{{QStringLiteral("org.freedesktop.Secret.Collection.Label"),
-                                                 QStringLiteral("Login")}})
+      create << QVariant::fromValue(
+                    QVariantMap{{QStringLiteral("org.freedesktop.Secret.Collection.Label"), QStringLiteral("Login")}})
              << QStringLiteral("default");
       auto creating = call(bus, create, answerLimit);
       const QDBusMessage created = co_await std::move(creating);

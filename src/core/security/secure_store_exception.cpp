@@ -5,8 +5,7 @@
 namespace talvio {
 
 SecureStoreException::SecureStoreException(QString operation, QString key, QString detail)
-    : operation_(std::move(operation)), key_(std::move(key)), detail_(std::move(detail)),
-      what_(toString().toUtf8()) {}
+    : operation_(std::move(operation)), key_(std::move(key)), detail_(std::move(detail)), what_(toString().toUtf8()) {}
 
 QString SecureStoreException::toString() const {
   return QStringLiteral("SecureStoreException: ") + operation_ + QStringLiteral(" \"") + key_ +

@@ -42,36 +42,34 @@ inline constexpr QLatin1String desktopRunningTipDismissed{"talvio.desktop_runnin
 inline constexpr QLatin1String selfCheck{"talvio.self_check"};
 
 // Deleted, in this order, when the session ends.
-inline constexpr std::array<QLatin1String, 8> sessionClearKeys{
-    session,
-    accessRequest,
-    pendingSignIn,
-    appLock,
-    appLockAttempts,
-    fakeNotificationSettings,
-    notificationSettings,
-    desktopNotificationsMutedUntil};
+inline constexpr std::array<QLatin1String, 8> sessionClearKeys{session,
+                                                               accessRequest,
+                                                               pendingSignIn,
+                                                               appLock,
+                                                               appLockAttempts,
+                                                               fakeNotificationSettings,
+                                                               notificationSettings,
+                                                               desktopNotificationsMutedUntil};
 
 // Deleted, in this order, by the local data wipe on signing out.
 inline constexpr std::array<QLatin1String, 3> signOutWipeKeys{dbKey, appLock, appLockAttempts};
 
 // Every key, in the order a wipe of a previous installation deletes them.
-inline constexpr std::array<QLatin1String, 16> installationWipeKeys{
-    dbKey,
-    session,
-    accessRequest,
-    pendingSignIn,
-    appLock,
-    appLockAttempts,
-    fakeNotificationSettings,
-    notificationSettings,
-    desktopNotificationsMutedUntil,
-    deviceId,
-    policy,
-    theme,
-    notificationPermission,
-    desktopCloseNoticeDismissed,
-    desktopRunningTipDismissed,
-    selfCheck};
+inline constexpr std::array<QLatin1String, 16> installationWipeKeys{dbKey,
+                                                                    session,
+                                                                    accessRequest,
+                                                                    pendingSignIn,
+                                                                    appLock,
+                                                                    appLockAttempts,
+                                                                    fakeNotificationSettings,
+                                                                    notificationSettings,
+                                                                    desktopNotificationsMutedUntil,
+                                                                    deviceId,
+                                                                    policy,
+                                                                    theme,
+                                                                    notificationPermission,
+                                                                    desktopCloseNoticeDismissed,
+                                                                    desktopRunningTipDismissed,
+                                                                    selfCheck};
 
 }  // namespace talvio::SecureStoreKeys

@@ -82,8 +82,8 @@ void RemoteMirrorBase::fail(std::exception_ptr error) {
 }
 
 void RemoteMirrorBase::log(const QString& message, std::exception_ptr error) {
-  developerLog(kLogName, LogLevel::warning, label_ + QStringLiteral(": ") + message + QStringLiteral(": ") +
-                                                errorTypeName(error));
+  developerLog(kLogName, LogLevel::warning,
+               label_ + QStringLiteral(": ") + message + QStringLiteral(": ") + errorTypeName(error));
 }
 
 void RemoteMirrorBase::enqueueApply(std::function<QCoro::Task<>()> apply) {

@@ -39,7 +39,8 @@ class RemoteMirrorBase : public std::enable_shared_from_this<RemoteMirrorBase> {
   std::exception_ptr lastFailure() const { return lastFailure_; }
 
  protected:
-  RemoteMirrorBase(QString label, std::shared_ptr<const OnlineSignal> online, std::function<Stream<AppFailure>()> failures);
+  RemoteMirrorBase(QString label, std::shared_ptr<const OnlineSignal> online,
+                   std::function<Stream<AppFailure>()> failures);
 
   // Subscribes to a new remote stream, handing values to enqueueApply and its
   // error and end to remoteFailed and stopRemote.
@@ -78,10 +79,10 @@ class RemoteMirror final : public RemoteMirrorBase {
   using Apply = std::function<QCoro::Task<>(T)>;
   using Remote = std::function<Stream<T>()>;
 
-  static std::shared_ptr<RemoteMirror> create(Apply apply, QString label, std::shared_ptr<const OnlineSignal> online, Remote remote,
-                                              std::function<Stream<AppFailure>()> failures = {}) {
-    return std::shared_ptr<RemoteMirror>(
-        new RemoteMirror(std::move(apply), std::move(label), std::move(online), std::move(remote), std::move(failures)));
+  static std::shared_ptr<RemoteMirror> create(Apply apply, QString label, std::shared_ptr<const OnlineSignal> online,
+                                              Remote remote, std::function<Stream<AppFailure>()> failures = {}) {
+    return std::shared_ptr<RemoteMirror>(new RemoteMirror(std::move(apply), std::move(label), std::move(online),
+                                                          std::move(remote), std::move(failures)));
   }
 
  protected:

@@ -17,16 +17,20 @@ const Provider<std::shared_ptr<OnlineSignal>> onlineSignalProvider{
       return std::make_shared<ConnectionOnlineSignal>(ref.watch(connectionMonitorProvider));
     }};
 
-const Provider<std::monostate> backgroundSyncProvider{
-    QStringLiteral("backgroundSyncProvider"), [](Ref& ref) {
-      // The session controller's own gate, before the app lock and the policy refine it.
-      if (!ref.watch(sessionGateProvider).isSignedIn()) return std::monostate{};
-      // Starting twice does nothing, so a rebuild while signed in is harmless.
-      if (auto manager = ref.watch(realtimeConnectionManagerProvider)) spawn(manager->start());
-      // Building the triggers is all it takes: they listen from then on.
-      ref.watch(chatRemovalTriggersProvider);
-      ref.watch(outboxSenderProvider)->start();
-      return std::monostate{};
-    }};
+const Provider<std::monostate> backgroundSyncProvider{QStringLiteral("backgroundSyncProvider"), [](Ref& ref) {
+                                                        // The session controller's own gate, before the app lock and
+                                                        // the policy refine it.
+                                                        if (!ref.watch(sessionGateProvider).isSignedIn())
+                                                          return std::monostate{};
+                                                        // Starting twice does nothing, so a rebuild while signed in is
+                                                        // harmless.
+                                                        if (auto manager = ref.watch(realtimeConnectionManagerProvider))
+                                                          spawn(manager->start());
+                                                        // Building the triggers is all it takes: they listen from then
+                                                        // on.
+                                                        ref.watch(chatRemovalTriggersProvider);
+                                                        ref.watch(outboxSenderProvider)->start();
+                                                        return std::monostate{};
+                                                      }};
 
 }  // namespace talvio

@@ -12,22 +12,20 @@ namespace {
 using Member = QColor TalvioColors::*;
 
 constexpr std::array<Member, colorRoleCount> members{
-    &TalvioColors::brand600,      &TalvioColors::brand700,      &TalvioColors::brand900,
-    &TalvioColors::brand100,      &TalvioColors::onBrand,       &TalvioColors::bg,
-    &TalvioColors::surface,       &TalvioColors::surfaceRaised, &TalvioColors::surfaceSunken,
-    &TalvioColors::border,        &TalvioColors::borderStrong,  &TalvioColors::ink,
-    &TalvioColors::inkMuted,      &TalvioColors::bubbleIn,      &TalvioColors::bubbleOut,
-    &TalvioColors::onBubbleOut,   &TalvioColors::success,       &TalvioColors::success100,
-    &TalvioColors::warning,       &TalvioColors::warning100,    &TalvioColors::danger,
-    &TalvioColors::danger100,     &TalvioColors::onDanger,      &TalvioColors::focus,
+    &TalvioColors::brand600,      &TalvioColors::brand700,   &TalvioColors::brand900,     &TalvioColors::brand100,
+    &TalvioColors::onBrand,       &TalvioColors::bg,         &TalvioColors::surface,      &TalvioColors::surfaceRaised,
+    &TalvioColors::surfaceSunken, &TalvioColors::border,     &TalvioColors::borderStrong, &TalvioColors::ink,
+    &TalvioColors::inkMuted,      &TalvioColors::bubbleIn,   &TalvioColors::bubbleOut,    &TalvioColors::onBubbleOut,
+    &TalvioColors::success,       &TalvioColors::success100, &TalvioColors::warning,      &TalvioColors::warning100,
+    &TalvioColors::danger,        &TalvioColors::danger100,  &TalvioColors::onDanger,     &TalvioColors::focus,
     &TalvioColors::overlay,
 };
 
 constexpr std::array<const char*, colorRoleCount> names{
-    "brand-600", "brand-700", "brand-900", "brand-100", "on-brand", "bg", "surface",
-    "surface-raised", "surface-sunken", "border", "border-strong", "ink", "ink-muted",
-    "bubble-in", "bubble-out", "on-bubble-out", "success", "success-100", "warning",
-    "warning-100", "danger", "danger-100", "on-danger", "focus", "overlay",
+    "brand-600",      "brand-700",      "brand-900", "brand-100",     "on-brand", "bg",          "surface",
+    "surface-raised", "surface-sunken", "border",    "border-strong", "ink",      "ink-muted",   "bubble-in",
+    "bubble-out",     "on-bubble-out",  "success",   "success-100",   "warning",  "warning-100", "danger",
+    "danger-100",     "on-danger",      "focus",     "overlay",
 };
 
 QColor rgb(QRgb value) { return QColor::fromRgb(value); }
@@ -76,8 +74,8 @@ QColor lerpColor(const QColor& a, const QColor& b, double t) {
   auto mix = [t](float x, float y) { return std::clamp(x + (y - x) * float(t), 0.0f, 1.0f); };
   const QColor from = a.toRgb();
   const QColor to = b.toRgb();
-  return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
-                          mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+  return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                          mix(from.alphaF(), to.alphaF()));
 }
 
 QColor withAlphaFactor(QColor color, double factor) {

@@ -13,11 +13,31 @@ namespace talvio {
 
 // The 25 colour roles, in token order ("brand-600" ... "overlay").
 enum class ColorRole {
-  brand600, brand700, brand900, brand100, onBrand,
-  bg, surface, surfaceRaised, surfaceSunken, border, borderStrong,
-  ink, inkMuted, bubbleIn, bubbleOut, onBubbleOut,
-  success, success100, warning, warning100, danger, danger100, onDanger,
-  focus, overlay,
+  brand600,
+  brand700,
+  brand900,
+  brand100,
+  onBrand,
+  bg,
+  surface,
+  surfaceRaised,
+  surfaceSunken,
+  border,
+  borderStrong,
+  ink,
+  inkMuted,
+  bubbleIn,
+  bubbleOut,
+  onBubbleOut,
+  success,
+  success100,
+  warning,
+  warning100,
+  danger,
+  danger100,
+  onDanger,
+  focus,
+  overlay,
 };
 
 inline constexpr int colorRoleCount = 25;

@@ -22,8 +22,7 @@ bool exists(const QString& name);
 // a null pixmap when the glyph is missing.
 QPixmap pixmap(const QString& name, int size, const QColor& color, double devicePixelRatio = 1.0);
 // Draws the glyph centred in `rect` at `size`.
-void paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color,
-           int size = controlSize);
+void paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color, int size = controlSize);
 
 }  // namespace TalvioIcons
 

@@ -131,11 +131,13 @@ void TalvioStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(QPen(c.onBrand, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const QRectF r = box.adjusted(box.width() * 0.22, box.height() * 0.22, -box.width() * 0.22, -box.height() * 0.22);
+        const QRectF r =
+            box.adjusted(box.width() * 0.22, box.height() * 0.22, -box.width() * 0.22, -box.height() * 0.22);
         if (option->state & State_NoChange) {
           painter->drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
         } else {
-          const QPointF points[] = {{r.left(), r.center().y()}, {r.left() + r.width() * 0.38, r.bottom() - r.height() * 0.1},
+          const QPointF points[] = {{r.left(), r.center().y()},
+                                    {r.left() + r.width() * 0.38, r.bottom() - r.height() * 0.1},
                                     {r.right(), r.top() + r.height() * 0.12}};
           painter->drawPolyline(points, 3);
         }
@@ -203,7 +205,8 @@ void TalvioStyle::drawControl(ControlElement element, const QStyleOption* option
       if (!button->icon.isNull()) total += 20 + 8;
       textLeft = content.center().x() - total / 2;
       if (!button->icon.isNull()) {
-        const QPixmap icon = button->icon.pixmap(20, 20, (option->state & State_Enabled) ? QIcon::Normal : QIcon::Disabled);
+        const QPixmap icon =
+            button->icon.pixmap(20, 20, (option->state & State_Enabled) ? QIcon::Normal : QIcon::Disabled);
         painter->drawPixmap(QRectF(textLeft, content.center().y() - 10, 20, 20), icon, QRectF(icon.rect()));
         textLeft += 28;
       }
@@ -239,7 +242,8 @@ void TalvioStyle::drawControl(ControlElement element, const QStyleOption* option
       text.remove(QLatin1Char('&'));
       drawTextLine(*painter, content, text, TalvioTypography::body(), ink);
       if (!shortcut.isEmpty()) {
-        drawTextLine(*painter, content, shortcut, TalvioTypography::small(), c.inkMuted, Qt::AlignRight | Qt::AlignVCenter);
+        drawTextLine(*painter, content, shortcut, TalvioTypography::small(), c.inkMuted,
+                     Qt::AlignRight | Qt::AlignVCenter);
       }
       return;
     }
@@ -273,8 +277,8 @@ void TalvioStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
   if (control == CC_ScrollBar) {
     const auto c = colorsOf(widget);
     const QRect handle = subControlRect(control, option, SC_ScrollBarSlider, widget);
-    const bool hot = (option->activeSubControls & SC_ScrollBarSlider) &&
-                     (option->state & (State_MouseOver | State_Sunken));
+    const bool hot =
+        (option->activeSubControls & SC_ScrollBarSlider) && (option->state & (State_MouseOver | State_Sunken));
     strokeRounded(painter, handle, 999, hot ? c.borderStrong : c.border, Qt::transparent, 0);
     return;
   }
@@ -387,8 +391,8 @@ QRect TalvioStyle::subControlRect(ComplexControl control, const QStyleOptionComp
       const int range = bar->maximum - bar->minimum;
       int slider = range > 0 ? int(double(bar->pageStep) * length / (range + bar->pageStep)) : length;
       slider = std::clamp(slider, std::min(length, pixelMetric(PM_ScrollBarSliderMin, option, widget)), length);
-      const int start = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition, length - slider,
-                                                bar->upsideDown);
+      const int start =
+          sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition, length - slider, bar->upsideDown);
       switch (sub) {
         case SC_ScrollBarAddLine:
         case SC_ScrollBarSubLine:

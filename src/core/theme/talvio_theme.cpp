@@ -34,7 +34,9 @@ QPalette TalvioTheme::palette() const {
   return p;
 }
 
-QColor TalvioTheme::shadowColor() const { return shadows.large.empty() ? QColor(Qt::transparent) : shadows.large.front().color; }
+QColor TalvioTheme::shadowColor() const {
+  return shadows.large.empty() ? QColor(Qt::transparent) : shadows.large.front().color;
+}
 
 TalvioTheme TalvioTheme::lerp(const TalvioTheme& other, double t) const {
   return {t < 0.5 ? brightness : other.brightness, colors.lerp(&other.colors, t), shadows.lerp(&other.shadows, t)};
@@ -42,7 +44,8 @@ TalvioTheme TalvioTheme::lerp(const TalvioTheme& other, double t) const {
 
 TalvioTheme buildTalvioTheme(Brightness brightness) {
   const bool dark = brightness == Brightness::dark;
-  return {brightness, dark ? talvioDarkColors() : talvioLightColors(), dark ? talvioDarkShadows() : talvioLightShadows()};
+  return {brightness, dark ? talvioDarkColors() : talvioLightColors(),
+          dark ? talvioDarkShadows() : talvioLightShadows()};
 }
 
 const TalvioTheme& talvioLightTheme() {

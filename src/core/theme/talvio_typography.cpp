@@ -9,7 +9,8 @@ double TextStyle::lineHeight() const { return std::round(size * height * 100.0) 
 
 QFont TextStyle::font() const {
   QFont font;
-  font.setFamilies({QString::fromLatin1(TalvioTypography::family), QString::fromLatin1(TalvioTypography::fallbackFamily)});
+  font.setFamilies(
+      {QString::fromLatin1(TalvioTypography::family), QString::fromLatin1(TalvioTypography::fallbackFamily)});
   font.setPixelSize(std::max(1, int(std::lround(size))));
   font.setWeight(QFont::Weight(weight));
   font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);

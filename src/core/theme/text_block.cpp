@@ -100,9 +100,7 @@ struct TextBlock::State {
     }
   }
 
-  const TextStyle& styleOf(int span) const {
-    return span >= 0 && spans[span].style ? *spans[span].style : style;
-  }
+  const TextStyle& styleOf(int span) const { return span >= 0 && spans[span].style ? *spans[span].style : style; }
 
   int spanOf(int index) const {
     for (int i = int(spans.size()) - 1; i >= 0; --i) {
@@ -195,7 +193,8 @@ struct TextBlock::State {
 
 TextBlock::TextBlock() : d_(std::make_unique<State>()) {}
 
-TextBlock::TextBlock(QString text, TextStyle style) : TextBlock({TextSpan{std::move(text), std::nullopt}}, std::move(style)) {}
+TextBlock::TextBlock(QString text, TextStyle style)
+    : TextBlock({TextSpan{std::move(text), std::nullopt}}, std::move(style)) {}
 
 TextBlock::TextBlock(std::vector<TextSpan> spans, TextStyle style) : d_(std::make_unique<State>()) {
   d_->spans = std::move(spans);
@@ -251,7 +250,8 @@ QSizeF TextBlock::size() const {
   for (int i = 0; i < d_->visibleLines; ++i) widest = std::max(widest, d_->layout->lineAt(i).naturalTextWidth());
   double height = 0;
   for (double h : d_->lineHeights) height += h;
-  const bool fill = d_->width >= 0 && !(d_->alignment & Qt::AlignLeft) && d_->alignment & (Qt::AlignRight | Qt::AlignHCenter);
+  const bool fill =
+      d_->width >= 0 && !(d_->alignment & Qt::AlignLeft) && d_->alignment & (Qt::AlignRight | Qt::AlignHCenter);
   return {fill ? d_->width : std::ceil(widest * 100) / 100, height};
 }
 

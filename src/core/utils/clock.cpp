@@ -43,8 +43,8 @@ std::chrono::nanoseconds SystemClock::monotonicNow() const {
   return std::chrono::steady_clock::now().time_since_epoch();
 }
 
-std::unique_ptr<TimerHandle> SystemClock::startTimer(std::chrono::milliseconds delay,
-                                                     std::function<void()> fire, bool repeating) {
+std::unique_ptr<TimerHandle> SystemClock::startTimer(std::chrono::milliseconds delay, std::function<void()> fire,
+                                                     bool repeating) {
   return std::make_unique<QtTimerHandle>(delay, std::move(fire), repeating);
 }
 

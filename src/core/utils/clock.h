@@ -27,8 +27,7 @@ class Clock {
   virtual std::chrono::nanoseconds monotonicNow() const = 0;
   // Calls `fire` after `delay` (and then every `delay` when `repeating`) on the
   // calling thread's event loop, until the returned handle is destroyed.
-  virtual std::unique_ptr<TimerHandle> startTimer(std::chrono::milliseconds delay,
-                                                  std::function<void()> fire,
+  virtual std::unique_ptr<TimerHandle> startTimer(std::chrono::milliseconds delay, std::function<void()> fire,
                                                   bool repeating = false) = 0;
 
   // The clock of the run: the system clock unless a test replaced it.

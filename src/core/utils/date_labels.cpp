@@ -75,8 +75,8 @@ qint64 elapsedMs(const QDateTime& moment, const QDateTime& now) { return moment.
 
 // Whole units of `unitMs` in `ms`, truncated toward zero.
 int wholeUnits(qint64 ms, qint64 unitMs) {
-  return static_cast<int>(std::clamp<qint64>(ms / unitMs, std::numeric_limits<int>::min(),
-                                             std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<qint64>(ms / unitMs, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 QString formatDate(const QDateTime& moment, const QString& localeName, const QDateTime& now) {
@@ -153,8 +153,8 @@ QString formatThreadDay(const QDateTime& moment, const AppLocalizations& texts, 
 
 bool isSameLocalDay(const QDateTime& a, const QDateTime& b) { return localDate(a) == localDate(b); }
 
-QString formatLastSeen(const std::optional<QDateTime>& lastSeen, const AppLocalizations& texts,
-                       const QDateTime& now, bool alwaysUse24HourFormat) {
+QString formatLastSeen(const std::optional<QDateTime>& lastSeen, const AppLocalizations& texts, const QDateTime& now,
+                       bool alwaysUse24HourFormat) {
   if (!lastSeen) return texts.chatLastSeenRecently();
   const qint64 elapsed = elapsedMs(*lastSeen, now);
   if (elapsed < kMinuteMs) return texts.chatLastSeenJustNow();

@@ -37,8 +37,8 @@ bool isSameLocalDay(const QDateTime& a, const QDateTime& b);
 
 // "last seen ..." for a person who is offline; none gives "last seen recently".
 // The clock time follows the platform's 24-hour setting.
-QString formatLastSeen(const std::optional<QDateTime>& lastSeen, const AppLocalizations& texts,
-                       const QDateTime& now, bool alwaysUse24HourFormat);
+QString formatLastSeen(const std::optional<QDateTime>& lastSeen, const AppLocalizations& texts, const QDateTime& now,
+                       bool alwaysUse24HourFormat);
 
 // The local clock time: "HH:mm" with the 24-hour setting, "h:mm a" without.
 QString formatClockTime(const QDateTime& moment, const QString& localeName, bool alwaysUse24HourFormat);

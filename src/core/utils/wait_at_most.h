@@ -13,8 +13,7 @@ namespace talvio {
 // Waits for `task` for at most `limit`. Returns true when it finished in time
 // (rethrowing its error), false when the limit passed first; the task then keeps
 // running and an error it raises later goes to the uncaught-error handler.
-QCoro::Task<bool> waitAtMost(QCoro::Task<> task, std::chrono::milliseconds limit,
-                             Clock& clock = Clock::current());
+QCoro::Task<bool> waitAtMost(QCoro::Task<> task, std::chrono::milliseconds limit, Clock& clock = Clock::current());
 
 // The value of `task` when it arrives within `limit`, else nothing (the task
 // keeps running as with waitAtMost). The task's error is rethrown.

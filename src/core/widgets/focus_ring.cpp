@@ -54,7 +54,9 @@ class FocusRingOverlay final : public QWidget {
     if (watched == parent()) {
       if (event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
       // Widgets added later would cover the overlay.
-      if (event->type() == QEvent::ChildAdded) QMetaObject::invokeMethod(this, [this] { raise(); }, Qt::QueuedConnection);
+      if (event->type() == QEvent::ChildAdded)
+        QMetaObject::invokeMethod(
+            this, [this] { raise(); }, Qt::QueuedConnection);
     }
     return false;
   }
@@ -119,7 +121,8 @@ bool FocusHighlight::eventFilter(QObject*, QEvent* event) {
   return false;
 }
 
-FocusRing::FocusRing(QWidget* control, FocusRingOptions options) : QObject(control), control_(control), options_(options) {
+FocusRing::FocusRing(QWidget* control, FocusRingOptions options)
+    : QObject(control), control_(control), options_(options) {
   // Follows the control into another window.
   control->installEventFilter(this);
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { onFocusChanged(now); });

@@ -42,10 +42,12 @@ void blurAlpha(QImage& image, double sigma) {
       for (int i = 0; i < length; ++i) set(n, i, out[i]);
     }
   };
-  pass(h, w, [&](int y, int x) { return float(image.constScanLine(y)[x]); },
-       [&](int y, int x, float v) { image.scanLine(y)[x] = uchar(std::clamp(std::lround(v), 0L, 255L)); });
-  pass(w, h, [&](int x, int y) { return float(image.constScanLine(y)[x]); },
-       [&](int x, int y, float v) { image.scanLine(y)[x] = uchar(std::clamp(std::lround(v), 0L, 255L)); });
+  pass(
+      h, w, [&](int y, int x) { return float(image.constScanLine(y)[x]); },
+      [&](int y, int x, float v) { image.scanLine(y)[x] = uchar(std::clamp(std::lround(v), 0L, 255L)); });
+  pass(
+      w, h, [&](int x, int y) { return float(image.constScanLine(y)[x]); },
+      [&](int x, int y, float v) { image.scanLine(y)[x] = uchar(std::clamp(std::lround(v), 0L, 255L)); });
 }
 
 // The blurred shape of a rounded rectangle of `size` with `radius`, `margin` of room around it.

@@ -42,12 +42,11 @@ void TalvioLogo::applyGeometry() {
   update();
 }
 
-bool TalvioLogo::isWhite() const {
-  return white_.value_or(TalvioColorsContext::brightness(this) == Brightness::dark);
-}
+bool TalvioLogo::isWhite() const { return white_.value_or(TalvioColorsContext::brightness(this) == Brightness::dark); }
 
 QString TalvioLogo::assetKey() const {
-  return isWhite() ? QStringLiteral("assets/images/talvio-logo-white.svg") : QStringLiteral("assets/images/talvio-logo.svg");
+  return isWhite() ? QStringLiteral("assets/images/talvio-logo-white.svg")
+                   : QStringLiteral("assets/images/talvio-logo.svg");
 }
 
 QPixmap TalvioLogo::pixmap(double devicePixelRatio) const {
@@ -64,9 +63,7 @@ QPixmap TalvioLogo::pixmap(double devicePixelRatio) const {
   return pixmap;
 }
 
-QSize TalvioLogo::sizeHint() const {
-  return {size_, cropped_ ? int(std::lround(size_ * croppedShare)) : size_};
-}
+QSize TalvioLogo::sizeHint() const { return {size_, cropped_ ? int(std::lround(size_ * croppedShare)) : size_}; }
 
 void TalvioLogo::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -65,8 +65,8 @@ bool TapOutsideDismissesKeyboard::eventFilter(QObject* watched, QEvent* event) {
 void TapOutsideDismissesKeyboard::onTouch(QWidget* target, QEvent* event) {
   auto* touch = static_cast<QTouchEvent*>(event);
   auto* field = QApplication::focusWidget();
-  const bool outside = field && isTextField(field) && field != target && !field->isAncestorOf(target) &&
-                       !insideKeepOpenRegion(target);
+  const bool outside =
+      field && isTextField(field) && field != target && !field->isAncestorOf(target) && !insideKeepOpenRegion(target);
   const int dragDistance = QGuiApplication::styleHints()->startDragDistance();
   for (const auto& point : touch->points()) {
     const int id = point.id();
@@ -78,7 +78,8 @@ void TapOutsideDismissesKeyboard::onTouch(QWidget* target, QEvent* event) {
         break;
       case QEventPoint::Updated: {
         auto it = pointers_.find(id);
-        if (it != pointers_.end() && QLineF(it->origin, point.globalPosition()).length() > it->slop) pointers_.erase(it);
+        if (it != pointers_.end() && QLineF(it->origin, point.globalPosition()).length() > it->slop)
+          pointers_.erase(it);
         break;
       }
       case QEventPoint::Released: {

@@ -57,26 +57,40 @@ TlAvatar::TlAvatar(QString name, TlAvatarSize size, bool group, bool online, QWi
 
 int TlAvatar::diameter(TlAvatarSize size) {
   switch (size) {
-    case TlAvatarSize::sm: return 32;
-    case TlAvatarSize::md: return 40;
-    case TlAvatarSize::list: return 48;
-    case TlAvatarSize::lg: return 56;
-    case TlAvatarSize::xl: return 72;
-    case TlAvatarSize::xxl: return 96;
-    case TlAvatarSize::call: return 120;
+    case TlAvatarSize::sm:
+      return 32;
+    case TlAvatarSize::md:
+      return 40;
+    case TlAvatarSize::list:
+      return 48;
+    case TlAvatarSize::lg:
+      return 56;
+    case TlAvatarSize::xl:
+      return 72;
+    case TlAvatarSize::xxl:
+      return 96;
+    case TlAvatarSize::call:
+      return 120;
   }
   return 40;
 }
 
 double TlAvatar::initialsFontSize(TlAvatarSize size) {
   switch (size) {
-    case TlAvatarSize::sm: return 12;
-    case TlAvatarSize::md: return 14;
-    case TlAvatarSize::list: return 17;
-    case TlAvatarSize::lg: return 20;
-    case TlAvatarSize::xl: return 26;
-    case TlAvatarSize::xxl: return 35;
-    case TlAvatarSize::call: return 44;
+    case TlAvatarSize::sm:
+      return 12;
+    case TlAvatarSize::md:
+      return 14;
+    case TlAvatarSize::list:
+      return 17;
+    case TlAvatarSize::lg:
+      return 20;
+    case TlAvatarSize::xl:
+      return 26;
+    case TlAvatarSize::xxl:
+      return 35;
+    case TlAvatarSize::call:
+      return 44;
   }
   return 14;
 }

@@ -91,7 +91,8 @@ void TlBubbleQuote::paintEvent(QPaintEvent*) {
   const double x = rtl ? width() - columnX() - column : columnX();
   const double top = kMargin + padding().top();
   const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-  drawTextLine(painter, QRectF(x, top, column, 20), author_, authorStyle(), onBubbleOut_ ? c.onBubbleOut : c.ink, align);
+  drawTextLine(painter, QRectF(x, top, column, 20), author_, authorStyle(), onBubbleOut_ ? c.onBubbleOut : c.ink,
+               align);
   TextBlock preview = previewBlock(preview_, previewMaxLines(), column);
   if (rtl) preview.setAlignment(Qt::AlignRight);
   preview.layout(column);

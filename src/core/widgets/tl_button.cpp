@@ -161,7 +161,8 @@ void TlButton::paintEvent(QPaintEvent*) {
   const QRectF content = frame.adjusted(style.horizontalPadding, 0, -style.horizontalPadding, 0);
   const bool leading = busy_ || !icon_.isEmpty();
   double labelWidth = 0;
-  if (label_) labelWidth = std::min(textWidth(*label_, style.textStyle), content.width() - (leading ? iconSize + iconGap : 0));
+  if (label_)
+    labelWidth = std::min(textWidth(*label_, style.textStyle), content.width() - (leading ? iconSize + iconGap : 0));
   const double total = (leading ? iconSize : 0) + (leading && label_ ? iconGap : 0) + std::max(0.0, labelWidth);
   double x = content.center().x() - total / 2;
   const double cy = content.center().y();

@@ -66,10 +66,13 @@ QString TlChatListItem::describe(const AppLocalizations& texts, const TlChatList
 
 ColorRole TlChatListItem::tickColor(TlMessageTick tick) {
   switch (tick) {
-    case TlMessageTick::sending: return ColorRole::inkMuted;
+    case TlMessageTick::sending:
+      return ColorRole::inkMuted;
     case TlMessageTick::sent:
-    case TlMessageTick::read: return ColorRole::brand600;
-    case TlMessageTick::failed: return ColorRole::danger;
+    case TlMessageTick::read:
+      return ColorRole::brand600;
+    case TlMessageTick::failed:
+      return ColorRole::danger;
   }
   return ColorRole::inkMuted;
 }
@@ -93,8 +96,8 @@ TlChatListItem::Geometry TlChatListItem::partsGeometry() const {
     titleEnd = g.trailing.left() - 8;
   }
   const double bellRoom = config_.muted ? 4 + kIcon : 0;
-  const double titleW = std::clamp(textWidth(config_.title, titleStyle()), 0.0,
-                                   std::max(0.0, titleEnd - colX - bellRoom));
+  const double titleW =
+      std::clamp(textWidth(config_.title, titleStyle()), 0.0, std::max(0.0, titleEnd - colX - bellRoom));
   g.title = QRectF(colX, nameY, titleW, kNameLine);
   if (config_.muted) g.bell = QRectF(g.title.right() + 4, nameY + (kNameLine - kIcon) / 2, kIcon, kIcon);
 

@@ -19,9 +19,8 @@ class TlComposerBanner : public KitContainer {
 
  public:
   // Takes ownership of `leading`.
-  TlComposerBanner(QString icon, QString title, QString subtitle, QString dismissLabel,
-                   std::function<void()> onDismiss, QString dismissKey, QWidget* leading = nullptr,
-                   QWidget* parent = nullptr);
+  TlComposerBanner(QString icon, QString title, QString subtitle, QString dismissLabel, std::function<void()> onDismiss,
+                   QString dismissKey, QWidget* leading = nullptr, QWidget* parent = nullptr);
 
   QString icon() const { return icon_; }
   TlText* title() const { return title_; }

@@ -256,8 +256,7 @@ void TlComposer::Editor::inputMethodEvent(QInputMethodEvent* event) {
   const QString now = toPlainText();
   const QString head = now.left(cursor.selectionStart());
   const QString tail = now.mid(cursor.selectionEnd());
-  if (shown->text.startsWith(head) && shown->text.endsWith(tail) &&
-      shown->text.size() >= head.size() + tail.size()) {
+  if (shown->text.startsWith(head) && shown->text.endsWith(tail) && shown->text.size() >= head.size() + tail.size()) {
     QInputMethodEvent cut(event->preeditString(), event->attributes());
     cut.setCommitString(shown->text.mid(head.size(), shown->text.size() - head.size() - tail.size()));
     QTextEdit::inputMethodEvent(&cut);

@@ -35,8 +35,7 @@ TlContextMenuPage::TlContextMenuPage(QPoint globalPosition, std::vector<TlMenuIt
                                      std::optional<QString> semanticLabel, int width, QWidget* parent)
     : TlRouteContent(parent), globalPosition_(globalPosition) {
   card_ = new TlMenuCard(
-      std::move(items), [this](const QVariant& value) { finish(value); }, width, true, std::move(semanticLabel),
-      this);
+      std::move(items), [this](const QVariant& value) { finish(value); }, width, true, std::move(semanticLabel), this);
   fade_.setDuration(fadeMs);
   connect(&fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setOpacity(v.toDouble()); });
   connect(&fade_, &QVariantAnimation::finished, this, [this] {

@@ -125,9 +125,9 @@ int TlDeviceRow::arrange(int width, bool apply) const {
         wanted += action->sizeHint().width();
         height = std::max(height, action->sizeHint().height());
       }
-      const double scale = wanted > room && wanted > 0 ? double(room - 8 * int(actions_.size() - 1)) /
-                                                             (wanted - 8 * int(actions_.size() - 1))
-                                                       : 1.0;
+      const double scale = wanted > room && wanted > 0
+                               ? double(room - 8 * int(actions_.size() - 1)) / (wanted - 8 * int(actions_.size() - 1))
+                               : 1.0;
       if (apply) {
         int x = padX + textStart;
         for (QWidget* action : actions_) {

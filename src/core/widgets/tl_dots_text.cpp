@@ -24,7 +24,10 @@ double ease(double x) {
 }  // namespace
 
 TlDotsText::TlDotsText(QString text, QWidget* parent)
-    : KitWidget(parent), text_(std::move(text)), style_(TalvioTypography::body()), loop_(new LoopState(periodMs, this)) {
+    : KitWidget(parent),
+      text_(std::move(text)),
+      style_(TalvioTypography::body()),
+      loop_(new LoopState(periodMs, this)) {
   setLiveRegion(true);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   connect(loop_, &LoopState::ticked, this, qOverload<>(&QWidget::update));

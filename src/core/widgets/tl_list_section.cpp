@@ -21,9 +21,7 @@ class Divider final : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter(this).fillRect(rect(), TalvioColorsContext::colors(this).border);
-  }
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), TalvioColorsContext::colors(this).border); }
 };
 
 }  // namespace

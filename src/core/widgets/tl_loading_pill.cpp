@@ -60,7 +60,8 @@ void TlLoadingPill::paintEvent(QPaintEvent*) {
   const QRectF box = pill.adjusted(0.5, 0.5, -0.5, -0.5);
   painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
   const bool rtl = layoutDirection() == Qt::RightToLeft;
-  const QRectF text = pill.adjusted(rtl ? kPadH : kPadH + kSpinner + kGap, 0, rtl ? -(kPadH + kSpinner + kGap) : -kPadH, 0);
+  const QRectF text =
+      pill.adjusted(rtl ? kPadH : kPadH + kSpinner + kGap, 0, rtl ? -(kPadH + kSpinner + kGap) : -kPadH, 0);
   drawTextLine(painter, text, label_, labelStyle(), c.inkMuted,
                (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
 }

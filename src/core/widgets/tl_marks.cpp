@@ -69,9 +69,7 @@ void TlRadioMark::setSelected(bool selected) {
   update();
 }
 
-int TlRadioMark::side(const QWidget* context) {
-  return context && WidthClassContext::isTwoPane(*context) ? 20 : 22;
-}
+int TlRadioMark::side(const QWidget* context) { return context && WidthClassContext::isTwoPane(*context) ? 20 : 22; }
 
 void TlRadioMark::paint(QPainter& painter, QPointF center, int side, bool selected, const TalvioColors& colors) {
   painter.save();

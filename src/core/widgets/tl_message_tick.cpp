@@ -9,20 +9,28 @@ namespace talvio {
 
 QString tickLabel(TlMessageTick tick) {
   switch (tick) {
-    case TlMessageTick::sending: return QStringLiteral("Sending");
-    case TlMessageTick::sent: return QStringLiteral("Sent");
-    case TlMessageTick::read: return QStringLiteral("Read");
-    case TlMessageTick::failed: return QStringLiteral("Not sent");
+    case TlMessageTick::sending:
+      return QStringLiteral("Sending");
+    case TlMessageTick::sent:
+      return QStringLiteral("Sent");
+    case TlMessageTick::read:
+      return QStringLiteral("Read");
+    case TlMessageTick::failed:
+      return QStringLiteral("Not sent");
   }
   return {};
 }
 
 QString TlMessageTickMark::iconName(TlMessageTick tick) {
   switch (tick) {
-    case TlMessageTick::sending: return {};
-    case TlMessageTick::sent: return QStringLiteral("check");
-    case TlMessageTick::read: return QStringLiteral("checks");
-    case TlMessageTick::failed: return QStringLiteral("alert-circle");
+    case TlMessageTick::sending:
+      return {};
+    case TlMessageTick::sent:
+      return QStringLiteral("check");
+    case TlMessageTick::read:
+      return QStringLiteral("checks");
+    case TlMessageTick::failed:
+      return QStringLiteral("alert-circle");
   }
   return {};
 }

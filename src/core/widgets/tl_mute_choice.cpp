@@ -7,7 +7,6 @@
 #include "core/widgets/tl_opener_notes.h"
 #include "l10n/app_localizations.h"
 
-
 namespace talvio {
 
 QCoro::Task<std::optional<MuteDuration>> showTlMuteChoice(QWidget* opener, QString chatName) {

@@ -60,7 +60,8 @@ TlMuteDialog::TlMuteDialog(const QString& title, MuteDuration initial, QWidget* 
   list->setContentsMargins(16, 4, 16, 8);
   list->setSpacing(0);
   for (MuteDuration value : allMuteDurations) {
-    auto* option = new MuteOption(value, value == initial, [this, value] { choose(value); }, value == initial, page);
+    auto* option = new MuteOption(
+        value, value == initial, [this, value] { choose(value); }, value == initial, page);
     options_.push_back(option);
     list->addWidget(option);
   }

@@ -163,7 +163,8 @@ class TlPeoplePicker::SearchSection final : public QWidget {
 
  private:
   void place() {
-    field_->setGeometry(kSideInset, top_, std::max(0, width() - 2 * kSideInset), textFieldHeight(TlTextFieldSize::medium));
+    field_->setGeometry(kSideInset, top_, std::max(0, width() - 2 * kSideInset),
+                        textFieldHeight(TlTextFieldSize::medium));
   }
 
   TlTextField* field_;
@@ -379,13 +380,13 @@ void TlPeoplePicker::rebuildList(const TlPeoplePickerParams& before) {
                        .onAction = retry()});
       break;
     case TlPeoplePickerView::failed:
-      content = panel(QStringLiteral("peoplePicker.failed"),
-                      {.icon = QStringLiteral("alert-triangle"),
-                       .title = QStringLiteral("People could not be loaded"),
-                       .body = QStringLiteral("Something went wrong. Try again."),
-                       .actionLabel = QStringLiteral("Try again"),
-                       .actionKey = QStringLiteral("peoplePicker.retry"),
-                       .onAction = retry()});
+      content =
+          panel(QStringLiteral("peoplePicker.failed"), {.icon = QStringLiteral("alert-triangle"),
+                                                        .title = QStringLiteral("People could not be loaded"),
+                                                        .body = QStringLiteral("Something went wrong. Try again."),
+                                                        .actionLabel = QStringLiteral("Try again"),
+                                                        .actionKey = QStringLiteral("peoplePicker.retry"),
+                                                        .onAction = retry()});
       break;
   }
   state_ = content;
@@ -397,8 +398,7 @@ void TlPeoplePicker::rebuildFooter(const std::vector<QWidget*>& before) {
   footer_ = nullptr;
   const auto& buttons = params_.footerButtons;
   if (params_.showFooter) {
-    footer_ = new TlPeoplePickerFooter(int(params_.picked.size()), buttons,
-                                       params_.dense, false, layout_);
+    footer_ = new TlPeoplePickerFooter(int(params_.picked.size()), buttons, params_.dense, false, layout_);
     for (QWidget* button : buttons) button->show();
     footer_->show();
   } else {

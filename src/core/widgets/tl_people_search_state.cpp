@@ -86,9 +86,7 @@ class CentredText final : public KitWidget {
 // The column: one container for assistive technology, announced when shown.
 class Column final : public QWidget {
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter(this).fillRect(rect(), TalvioColorsContext::colors(this).surface);
-  }
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), TalvioColorsContext::colors(this).surface); }
   void showEvent(QShowEvent* event) override {
     QWidget::showEvent(event);
     if (!QAccessible::isActive()) return;

@@ -22,8 +22,7 @@ int circleDiameter(TlPersonRowDensity density) {
 
 }  // namespace
 
-TlPeopleSkeleton::TlPeopleSkeleton(TlPersonRowDensity density, QWidget* parent)
-    : KitWidget(parent), density_(density) {
+TlPeopleSkeleton::TlPeopleSkeleton(TlPersonRowDensity density, QWidget* parent) : KitWidget(parent), density_(density) {
   setLiveRegion(true);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
@@ -46,8 +45,7 @@ TlPeopleSkeleton::Row TlPeopleSkeleton::row(int index) const {
   const double column = std::max(0.0, width() - columnX - kInsetH);
   const auto [first, second] = barWidths(index);
   const double barsTop = mid - (kFirstBar + kBarGap + kSecondBar) / 2;
-  Row r{QRectF(kInsetH, mid - d / 2, d, d),
-        QRectF(columnX, barsTop, std::min<double>(first, column), kFirstBar),
+  Row r{QRectF(kInsetH, mid - d / 2, d, d), QRectF(columnX, barsTop, std::min<double>(first, column), kFirstBar),
         QRectF(columnX, barsTop + kFirstBar + kBarGap, std::min<double>(second, column), kSecondBar)};
   if (layoutDirection() == Qt::RightToLeft) {
     for (QRectF* rect : {&r.circle, &r.first, &r.second}) rect->moveLeft(width() - rect->right());

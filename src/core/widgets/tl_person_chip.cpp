@@ -48,9 +48,7 @@ QSize TlPersonChip::sizeHint() const {
   return {width, pillHeight + (touchPadding_ ? 2 * touchExtra : 0)};
 }
 
-QSize TlPersonChip::minimumSizeHint() const {
-  return {kStart + kGap + closeBox + kEnd, sizeHint().height()};
-}
+QSize TlPersonChip::minimumSizeHint() const { return {kStart + kGap + closeBox + kEnd, sizeHint().height()}; }
 
 QString TlPersonChip::accessibleLabel() const { return texts().peoplePickerRemove(name_); }
 
@@ -83,7 +81,8 @@ void TlPersonChip::paintEvent(QPaintEvent*) {
   const QRect iconBox(int(pill.right() + 1) - kEnd - closeBox, int(pill.center().y() - closeBox / 2.0), closeBox,
                       closeBox);
   const auto visual = [this](const QRect& r) { return QRectF(QStyle::visualRect(layoutDirection(), rect(), r)); };
-  const Qt::Alignment align = (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+  const Qt::Alignment align =
+      (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
   drawTextLine(painter, visual(textBox), name_, nameStyle(), ink, align);
   TalvioIcons::paint(painter, visual(iconBox), QStringLiteral("x"), ink, kIcon);
 }

@@ -106,9 +106,12 @@ std::vector<TextSpan> TlPersonRow::highlightSpans(const QString& text, const std
 
 int TlPersonRow::minimumHeight(TlPersonRowDensity density) {
   switch (density) {
-    case TlPersonRowDensity::regular: return 64;
-    case TlPersonRowDensity::dense: return 56;
-    case TlPersonRowDensity::compact: return 48;
+    case TlPersonRowDensity::regular:
+      return 64;
+    case TlPersonRowDensity::dense:
+      return 56;
+    case TlPersonRowDensity::compact:
+      return 48;
   }
   return 64;
 }

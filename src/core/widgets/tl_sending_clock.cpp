@@ -32,9 +32,7 @@ void TlSendingClock::setColor(QColor color) {
   update();
 }
 
-QPointF TlSendingClock::longHand(double v) {
-  return QPointF(12, 12) + turned({0, -5.5}, std::fmod(v * 6, 1.0));
-}
+QPointF TlSendingClock::longHand(double v) { return QPointF(12, 12) + turned({0, -5.5}, std::fmod(v * 6, 1.0)); }
 
 QPointF TlSendingClock::shortHand(double v) { return QPointF(12, 12) + turned({3, 2}, std::fmod(v, 1.0)); }
 

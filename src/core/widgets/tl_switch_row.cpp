@@ -21,7 +21,10 @@ TextBlock laidOut(const QString& text, const TextStyle& style, double width) {
 
 TlSwitchRow::TlSwitchRow(QString title, QString subtitle, bool value, std::function<void(bool)> onChanged,
                          bool dimWhenDisabled, QWidget* parent)
-    : TlTapTarget(parent), title_(std::move(title)), subtitle_(std::move(subtitle)), value_(value),
+    : TlTapTarget(parent),
+      title_(std::move(title)),
+      subtitle_(std::move(subtitle)),
+      value_(value),
       enabled_(bool(onChanged)) {
   mark_ = new TlSwitchMark(value_, enabled_ || !dimWhenDisabled, this);
   mark_->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -34,7 +34,9 @@ class TlText : public KitWidget {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
-  QAccessible::Role accessibleRole() const override { return heading_ ? QAccessible::Heading : QAccessible::StaticText; }
+  QAccessible::Role accessibleRole() const override {
+    return heading_ ? QAccessible::Heading : QAccessible::StaticText;
+  }
   QString accessibleLabel() const override { return text_; }
 
  protected:

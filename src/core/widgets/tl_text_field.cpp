@@ -285,9 +285,7 @@ void TlTextField::changeEvent(QEvent* event) {
   KitWidget::changeEvent(event);
 }
 
-QSize TlTextField::sizeHint() const {
-  return {280, labelBlockHeight() + textFieldHeight(size_) + lineBlockHeight()};
-}
+QSize TlTextField::sizeHint() const { return {280, labelBlockHeight() + textFieldHeight(size_) + lineBlockHeight()}; }
 
 QSize TlTextField::minimumSizeHint() const { return {120, sizeHint().height()}; }
 

@@ -23,8 +23,7 @@ TlThreadSkeleton::TlThreadSkeleton(QString label, bool wide, QWidget* parent)
 
 const std::vector<QSize>& TlThreadSkeleton::shapes(bool wide) {
   static const std::vector<QSize> twoPanes{{260, 44}, {180, 44}, {360, 68}, {300, 96}, {160, 44}, {240, 44}};
-  static const std::vector<QSize> onePane{{220, 44}, {160, 44}, {260, 68}, {240, 96},
-                                          {140, 44}, {200, 44}, {180, 68}};
+  static const std::vector<QSize> onePane{{220, 44}, {160, 44}, {260, 68}, {240, 96}, {140, 44}, {200, 44}, {180, 68}};
   return wide ? twoPanes : onePane;
 }
 

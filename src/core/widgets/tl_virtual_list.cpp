@@ -186,7 +186,8 @@ void TlVirtualList::ensureOffsets() const {
   const size_t n = rows_.size();
   offsets_.resize(n + 1);
   offsets_[0] = 0;
-  for (size_t i = size_t(std::max(validOffsets_, 1)); i <= n; ++i) offsets_[i] = offsets_[i - 1] + heightOf(rows_[i - 1]);
+  for (size_t i = size_t(std::max(validOffsets_, 1)); i <= n; ++i)
+    offsets_[i] = offsets_[i - 1] + heightOf(rows_[i - 1]);
   validOffsets_ = int(n + 1);
 }
 

@@ -218,6 +218,7 @@ function createControlRouter(store, realtime) {
       count: nonNegativeInt(b, 'count', 0),
       senderId: optionalString(b, 'senderId'),
       deleted: b.deleted,
+      type: optionalString(b, 'type'),
     });
   });
   router.add('GET', '/control/messages/sent', (ctx) => messages.sentClientIds(store, ctx.query.chatId));

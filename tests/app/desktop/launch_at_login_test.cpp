@@ -40,7 +40,8 @@ TEST(LaunchAtLogin, AProgramPathCannotAddArgumentsOrFieldCodes) {
   NativeLaunchAtLoginService service(QStringLiteral("/home/a b/\"x\" $HOME `id` 100%/talvio"), config.path());
   ASSERT_TRUE(waitForTask(service.setEnabled(true)));
   const QString entry = readAll(service.entryPath());
-  EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=\"/home/a b/\\\\\"x\\\\\" \\\\$HOME \\\\`id\\\\` 100%%/talvio\"\n")))
+  EXPECT_TRUE(
+      entry.contains(QStringLiteral("\nExec=\"/home/a b/\\\\\"x\\\\\" \\\\$HOME \\\\`id\\\\` 100%%/talvio\"\n")))
       << entry.toStdString();
   EXPECT_EQ(entry.count(QLatin1Char('\n')), 7) << "one line per key, nothing slipped in";
 }

@@ -55,8 +55,8 @@ TEST(TrayMenu, SignedOutOffersOpeningAndQuittingOnly) {
 TEST(TrayMenu, SignedInShowsWhoAndTheConnectionWithTheUnreadCount) {
   const TrayMenu menu = buildTrayMenu(texts(), signedIn());
   EXPECT_EQ(menu.tooltip, QStringLiteral("Talvio · 3 unread"));
-  EXPECT_EQ(labels(menu.entries).mid(0, 5), (QStringList{"Dara Sok", "Connected · 3 unread", "---", "Open Talvio",
-                                                         "Mute notifications"}));
+  EXPECT_EQ(labels(menu.entries).mid(0, 5),
+            (QStringList{"Dara Sok", "Connected · 3 unread", "---", "Open Talvio", "Mute notifications"}));
   EXPECT_FALSE(itemAt(menu, 0).enabled);
   // Not muted: no box checked, nothing to unmute.
   const auto& submenu = *itemAt(menu, 4).submenu;
@@ -71,8 +71,7 @@ TEST(TrayMenu, InputsChangeTheLinesTheyOwn) {
     std::function<void(const TrayMenu&)> expect;
   };
   const std::vector<Case> cases{
-      {"an empty profile name adds no line",
-       [](TrayMenuState& s) { s.profileName = QString(); },
+      {"an empty profile name adds no line", [](TrayMenuState& s) { s.profileName = QString(); },
        [](const TrayMenu& m) { EXPECT_EQ(itemAt(m, 0).label, QStringLiteral("Connected · 3 unread")); }},
       {"offline without unread",
        [](TrayMenuState& s) {
@@ -88,8 +87,7 @@ TEST(TrayMenu, InputsChangeTheLinesTheyOwn) {
       {"a call names the peer whatever the unread count",
        [](TrayMenuState& s) { s.callPeerName = QStringLiteral("Vanna"); },
        [](const TrayMenu& m) { EXPECT_EQ(m.tooltip, QStringLiteral("On a call with Vanna")); }},
-      {"muted for 8 hours",
-       [](TrayMenuState& s) { s.mute = TrayMute{TrayMuteChoice::eightHours}; },
+      {"muted for 8 hours", [](TrayMenuState& s) { s.mute = TrayMute{TrayMuteChoice::eightHours}; },
        [](const TrayMenu& m) {
          const auto& sub = *itemAt(m, 4).submenu;
          EXPECT_EQ(std::get<TrayMenuItem>(sub[1]).checked, true);
@@ -155,8 +153,8 @@ TEST(NativeSystemTray, MakesNoIconWhereTheDesktopHasNoTray) {
 }
 
 TEST(AppBadge, LabelsCapAtTheMaximum) {
-  const std::vector<std::pair<int, QString>> cases{
-      {-3, ""}, {0, ""}, {1, "1"}, {99, "99"}, {100, "99+"}, {5000, "99+"}};
+  const std::vector<std::pair<int, QString>> cases{{-3, ""},   {0, ""},      {1, "1"},
+                                                   {99, "99"}, {100, "99+"}, {5000, "99+"}};
   for (const auto& [count, label] : cases) EXPECT_EQ(badgeLabel(count, 99), label) << count;
 }
 

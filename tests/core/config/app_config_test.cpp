@@ -80,17 +80,22 @@ TEST(AppConfigTest, ResolvesOrRefusesWithTheFirstProblem) {
       {"URL host in capitals selects its environment",
        {"api", "production", withUpperCaseHost(kProduction), ""},
        AppConfig{Backend::api, withUpperCaseHost(kProduction), AppEnvironment::production}},
-      {"URL scheme in capitals", {"api", "staging", withScheme(kStaging, "HTTPS"), ""},
+      {"URL scheme in capitals",
+       {"api", "staging", withScheme(kStaging, "HTTPS"), ""},
        AppConfig{Backend::api, withScheme(kStaging, "HTTPS"), AppEnvironment::staging}},
 
-      {"empty backend", {"", "production", kProduction, ""},
+      {"empty backend",
+       {"", "production", kProduction, ""},
        QStringLiteral("This release build has an unknown BACKEND \"\". Use BACKEND=api or BACKEND=fake.")},
-      {"unknown backend wins over every later problem", {" graphql ", "qa", "ftp://x", ""},
+      {"unknown backend wins over every later problem",
+       {" graphql ", "qa", "ftp://x", ""},
        QStringLiteral("This release build has an unknown BACKEND \" graphql \". Use BACKEND=api or BACKEND=fake.")},
-      {"fake backend", {"fake", "production", kProduction, ""},
+      {"fake backend",
+       {"fake", "production", kProduction, ""},
        QStringLiteral("This release build has no fake backend: BACKEND must be exactly \"fake\" for a demo build "
                       "(it was \"fake\").")},
-      {"fake backend as written", {" Fake ", "", "", ""},
+      {"fake backend as written",
+       {" Fake ", "", "", ""},
        QStringLiteral("This release build has no fake backend: BACKEND must be exactly \"fake\" for a demo build "
                       "(it was \" Fake \").")},
 
@@ -104,14 +109,16 @@ TEST(AppConfigTest, ResolvesOrRefusesWithTheFirstProblem) {
       {"APP_ENV of spaces is none", {"api", "   ", kStaging, ""}, noAppEnv},
       {"unknown APP_ENV", {"api", "qa", kProduction, ""}, unknownAppEnv},
       {"unknown APP_ENV before a later-list problem", {"api", "qa", foreignUrl, ""}, unknownAppEnv},
-      {"empty URL is the staging API", {"api", "production", "", ""},
-       mustNotUse("production", "staging", kStaging)},
-      {"staging app on the production API", {"api", "staging", kProduction, ""},
+      {"empty URL is the staging API", {"api", "production", "", ""}, mustNotUse("production", "staging", kStaging)},
+      {"staging app on the production API",
+       {"api", "staging", kProduction, ""},
        mustNotUse("staging", "production", kProduction)},
-      {"production app on plain http", {"api", "production", withScheme(kProduction, "http"), ""},
+      {"production app on plain http",
+       {"api", "production", withScheme(kProduction, "http"), ""},
        mustUse("production", kProduction, withScheme(kProduction, "http"))},
       {"staging app on a foreign host", {"api", "staging", foreignUrl, ""}, mustUse("staging", kStaging, foreignUrl)},
-      {"wrong environment wins over plain http", {"api", "staging", withScheme(kProduction, "http"), ""},
+      {"wrong environment wins over plain http",
+       {"api", "staging", withScheme(kProduction, "http"), ""},
        mustNotUse("staging", "production", withScheme(kProduction, "http"))},
   };
 
@@ -126,8 +133,8 @@ TEST(AppConfigTest, ResolvesOrRefusesWithTheFirstProblem) {
     }
     if (const auto* config = std::get_if<AppConfig>(&actual)) {
       ASSERT_TRUE(std::holds_alternative<AppConfig>(c.expected))
-          << "resolved to " << config->toString().toStdString() << ", expected: "
-          << std::get<QString>(c.expected).toStdString();
+          << "resolved to " << config->toString().toStdString()
+          << ", expected: " << std::get<QString>(c.expected).toStdString();
       EXPECT_EQ(*config, std::get<AppConfig>(c.expected))
           << config->toString().toStdString() << " " << config->apiBaseUrl.toStdString();
     } else {

@@ -129,7 +129,8 @@ TEST_F(InstallGuardTest, AFailedLookupIsUnknownAndWritesNothing) {
     SCOPED_TRACE(c.name);
     logs_.clear();
     EXPECT_EQ(waitForTask(c.guard.run()), InstallCheck::unknown);
-    const auto lines = logs_.matching(kInstall, LogLevel::warning, QStringLiteral("could not look for the install marker: "));
+    const auto lines =
+        logs_.matching(kInstall, LogLevel::warning, QStringLiteral("could not look for the install marker: "));
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].message.contains(c.errorType)) << lines[0].message.toStdString();
     EXPECT_TRUE(logs_.nowhereContains(root_.path()));
@@ -165,8 +166,8 @@ TEST_F(InstallGuardTest, TheWipeEndsAStoredSessionFirstThenDeletesEveryKeyInOrde
   EXPECT_EQ(store_->calls().size(), 17);
   EXPECT_TRUE(store_->entries().isEmpty());
   EXPECT_EQ(contentOf(marker()), QStringLiteral("1"));
-  EXPECT_TRUE(logs_.contains(kInstall, LogLevel::info,
-                             QStringLiteral("new installation: deleting what a previous one left")));
+  EXPECT_TRUE(
+      logs_.contains(kInstall, LogLevel::info, QStringLiteral("new installation: deleting what a previous one left")));
   EXPECT_TRUE(logs_.matching(kInstall, LogLevel::warning).isEmpty());
 }
 
@@ -209,10 +210,8 @@ TEST_F(InstallGuardTest, AFailingSessionLookupOrSignOutIsLoggedAndTheWipeGoesOn)
     QString logLine;
   };
   const Case cases[] = {
-      {"lookup fails", true, false,
-       QStringLiteral("could not look for a session: talvio::SecureStoreException")},
-      {"sign-out fails", false, true,
-       QStringLiteral("previous session not ended on the server: std::runtime_error")},
+      {"lookup fails", true, false, QStringLiteral("could not look for a session: talvio::SecureStoreException")},
+      {"sign-out fails", false, true, QStringLiteral("previous session not ended on the server: std::runtime_error")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -254,8 +253,9 @@ TEST_F(InstallGuardTest, TheLeftoverSessionGetsThreeSecondsThenTheWipeGoesOn) {
   ASSERT_TRUE(running.isReady());
   EXPECT_EQ(waitForTask(std::move(running)), InstallCheck::fresh);
   EXPECT_EQ(store_->deletedKeys(), allKeys());
-  EXPECT_TRUE(logs_.contains(kInstall, LogLevel::warning,
-                             QStringLiteral("previous session not ended on the server: talvio::LeftoverSessionTimeout")));
+  EXPECT_TRUE(
+      logs_.contains(kInstall, LogLevel::warning,
+                     QStringLiteral("previous session not ended on the server: talvio::LeftoverSessionTimeout")));
 
   // The abandoned sign-out still runs to its end; its late failure goes nowhere.
   logs_.clear();
@@ -286,21 +286,23 @@ SignOutRecord& signOutRecord() {
   return record;
 }
 
-const Provider<LeftoverSessionSignOut> fakeSignOutProvider{
-    QStringLiteral("fakeSignOutProvider"), [](Ref& ref) -> LeftoverSessionSignOut {
-      auto& record = signOutRecord();
-      record.configuration = ref.watch(appConfigProvider);
-      record.store = ref.watch(secureStoreProvider);
-      ref.onDispose([] { signOutRecord().disposed = true; });
-      if (record.mode == SignOutRecord::Mode::failToStart) throw std::invalid_argument("no repository");
-      return []() -> QCoro::Task<> {
-        co_await delayFor(1ms);
-        auto& record = signOutRecord();
-        record.disposedBeforeSignOutEnded = record.disposed;
-        record.signOutEnded = true;
-        if (record.mode == SignOutRecord::Mode::fail) throw std::runtime_error("HTTP 500");
-      };
-    }};
+const Provider<LeftoverSessionSignOut> fakeSignOutProvider{QStringLiteral("fakeSignOutProvider"),
+                                                           [](Ref& ref) -> LeftoverSessionSignOut {
+                                                             auto& record = signOutRecord();
+                                                             record.configuration = ref.watch(appConfigProvider);
+                                                             record.store = ref.watch(secureStoreProvider);
+                                                             ref.onDispose([] { signOutRecord().disposed = true; });
+                                                             if (record.mode == SignOutRecord::Mode::failToStart)
+                                                               throw std::invalid_argument("no repository");
+                                                             return []() -> QCoro::Task<> {
+                                                               co_await delayFor(1ms);
+                                                               auto& record = signOutRecord();
+                                                               record.disposedBeforeSignOutEnded = record.disposed;
+                                                               record.signOutEnded = true;
+                                                               if (record.mode == SignOutRecord::Mode::fail)
+                                                                 throw std::runtime_error("HTTP 500");
+                                                             };
+                                                           }};
 
 TEST(InstallLeftoverSession, SignsOutInASeparateContainerDisposedWhenTheSignOutEnds) {
   const auto configuration = AppConfig::fromEnvironment();

@@ -23,10 +23,13 @@ TEST(ChangeSetTest, ChangesOfOneRowFoldIntoTheirNetEffect) {
   const QList<Case> cases{
       {"inserted then updated", {row("m", K::inserted, a), row("m", K::updated, a)}, row("m", K::inserted, a)},
       {"inserted then removed", {row("m", K::inserted, a), row("m", K::removed, a)}, std::nullopt},
-      {"removed then inserted (a replace)", {row("m", K::removed, a), row("m", K::inserted, a)}, row("m", K::updated, a)},
+      {"removed then inserted (a replace)",
+       {row("m", K::removed, a), row("m", K::inserted, a)},
+       row("m", K::updated, a)},
       {"updated then removed", {row("m", K::updated, b, a), row("m", K::removed, b)}, row("m", K::removed, a)},
       {"moved and moved back", {row("m", K::updated, b, a), row("m", K::updated, a, b)}, row("m", K::updated, a)},
-      {"moved twice", {row("m", K::updated, b, a), row("m", K::updated, QStringLiteral("C"), b)},
+      {"moved twice",
+       {row("m", K::updated, b, a), row("m", K::updated, QStringLiteral("C"), b)},
        row("m", K::updated, QStringLiteral("C"), a)},
   };
   for (const Case& test : cases) {

@@ -9,14 +9,12 @@ namespace {
 class OpeningTest : public StoreTest {
  public:
   void writeRow(TalvioDatabase& db) {
-    resultOf(db.executor().run([](SqlConnection& c) {
-      c.execute(QStringLiteral("INSERT INTO sync_cursors VALUES ('c1', 1, NULL)"));
-    }));
+    resultOf(db.executor().run(
+        [](SqlConnection& c) { c.execute(QStringLiteral("INSERT INTO sync_cursors VALUES ('c1', 1, NULL)")); }));
   }
   std::size_t rowCount(TalvioDatabase& db) {
-    return resultOf(db.executor().run([](SqlConnection& c) {
-      return c.select(QStringLiteral("SELECT * FROM sync_cursors")).size();
-    }));
+    return resultOf(db.executor().run(
+        [](SqlConnection& c) { return c.select(QStringLiteral("SELECT * FROM sync_cursors")).size(); }));
   }
   void touch(const QString& file, const QByteArray& content) {
     QFile out(file);
@@ -28,8 +26,9 @@ class OpeningTest : public StoreTest {
 TEST(DatabaseKey, ValidOnlyAsSixtyFourLowerCaseHexDigits) {
   const QString good(64, QLatin1Char('a'));
   EXPECT_TRUE(isValidDatabaseKey(good));
-  for (const QString& bad : {QString(63, QLatin1Char('a')), QString(65, QLatin1Char('a')), QString(64, QLatin1Char('A')),
-                             good + QLatin1Char('\n'), QString(64, QLatin1Char('g')), QString()}) {
+  for (const QString& bad :
+       {QString(63, QLatin1Char('a')), QString(65, QLatin1Char('a')), QString(64, QLatin1Char('A')),
+        good + QLatin1Char('\n'), QString(64, QLatin1Char('g')), QString()}) {
     EXPECT_FALSE(isValidDatabaseKey(bad)) << bad.toStdString();
   }
 }

@@ -45,9 +45,7 @@ class LocalDataWiperTest : public StoreTest {
     StoreTest::TearDown();
   }
 
-  std::shared_ptr<TalvioDatabase> database() {
-    return resultOf(container_->read(talvioDatabaseProvider.future()));
-  }
+  std::shared_ptr<TalvioDatabase> database() { return resultOf(container_->read(talvioDatabaseProvider.future())); }
   void writeRow() {
     resultOf(database()->executor().run(
         [](SqlConnection& c) { c.execute(QStringLiteral("INSERT INTO sync_cursors VALUES ('c1', 1, NULL)")); }));
@@ -77,9 +75,9 @@ TEST_F(LocalDataWiperTest, DeletesTheKeysThenLeavesAnEmptyStoreUnreadableWithThe
             (QStringList{QStringLiteral("talvio.db_key.v1"), QStringLiteral("talvio.app_lock.v1"),
                          QStringLiteral("talvio.app_lock_attempts.v1")}));
   EXPECT_TRUE(log.matching(QStringLiteral("talvio.local_data"), LogLevel::warning).isEmpty());
-  EXPECT_EQ(calls_, (QStringList{QStringLiteral("recents"), QStringLiteral("notifications"),
-                                 QStringLiteral("memory cache"), QStringLiteral("recordings"),
-                                 QStringLiteral("per-user state")}));
+  EXPECT_EQ(calls_,
+            (QStringList{QStringLiteral("recents"), QStringLiteral("notifications"), QStringLiteral("memory cache"),
+                         QStringLiteral("recordings"), QStringLiteral("per-user state")}));
   EXPECT_FALSE(slowStepDone_);  // the wipe did not wait for it
 
   EXPECT_EQ(rowCount(), 0u);

@@ -96,8 +96,8 @@ TEST_F(MigrationTest, AnUpgradeThatFailsHalfwayLeavesTheOldFileAndSucceedsNextTi
   {
     auto db = raw(key());
     EXPECT_EQ(db->userVersion(), 2);
-    EXPECT_TRUE(db->select(QStringLiteral("SELECT 1 FROM pragma_table_info('cached_messages') WHERE name = 'seq'"))
-                    .empty());
+    EXPECT_TRUE(
+        db->select(QStringLiteral("SELECT 1 FROM pragma_table_info('cached_messages') WHERE name = 'seq'")).empty());
     EXPECT_TRUE(db->select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sync_cursors'")).empty());
     db->execute(QStringLiteral("DELETE FROM cached_messages WHERE client_id = 'bad'"));
   }

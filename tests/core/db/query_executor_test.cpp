@@ -20,9 +20,8 @@ TEST_F(QueryExecutorTest, WatchEmitsTheCurrentResultThenOncePerRealChange) {
     return c.select(QStringLiteral("SELECT chat_id FROM sync_cursors WHERE since_ms > 0")).size();
   };
   QList<std::size_t> seen;
-  Subscription sub = executor().watch({QStringLiteral("sync_cursors")}, count).listen([&](std::size_t n) {
-    seen.append(n);
-  });
+  Subscription sub =
+      executor().watch({QStringLiteral("sync_cursors")}, count).listen([&](std::size_t n) { seen.append(n); });
   ASSERT_TRUE(processEventsUntil([&] { return seen.size() == 1; }));
 
   write(QStringLiteral("INSERT INTO sync_cursors VALUES ('a', 1, NULL)"));
@@ -43,19 +42,19 @@ TEST_F(QueryExecutorTest, WatchEmitsTheCurrentResultThenOncePerRealChange) {
 
 TEST_F(QueryExecutorTest, AFailedTransactionWritesNothingAndWakesNoWatcher) {
   int emissions = 0;
-  Subscription sub = executor()
-                         .watch({QStringLiteral("sync_cursors")},
-                                [](SqlConnection& c) { return c.select(QStringLiteral("SELECT * FROM sync_cursors")).size(); })
-                         .listen([&](std::size_t) { ++emissions; });
+  Subscription sub =
+      executor()
+          .watch({QStringLiteral("sync_cursors")},
+                 [](SqlConnection& c) { return c.select(QStringLiteral("SELECT * FROM sync_cursors")).size(); })
+          .listen([&](std::size_t) { ++emissions; });
   ASSERT_TRUE(processEventsUntil([&] { return emissions == 1; }));
   EXPECT_THROW(resultOf(executor().transaction([](SqlConnection& c) {
                  c.execute(QStringLiteral("INSERT INTO sync_cursors VALUES ('a', 1, NULL)"));
                  c.execute(QStringLiteral("INSERT INTO sync_cursors VALUES ('a', 2, NULL)"));  // duplicate key
                })),
                DatabaseException);
-  EXPECT_EQ(resultOf(executor().run([](SqlConnection& c) {
-              return c.select(QStringLiteral("SELECT * FROM sync_cursors")).size();
-            })),
+  EXPECT_EQ(resultOf(executor().run(
+                [](SqlConnection& c) { return c.select(QStringLiteral("SELECT * FROM sync_cursors")).size(); })),
             0u);
   processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
   EXPECT_EQ(emissions, 1);
@@ -66,9 +65,8 @@ TEST_F(QueryExecutorTest, ValuesAreBoundNeverSpliced) {
   resultOf(executor().run([hostile](SqlConnection& c) {
     c.execute(QStringLiteral("INSERT INTO sync_cursors VALUES (?, 1, ?)"), {hostile, hostile});
   }));
-  const auto rows = resultOf(executor().run([](SqlConnection& c) {
-    return c.select(QStringLiteral("SELECT after_id FROM sync_cursors"));
-  }));
+  const auto rows = resultOf(
+      executor().run([](SqlConnection& c) { return c.select(QStringLiteral("SELECT after_id FROM sync_cursors")); }));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows.front().text(QStringLiteral("after_id")), hostile);
 }

@@ -19,7 +19,7 @@ namespace talvio {
 
 // A real encrypted store in a temporary folder, with its key in an in-memory secure store.
 class StoreTest : public ::testing::Test {
-public:
+ public:
   void TearDown() override;
 
   QString directory() const { return dir_.path(); }
@@ -84,6 +84,5 @@ inline QStringList schemaObjects(SqlConnection& db) {
   }
   return names;
 }
-
 
 }  // namespace talvio

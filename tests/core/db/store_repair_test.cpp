@@ -25,8 +25,9 @@ class StoreRepairTest : public StoreTest {
   void SetUp() override {
     container_ = std::make_unique<ProviderContainer>(std::vector<Override>{
         secureStoreProvider.overrideWithValue(store_), databaseDirectoryProvider.overrideWithValue(directory())});
-    notices_ = container_->read(storeRepairProvider)->notices().listen(
-        [this](const StoreRepaired& notice) { told_.push_back(notice); });
+    notices_ = container_->read(storeRepairProvider)->notices().listen([this](const StoreRepaired& notice) {
+      told_.push_back(notice);
+    });
   }
   void TearDown() override {
     notices_.cancel();
@@ -107,15 +108,19 @@ TEST_F(StoreRepairTest, ADamagedPageFoundByAReadRebuildsTheStoreOnce) {
   auto damaged = database();
   EXPECT_EQ(unsent(*damaged), 2);  // the opening reads only the first pages
   // Two reads meet the damage; the store is rebuilt once.
-  auto first = damaged->executor().run([](SqlConnection& c) { return c.select(QStringLiteral("SELECT * FROM cached_messages")).size(); });
-  auto second = damaged->executor().run([](SqlConnection& c) { return c.select(QStringLiteral("SELECT * FROM cached_messages")).size(); });
+  auto first = damaged->executor().run(
+      [](SqlConnection& c) { return c.select(QStringLiteral("SELECT * FROM cached_messages")).size(); });
+  auto second = damaged->executor().run(
+      [](SqlConnection& c) { return c.select(QStringLiteral("SELECT * FROM cached_messages")).size(); });
   EXPECT_THROW(resultOf(std::move(first)), DatabaseException);
   EXPECT_ANY_THROW(resultOf(std::move(second)));
 
   auto healed = database();
   EXPECT_NE(healed, damaged);
   EXPECT_EQ(unsent(*healed), 2);
-  EXPECT_EQ(count(*healed, QStringLiteral("SELECT count(*) FROM cached_messages WHERE body = 'a very private unsent text'")), 2);
+  EXPECT_EQ(
+      count(*healed, QStringLiteral("SELECT count(*) FROM cached_messages WHERE body = 'a very private unsent text'")),
+      2);
   EXPECT_EQ(received(*healed), 0);
   EXPECT_EQ(told_.size(), 1u);
   // The rebuilt store reads whole, and stays as it is at the next opening.
@@ -129,9 +134,8 @@ TEST_F(StoreRepairTest, TheStoreIsTheUsersAlone) {
   fs::permissions(directory().toStdString(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                                  fs::perms::others_read | fs::perms::others_exec);
   auto db = database();
-  resultOf(db->executor().run([](SqlConnection& c) {
-    c.execute(QStringLiteral("INSERT INTO sync_cursors VALUES ('c1', 1, NULL)"));
-  }));
+  resultOf(db->executor().run(
+      [](SqlConnection& c) { c.execute(QStringLiteral("INSERT INTO sync_cursors VALUES ('c1', 1, NULL)")); }));
   const auto modeOf = [](const QString& file) { return fs::status(file.toStdString()).permissions(); };
   EXPECT_EQ(modeOf(directory()), fs::perms::owner_all);
   for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {

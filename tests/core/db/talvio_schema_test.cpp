@@ -7,20 +7,19 @@
 namespace talvio {
 namespace {
 
-const QStringList kAllObjects{
-    QStringLiteral("cached_chats"),
-    QStringLiteral("cached_group_members"),
-    QStringLiteral("cached_messages"),
-    QStringLiteral("cached_messages_by_chat"),
-    QStringLiteral("cached_messages_by_seq"),
-    QStringLiteral("cached_messages_fts_delete"),
-    QStringLiteral("cached_messages_fts_insert"),
-    QStringLiteral("cached_messages_fts_update"),
-    QStringLiteral("cached_people"),
-    QStringLiteral("cached_pins"),
-    QStringLiteral("message_fts"),
-    QStringLiteral("outbox"),
-    QStringLiteral("sync_cursors")};
+const QStringList kAllObjects{QStringLiteral("cached_chats"),
+                              QStringLiteral("cached_group_members"),
+                              QStringLiteral("cached_messages"),
+                              QStringLiteral("cached_messages_by_chat"),
+                              QStringLiteral("cached_messages_by_seq"),
+                              QStringLiteral("cached_messages_fts_delete"),
+                              QStringLiteral("cached_messages_fts_insert"),
+                              QStringLiteral("cached_messages_fts_update"),
+                              QStringLiteral("cached_people"),
+                              QStringLiteral("cached_pins"),
+                              QStringLiteral("message_fts"),
+                              QStringLiteral("outbox"),
+                              QStringLiteral("sync_cursors")};
 
 // Inserts a message row through its companion, as the DAOs do.
 void insertMessage(SqlConnection& db, const QString& clientId, std::optional<QString> serverId,
@@ -93,9 +92,9 @@ TEST_F(SchemaTest, ConstraintsOfTheTables) {
     EXPECT_THROW(c.execute(QStringLiteral("INSERT INTO cached_chats VALUES ('x', 2, 0, '{}')")), DatabaseException);
 
     // attempts defaults to 0; created_at_ms is required before any SQL runs.
-    insertColumns(c, outboxTable(),
-                  OutboxCompanion::insert(QStringLiteral("m"), QStringLiteral("c1"), QStringLiteral("{}"), 5)
-                      .toColumns());
+    insertColumns(
+        c, outboxTable(),
+        OutboxCompanion::insert(QStringLiteral("m"), QStringLiteral("c1"), QStringLiteral("{}"), 5).toColumns());
     const OutboxEntry entry = OutboxEntry::read(c.select(QStringLiteral("SELECT * FROM outbox")).front());
     EXPECT_EQ(entry.attempts, 0);
     EXPECT_EQ(entry.lastError, std::nullopt);

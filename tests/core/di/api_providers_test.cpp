@@ -34,8 +34,7 @@ class ApiProvidersTest : public ::testing::Test {
       appConfigProvider.overrideWithValue(
           AppConfig{Backend::api, QStringLiteral("https://localhost:1"), AppEnvironment::staging}),
       secureStoreProvider.overrideWithValue(std::make_shared<InMemorySecureStore>()),
-      apiConnectionMonitorProvider.overrideWithValue(monitor),
-      appLifecycleProvider.overrideWithValue(lifecycle)});
+      apiConnectionMonitorProvider.overrideWithValue(monitor), appLifecycleProvider.overrideWithValue(lifecycle)});
 };
 
 TEST_F(ApiProvidersTest, OneClientBuiltWithItsServices) {

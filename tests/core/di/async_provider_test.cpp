@@ -24,7 +24,8 @@ TEST(FutureProvider, LoadsThenHoldsDataOrTheTaskError) {
   const FutureProvider<int> number{"number", [&](Ref&) { return loads.load(); }};
   ProviderContainer container({}, noRetry);
   std::vector<AsyncValue<int>> seen;
-  auto subscription = container.listen(number, [&](const AsyncValue<int>& value) { seen.push_back(value); }, true);
+  auto subscription = container.listen(
+      number, [&](const AsyncValue<int>& value) { seen.push_back(value); }, true);
   loads.succeed(42);
   container.invalidate(number);
   loads.fail(formatError());
@@ -56,10 +57,11 @@ TEST(FutureProvider, FailingLoadIsRetriedOnTheDefaultScheduleAtMostTenTimes) {
   FakeTime time;
   std::vector<std::chrono::milliseconds> startedAt;
   auto start = time->monotonicNow();
-  const FutureProvider<int> chats{"chats", [&](Ref&) -> QCoro::Task<int> {
-    startedAt.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(time->monotonicNow() - start));
-    throw std::runtime_error("bad format");
-  }};
+  const FutureProvider<int> chats{
+      "chats", [&](Ref&) -> QCoro::Task<int> {
+        startedAt.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(time->monotonicNow() - start));
+        throw std::runtime_error("bad format");
+      }};
   ProviderContainer container;
   auto subscription = container.listen(chats, [](const AsyncValue<int>&) {});
   time.advance(60s);
@@ -128,11 +130,11 @@ TEST(FutureProvider, SuccessResetsTheRetryCount) {
   FakeTime time;
   PendingLoads<int> loads;
   std::vector<int> counts;
-  const FutureProvider<int> feed{"feed", [&](Ref&) { return loads.load(); },
-                                 {.retry = [&](int count, std::exception_ptr error) {
-                                   counts.push_back(count);
-                                   return defaultRetryRule(count, error);
-                                 }}};
+  const FutureProvider<int> feed{
+      "feed", [&](Ref&) { return loads.load(); }, {.retry = [&](int count, std::exception_ptr error) {
+        counts.push_back(count);
+        return defaultRetryRule(count, error);
+      }}};
   ProviderContainer container;
   auto subscription = container.listen(feed, [](const AsyncValue<int>&) {});
   loads.fail(formatError());
@@ -179,7 +181,8 @@ TEST(FutureProvider, WatcherSeesLoadingThenData) {
                                    }};
   ProviderContainer container;
   std::vector<QString> seen;
-  auto subscription = container.listen(greeting, [&](const QString& text) { seen.push_back(text); }, true);
+  auto subscription = container.listen(
+      greeting, [&](const QString& text) { seen.push_back(text); }, true);
   loads.succeed(QStringLiteral("Ann"));
   EXPECT_THAT(seen, ElementsAre(QStringLiteral("..."), QStringLiteral("Hi Ann")));
 }
@@ -249,7 +252,8 @@ TEST(StreamProvider, HoldsTheLatestEventAndCancelsTheStreamOnDisposal) {
   ProviderContainer container({}, noRetry);
   std::vector<AsyncValue<int>> seen;
   {
-    auto subscription = container.listen(latest, [&](const AsyncValue<int>& value) { seen.push_back(value); }, true);
+    auto subscription = container.listen(
+        latest, [&](const AsyncValue<int>& value) { seen.push_back(value); }, true);
     source.add(1);
     source.addError(formatError());
     source.add(2);

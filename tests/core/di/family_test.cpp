@@ -64,7 +64,9 @@ TEST(Family, MembersTakeTheFamilyOptions) {
                                   },
                                   {.autoDispose = true}};
   ProviderContainer container;
-  { auto subscription = container.listen(presence(1), [](int) {}); }
+  {
+    auto subscription = container.listen(presence(1), [](int) {});
+  }
   finishEventLoopTurn();
   EXPECT_EQ(disposed, 1);
   EXPECT_FALSE(container.exists(presence(1)));
@@ -91,8 +93,7 @@ TEST(Family, OverridesApplyToAllMembersOrToOne) {
 }
 
 TEST(FutureFamily, MembersLoadByArgument) {
-  const FutureFamily<int, int> square{"squareProvider",
-                                      [](Ref&, const int& n) -> QCoro::Task<int> { co_return n * n; }};
+  const FutureFamily<int, int> square{"squareProvider", [](Ref&, const int& n) -> QCoro::Task<int> { co_return n* n; }};
   ProviderContainer container;
   EXPECT_EQ(container.read(square(4)).value(), 16);
 }

@@ -12,8 +12,8 @@ namespace talvio {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using testing::finishEventLoopTurn;
+using ::testing::HasSubstr;
 using testing::Journal;
 
 class Counter : public Notifier<int> {
@@ -80,16 +80,22 @@ TEST(ProviderContainer, AutoDisposeChainGoesTogetherButKeptAliveDependencyStays)
   int baseBuilds = 0;
   int midBuilds = 0;
   auto base = countingProvider("base", journal, baseBuilds);
-  auto mid = Provider<int>("mid", [&](Ref& ref) {
-    ref.onDispose([&] { journal.add("dispose mid"); });
-    return ref.watch(base) + 100 * ++midBuilds;
-  }, {.autoDispose = true});
-  auto top = Provider<int>("top", [&](Ref& ref) {
-    ref.onDispose([&] { journal.add("dispose top"); });
-    return ref.watch(mid);
-  }, {.autoDispose = true});
+  auto mid = Provider<int>("mid",
+                           [&](Ref& ref) {
+                             ref.onDispose([&] { journal.add("dispose mid"); });
+                             return ref.watch(base) + 100 * ++midBuilds;
+                           },
+                           {.autoDispose = true});
+  auto top = Provider<int>("top",
+                           [&](Ref& ref) {
+                             ref.onDispose([&] { journal.add("dispose top"); });
+                             return ref.watch(mid);
+                           },
+                           {.autoDispose = true});
   ProviderContainer container;
-  { auto subscription = container.listen(top, [](int) {}); }
+  {
+    auto subscription = container.listen(top, [](int) {});
+  }
   finishEventLoopTurn();
   EXPECT_THAT(journal.take(), ElementsAre("build base", "dispose top", "dispose mid"));
   EXPECT_TRUE(container.exists(base));
@@ -117,9 +123,8 @@ TEST(ProviderContainer, InvalidationDisposesWatchersFirstAndRebuildsOnlyListened
   ProviderContainer container;
   EXPECT_EQ(container.read(idle), 11);
   std::vector<std::pair<std::optional<int>, int>> seen;
-  auto subscription = container.listen(shown, [&](const std::optional<int>& previous, int next) {
-    seen.emplace_back(previous, next);
-  });
+  auto subscription =
+      container.listen(shown, [&](const std::optional<int>& previous, int next) { seen.emplace_back(previous, next); });
   journal.take();
 
   container.invalidate(config);
@@ -135,9 +140,18 @@ TEST(ProviderContainer, InvalidationDisposesWatchersFirstAndRebuildsOnlyListened
 TEST(ProviderContainer, DiamondDependentIsRebuiltOncePerChange) {
   std::map<std::string, int> builds;
   const NotifierProvider<Counter> source{"source"};
-  auto left = Provider<int>("left", [&](Ref& ref) { ++builds["left"]; return ref.watch(source) + 1; });
-  auto right = Provider<int>("right", [&](Ref& ref) { ++builds["right"]; return ref.watch(source) * 2; });
-  auto bottom = Provider<int>("bottom", [&](Ref& ref) { ++builds["bottom"]; return ref.watch(left) + ref.watch(right); });
+  auto left = Provider<int>("left", [&](Ref& ref) {
+    ++builds["left"];
+    return ref.watch(source) + 1;
+  });
+  auto right = Provider<int>("right", [&](Ref& ref) {
+    ++builds["right"];
+    return ref.watch(source) * 2;
+  });
+  auto bottom = Provider<int>("bottom", [&](Ref& ref) {
+    ++builds["bottom"];
+    return ref.watch(left) + ref.watch(right);
+  });
   ProviderContainer container;
   std::vector<int> seen;
   auto subscription = container.listen(bottom, [&](int value) { seen.push_back(value); });
@@ -224,7 +238,8 @@ TEST(ProviderContainer, ListenFiresImmediatelyOnlyWhenAsked) {
   ProviderContainer container;
   std::vector<std::pair<std::optional<int>, int>> eager;
   std::vector<std::pair<std::optional<int>, int>> lazy;
-  auto a = container.listen(counter, [&](const std::optional<int>& p, int n) { eager.emplace_back(p, n); }, true);
+  auto a = container.listen(
+      counter, [&](const std::optional<int>& p, int n) { eager.emplace_back(p, n); }, true);
   auto b = container.listen(counter, [&](const std::optional<int>& p, int n) { lazy.emplace_back(p, n); });
   container.read(counter.notifier())->set(4);
   using Call = std::pair<std::optional<int>, int>;
@@ -316,7 +331,8 @@ TEST(ProviderContainer, RefListenEndsWithTheListeningBuildAndDoesNotRebuildIt) {
   int builds = 0;
   auto logger = Provider<int>("logger", [&](Ref& ref) {
     ++builds;
-    ref.listen(counter, [&](const std::optional<int>&, int next) { heard.push_back(next); }, true);
+    ref.listen(
+        counter, [&](const std::optional<int>&, int next) { heard.push_back(next); }, true);
     return 0;
   });
   ProviderContainer container;
@@ -389,7 +405,8 @@ TEST(ProviderContainer, ThrowingCallbacksAreLoggedAndDoNotStopTheOthers) {
   auto working = container.listen(cleaned, [&](int value) { ran.push_back("heard " + std::to_string(value)); });
   container.read(counter.notifier())->set(1);
   EXPECT_THAT(ran, ElementsAre("second cleanup", "heard 1"));
-  EXPECT_TRUE(log.contains(QStringLiteral("talvio.di"), LogLevel::severe, QStringLiteral("onDispose callback of cleaned")));
+  EXPECT_TRUE(
+      log.contains(QStringLiteral("talvio.di"), LogLevel::severe, QStringLiteral("onDispose callback of cleaned")));
   EXPECT_TRUE(log.contains(QStringLiteral("talvio.di"), LogLevel::severe, QStringLiteral("a listener of cleaned")));
 }
 
@@ -403,7 +420,8 @@ TEST(ProviderContainer, BuildingFromADisposalCallbackIsRefused) {
                               }};
   container.read(closing);
   container.invalidate(closing);
-  EXPECT_TRUE(log.contains(QStringLiteral("talvio.di"), LogLevel::severe, QStringLiteral("onDispose callback of closing")));
+  EXPECT_TRUE(
+      log.contains(QStringLiteral("talvio.di"), LogLevel::severe, QStringLiteral("onDispose callback of closing")));
   EXPECT_FALSE(container.exists(other));
 }
 

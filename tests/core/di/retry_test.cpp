@@ -14,8 +14,8 @@ using namespace std::chrono_literals;
 
 TEST(DefaultRetryRule, DoublesFrom200MsUpTo6400MsForAtMostTenRetries) {
   const auto error = std::make_exception_ptr(std::runtime_error("bad format"));
-  const std::optional<std::chrono::milliseconds> expected[] = {200ms,  400ms,  800ms,  1600ms, 3200ms,       6400ms,
-                                                               6400ms, 6400ms, 6400ms, 6400ms, std::nullopt, std::nullopt};
+  const std::optional<std::chrono::milliseconds> expected[] = {
+      200ms, 400ms, 800ms, 1600ms, 3200ms, 6400ms, 6400ms, 6400ms, 6400ms, 6400ms, std::nullopt, std::nullopt};
   for (int count = 0; count < 12; ++count) {
     EXPECT_EQ(defaultRetryRule(count, error), expected[count]) << "retry count " << count;
   }

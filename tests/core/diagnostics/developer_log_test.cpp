@@ -72,8 +72,7 @@ TEST(DeveloperLogTest, LevelsMapToQtMessageTypesUnderTheDottedName) {
 TEST(DeveloperLogTest, ErrorTypeNameIsLoggedButNeverTheErrorText) {
   QtOutput output;
   LogCapture capture;
-  developerLog("devlog.test.errors", LogLevel::severe, "Refresh failed",
-               thrown(DevLogTestError("token=abc123")));
+  developerLog("devlog.test.errors", LogLevel::severe, "Refresh failed", thrown(DevLogTestError("token=abc123")));
   developerLog("devlog.test.errors", LogLevel::warning, "Thrown value", thrown(DevLogTestValue{7}));
   developerLog("devlog.test.errors", LogLevel::info, "No error");
 

@@ -77,9 +77,8 @@ TEST(ErrorHandlers, ErrorsEscapingEventsAndTasksReachTheInstalledCallbacks) {
   }());
   processEventsUntil([&] { return reporter->reasons.size() >= 2; });
 
-  EXPECT_EQ(reporter->reasons,
-            QStringList({QString::fromLatin1(uiFrameworkErrorLabel) + QStringLiteral(" (widgets)"),
-                         QStringLiteral("Uncaught async error")}));
+  EXPECT_EQ(reporter->reasons, QStringList({QString::fromLatin1(uiFrameworkErrorLabel) + QStringLiteral(" (widgets)"),
+                                            QStringLiteral("Uncaught async error")}));
   setUiErrorCallback({});
   setPlatformErrorCallback({});
 }

@@ -38,8 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"bare query", u(u"bad request ?q=hello world"), u(u"bad request ?… world")},
         LineCase{"e-mail address", u(u"no account for ann.lee+work@mail.example.org"), u(u"no account for <email>")},
         LineCase{"double-quoted phrase", u(u"Invalid name \"Ann Lee\" given"), u(u"Invalid name \"…\" given")},
-        LineCase{"unclosed quote drops the rest", u(u"Unexpected character \"abc def"),
-                 u(u"Unexpected character \"…")},
+        LineCase{"unclosed quote drops the rest", u(u"Unexpected character \"abc def"), u(u"Unexpected character \"…")},
         LineCase{"contraction", u(u"can't open the file"), u(u"can't open the file")},
         LineCase{"single-quoted after a colon", u(u"value:'Ann Lee' bad"), u(u"value:'…' bad")},
         LineCase{"escaped quote inside", u(u"text \"a \\\" b\" end"), u(u"text \"…\" end")},
@@ -63,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"khmer removed", u(u"name ឈ្មោះ ខ្ញុំ invalid"), u(u"name … … invalid")},
         LineCase{"e-mail inside a url path goes with the path", u(u"https://example.com/u/ann@mail.com"),
                  u(u"https://example.com/…")},
-        LineCase{"unpaired surrogate does not stop the masking", QStringLiteral("bad ") + QChar(0xD800) +
-                                                                      QStringLiteral(" ann@example.com"),
+        LineCase{"unpaired surrogate does not stop the masking",
+                 QStringLiteral("bad ") + QChar(0xD800) + QStringLiteral(" ann@example.com"),
                  QStringLiteral("bad ") + QChar(QChar::ReplacementCharacter) + QStringLiteral(" <email>")}));
 
 TEST(RedactLine, KeepsQuotesWhenAsked) {
@@ -90,20 +89,19 @@ const QString longLine = QString(197, QLatin1Char('a'));
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RedactedErrorTextOf,
-    ::testing::Values(
-        TextCase{"first line only, trimmed", QStringLiteral("FormatException"),
-                 QStringLiteral("  Bad value \"x\"  \nsecond line ann@example.com"),
-                 QStringLiteral("FormatException: Bad value \"…\"")},
-        TextCase{"line that already names the type", QStringLiteral("StateError"),
-                 QStringLiteral("StateError: closed"), QStringLiteral("StateError: closed")},
-        TextCase{"empty line", QStringLiteral("E"), QStringLiteral("   \n details"), QStringLiteral("E")},
-        TextCase{"no text form", QStringLiteral("E"), std::nullopt, QStringLiteral("E")},
-        TextCase{"200 units stay", QStringLiteral("E"), longLine, QStringLiteral("E: ") + longLine},
-        TextCase{"201 units are cut to 199 and an ellipsis", QStringLiteral("E"), longLine + QLatin1Char('a'),
-                 QStringLiteral("E: ") + longLine.left(196) + u(u"…")},
-        TextCase{"never ends inside a surrogate pair", QStringLiteral("E"),
-                 QString(195, QLatin1Char('a')) + u(u"😀") + QString(103, QLatin1Char('b')),
-                 QStringLiteral("E: ") + QString(195, QLatin1Char('a')) + u(u"…")}));
+    ::testing::Values(TextCase{"first line only, trimmed", QStringLiteral("FormatException"),
+                               QStringLiteral("  Bad value \"x\"  \nsecond line ann@example.com"),
+                               QStringLiteral("FormatException: Bad value \"…\"")},
+                      TextCase{"line that already names the type", QStringLiteral("StateError"),
+                               QStringLiteral("StateError: closed"), QStringLiteral("StateError: closed")},
+                      TextCase{"empty line", QStringLiteral("E"), QStringLiteral("   \n details"), QStringLiteral("E")},
+                      TextCase{"no text form", QStringLiteral("E"), std::nullopt, QStringLiteral("E")},
+                      TextCase{"200 units stay", QStringLiteral("E"), longLine, QStringLiteral("E: ") + longLine},
+                      TextCase{"201 units are cut to 199 and an ellipsis", QStringLiteral("E"),
+                               longLine + QLatin1Char('a'), QStringLiteral("E: ") + longLine.left(196) + u(u"…")},
+                      TextCase{"never ends inside a surrogate pair", QStringLiteral("E"),
+                               QString(195, QLatin1Char('a')) + u(u"😀") + QString(103, QLatin1Char('b')),
+                               QStringLiteral("E: ") + QString(195, QLatin1Char('a')) + u(u"…")}));
 
 struct WrongType : std::bad_cast {
   const char* what() const noexcept override { return "expected 'String' but got 'int'"; }
@@ -112,11 +110,13 @@ struct Opaque {};
 
 TEST(RedactedErrorText, TakesTypeAndTextFromTheError) {
   const auto wrongType = redactedErrorText(std::make_exception_ptr(WrongType()));
-  EXPECT_TRUE(wrongType.endsWith(QStringLiteral("WrongType: expected 'String' but got 'int'"))) << wrongType.toStdString();
+  EXPECT_TRUE(wrongType.endsWith(QStringLiteral("WrongType: expected 'String' but got 'int'")))
+      << wrongType.toStdString();
 
   EXPECT_EQ(redactedErrorText(std::make_exception_ptr(std::runtime_error("expected 'String' but got 'int'"))),
             QStringLiteral("std::runtime_error: expected '…' but got '…'"));
-  EXPECT_EQ(redactedErrorText(std::make_exception_ptr(Opaque())), QStringLiteral("talvio::(anonymous namespace)::Opaque"));
+  EXPECT_EQ(redactedErrorText(std::make_exception_ptr(Opaque())),
+            QStringLiteral("talvio::(anonymous namespace)::Opaque"));
 
   const auto redacted = RedactedError::of(std::make_exception_ptr(std::runtime_error("user ann@example.com")));
   EXPECT_EQ(redacted.toString(), QStringLiteral("std::runtime_error: user <email>"));

@@ -23,8 +23,7 @@ struct FormCase {
 TEST(AppFailureTest, CodeTextFormAndJsonInKeyOrder) {
   const std::vector<FormCase> cases = {
       {AppFailure::network(), "network", "AppFailure.network()", R"({"code":"network"})"},
-      {AppFailure::sessionRevoked(), "session_revoked", "AppFailure.sessionRevoked()",
-       R"({"code":"session_revoked"})"},
+      {AppFailure::sessionRevoked(), "session_revoked", "AppFailure.sessionRevoked()", R"({"code":"session_revoked"})"},
       {AppFailure::forbidden(), "forbidden", "AppFailure.forbidden()", R"({"code":"forbidden"})"},
       {AppFailure::notFound(), "not_found", "AppFailure.notFound()", R"({"code":"not_found"})"},
       {AppFailure::validation("phone", "invalid"), "validation",
@@ -88,13 +87,14 @@ TEST(AppFailureTest, EqualityAndHashFollowVariantAndFields) {
   };
   for (size_t i = 0; i < distinct.size(); ++i) {
     for (size_t j = 0; j < distinct.size(); ++j) {
-      EXPECT_EQ(distinct[i] == distinct[j], i == j) << distinct[i].toString().toStdString() << " vs "
-                                                    << distinct[j].toString().toStdString();
+      EXPECT_EQ(distinct[i] == distinct[j], i == j)
+          << distinct[i].toString().toStdString() << " vs " << distinct[j].toString().toStdString();
     }
   }
 
   // Equal values built separately: equal and with equal hashes.
-  EXPECT_EQ(AppFailure::validation(QStringLiteral("ph") + "one", "invalid"), AppFailure::validation("phone", "invalid"));
+  EXPECT_EQ(AppFailure::validation(QStringLiteral("ph") + "one", "invalid"),
+            AppFailure::validation("phone", "invalid"));
   EXPECT_EQ(AppFailure::rateLimited(1000ms), AppFailure::rateLimited(1s));
   std::unordered_set<AppFailure> set(distinct.begin(), distinct.end());
   for (const AppFailure& f : distinct) set.insert(AppFailure(f.variant()));

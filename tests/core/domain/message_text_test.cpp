@@ -80,8 +80,7 @@ TEST(VisibleCharacters, KeepsClustersAndKhmerStacksWhole) {
       // A trailing coeng stays with its base.
       {QStringLiteral("a\u1781\u17D2"), {QStringLiteral("a"), QStringLiteral("\u1781\u17D2")}},
       // Emoji after Khmer letters stay whole (no lone surrogates).
-      {QStringLiteral("\u1781") + kThumbsUpMedium + kFamily,
-       {QStringLiteral("\u1781"), kThumbsUpMedium, kFamily}},
+      {QStringLiteral("\u1781") + kThumbsUpMedium + kFamily, {QStringLiteral("\u1781"), kThumbsUpMedium, kFamily}},
       {loneHigh() + QStringLiteral("a"), {loneHigh(), QStringLiteral("a")}},
   };
   for (const Case& c : cases) EXPECT_EQ(visibleCharacters(c.text), c.characters) << show(c.text);
@@ -132,19 +131,17 @@ struct LimitCase {
 
 TEST(TextLengthLimitFormatter, CutsOnlyTheInsertedText) {
   const LimitCase cases[] = {
-      {"paste of ten with room for three", 14, at("hello world", 5), at("hello0123456789 world", 15),
-       "hello012 world", 8},
+      {"paste of ten with room for three", 14, at("hello world", 5), at("hello0123456789 world", 15), "hello012 world",
+       8},
       {"typing into a full field", 5, at("abcde", 2), at("abXcde", 3), "abcde", 2},
       {"replacing a selection", 5, at("abcde", 4), at("aXYZWe", 5), "aXYZe", 4},
       {"family emoji does not fit", 5, at("abc", 3), at("abc" + kFamily, 3 + kFamily.size()), "abc", 3},
       {"family emoji fits", 10, at("abc", 3), at("abc" + kFamily + "x", 4 + kFamily.size()), "abc" + kFamily,
        3 + static_cast<int>(kFamily.size())},
-      {"skin tone is not split", 5, at("abc", 3), at("abcx" + kThumbsUpMedium, 4 + kThumbsUpMedium.size()),
-       "abcx", 4},
+      {"skin tone is not split", 5, at("abc", 3), at("abcx" + kThumbsUpMedium, 4 + kThumbsUpMedium.size()), "abcx", 4},
       {"flag is not split", 4, at("ab", 2), at("ab" + kFlagCambodia + kFlagFrance, 10), "ab" + kFlagCambodia, 6},
       {"khmer stack is not split", 5, at("abc", 3), at("abc" + kKhmer, 3 + kKhmer.size()), "abc", 3},
-      {"combining marks stay with their base", 4, at("ab", 2), at("ab" + kCombined, 2 + kCombined.size()), "ab",
-       2},
+      {"combining marks stay with their base", 4, at("ab", 2), at("ab" + kCombined, 2 + kCombined.size()), "ab", 2},
       {"common prefix ends inside a pair", 2, at("a" + kThumbsUp, 3), at("a" + kThumbsDown + kThumbsDown, 5),
        "a" + kThumbsDown, 3},
       {"common suffix starts inside a pair", 2, at(kThumbsUp + "b", 0), at(kThumbsDown + kThumbsUp + "b", 2),

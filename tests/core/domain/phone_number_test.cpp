@@ -8,9 +8,9 @@ namespace talvio {
 namespace {
 
 TEST(NormalisePhone, AcceptsTheUsualWaysOfWritingOneNumber) {
-  for (const char* text : {"012 345 678", "+855 12 345 678", "+855 012-345-678", "00855 12345678", "12345678",
-                           "(012) 345.678", "  012/345/678\t", "+85512345678", "855 12 345 678",
-                           "+855\u00A012\u00A0345\u00A0678"}) {
+  for (const char* text :
+       {"012 345 678", "+855 12 345 678", "+855 012-345-678", "00855 12345678", "12345678", "(012) 345.678",
+        "  012/345/678\t", "+85512345678", "855 12 345 678", "+855\u00A012\u00A0345\u00A0678"}) {
     EXPECT_EQ(normalisePhone(QString::fromUtf8(text)), QStringLiteral("+85512345678")) << text;
   }
   for (const char* text : {"855 123 456 789", "855123456789", "0123 456 789", "+855 0123456789", "123456789"}) {
@@ -19,10 +19,10 @@ TEST(NormalisePhone, AcceptsTheUsualWaysOfWritingOneNumber) {
 }
 
 TEST(NormalisePhone, RefusesOtherCountriesAndWrongLengths) {
-  for (const char* text : {"", "   ", "+", "00", "0", "1234", "+855", "+855 1234567", "+855 1234567890",
-                           "012 345 6789 0", "+1 202 555 0123", "+66 81 234 5678", "0066812345678",
-                           "0855 12 345 678", "012 345 67a", "phone", "+855 12 345 678 ext 9",
-                           "\u0660\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668"}) {
+  for (const char* text :
+       {"", "   ", "+", "00", "0", "1234", "+855", "+855 1234567", "+855 1234567890", "012 345 6789 0",
+        "+1 202 555 0123", "+66 81 234 5678", "0066812345678", "0855 12 345 678", "012 345 67a", "phone",
+        "+855 12 345 678 ext 9", "\u0660\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668"}) {
     EXPECT_EQ(normalisePhone(QString::fromUtf8(text)), std::nullopt) << text;
   }
 }

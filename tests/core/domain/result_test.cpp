@@ -57,9 +57,9 @@ TEST(ResultTest, EqualityComparesValuesAndNeverMixesVariants) {
 }
 
 TEST(ResultTest, HashAgreesWithEquality) {
-  const std::vector<Result<QString>> distinct = {
-      Ok(QStringLiteral("a")), Ok(QStringLiteral("b")), Err(AppFailure::network()),
-      Err(AppFailure::unknown("a")), Err(AppFailure::unknown())};
+  const std::vector<Result<QString>> distinct = {Ok(QStringLiteral("a")), Ok(QStringLiteral("b")),
+                                                 Err(AppFailure::network()), Err(AppFailure::unknown("a")),
+                                                 Err(AppFailure::unknown())};
   std::unordered_set<Result<QString>> set(distinct.begin(), distinct.end());
   set.insert(Ok(QStringLiteral("a")));
   set.insert(Err(AppFailure::network()));

@@ -8,8 +8,8 @@ namespace talvio {
 
 // Readable failure messages for field values.
 inline void PrintTo(const TextFieldValue& value, std::ostream* os) {
-  *os << '"' << value.text.toStdString() << "\" selection " << value.selection.base << ".."
-      << value.selection.extent << " composing " << value.composing.start << ".." << value.composing.end;
+  *os << '"' << value.text.toStdString() << "\" selection " << value.selection.base << ".." << value.selection.extent
+      << " composing " << value.composing.start << ".." << value.composing.end;
 }
 
 }  // namespace talvio

@@ -13,9 +13,8 @@ TEST(WidthClass, ChangesClassAtSixHundredAndEightHundredForty) {
     double width;
     WidthClass::Value expected;
   };
-  for (const Case& c : {Case{0, WidthClass::compact}, Case{599, WidthClass::compact},
-                        Case{599.9, WidthClass::compact}, Case{600, WidthClass::medium},
-                        Case{839, WidthClass::medium}, Case{839.9, WidthClass::medium},
+  for (const Case& c : {Case{0, WidthClass::compact}, Case{599, WidthClass::compact}, Case{599.9, WidthClass::compact},
+                        Case{600, WidthClass::medium}, Case{839, WidthClass::medium}, Case{839.9, WidthClass::medium},
                         Case{840, WidthClass::expanded}, Case{2560, WidthClass::expanded}}) {
     const WidthClass actual = WidthClass::ofWidth(c.width);
     EXPECT_EQ(actual, c.expected) << c.width;

@@ -32,7 +32,9 @@ using std::chrono::seconds;
 
 QCoro::Task<QString> version() { co_return QStringLiteral("1.4.0"); }
 
-QString readId(const ApiResponse& response) { return QString::fromStdString(response.body().at("id").get<std::string>()); }
+QString readId(const ApiResponse& response) {
+  return QString::fromStdString(response.body().at("id").get<std::string>());
+}
 
 // A client over the dev backend with a real session store, client headers and
 // notices. The monitor runs on a fake clock, so no probe runs by itself.
@@ -44,9 +46,9 @@ class ApiClientTest : public DevServerTest {
   }
 
   std::unique_ptr<ApiClient> makeClient(const QString& baseUrl) {
-    auto identities = std::make_shared<DeviceIdentityStore>(
-        secure, std::make_shared<PluginDeviceDescriber>(QStringLiteral("linux")), secureRandom16,
-        QStringLiteral("linux"));
+    auto identities =
+        std::make_shared<DeviceIdentityStore>(secure, std::make_shared<PluginDeviceDescriber>(QStringLiteral("linux")),
+                                              secureRandom16, QStringLiteral("linux"));
     auto headers = std::make_shared<ClientHeaders>([identities] { return identities->read(); }, version);
     return std::make_unique<ApiClient>(baseUrl, gone, headers, monitor, revocations,
                                        std::make_shared<AuthInterceptor>(sessions));
@@ -129,8 +131,11 @@ TEST_F(ApiClientTest, MapsEveryStatusAndCode) {
   const auto online = ConnectionStatus::online;
   const auto connecting = ConnectionStatus::connecting;
   const std::vector<Case> cases = {
-      {400, {{"message", {"phone must be longer than or equal to 8 characters"}}}, {},
-       AppFailure::validation("phone", "too_short"), online},
+      {400,
+       {{"message", {"phone must be longer than or equal to 8 characters"}}},
+       {},
+       AppFailure::validation("phone", "too_short"),
+       online},
       {400, {{"message", {"PIN_LIMIT"}}}, {}, AppFailure::validation("pin", "too_many"), online},
       {422, {{"message", "Name is required"}}, {}, AppFailure::validation("request", "required"), online},
       {401, nullptr, {}, AppFailure::sessionRevoked(), online},
@@ -148,7 +153,10 @@ TEST_F(ApiClientTest, MapsEveryStatusAndCode) {
       {500, nullptr, {}, AppFailure::unknown(QStringLiteral("ApiError(status: 500)")), online},
       {503, {{"message", "busy"}}, {}, AppFailure::network(), connecting},
       {503, {{"code", "DEVICE_ID_REQUIRED"}}, {}, AppFailure::unknown(QStringLiteral("DEVICE_ID_REQUIRED")), online},
-      {503, {{"code", "NOT_IN_TABLE"}}, {}, AppFailure::unknown(QStringLiteral("ApiError(status: 503, code: NOT_IN_TABLE)")),
+      {503,
+       {{"code", "NOT_IN_TABLE"}},
+       {},
+       AppFailure::unknown(QStringLiteral("ApiError(status: 503, code: NOT_IN_TABLE)")),
        online},
       {504, nullptr, {}, AppFailure::network(), connecting},
   };
@@ -226,9 +234,9 @@ TEST_F(ApiClientTest, IdsCannotLeadTheRequestElsewhere) {
     const auto result = wait(client->get(apiPath({"api", "v1", "mobile", "chats", id}), &ApiClient::ignoreBody));
     EXPECT_EQ(result, Result<void>(Err{AppFailure::unknown(QStringLiteral("unsafe request path"))}));
   }
-  for (const QString& path : {QStringLiteral("/api/v1/mobile/chats/../users/me"),
-                             QStringLiteral("/api/v1/mobile/chats/%2e%2E/users/me"),
-                             QStringLiteral("/api/v1/mobile/chats?x=1"), QStringLiteral("api/v1/mobile/chats")}) {
+  for (const QString& path :
+       {QStringLiteral("/api/v1/mobile/chats/../users/me"), QStringLiteral("/api/v1/mobile/chats/%2e%2E/users/me"),
+        QStringLiteral("/api/v1/mobile/chats?x=1"), QStringLiteral("api/v1/mobile/chats")}) {
     EXPECT_TRUE(wait(client->get(path, &ApiClient::ignoreBody)).err()) << path.toStdString();
   }
   EXPECT_TRUE(server().requests().empty());
@@ -239,17 +247,20 @@ TEST_F(ApiClientTest, IdsCannotLeadTheRequestElsewhere) {
 TEST_F(ApiClientTest, AParserThatThrowsGivesUnknown) {
   signIn();
   LogCapture logs;
-  const auto result = wait(client->get(QStringLiteral("/api/v1/mobile/users/me"), [](const ApiResponse& r) {
-    return r.body().at("missing").get<int>();
-  }));
-  EXPECT_EQ(result, Result<int>(Err{AppFailure::unknown(QStringLiteral("unexpected response: GET /api/v1/mobile/users/me"))}));
+  const auto result = wait(client->get(QStringLiteral("/api/v1/mobile/users/me"),
+                                       [](const ApiResponse& r) { return r.body().at("missing").get<int>(); }));
+  EXPECT_EQ(result,
+            Result<int>(Err{AppFailure::unknown(QStringLiteral("unexpected response: GET /api/v1/mobile/users/me"))}));
   EXPECT_TRUE(logs.contains("talvio.api", 900, "unexpected response to GET /api/v1/mobile/users/me: nlohmann"));
   EXPECT_EQ(monitor->status(), ConnectionStatus::online);
 }
 
 TEST_F(ApiClientTest, VerbsSendTheirBodiesAndReadHeaders) {
   signIn();
-  server().script({.method = "POST", .path = "/api/v1/mobile/x", .status = 201, .body = json{{"id", "n1"}},
+  server().script({.method = "POST",
+                   .path = "/api/v1/mobile/x",
+                   .status = 201,
+                   .body = json{{"id", "n1"}},
                    .headers = {{"set-auth-token", "t2"}}});
   const auto posted = wait(client->post(
       QStringLiteral("/api/v1/mobile/x"),
@@ -309,20 +320,24 @@ TEST_F(ApiClientTest, TimeOutsDropsAndCancellation) {
 TEST_F(ApiClientTest, ATricklingServerEndsAtTheDeadline) {
   // One byte every 200 ms keeps the receive timer from ever firing: only the
   // deadline of the whole request ends it.
-  client->setTimeouts({.connect = seconds(10), .send = seconds(10), .receive = seconds(1), .total = milliseconds(1500)});
+  client->setTimeouts(
+      {.connect = seconds(10), .send = seconds(10), .receive = seconds(1), .total = milliseconds(1500)});
   server().script({.path = "/api/v1/mobile/x", .stream = ScriptedAnswer::Stream{.chunkBytes = 1, .everyMs = 200}});
   LogCapture logs;
   EXPECT_EQ(getX(), Result<void>(Err{AppFailure::network()}));
   EXPECT_EQ(monitor->status(), ConnectionStatus::connecting);
-  EXPECT_TRUE(logs.contains(QStringLiteral("talvio.api"), 800, QStringLiteral("GET /api/v1/mobile/x: no answer (time-out)")));
+  EXPECT_TRUE(
+      logs.contains(QStringLiteral("talvio.api"), 800, QStringLiteral("GET /api/v1/mobile/x: no answer (time-out)")));
 }
 
 TEST_F(ApiClientTest, AnAnswerOverItsBudgetIsCutOffAndFails) {
   const qint64 budget = 1024 * 1024;
   const QByteArray declared = QByteArray(2 * budget, ' ');
   for (const ScriptedAnswer& answer : {
-           ScriptedAnswer{.path = "/api/v1/mobile/x", .status = 200, .rawBody = declared,
-                          .headers = {{"content-type", "application/json"}}},
+           ScriptedAnswer{.path = "/api/v1/mobile/x",
+          .status = 200,
+          .rawBody = declared,
+          .headers = {{"content-type", "application/json"}}},
            ScriptedAnswer{.path = "/api/v1/mobile/x", .stream = ScriptedAnswer::Stream{.chunkBytes = 65536}},
        }) {
     server().script(answer);
@@ -337,8 +352,8 @@ TEST_F(ApiClientTest, AnAnswerOverItsBudgetIsCutOffAndFails) {
   json list = json::array();
   for (int i = 0; i < 20000; ++i) list.push_back({{"id", std::to_string(i)}, {"text", std::string(20, 'a')}});
   server().script({.path = "/api/v1/mobile/x", .status = 200, .body = list});
-  const auto size = wait(client->get(QStringLiteral("/api/v1/mobile/x"),
-                                     [](const ApiResponse& r) { return r.body().size(); }));
+  const auto size =
+      wait(client->get(QStringLiteral("/api/v1/mobile/x"), [](const ApiResponse& r) { return r.body().size(); }));
   EXPECT_EQ(size, Result<std::size_t>(Ok<std::size_t>{20000}));
 }
 
@@ -363,8 +378,8 @@ TEST_F(ApiClientTest, ProbeTellsWhetherTheBackendAnswers) {
   signIn();
   EXPECT_TRUE(wait(client->probe()));
   EXPECT_FALSE(server().requests("GET", "/").at(0)["headers"].contains("authorization"));
-  for (const auto& [status, body, expected] : std::vector<std::tuple<int, json, bool>>{
-           {404, nullptr, true}, {401, nullptr, true}, {504, nullptr, false}}) {
+  for (const auto& [status, body, expected] :
+       std::vector<std::tuple<int, json, bool>>{{404, nullptr, true}, {401, nullptr, true}, {504, nullptr, false}}) {
     server().script({.path = "/", .status = status, .body = body.is_null() ? std::optional<json>() : body});
     EXPECT_EQ(wait(client->probe()), expected) << status;
   }

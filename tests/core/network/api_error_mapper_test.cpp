@@ -24,10 +24,8 @@ ApiError answer(int status, const json& body = nullptr, const HttpHeaderMap& hea
 // ---- ApiError fields -------------------------------------------------------
 
 TEST(ApiErrorTest, ReadsTheErrorBody) {
-  const auto error = answer(400, {{"message", {"PIN_LIMIT", 3, " second "}},
-                                  {"error", "Bad Request"},
-                                  {"code", "X_Y"},
-                                  {"limit", 3.0}});
+  const auto error = answer(
+      400, {{"message", {"PIN_LIMIT", 3, " second "}}, {"error", "Bad Request"}, {"code", "X_Y"}, {"limit", 3.0}});
   EXPECT_EQ(error.status, 400);
   EXPECT_EQ(error.messages, QStringList({"PIN_LIMIT", " second "}));
   EXPECT_EQ(error.error, QString("Bad Request"));
@@ -61,10 +59,9 @@ TEST(ApiErrorTest, FromHttpFailureWithoutAnswer) {
   EXPECT_EQ(ApiError::fromHttpFailure({}, kNow), ApiError{});
 
   HttpFailure withAnswer;
-  withAnswer.answer = HttpFailure::Answer{
-      .status = 429,
-      .body = std::make_shared<const json>(json{{"code", "SLOW_DOWN"}}),
-      .headers = {{"retry-after", {"3"}}}};
+  withAnswer.answer = HttpFailure::Answer{.status = 429,
+                                          .body = std::make_shared<const json>(json{{"code", "SLOW_DOWN"}}),
+                                          .headers = {{"retry-after", {"3"}}}};
   withAnswer.cancelled = true;  // an answer makes it a status, never a cancellation
   EXPECT_EQ(ApiError::fromHttpFailure(withAnswer, kNow),
             (ApiError{.status = 429, .code = "SLOW_DOWN", .retryAfter = seconds(3)}));
@@ -78,9 +75,9 @@ TEST(ApiErrorTest, TextFormLeavesOutMessagesAndErrorText) {
 }
 
 TEST(ApiErrorTest, CodesHasCodeAndMentions) {
-  const auto error = answer(400, {{"code", "some code"},
-                                  {"message", {" pin_limit ", "not a code", "A__B", "9_X"}},
-                                  {"error", "Sign_In_Locked"}});
+  const auto error = answer(
+      400,
+      {{"code", "some code"}, {"message", {" pin_limit ", "not a code", "A__B", "9_X"}}, {"error", "Sign_In_Locked"}});
   EXPECT_EQ(error.candidateCodes(), QStringList({"SOME CODE", "PIN_LIMIT", "SIGN_IN_LOCKED"}));
   EXPECT_TRUE(error.hasCode("sign_in_locked"));
   EXPECT_TRUE(error.hasCode("PIN_LIMIT"));
@@ -105,8 +102,7 @@ struct RetryCase {
 
 TEST(ApiErrorTest, RetryAfterForms) {
   const std::vector<RetryCase> cases = {
-      {"delta seconds beat x-retry-after", {{"retry-after", {"120"}}, {"x-retry-after", {"5"}}}, {},
-       seconds(120)},
+      {"delta seconds beat x-retry-after", {{"retry-after", {"120"}}, {"x-retry-after", {"5"}}}, {}, seconds(120)},
       {"only the first value counts", {{"retry-after", {"7", "9"}}}, {}, seconds(7)},
       {"trimmed", {{"retry-after", {" 15 "}}}, {}, seconds(15)},
       {"zero", {{"retry-after", {"0"}}}, {}, milliseconds(0)},
@@ -118,24 +114,25 @@ TEST(ApiErrorTest, RetryAfterForms) {
       {"IMF-fixdate", {{"retry-after", {"Mon, 01 Jan 2024 00:01:30 GMT"}}}, {}, seconds(90)},
       {"RFC 850", {{"retry-after", {"Monday, 01-Jan-24 00:02:00 GMT"}}}, {}, seconds(120)},
       {"asctime", {{"retry-after", {"Mon Jan  1 00:00:10 2024"}}}, {}, seconds(10)},
-      {"asctime two-digit day, at most an hour", {{"retry-after", {"Thu Jan 11 00:00:00 2024"}}}, {},
+      {"asctime two-digit day, at most an hour",
+       {{"retry-after", {"Thu Jan 11 00:00:00 2024"}}},
+       {},
        std::chrono::hours(1)},
       {"past date is zero", {{"retry-after", {"Sun, 31 Dec 2023 23:00:00 GMT"}}}, {}, milliseconds(0)},
-      {"RFC 850 far past is zero", {{"retry-after", {"Sunday, 06-Nov-94 08:49:37 GMT"}}}, {},
-       milliseconds(0)},
+      {"RFC 850 far past is zero", {{"retry-after", {"Sunday, 06-Nov-94 08:49:37 GMT"}}}, {}, milliseconds(0)},
       {"impossible date", {{"retry-after", {"Mon, 32 Jan 2024 00:00:00 GMT"}}}, {}, std::nullopt},
       {"wrong zone", {{"retry-after", {"Mon, 01 Jan 2024 00:01:30 CET"}}}, {}, std::nullopt},
-      {"garbage date falls through", {{"retry-after", {"Mon, 01 Foo 2024"}}, {"x-retry-after", {"2"}}},
-       {}, seconds(2)},
+      {"garbage date falls through", {{"retry-after", {"Mon, 01 Foo 2024"}}, {"x-retry-after", {"2"}}}, {}, seconds(2)},
       {"huge number is an hour", {{"retry-after", {"99999999999999999999"}}}, {}, std::chrono::hours(1)},
-      {"huge negative falls through", {{"retry-after", {"-99999999999999999999"}}, {"x-retry-after", {"4"}}}, {},
+      {"huge negative falls through",
+       {{"retry-after", {"-99999999999999999999"}}, {"x-retry-after", {"4"}}},
+       {},
        seconds(4)},
       {"two hours are cut to one", {{"retry-after", {"7200"}}}, {}, std::chrono::hours(1)},
       {"huge body value is an hour", {}, {{"retryAfterSeconds", 1e300}}, std::chrono::hours(1)},
       {"body seconds rounded to ms", {}, {{"retryAfterSeconds", 1.5}}, milliseconds(1500)},
       {"body seconds before retryAfter", {}, {{"retryAfterSeconds", 2}, {"retryAfter", 9}}, seconds(2)},
-      {"unusable body seconds fall through", {}, {{"retryAfterSeconds", "3"}, {"retryAfter", 2.5}},
-       milliseconds(2500)},
+      {"unusable body seconds fall through", {}, {{"retryAfterSeconds", "3"}, {"retryAfter", 2.5}}, milliseconds(2500)},
       {"negative body value", {}, {{"retryAfter", -1}}, std::nullopt},
       {"header beats body", {{"x-retry-after", {"4"}}}, {{"retryAfterSeconds", 60}}, seconds(4)},
       {"nothing", {}, {{"message", "x"}}, std::nullopt},
@@ -147,8 +144,7 @@ TEST(ApiErrorTest, RetryAfterForms) {
 
 TEST(ApiErrorTest, HttpDateKeepsMillisecondsOfNow) {
   const QDateTime now = kNow.addMSecs(250);
-  EXPECT_EQ(ApiError::retryAfterFrom({{"retry-after", {"Mon, 01 Jan 2024 00:00:10 GMT"}}}, now),
-            milliseconds(9750));
+  EXPECT_EQ(ApiError::retryAfterFrom({{"retry-after", {"Mon, 01 Jan 2024 00:00:10 GMT"}}}, now), milliseconds(9750));
 }
 
 // ---- Mapping ---------------------------------------------------------------
@@ -166,8 +162,7 @@ TEST(ApiErrorMapperTest, MapsCodesBeforeStatuses) {
       {"502 without code", answer(502, {{"message", "PIN_LIMIT"}}), AppFailure::network()},
       {"503 without code", answer(503), AppFailure::network()},
       {"504 without code", answer(504, "gateway"), AppFailure::network()},
-      {"503 with table code", answer(503, {{"code", "DEVICE_ID_REQUIRED"}}),
-       AppFailure::unknown("DEVICE_ID_REQUIRED")},
+      {"503 with table code", answer(503, {{"code", "DEVICE_ID_REQUIRED"}}), AppFailure::unknown("DEVICE_ID_REQUIRED")},
       {"503 with other code", answer(503, {{"code", "MAINTENANCE_MODE"}}),
        AppFailure::unknown("ApiError(status: 503, code: MAINTENANCE_MODE)")},
       {"PIN_LIMIT in message list", answer(400, {{"message", {"PIN_LIMIT"}}}),
@@ -181,13 +176,11 @@ TEST(ApiErrorMapperTest, MapsCodesBeforeStatuses) {
        AppFailure::unknown("PLATFORM_INVALID")},
       {"code in error", answer(409, {{"error", "FORWARD_NOT_ALLOWED"}}),
        AppFailure::validation("messageIds", "not_forwardable")},
-      {"members", answer(403, {{"code", "ADD_MEMBERS_ADMINS_ONLY"}}),
-       AppFailure::validation("members", "admins_only")},
+      {"members", answer(403, {{"code", "ADD_MEMBERS_ADMINS_ONLY"}}), AppFailure::validation("members", "admins_only")},
       {"reaction", answer(400, {{"code", "REACTION_NOT_ALLOWED"}}), AppFailure::validation("emoji", "invalid")},
       {"access requests", answer(403, {{"code", "ACCESS_REQUESTS_DISABLED"}}), AppFailure::forbidden()},
       {"password change on 401", answer(401, {{"code", "PASSWORD_CHANGE_REQUIRED"}}), AppFailure::sessionRevoked()},
-      {"password change on 403", answer(403, {{"message", "PASSWORD_CHANGE_REQUIRED"}}),
-       AppFailure::sessionRevoked()},
+      {"password change on 403", answer(403, {{"message", "PASSWORD_CHANGE_REQUIRED"}}), AppFailure::sessionRevoked()},
       {"sign-in locked on 423", answer(423, {{"error", "SIGN_IN_LOCKED"}}, {{"retry-after", {"30"}}}),
        AppFailure::rateLimited(seconds(30))},
       {"sign-in locked on 403", answer(403, {{"code", "sign_in_locked"}, {"retryAfterSeconds", 2.5}}),

@@ -69,17 +69,15 @@ TEST(BoundedParallelTest, KeepsInputOrderWithAtMostFourInFlight) {
   EXPECT_EQ(tracker.startOrder, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
   // A new action starts the moment one finishes (item 3 at 10 ms, item 1 at 20 ms,
   // items 2 and 4 at 30 ms, ...), while the slow first item holds its slot.
-  EXPECT_EQ(tracker.startedAt, (std::vector<milliseconds>{
-                                   milliseconds(0), milliseconds(0), milliseconds(0), milliseconds(0),
-                                   milliseconds(10), milliseconds(20), milliseconds(30),
-                                   milliseconds(30), milliseconds(40), milliseconds(50)}));
+  EXPECT_EQ(tracker.startedAt,
+            (std::vector<milliseconds>{milliseconds(0), milliseconds(0), milliseconds(0), milliseconds(0),
+                                       milliseconds(10), milliseconds(20), milliseconds(30), milliseconds(30),
+                                       milliseconds(40), milliseconds(50)}));
 }
 
 TEST(BoundedParallelTest, FewerItemsThanTheLimitAllStartAtOnce) {
   Tracker tracker;
-  auto task = boundedParallel(QList<int>{5, 6}, [&](int item) {
-    return tracked(tracker, item, milliseconds(5));
-  });
+  auto task = boundedParallel(QList<int>{5, 6}, [&](int item) { return tracked(tracker, item, milliseconds(5)); });
   EXPECT_EQ(tracker.running, 2);
   tracker.clock.advance(milliseconds(5));
   EXPECT_EQ(waitForTask(std::move(task), milliseconds(1000)), (std::vector<QString>{"r5", "r6"}));

@@ -112,8 +112,8 @@ TEST(DeviceIdentityTest, ReadsBeforeTheLoadEndsShareOneLoad) {
 
 TEST(DeviceIdentityTest, LabelsAndKindNames) {
   const std::vector<std::tuple<QString, QString, QString>> cases = {
-      {"android", "Android", "Android phone"}, {"ios", "iOS", "iPhone"},         {"macos", "macOS", "Mac"},
-      {"windows", "Windows", "Windows PC"},    {"linux", "Linux", "Linux PC"},   {"tv", "tv", "Device"},
+      {"android", "Android", "Android phone"}, {"ios", "iOS", "iPhone"},       {"macos", "macOS", "Mac"},
+      {"windows", "Windows", "Windows PC"},    {"linux", "Linux", "Linux PC"}, {"tv", "tv", "Device"},
   };
   for (const auto& [key, label, kind] : cases) {
     EXPECT_EQ((DeviceIdentity{"id", "n", key, ""}).platformLabel(), label);
@@ -198,8 +198,8 @@ TEST(ClientHeadersTest, AMissingVersionReadsUnknown) {
 
 TEST(ClientHeadersInterceptorTest, ReplacesHeadersOfTheSameNameAndSurvivesAFailure) {
   IdentityFixture fixture;
-  auto headers = std::make_shared<ClientHeaders>([&] { return fixture.identities->read(); },
-                                                 [] { return version("2.0"); });
+  auto headers =
+      std::make_shared<ClientHeaders>([&] { return fixture.identities->read(); }, [] { return version("2.0"); });
   ClientHeadersInterceptor interceptor(headers);
   ApiRequest request;
   request.setHeader("User-Agent", "other");

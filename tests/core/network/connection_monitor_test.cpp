@@ -68,7 +68,7 @@ TEST(ConnectionMonitorTest, ProbesWithAGrowingDelayAndGoesOfflineAtTheSecondFail
   f.clock.advance(seconds(200));
   // Delays 2, 4, 8, 16, 30, 30, 30 s, each probe taking 1 s.
   EXPECT_EQ(f.probedAt, (std::vector<std::chrono::nanoseconds>{seconds(2), seconds(7), seconds(16), seconds(33),
-                                                                seconds(64), seconds(95), seconds(126)}));
+                                                               seconds(64), seconds(95), seconds(126)}));
   EXPECT_EQ(f.monitor.status(), Status::online);
   EXPECT_EQ(f.seen, (std::vector<Status>{Status::online, Status::connecting, Status::offline, Status::online}));
 }

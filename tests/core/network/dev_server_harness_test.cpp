@@ -54,8 +54,10 @@ class RawSocket {
     socket_.setSslConfiguration(server.sslConfiguration());
     QObject::connect(&socket_, &QWebSocket::textMessageReceived, [this](const QString& frame) {
       // Answer pings so a slow test never loses the connection.
-      if (frame == QLatin1String("2")) socket_.sendTextMessage(QStringLiteral("3"));
-      else frames_ << frame;
+      if (frame == QLatin1String("2"))
+        socket_.sendTextMessage(QStringLiteral("3"));
+      else
+        frames_ << frame;
     });
     QNetworkRequest request(server.socketUrl());
     request.setRawHeader("user-agent", "Talvio/0.1.0 (Linux)");

@@ -29,10 +29,7 @@ TEST(LooseJsonTest, OfUnwrapsAtMostOneSmallEnvelope) {
        json{{"data", {{"id", 1}}}, {"meta", 1}, {"page", 2}}},
       {"one level only", {{"data", {{"data", {{"x", 1}}}}}}, {"data"}, json{{"data", {{"x", 1}}}}},
       {"data that is not an object", {{"data", {1, 2}}}, {"data"}, json{{"data", {1, 2}}}},
-      {"wrappers in order",
-       {{"policy", {{"a", 1}}}, {"data", {{"b", 2}}}},
-       {"data", "policy"},
-       json{{"b", 2}}},
+      {"wrappers in order", {{"policy", {{"a", 1}}}, {"data", {{"b", 2}}}}, {"data", "policy"}, json{{"b", 2}}},
       {"later wrapper", {{"policy", {{"a", 1}}}}, {"data", "policy"}, json{{"a", 1}}},
       {"no wrappers", {{"data", {{"id", 1}}}}, {}, json{{"data", {{"id", 1}}}}},
       {"empty object", json::object(), {"data"}, json::object()},
@@ -64,11 +61,21 @@ TEST(LooseJsonTest, IntegerReadsWholeNumbersInTheirForms) {
     std::optional<qint64> expected;
   };
   const std::vector<Case> cases = {
-      {7, 7},           {-3, -3},          {4.0, 4},           {4.5, std::nullopt},
-      {" 12 ", 12},     {"-12", -12},      {"12.0", std::nullopt}, {"x", std::nullopt},
-      {"", std::nullopt}, {true, std::nullopt}, {nullptr, std::nullopt},
-      {json::array({1}), std::nullopt},   {18446744073709551615ULL, std::nullopt},
-      {1e300, std::nullopt},              {"99999999999999999999", std::nullopt},
+      {7, 7},
+      {-3, -3},
+      {4.0, 4},
+      {4.5, std::nullopt},
+      {" 12 ", 12},
+      {"-12", -12},
+      {"12.0", std::nullopt},
+      {"x", std::nullopt},
+      {"", std::nullopt},
+      {true, std::nullopt},
+      {nullptr, std::nullopt},
+      {json::array({1}), std::nullopt},
+      {18446744073709551615ULL, std::nullopt},
+      {1e300, std::nullopt},
+      {"99999999999999999999", std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(loose({{"a", c.value}}).integer({"a"}), c.expected) << c.value.dump();
@@ -82,9 +89,9 @@ TEST(LooseJsonTest, BooleanReadsExactFormsOnly) {
     std::optional<bool> expected;
   };
   const std::vector<Case> cases = {
-      {true, true},        {false, false},        {"true", true},         {"false", false},
-      {1, true},           {0, false},            {1.0, true},            {"TRUE", std::nullopt},
-      {"1", std::nullopt}, {2, std::nullopt},     {-1, std::nullopt},     {nullptr, std::nullopt},
+      {true, true},        {false, false},    {"true", true},     {"false", false},
+      {1, true},           {0, false},        {1.0, true},        {"TRUE", std::nullopt},
+      {"1", std::nullopt}, {2, std::nullopt}, {-1, std::nullopt}, {nullptr, std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(loose({{"a", c.value}}).boolean({"a"}), c.expected) << c.value.dump();

@@ -91,7 +91,7 @@ TEST(PollerTest, ResumingWaitsOutTheIntervalOrFetchesAtOnce) {
   f.advanceTo(seconds(31));
   EXPECT_EQ(f.fetchedAt, at({0, 30}));
   f.foreground->setForeground(false);
-  f.advanceTo(seconds(70));  // paused: no fetch
+  f.advanceTo(seconds(70));           // paused: no fetch
   f.foreground->setForeground(true);  // 40 s after the last fetch: at once
   EXPECT_EQ(f.fetchedAt, at({0, 30, 70}));
 }

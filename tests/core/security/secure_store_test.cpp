@@ -123,8 +123,8 @@ TEST(SecureStoreUnusableChild, EveryOperationFailsNamingTheOperationAndKeyButNot
       EXPECT_EQ(error.key(), key);
       EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d+: \S)")).match(error.detail()).hasMatch())
           << error.detail().toStdString();
-      EXPECT_TRUE(error.toString().startsWith(QStringLiteral("SecureStoreException: ") + operation + QStringLiteral(" \"") +
-                                              key + QStringLiteral("\" failed: ")))
+      EXPECT_TRUE(error.toString().startsWith(QStringLiteral("SecureStoreException: ") + operation +
+                                              QStringLiteral(" \"") + key + QStringLiteral("\" failed: ")))
           << error.toString().toStdString();
       EXPECT_FALSE(error.toString().contains(secret));
       EXPECT_EQ(QString::fromUtf8(error.what()), error.toString());
@@ -178,8 +178,8 @@ void expectChildOnItsOwnBusPasses(const QString& filter, const QString& mode) {
   ASSERT_TRUE(data.isValid());
   auto environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
-  expectChildPasses(runSession, {QStringLiteral("--"), QCoreApplication::applicationFilePath()}, environment,
-                    filter, mode);
+  expectChildPasses(runSession, {QStringLiteral("--"), QCoreApplication::applicationFilePath()}, environment, filter,
+                    mode);
 }
 
 TEST(SecureStoreUnusable, WithoutASessionBusEveryOperationFails) {
@@ -222,9 +222,8 @@ void expectStoreFailure(QCoro::Task<T> task, const QString& detail) {
 }
 
 bool waitForSecretService(QDBusConnection bus) {
-  return processEventsUntil([&] {
-    return bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
-  });
+  return processEventsUntil(
+      [&] { return bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value(); });
 }
 
 // The login keyring exists but is locked, and no display can show its unlock

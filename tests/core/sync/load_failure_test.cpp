@@ -30,7 +30,7 @@ TEST(LoadFailure, ShowsTheFailureUnlessDataIsThereOrTheUserRefreshes) {
   };
   const Case cases[] = {
       {false, false, true, false, false},  // first load
-      {false, true, false, false, true},    // failed
+      {false, true, false, false, true},   // failed
       {false, true, true, true, true},     // the container's own retry keeps the failure
       {false, true, true, false, false},   // a refresh by the user shows loading
       {true, true, false, false, false},   // data stays after a later failure

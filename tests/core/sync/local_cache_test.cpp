@@ -63,20 +63,19 @@ class LocalCacheTest : public StoreTest {
   void SetUp() override {
     db_ = openReady();
     auto database = SharedResult<std::shared_ptr<TalvioDatabase>>::ready(db_);
-    cache_ = std::make_unique<LocalCache>(
-        database,
-        makeOwnPersonLoader(
-            [this]() -> QCoro::Task<std::optional<QString>> {
-              const std::optional<QString> session = session_;
-              co_return session;
-            },
-            [this](QString id) -> QCoro::Task<Result<Person>> {
-              ++remoteLookups_;
-              if (remote_ && remote_->id == id) co_return Ok<Person>{*remote_};
-              co_return Err{AppFailure::notFound()};
-            },
-            database, clock_),
-        clock_);
+    cache_ = std::make_unique<LocalCache>(database,
+                                          makeOwnPersonLoader(
+                                              [this]() -> QCoro::Task<std::optional<QString>> {
+                                                const std::optional<QString> session = session_;
+                                                co_return session;
+                                              },
+                                              [this](QString id) -> QCoro::Task<Result<Person>> {
+                                                ++remoteLookups_;
+                                                if (remote_ && remote_->id == id) co_return Ok<Person>{*remote_};
+                                                co_return Err{AppFailure::notFound()};
+                                              },
+                                              database, clock_),
+                                          clock_);
   }
 
   void store(const Chat& chat) { resultOf(db_->chatsDao().upsertChat(chat)); }
@@ -120,21 +119,26 @@ TEST_F(LocalCacheTest, RefreshPreviewFollowsTheNewestStoredMessage) {
     bool force;
     std::optional<QString> expectedText;  // none: no preview
   };
-  const auto shown = previewOf(QStringLiteral("peer"), QStringLiteral("Peer Name"), 5000, text(QStringLiteral("shown")));
+  const auto shown =
+      previewOf(QStringLiteral("peer"), QStringLiteral("Peer Name"), 5000, text(QStringLiteral("shown")));
   const std::vector<Case> cases{
       {"forced without messages clears", {}, true, std::nullopt},
       {"unforced without messages leaves", {}, false, QStringLiteral("shown")},
       {"someone else's newer message waits for force",
-       {message(QStringLiteral("a"), QStringLiteral("peer"), 9000, text(QStringLiteral("newer")))}, false,
+       {message(QStringLiteral("a"), QStringLiteral("peer"), 9000, text(QStringLiteral("newer")))},
+       false,
        QStringLiteral("shown")},
       {"own newer message replaces",
-       {message(QStringLiteral("a"), QStringLiteral("me"), 9000, text(QStringLiteral("mine")))}, false,
+       {message(QStringLiteral("a"), QStringLiteral("me"), 9000, text(QStringLiteral("mine")))},
+       false,
        QStringLiteral("mine")},
       {"own older message only when forced",
-       {message(QStringLiteral("a"), QStringLiteral("me"), 1000, text(QStringLiteral("old")))}, false,
+       {message(QStringLiteral("a"), QStringLiteral("me"), 1000, text(QStringLiteral("old")))},
+       false,
        QStringLiteral("shown")},
       {"forced takes the newest whatever it is",
-       {message(QStringLiteral("a"), QStringLiteral("peer"), 1000, text(QStringLiteral("old")))}, true,
+       {message(QStringLiteral("a"), QStringLiteral("peer"), 1000, text(QStringLiteral("old")))},
+       true,
        QStringLiteral("old")},
   };
   for (const Case& c : cases) {
@@ -167,7 +171,8 @@ TEST_F(LocalCacheTest, ServerPreviewsGetKnownVoiceLengthsAlbumsAndOwnUnsentMessa
                                             std::nullopt};
   store({message(QStringLiteral("album"), QStringLiteral("peer"), 10'500, album)});
   const MessageContent oneImage = ImageContent{attachment(QStringLiteral("i1"), QStringLiteral("image/jpeg")), {}};
-  Chat albumChat = resultOf(cache_->withLocalPreview(directChat(previewOf(QStringLiteral("peer"), {}, 10'000, oneImage))));
+  Chat albumChat =
+      resultOf(cache_->withLocalPreview(directChat(previewOf(QStringLiteral("peer"), {}, 10'000, oneImage))));
   EXPECT_EQ(albumChat.lastMessage->content, album);
 
   store({message(QStringLiteral("mine"), QStringLiteral("me"), 20'000, text(QStringLiteral("unsent")),
@@ -179,8 +184,8 @@ TEST_F(LocalCacheTest, ServerPreviewsGetKnownVoiceLengthsAlbumsAndOwnUnsentMessa
 }
 
 TEST_F(LocalCacheTest, RememberPeopleNeverFails) {
-  auto failing = SharedResult<std::shared_ptr<TalvioDatabase>>::of(
-      []() -> QCoro::Task<std::shared_ptr<TalvioDatabase>> {
+  auto failing =
+      SharedResult<std::shared_ptr<TalvioDatabase>>::of([]() -> QCoro::Task<std::shared_ptr<TalvioDatabase>> {
         throw std::runtime_error("no database");
         co_return std::shared_ptr<TalvioDatabase>();  // a coroutine, so the failure lands in the task
       }());

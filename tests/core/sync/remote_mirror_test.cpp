@@ -26,10 +26,7 @@ class TestOnlineSignal final : public OnlineSignal {
 // A mirror over a scripted remote, writing into an in-memory "local store".
 class RemoteMirrorTest : public ::testing::Test {
  protected:
-  RemoteMirrorTest()
-      : remote_([this] { ++remoteListens_; }, [this] { ++remoteCancels_; }) {
-    mirror_ = makeMirror();
-  }
+  RemoteMirrorTest() : remote_([this] { ++remoteListens_; }, [this] { ++remoteCancels_; }) { mirror_ = makeMirror(); }
 
   std::shared_ptr<RemoteMirror<Items>> makeMirror() {
     return RemoteMirror<Items>::create(
@@ -39,15 +36,12 @@ class RemoteMirrorTest : public ::testing::Test {
           if (items.contains(QStringLiteral("bad"))) throw std::runtime_error("write failed");
           local_.set(items);
         },
-        QStringLiteral("chats"),
-        online_,
-        [this] { return remote_.stream(); }, [this] { return failures_.stream(); });
+        QStringLiteral("chats"), online_, [this] { return remote_.stream(); }, [this] { return failures_.stream(); });
   }
 
   Stream<Items> watch(bool failWhileHeld) {
-    return mirroredCache<Items>(
-        [this]() -> QCoro::Task<Stream<Items>> { co_return local_.watch(); }, mirror_,
-        [](const Items& items) { return items.isEmpty(); }, failWhileHeld);
+    return mirroredCache<Items>([this]() -> QCoro::Task<Stream<Items>> { co_return local_.watch(); }, mirror_,
+                                [](const Items& items) { return items.isEmpty(); }, failWhileHeld);
   }
 
   struct Seen {
@@ -58,7 +52,9 @@ class RemoteMirrorTest : public ::testing::Test {
     return stream.listen([&seen](const Items& items) { seen.values.append(items); },
                          [&seen](std::exception_ptr) { ++seen.errors; });
   }
-  void settle() { processEventsUntil([] { return false; }, 30ms); }
+  void settle() {
+    processEventsUntil([] { return false; }, 30ms);
+  }
 
   std::shared_ptr<TestOnlineSignal> online_ = std::make_shared<TestOnlineSignal>();
   ValueStream<Items> local_;

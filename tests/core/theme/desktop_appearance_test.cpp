@@ -48,17 +48,17 @@ TEST(DesktopAppearanceTest, ReadsAndFollowsTheSettingsPortal) {
   EXPECT_TRUE(processEventsUntil([&] { return appearance.colorScheme() == Brightness::dark; }));
 
   // A change announced by the portal is followed.
-  auto changed = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
-                                            QStringLiteral("org.freedesktop.portal.Settings"),
-                                            QStringLiteral("SettingChanged"));
+  auto changed =
+      QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                 QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
   changed << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
           << QVariant::fromValue(QDBusVariant(uint(2)));
   bus.send(changed);
   EXPECT_TRUE(processEventsUntil([&] { return appearance.colorScheme() == Brightness::light; }));
 
-  auto motion = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
-                                           QStringLiteral("org.freedesktop.portal.Settings"),
-                                           QStringLiteral("SettingChanged"));
+  auto motion =
+      QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                 QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
   motion << QStringLiteral("org.gnome.desktop.interface") << QStringLiteral("enable-animations")
          << QVariant::fromValue(QDBusVariant(false));
   bus.send(motion);

@@ -18,7 +18,8 @@ TEST(RootViewThemeTest, FollowsTheModeAndTheDesktopScheme) {
   auto& appearance = DesktopAppearance::instance();
   appearance.setPortalColorScheme(Brightness::light);
   std::vector<Override> overrides;
-  overrides.push_back(secureStoreProvider.overrideWithValue(std::shared_ptr<SecureStore>(std::make_shared<InMemorySecureStore>())));
+  overrides.push_back(
+      secureStoreProvider.overrideWithValue(std::shared_ptr<SecureStore>(std::make_shared<InMemorySecureStore>())));
   ProviderContainer container(std::move(overrides));
   TalvioApp view(container);
   auto* scope = ThemeScope::of(view.page());

@@ -15,18 +15,30 @@ struct RoleRow {
 
 // The opaque roles, as a table.
 const RoleRow rows[] = {
-    {ColorRole::brand600, "brand-600", 0x005CB2, 0x4D9FEC},     {ColorRole::brand700, "brand-700", 0x004A91, 0x7AB8F3},
-    {ColorRole::brand900, "brand-900", 0x06284D, 0x0C3C73},     {ColorRole::brand100, "brand-100", 0xE3EFFA, 0x10305A},
-    {ColorRole::onBrand, "on-brand", 0xFFFFFF, 0x06203C},       {ColorRole::bg, "bg", 0xF4F6F9, 0x0E141B},
-    {ColorRole::surface, "surface", 0xFFFFFF, 0x161E28},        {ColorRole::surfaceRaised, "surface-raised", 0xFFFFFF, 0x1E2835},
-    {ColorRole::surfaceSunken, "surface-sunken", 0xEAEEF3, 0x0A0F15}, {ColorRole::border, "border", 0xD5DCE5, 0x2C3847},
-    {ColorRole::borderStrong, "border-strong", 0x7C8A9E, 0x6F8098}, {ColorRole::ink, "ink", 0x101A26, 0xEDF2F7},
-    {ColorRole::inkMuted, "ink-muted", 0x4F5D6F, 0xA9B6C6},     {ColorRole::bubbleIn, "bubble-in", 0xFFFFFF, 0x1E2835},
-    {ColorRole::bubbleOut, "bubble-out", 0x005CB2, 0x1D5796},   {ColorRole::onBubbleOut, "on-bubble-out", 0xFFFFFF, 0xFFFFFF},
-    {ColorRole::success, "success", 0x086B6B, 0x4FD0C8},        {ColorRole::success100, "success-100", 0xDCF1F0, 0x0B3232},
-    {ColorRole::warning, "warning", 0x7A4F00, 0xF2BD57},        {ColorRole::warning100, "warning-100", 0xFBEFD5, 0x3A2A08},
-    {ColorRole::danger, "danger", 0xB42D24, 0xFF9485},          {ColorRole::danger100, "danger-100", 0xFBE4E1, 0x431512},
-    {ColorRole::onDanger, "on-danger", 0xFFFFFF, 0x3A0B06},     {ColorRole::focus, "focus", 0x005CB2, 0x8CC3F7},
+    {ColorRole::brand600, "brand-600", 0x005CB2, 0x4D9FEC},
+    {ColorRole::brand700, "brand-700", 0x004A91, 0x7AB8F3},
+    {ColorRole::brand900, "brand-900", 0x06284D, 0x0C3C73},
+    {ColorRole::brand100, "brand-100", 0xE3EFFA, 0x10305A},
+    {ColorRole::onBrand, "on-brand", 0xFFFFFF, 0x06203C},
+    {ColorRole::bg, "bg", 0xF4F6F9, 0x0E141B},
+    {ColorRole::surface, "surface", 0xFFFFFF, 0x161E28},
+    {ColorRole::surfaceRaised, "surface-raised", 0xFFFFFF, 0x1E2835},
+    {ColorRole::surfaceSunken, "surface-sunken", 0xEAEEF3, 0x0A0F15},
+    {ColorRole::border, "border", 0xD5DCE5, 0x2C3847},
+    {ColorRole::borderStrong, "border-strong", 0x7C8A9E, 0x6F8098},
+    {ColorRole::ink, "ink", 0x101A26, 0xEDF2F7},
+    {ColorRole::inkMuted, "ink-muted", 0x4F5D6F, 0xA9B6C6},
+    {ColorRole::bubbleIn, "bubble-in", 0xFFFFFF, 0x1E2835},
+    {ColorRole::bubbleOut, "bubble-out", 0x005CB2, 0x1D5796},
+    {ColorRole::onBubbleOut, "on-bubble-out", 0xFFFFFF, 0xFFFFFF},
+    {ColorRole::success, "success", 0x086B6B, 0x4FD0C8},
+    {ColorRole::success100, "success-100", 0xDCF1F0, 0x0B3232},
+    {ColorRole::warning, "warning", 0x7A4F00, 0xF2BD57},
+    {ColorRole::warning100, "warning-100", 0xFBEFD5, 0x3A2A08},
+    {ColorRole::danger, "danger", 0xB42D24, 0xFF9485},
+    {ColorRole::danger100, "danger-100", 0xFBE4E1, 0x431512},
+    {ColorRole::onDanger, "on-danger", 0xFFFFFF, 0x3A0B06},
+    {ColorRole::focus, "focus", 0x005CB2, 0x8CC3F7},
 };
 
 TEST(TalvioColorsTest, PalettesMatchTheTableInTokenOrder) {
@@ -56,7 +68,8 @@ TEST(TalvioColorsTest, OverlayIsTheOnlyTranslucentRole) {
   EXPECT_EQ(dark.alpha(), 0x99);
   for (const auto& palette : {talvioLightColors(), talvioDarkColors()}) {
     const auto tokens = palette.tokens();
-    for (std::size_t i = 0; i + 1 < tokens.size(); ++i) EXPECT_EQ(tokens[i].second.alpha(), 255) << tokens[i].first.toStdString();
+    for (std::size_t i = 0; i + 1 < tokens.size(); ++i)
+      EXPECT_EQ(tokens[i].second.alpha(), 255) << tokens[i].first.toStdString();
   }
 }
 

@@ -22,10 +22,10 @@ TEST_F(TextBlockTest, FixedStylesFollowTheTypeScale) {
     int weight;
     double lineHeight;
   };
-  const Row rows[] = {{TalvioTypography::pageTitle(), 32, 700, 40},   {TalvioTypography::sectionTitle(), 22, 600, 28},
-                      {TalvioTypography::heading(), 17, 600, 24},     {TalvioTypography::strongBody(), 15, 600, 22},
-                      {TalvioTypography::body(), 15, 400, 22},        {TalvioTypography::relaxedBody(), 15, 400, 24},
-                      {TalvioTypography::small(), 13, 400, 18},       {TalvioTypography::caption(), 12, 600, 16}};
+  const Row rows[] = {{TalvioTypography::pageTitle(), 32, 700, 40}, {TalvioTypography::sectionTitle(), 22, 600, 28},
+                      {TalvioTypography::heading(), 17, 600, 24},   {TalvioTypography::strongBody(), 15, 600, 22},
+                      {TalvioTypography::body(), 15, 400, 22},      {TalvioTypography::relaxedBody(), 15, 400, 24},
+                      {TalvioTypography::small(), 13, 400, 18},     {TalvioTypography::caption(), 12, 600, 16}};
   for (const auto& row : rows) {
     EXPECT_EQ(row.style.size, row.size);
     EXPECT_EQ(row.style.weight, row.weight);
@@ -77,7 +77,8 @@ TEST_F(TextBlockTest, TabularDigitsKeepTheirWidth) {
   // Proportional figures differ in this font, so the cells are doing the work.
   auto proportional = tabular;
   proportional.features.clear();
-  EXPECT_GT(std::abs(textWidth(QStringLiteral("1111"), proportional) - textWidth(QStringLiteral("0000"), proportional)), 1.0);
+  EXPECT_GT(std::abs(textWidth(QStringLiteral("1111"), proportional) - textWidth(QStringLiteral("0000"), proportional)),
+            1.0);
 }
 
 TEST_F(TextBlockTest, MaxLinesEndsInAnEllipsis) {

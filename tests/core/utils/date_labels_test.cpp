@@ -92,16 +92,13 @@ TEST(DateLabels, ThreadDayCountsLocalCalendarDays) {
     QDateTime moment;
     QString label;
   } cases[] = {
-      {zone.at(2025, 3, 10, 0, 1), u"Today"_s},
-      {zone.at(2025, 3, 11, 9, 0), u"Today"_s},   // a future day
-      {zone.at(2025, 4, 20, 9, 0), u"Today"_s},   // far in the future
-      {zone.at(2025, 3, 9, 23, 50), u"Yesterday"_s},  // fifteen minutes ago
-      {zone.at(2025, 3, 9, 0, 0), u"Yesterday"_s},
-      {zone.at(2025, 3, 8, 23, 59), u"Saturday"_s},
+      {zone.at(2025, 3, 10, 0, 1), u"Today"_s},      {zone.at(2025, 3, 11, 9, 0), u"Today"_s},  // a future day
+      {zone.at(2025, 4, 20, 9, 0), u"Today"_s},                                                 // far in the future
+      {zone.at(2025, 3, 9, 23, 50), u"Yesterday"_s},                                            // fifteen minutes ago
+      {zone.at(2025, 3, 9, 0, 0), u"Yesterday"_s},   {zone.at(2025, 3, 8, 23, 59), u"Saturday"_s},
       {zone.at(2025, 3, 4, 9, 0), u"Tuesday"_s},  // six days back
       {zone.at(2025, 3, 3, 23, 59), u"3 Mar"_s},  // seven days back
-      {zone.at(2025, 1, 1, 0, 0), u"1 Jan"_s},
-      {zone.at(2024, 12, 31, 23, 59), u"31 Dec 2024"_s},
+      {zone.at(2025, 1, 1, 0, 0), u"1 Jan"_s},       {zone.at(2024, 12, 31, 23, 59), u"31 Dec 2024"_s},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(formatThreadDay(c.moment, texts(), now), c.label) << c.moment.toString(Qt::ISODate).toStdString();
@@ -130,10 +127,8 @@ TEST(DateLabels, DayAndTimeUsesTheTwentyFourHourClock) {
     QDateTime moment;
     QString label;
   } cases[] = {
-      {zone.at(2025, 3, 10, 9, 5), u"Today, 09:05"_s},
-      {zone.at(2025, 3, 10, 0, 0), u"Today, 00:00"_s},
-      {zone.at(2025, 3, 9, 21, 40), u"Yesterday, 21:40"_s},
-      {zone.at(2025, 3, 8, 14, 5), u"8 Mar, 14:05"_s},
+      {zone.at(2025, 3, 10, 9, 5), u"Today, 09:05"_s},      {zone.at(2025, 3, 10, 0, 0), u"Today, 00:00"_s},
+      {zone.at(2025, 3, 9, 21, 40), u"Yesterday, 21:40"_s}, {zone.at(2025, 3, 8, 14, 5), u"8 Mar, 14:05"_s},
       {zone.at(2025, 3, 11, 9, 5), u"11 Mar, 09:05"_s},  // tomorrow is neither today nor yesterday
       {zone.at(2024, 3, 5, 14, 5), u"5 Mar 2024, 14:05"_s},
   };
@@ -231,15 +226,9 @@ TEST(DateLabels, UnicodeDatePatterns) {
     const char16_t* pattern;
     QString text;
   } cases[] = {
-      {u"d MMM", u"5 Mar"_s},
-      {u"d MMM y", u"5 Mar 2024"_s},
-      {u"dd/MM/yy", u"05/03/24"_s},
-      {u"MMMM yyyy", u"March 2024"_s},
-      {u"EEEE", u"Tuesday"_s},
-      {u"EEE", u"Tue"_s},
-      {u"HH:mm:ss", u"09:07:03"_s},
-      {u"h:mm a", u"9:07 AM"_s},
-      {u"hh 'o''clock'", u"09 o'clock"_s},
+      {u"d MMM", u"5 Mar"_s},          {u"d MMM y", u"5 Mar 2024"_s}, {u"dd/MM/yy", u"05/03/24"_s},
+      {u"MMMM yyyy", u"March 2024"_s}, {u"EEEE", u"Tuesday"_s},       {u"EEE", u"Tue"_s},
+      {u"HH:mm:ss", u"09:07:03"_s},    {u"h:mm a", u"9:07 AM"_s},     {u"hh 'o''clock'", u"09 o'clock"_s},
       {u"'at' H''m", u"at 9'7"_s},
   };
   for (const auto& c : cases) {

@@ -46,9 +46,12 @@ TEST(FakeClock, RepeatingTimerFiresEveryIntervalUntilItsHandleGoes) {
   FakeClock clock;
   int count = 0;
   std::unique_ptr<TimerHandle> handle;
-  handle = clock.startTimer(10ms, [&] {
-    if (++count == 5) handle.reset();  // destroyed from inside its own callback
-  }, true);
+  handle = clock.startTimer(
+      10ms,
+      [&] {
+        if (++count == 5) handle.reset();  // destroyed from inside its own callback
+      },
+      true);
   clock.advance(35ms);
   EXPECT_EQ(count, 3);
   EXPECT_TRUE(handle->isActive());

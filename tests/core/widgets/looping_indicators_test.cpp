@@ -44,11 +44,11 @@ TEST_F(LoopingIndicatorsTest, StillSpinnerShowsAQuarterArcFromTwelve) {
   const QImage image = grabTransparent(spinner);
   const auto& c = talvioLightColors();
   // Ring radius 6 (9 × 16/24) around (8, 8), stroke 2.
-  EXPECT_TRUE(sameColor(pixelAt(image, 8, 2), c.brand600, 60));       // twelve o'clock: arc
-  EXPECT_TRUE(sameColor(pixelAt(image, 12, 3), c.brand600, 60));      // half past one: arc
-  EXPECT_TRUE(sameColor(pixelAt(image, 8, 13), c.border, 60));        // six o'clock: track
-  EXPECT_TRUE(sameColor(pixelAt(image, 2, 8), c.border, 60));         // nine o'clock: track
-  EXPECT_EQ(pixelAt(image, 8, 8).alpha(), 0);                         // hollow centre
+  EXPECT_TRUE(sameColor(pixelAt(image, 8, 2), c.brand600, 60));   // twelve o'clock: arc
+  EXPECT_TRUE(sameColor(pixelAt(image, 12, 3), c.brand600, 60));  // half past one: arc
+  EXPECT_TRUE(sameColor(pixelAt(image, 8, 13), c.border, 60));    // six o'clock: track
+  EXPECT_TRUE(sameColor(pixelAt(image, 2, 8), c.border, 60));     // nine o'clock: track
+  EXPECT_EQ(pixelAt(image, 8, 8).alpha(), 0);                     // hollow centre
   EXPECT_TRUE(QAccessible::queryAccessibleInterface(&spinner)->state().invisible);
 }
 

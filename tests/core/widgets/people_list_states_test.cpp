@@ -46,8 +46,8 @@ TEST_F(PeopleListStatesTest, SkeletonRows) {
   dark->resize(360, dark->sizeHint().height());
   const QImage image = grabImage(*dark);
   const auto& c = talvioDarkColors();
-  EXPECT_TRUE(sameColor(pixelAt(image, 36, 32), c.border));     // the circle
-  EXPECT_TRUE(sameColor(pixelAt(image, 130, 24), c.border));    // the first bar
+  EXPECT_TRUE(sameColor(pixelAt(image, 36, 32), c.border));   // the circle
+  EXPECT_TRUE(sameColor(pixelAt(image, 130, 24), c.border));  // the first bar
   EXPECT_TRUE(sameColor(pixelAt(image, 340, 32), c.surface));
 }
 
@@ -72,9 +72,10 @@ TEST_F(PeopleListStatesTest, SearchStatePanel) {
   EXPECT_TRUE(sameColor(pixelAt(image, 180, 48 + 8), talvioLightColors().surfaceSunken));  // the disc, above its icon
   EXPECT_TRUE(sameColor(pixelAt(image, 4, 4), talvioLightColors().surface));
 
-  auto* noButton = new TlPeopleSearchState(
-      {.icon = QStringLiteral("search"), .title = QStringLiteral("Nobody found for \"a\"b\""), .body = QStringLiteral("x")},
-      &window);
+  auto* noButton = new TlPeopleSearchState({.icon = QStringLiteral("search"),
+                                            .title = QStringLiteral("Nobody found for \"a\"b\""),
+                                            .body = QStringLiteral("x")},
+                                           &window);
   EXPECT_EQ(noButton->button(), nullptr);
 }
 

@@ -57,7 +57,8 @@ TEST_F(ThreadElementsTest, CallEntryChipOnlyWithLabelAndAction) {
   const QRectF row = entry->mainRowRect();
   bool red = false;
   for (int x = int(row.left()); x < int(row.left()) + 16 && !red; ++x) {
-    for (int y = int(row.top()); y < int(row.bottom()) && !red; ++y) red = sameColor(pixelAt(image, x, y), c.danger, 30);
+    for (int y = int(row.top()); y < int(row.bottom()) && !red; ++y)
+      red = sameColor(pixelAt(image, x, y), c.danger, 30);
   }
   EXPECT_TRUE(red);
 }
@@ -68,9 +69,9 @@ TEST_F(ThreadElementsTest, SkeletonBlocks) {
   const auto rects = skeleton.blockRects();
   ASSERT_EQ(rects.size(), 6u);
   EXPECT_NEAR(rects[2].width(), 228, 0.01);  // 360 clamped to 76 % of 300
-  EXPECT_EQ(rects[0].left(), 0);              // received at the start
-  EXPECT_EQ(rects[1].right(), 300);           // sent at the end
-  EXPECT_EQ(rects.back().bottom(), 600);      // anchored at the bottom
+  EXPECT_EQ(rects[0].left(), 0);             // received at the start
+  EXPECT_EQ(rects[1].right(), 300);          // sent at the end
+  EXPECT_EQ(rects.back().bottom(), 600);     // anchored at the bottom
   EXPECT_EQ(rects[4].bottom() + 8, rects[5].top());
   EXPECT_EQ(TlThreadSkeleton::shapes(false).size(), 7u);
 
@@ -87,7 +88,7 @@ TEST_F(ThreadElementsTest, SkeletonBlocks) {
   const QRect first = mirrored[0].toRect();
   const QColor border = talvioLightColors().border;
   EXPECT_TRUE(sameColor(pixelAt(image, first.right() - 2, first.bottom() - 2), border));  // 6 px corner: filled
-  EXPECT_EQ(pixelAt(image, first.left() + 1, first.bottom() - 1).alpha(), 0);           // 18 px corner: empty
+  EXPECT_EQ(pixelAt(image, first.left() + 1, first.bottom() - 1).alpha(), 0);             // 18 px corner: empty
 }
 
 TEST_F(ThreadElementsTest, PillsAndLine) {

@@ -63,12 +63,12 @@ TEST_F(AvatarTest, ShapesAndColours) {
     QImage image = grabTransparent(*circle);
     EXPECT_TRUE(sameColor(pixelAt(image, 24, 24), theme->colors.brand100));  // empty name: tint only
     EXPECT_EQ(pixelAt(image, 2, 2).alpha(), 0);                              // round corner
-    EXPECT_TRUE(sameColor(pixelAt(image, 41, 41), theme->colors.success));  // the dot's centre
-    EXPECT_TRUE(sameColor(pixelAt(image, 41, 35), theme->colors.surface));  // its border
+    EXPECT_TRUE(sameColor(pixelAt(image, 41, 41), theme->colors.success));   // the dot's centre
+    EXPECT_TRUE(sameColor(pixelAt(image, 41, 35), theme->colors.surface));   // its border
     auto* square = new TlAvatar(QStringLiteral("Team"), TlAvatarSize::list, true, true, &host);
     square->resize(square->sizeHint());
     image = grabTransparent(*square);
-    EXPECT_TRUE(sameColor(pixelAt(image, 6, 6), theme->colors.brand100));  // a rounded square
+    EXPECT_TRUE(sameColor(pixelAt(image, 6, 6), theme->colors.brand100));    // a rounded square
     EXPECT_TRUE(sameColor(pixelAt(image, 40, 40), theme->colors.brand100));  // no dot
   }
 }

@@ -20,7 +20,8 @@ class TlBannerTest : public ::testing::Test {
 };
 
 std::vector<QWidget*> oneAction() {
-  auto* button = new TlButton(QStringLiteral("Retry"), [] {}, TlButtonVariant::secondary, TlButtonSize::small);
+  auto* button = new TlButton(
+      QStringLiteral("Retry"), [] {}, TlButtonVariant::secondary, TlButtonSize::small);
   button->setKey(QStringLiteral("banner.retry"));
   return {button};
 }

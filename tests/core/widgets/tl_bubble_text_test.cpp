@@ -20,8 +20,9 @@ TEST_F(BubbleTextTest, Segments) {
   EXPECT_EQ(TlBubbleText::segments(10, {}, {}), (std::vector<Seg>{{0, 10, -1, false}}));
   // A highlight partly over a mention splits it into a highlighted and a plain part of the same mention.
   const std::vector<TlTextMention> mention{{.start = 2, .end = 8}};
-  EXPECT_EQ(TlBubbleText::segments(12, mention, {{5, 10}}),
-            (std::vector<Seg>{{0, 2, -1, false}, {2, 5, 0, false}, {5, 8, 0, true}, {8, 10, -1, true}, {10, 12, -1, false}}));
+  EXPECT_EQ(
+      TlBubbleText::segments(12, mention, {{5, 10}}),
+      (std::vector<Seg>{{0, 2, -1, false}, {2, 5, 0, false}, {5, 8, 0, true}, {8, 10, -1, true}, {10, 12, -1, false}}));
   // A highlight with a negative bound is ignored; a mention past the end is clamped.
   EXPECT_EQ(TlBubbleText::segments(6, {{.start = 4, .end = 40}}, {{-1, 3}, {1, -2}}),
             (std::vector<Seg>{{0, 4, -1, false}, {4, 6, 0, false}}));
@@ -55,7 +56,8 @@ TEST_F(BubbleTextTest, MentionStylesByBubble) {
 TEST_F(BubbleTextTest, TintIsPainted) {
   QWidget host;
   ThemeScope::install(&host, talvioLightTheme());
-  auto* text = new TlBubbleText(QStringLiteral("@anna hello"), {{.start = 0, .end = 5, .isMe = true}}, false, {}, &host);
+  auto* text =
+      new TlBubbleText(QStringLiteral("@anna hello"), {{.start = 0, .end = 5, .isMe = true}}, false, {}, &host);
   text->resize(text->sizeHint());
   EXPECT_EQ(text->height(), 24);
   const QImage image = grabTransparent(*text);
@@ -69,10 +71,10 @@ TEST_F(BubbleTextTest, HitTestingRunsOneActionPerMention) {
   int ben = 0;
   QWidget window;
   // "@anna" is split by a highlight; both halves tap the same mention.
-  auto* text = new TlBubbleText(QStringLiteral("@anna and @ben"),
-                                {{.start = 0, .end = 5, .onTap = [&] { ++anna; }},
-                                 {.start = 10, .end = 14, .onTap = [&] { ++ben; }}},
-                                false, {{0, 2}}, &window);
+  auto* text = new TlBubbleText(
+      QStringLiteral("@anna and @ben"),
+      {{.start = 0, .end = 5, .onTap = [&] { ++anna; }}, {.start = 10, .end = 14, .onTap = [&] { ++ben; }}}, false,
+      {{0, 2}}, &window);
   text->resize(text->sizeHint());
   window.show();
   const double wide = text->width();

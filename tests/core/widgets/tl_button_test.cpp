@@ -39,7 +39,8 @@ TEST_F(TlButtonTest, SizesResolveToTheirHeights) {
   };
   for (const auto& row : {Row{TlButtonSize::large, 48}, Row{TlButtonSize::medium, 44}, Row{TlButtonSize::desktop, 40},
                           Row{TlButtonSize::small, 32}}) {
-    TlButton button(QStringLiteral("Save"), [] {}, TlButtonVariant::primary, row.size);
+    TlButton button(
+        QStringLiteral("Save"), [] {}, TlButtonVariant::primary, row.size);
     EXPECT_EQ(button.sizeHint().height(), row.height);
   }
   // An icon-only large button is a 48 × 48 circle: its corners stay clear.
@@ -56,7 +57,8 @@ TEST_F(TlButtonTest, SizesResolveToTheirHeights) {
 
 TEST_F(TlButtonTest, AdaptiveFollowsTheWindowWidth) {
   QWidget window;
-  auto* button = new TlButton(QStringLiteral("Go"), [] {}, TlButtonVariant::primary, TlButtonSize::adaptive, &window);
+  auto* button = new TlButton(
+      QStringLiteral("Go"), [] {}, TlButtonVariant::primary, TlButtonSize::adaptive, &window);
   window.resize(500, 300);
   EXPECT_EQ(button->sizeHint().height(), 44);
   window.resize(900, 300);
@@ -78,7 +80,8 @@ TEST_F(TlButtonTest, VariantsPaintTheirColoursAtRestAndWhenActive) {
                       {TlButtonVariant::plain, Qt::transparent, c.surfaceSunken}};
   for (const auto& row : rows) {
     SCOPED_TRACE(int(row.variant));
-    TlButton button(QStringLiteral("Label"), [] {}, row.variant);
+    TlButton button(
+        QStringLiteral("Label"), [] {}, row.variant);
     button.resize(button.sizeHint());
     EXPECT_TRUE(sameColor(background(button), row.rest)) << background(button).name(QColor::HexArgb).toStdString();
     QTest::mouseMove(&button, QPoint(5, 5));
@@ -92,7 +95,8 @@ TEST_F(TlButtonTest, VariantsPaintTheirColoursAtRestAndWhenActive) {
 
 TEST_F(TlButtonTest, SecondaryKeepsItsOutlineAndDimsWhenDisabled) {
   const auto& c = talvioLightColors();
-  TlButton button(QStringLiteral("Label"), [] {}, TlButtonVariant::secondary);
+  TlButton button(
+      QStringLiteral("Label"), [] {}, TlButtonVariant::secondary);
   button.resize(button.sizeHint());
   const QColor restOutline = outline(button);
   EXPECT_GT(restOutline.alpha(), 100);
@@ -168,8 +172,10 @@ TEST_F(TlButtonTest, FocusRingShowsOnlyInKeyboardNavigation) {
   ThemeScope::install(&window, talvioLightTheme());
   auto* layout = new QHBoxLayout(&window);
   layout->setContentsMargins(20, 20, 20, 20);
-  auto* first = new TlButton(QStringLiteral("One"), [] {}, TlButtonVariant::primary, TlButtonSize::medium, &window);
-  auto* second = new TlButton(QStringLiteral("Two"), [] {}, TlButtonVariant::secondary, TlButtonSize::medium, &window);
+  auto* first = new TlButton(
+      QStringLiteral("One"), [] {}, TlButtonVariant::primary, TlButtonSize::medium, &window);
+  auto* second = new TlButton(
+      QStringLiteral("Two"), [] {}, TlButtonVariant::secondary, TlButtonSize::medium, &window);
   layout->addWidget(first);
   layout->addWidget(second);
   window.show();

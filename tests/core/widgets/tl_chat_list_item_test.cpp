@@ -60,7 +60,8 @@ TEST_F(ChatListItemTest, UnreadMutedAndPinned) {
       const QColor expected = muted ? c.inkMuted : c.brand600;
       bool found = false;
       for (int x = time.left(); x <= time.right() && !found; ++x) {
-        for (int y = time.top(); y <= time.bottom() && !found; ++y) found = sameColor(pixelAt(image, x, y), expected, 24);
+        for (int y = time.top(); y <= time.bottom() && !found; ++y)
+          found = sameColor(pixelAt(image, x, y), expected, 24);
       }
       EXPECT_TRUE(found) << muted;
       EXPECT_TRUE(sameColor(pixelAt(image, 355, 2), c.surface));

@@ -105,11 +105,11 @@ TEST_F(TlComposerTest, TheTrailingModeFollowsTheValues) {
     composer_->setOnSend(c.onSend ? std::function<void()>([] {}) : nullptr);
     composer_->setOnRecord(c.onRecord ? std::function<void()>([] {}) : nullptr);
     composer_->setHold(c.hold ? std::optional<TlComposerHold>(TlComposerHold{}) : std::nullopt);
-    composer_->setRecording(c.recording ? std::optional<TlComposerRecording>(TlComposerRecording{
-                                              QStringLiteral("0:03"), QStringLiteral("Recording…"),
-                                              QStringLiteral("Discard recording"), QStringLiteral("Send voice message"),
-                                              [] {}, [] {}, false})
-                                        : std::nullopt);
+    composer_->setRecording(
+        c.recording ? std::optional<TlComposerRecording>(TlComposerRecording{
+                          QStringLiteral("0:03"), QStringLiteral("Recording…"), QStringLiteral("Discard recording"),
+                          QStringLiteral("Send voice message"), [] {}, [] {}, false})
+                    : std::nullopt);
     EXPECT_EQ(composer_->trailingMode(), c.mode);
     EXPECT_EQ(trailing()->objectName(), QString::fromLatin1(c.key));
     EXPECT_EQ(trailing()->interactive(), c.enabled);
@@ -188,8 +188,8 @@ TEST_F(TlComposerTest, TheKeyHookSeesKeysFirstAndHandledStopsThem) {
   composer_->setOnKey([&](const QKeyEvent& event, bool composing) {
     seen.emplace_back(event.type(), event.key());
     if (event.type() == QEvent::KeyRelease || !pickerOpen) return KeyEventResult::ignored;
-    const bool pick = (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter || event.key() == Qt::Key_Tab) &&
-                      !composing;
+    const bool pick =
+        (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter || event.key() == Qt::Key_Tab) && !composing;
     const bool move = event.key() == Qt::Key_Up || event.key() == Qt::Key_Down || event.key() == Qt::Key_Escape;
     return pick || move ? KeyEventResult::handled : KeyEventResult::ignored;
   });
@@ -200,9 +200,8 @@ TEST_F(TlComposerTest, TheKeyHookSeesKeysFirstAndHandledStopsThem) {
   EXPECT_EQ(document_.toPlainText(), QStringLiteral("@an"));
   EXPECT_TRUE(editor()->hasFocus());
   // Releases reach the hook too.
-  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const auto& e) {
-    return e.first == QEvent::KeyRelease && e.second == Qt::Key_Return;
-  }));
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
+                          [](const auto& e) { return e.first == QEvent::KeyRelease && e.second == Qt::Key_Return; }));
   pickerOpen = false;
   press(Qt::Key_Return);
   EXPECT_EQ(sent_, 1);
@@ -306,9 +305,8 @@ TEST_F(TlComposerTest, HoldStartsAfterAPressMovesAndEndsAcrossTheSwitchToRecordi
   EXPECT_EQ(calls.front(), QStringLiteral("start"));
   // The chat composer starts recording: the button becomes sendVoice and the hold goes on.
   composer_->setRecording(TlComposerRecording{QStringLiteral("0:00"), QStringLiteral("Recording…"),
-                                              QStringLiteral("Discard recording"),
-                                              QStringLiteral("Send voice message"), [] {},
-                                              [&] { calls.push_back(QStringLiteral("tap send")); }, false});
+                                              QStringLiteral("Discard recording"), QStringLiteral("Send voice message"),
+                                              [] {}, [&] { calls.push_back(QStringLiteral("tap send")); }, false});
   EXPECT_EQ(trailing()->objectName(), QStringLiteral("chat.composer.sendVoice"));
   QTest::mouseMove(trailing(), QPoint(-100, 22));
   EXPECT_EQ(lastMove, -122);
@@ -321,9 +319,13 @@ TEST_F(TlComposerTest, HoldStartsAfterAPressMovesAndEndsAcrossTheSwitchToRecordi
 TEST_F(TlComposerTest, RecordingReplacesTheFieldAndHidesTheFooter) {
   composer_->setFooterHint(QStringLiteral("Enter to send · Shift + Enter for a new line"));
   int discarded = 0;
-  TlComposerRecording recording{QStringLiteral("0:07"), QStringLiteral("Recording…"),
-                                QStringLiteral("Discard recording"), QStringLiteral("Send voice message"),
-                                [&] { ++discarded; }, [] {}, false};
+  TlComposerRecording recording{QStringLiteral("0:07"),
+                                QStringLiteral("Recording…"),
+                                QStringLiteral("Discard recording"),
+                                QStringLiteral("Send voice message"),
+                                [&] { ++discarded; },
+                                [] {},
+                                false};
   composer_->setRecording(recording);
   EXPECT_FALSE(editor()->isVisible());
   auto* pill = composer_->findChild<QWidget*>(QStringLiteral("chat.composer.recording"));
@@ -353,9 +355,9 @@ TEST_F(TlComposerTest, RecordingReplacesTheFieldAndHidesTheFooter) {
 
 TEST_F(TlComposerTest, BannerAndNotice) {
   int dismissed = 0;
-  composer_->setBanner(new TlComposerBanner(QStringLiteral("arrow-back-up"), QStringLiteral("Reply to Ana"),
-                                            QStringLiteral("<b>See you</b> at noon"), QStringLiteral("Cancel reply"),
-                                            [&] { ++dismissed; }, QStringLiteral("chat.composer.cancelReply")));
+  composer_->setBanner(new TlComposerBanner(
+      QStringLiteral("arrow-back-up"), QStringLiteral("Reply to Ana"), QStringLiteral("<b>See you</b> at noon"),
+      QStringLiteral("Cancel reply"), [&] { ++dismissed; }, QStringLiteral("chat.composer.cancelReply")));
   composer_->banner()->setObjectName(QStringLiteral("chat.composer.replyBanner"));
   composer_->setNotice(QStringLiteral("You can't send messages to this chat."));
   auto* notice = composer_->findChild<KitWidget*>(QStringLiteral("chat.composer.notice"));
@@ -383,8 +385,8 @@ TEST_F(TlComposerTest, BannerAndNotice) {
 TEST_F(TlComposerTest, PressFeedbackAndTheRecordingDotFollowTheMotionSetting) {
   composer_->setOnSend([] {});
   composer_->setRecording(TlComposerRecording{QStringLiteral("0:01"), QStringLiteral("Recording…"),
-                                              QStringLiteral("Discard recording"),
-                                              QStringLiteral("Send voice message"), [] {}, [] {}, false});
+                                              QStringLiteral("Discard recording"), QStringLiteral("Send voice message"),
+                                              [] {}, [] {}, false});
   auto* dot = composer_->findChild<TlComposer::RecordingDot*>(QStringLiteral("chat.composer.recordingDot"));
   ASSERT_NE(dot, nullptr);
   ASSERT_NE(trailing()->findChild<QWidget*>(QStringLiteral("chat.composer.trailingScale")), nullptr);

@@ -161,7 +161,8 @@ TEST_F(TlContextMenuTest, KeyboardMovesBetweenRowsPicksWithEnterAndEscapeDismiss
 }
 
 TEST_F(TlContextMenuTest, APickOfANullValueIsNotADismissal) {
-  std::vector<TlMenuItem> list{{QVariant(), QStringLiteral("x"), QStringLiteral("Nothing"), QStringLiteral("menu.none")}};
+  std::vector<TlMenuItem> list{
+      {QVariant(), QStringLiteral("x"), QStringLiteral("Nothing"), QStringLiteral("menu.none")}};
   auto task = showTlContextMenu(&window_, global({100, 100}), list);
   settle();
   auto* row = window_.findChild<TlMenuRow*>(QStringLiteral("menu.none"));
@@ -198,10 +199,12 @@ TEST(TlMenuCardLook, DarkThemeAndDestructiveRows) {
   ensureUiKit();
   QWidget host;
   ThemeScope::install(&host, talvioDarkTheme());
-  std::vector<TlMenuItem> list{{1, QStringLiteral("copy"), QStringLiteral("Copy"), QStringLiteral("menu.copy")},
-                               {2, QStringLiteral("trash"), QStringLiteral("Delete"), QStringLiteral("menu.delete"), true}};
+  std::vector<TlMenuItem> list{
+      {1, QStringLiteral("copy"), QStringLiteral("Copy"), QStringLiteral("menu.copy")},
+      {2, QStringLiteral("trash"), QStringLiteral("Delete"), QStringLiteral("menu.delete"), true}};
   QVariant chosen;
-  auto* card = new TlMenuCard(list, [&](const QVariant& v) { chosen = v; }, 232, false, std::nullopt, &host);
+  auto* card = new TlMenuCard(
+      list, [&](const QVariant& v) { chosen = v; }, 232, false, std::nullopt, &host);
   card->resize(card->sizeHint());
   host.resize(card->size());
   host.show();

@@ -40,7 +40,8 @@ TlDeviceRow::Params laptop() {
 }
 
 std::vector<QWidget*> signOut() {
-  auto* button = new TlButton(QStringLiteral("Sign out"), [] {}, TlButtonVariant::dangerGhost, TlButtonSize::small);
+  auto* button = new TlButton(
+      QStringLiteral("Sign out"), [] {}, TlButtonVariant::dangerGhost, TlButtonSize::small);
   button->setKey(QStringLiteral("devices.signOut.1"));
   return {button};
 }

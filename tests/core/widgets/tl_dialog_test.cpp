@@ -38,8 +38,8 @@ class TlDialogTest : public ::testing::Test {
 };
 
 TEST_F(TlDialogTest, BackdropDismissalIsFalseAndPaintsTheOverlay) {
-  auto task = showTlConfirmDialog(&window_, QStringLiteral("Block Ana?"), QStringLiteral("She will not be able to message you."),
-                                  QStringLiteral("Block"));
+  auto task = showTlConfirmDialog(&window_, QStringLiteral("Block Ana?"),
+                                  QStringLiteral("She will not be able to message you."), QStringLiteral("Block"));
   ASSERT_NE(route(), nullptr);
   EXPECT_EQ(route()->accessibleName(), QStringLiteral("Cancel"));
   auto* dialog = window_.findChild<TlDialog*>();
@@ -79,9 +79,9 @@ TEST_F(TlDialogTest, EnterConfirmsOnlyWhenNotDestructive) {
     EXPECT_TRUE(waitForTask(std::move(task), 2s));
   }
   ASSERT_EVENTUALLY_EQ(route(), nullptr);
-  auto task = showTlKeyedConfirmDialog(&window_, QStringLiteral("Delete?"), QStringLiteral("Body"),
-                                       QStringLiteral("Delete"), QStringLiteral("block.confirm"),
-                                       QStringLiteral("block.cancel"), true);
+  auto task =
+      showTlKeyedConfirmDialog(&window_, QStringLiteral("Delete?"), QStringLiteral("Body"), QStringLiteral("Delete"),
+                               QStringLiteral("block.confirm"), QStringLiteral("block.cancel"), true);
   auto* ok = button("block.confirm");
   ASSERT_NE(ok, nullptr);
   EXPECT_EQ(ok->variant(), TlButtonVariant::danger);
@@ -114,8 +114,9 @@ TEST_F(TlDialogTest, FramedDialogFooterHeightAndTitle) {
   QVariant closedWith;
   auto task = showTlFramedDialog(&window_, [] {
     TlFramedDialog::Params params;
-    params.title = QStringLiteral("A very long title for a dialog that goes on and on and does not stop before "
-                                  "it has filled more than two lines of the header");
+    params.title = QStringLiteral(
+        "A very long title for a dialog that goes on and on and does not stop before "
+        "it has filled more than two lines of the header");
     params.maxWidth = 420;
     params.height = 600;
     params.closeKey = QStringLiteral("members.close");

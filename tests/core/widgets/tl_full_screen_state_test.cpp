@@ -72,9 +72,10 @@ TEST_F(TlFullScreenStateTest, ActionsBecomeKeyedButtonsThatHonourBusyAndMissingC
   int retried = 0;
   auto p = notFound();
   p.body = QStringLiteral("This page does not exist or is no longer available.");
-  p.actions = {{QStringLiteral("Retry"), [&] { ++retried; }, TlButtonVariant::primary, QStringLiteral("chat.retry"), false},
-               {QStringLiteral("Wait"), [&] { ++retried; }, TlButtonVariant::secondary, QStringLiteral("chat.wait"), true},
-               {QStringLiteral("Off"), {}, TlButtonVariant::ghost, QStringLiteral("chat.off"), false}};
+  p.actions = {
+      {QStringLiteral("Retry"), [&] { ++retried; }, TlButtonVariant::primary, QStringLiteral("chat.retry"), false},
+      {QStringLiteral("Wait"), [&] { ++retried; }, TlButtonVariant::secondary, QStringLiteral("chat.wait"), true},
+      {QStringLiteral("Off"), {}, TlButtonVariant::ghost, QStringLiteral("chat.off"), false}};
   auto* state = new TlFullScreenState(p);
   auto window = host(state, 500);
   auto* retry = state->findChild<TlButton*>(QStringLiteral("chat.retry"));
@@ -98,7 +99,8 @@ TEST_F(TlFullScreenStateTest, ActionsBecomeKeyedButtonsThatHonourBusyAndMissingC
 TEST_F(TlFullScreenStateTest, PageSwitchesBetweenCardAndPhonePageKeepingItsContent) {
   auto p = notFound();
   p.layout = TlStateLayout::page;
-  p.actions = {{QStringLiteral("Check status"), [] {}, TlButtonVariant::primary, QStringLiteral("pending.checkStatus"), false}};
+  p.actions = {
+      {QStringLiteral("Check status"), [] {}, TlButtonVariant::primary, QStringLiteral("pending.checkStatus"), false}};
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("details"));
   content->setMinimumHeight(30);

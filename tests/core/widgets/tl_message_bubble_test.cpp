@@ -57,8 +57,8 @@ TEST_F(MessageBubbleTest, ColoursBordersAndCorners) {
     const auto& c = theme->colors;
     const auto body = [] { return new TlBubbleText(QStringLiteral("Hi")); };
 
-    auto* out = bubble({.outgoing = true, .child = body(), .time = QStringLiteral("09:41"), .tick = TlMessageTick::read},
-                       &host);
+    auto* out = bubble(
+        {.outgoing = true, .child = body(), .time = QStringLiteral("09:41"), .tick = TlMessageTick::read}, &host);
     QImage image = grabTransparent(*out);
     QRectF box = out->parts().box;
     EXPECT_TRUE(sameColor(pixelAt(image, int(box.center().x()), int(box.top()) + 1), c.bubbleOut));
@@ -94,8 +94,8 @@ TEST_F(MessageBubbleTest, ColoursBordersAndCorners) {
 TEST_F(MessageBubbleTest, RightToLeftMirrorsTheSmallCorner) {
   QWidget host;
   host.setLayoutDirection(Qt::RightToLeft);
-  auto* out = bubble({.outgoing = true, .child = new TlBubbleText(QStringLiteral("Hi")), .time = QStringLiteral("1")},
-                     &host);
+  auto* out =
+      bubble({.outgoing = true, .child = new TlBubbleText(QStringLiteral("Hi")), .time = QStringLiteral("1")}, &host);
   const QImage image = grabTransparent(*out);
   const QRectF box = out->parts().box;
   EXPECT_TRUE(sameColor(pixelAt(image, int(box.left()) + 3, int(box.bottom()) - 3), talvioLightColors().bubbleOut));
@@ -129,7 +129,7 @@ TEST_F(MessageBubbleTest, MediaStyleBareAndHighlight) {
   p = sticker->parts();
   EXPECT_EQ(p.meta.top(), p.body.bottom() + 4);
   const QImage image = grabTransparent(*sticker);
-  EXPECT_TRUE(sameColor(pixelAt(image, int(p.box.center().x()), 1), c.brand600, 40));  // the outline, 3 px out
+  EXPECT_TRUE(sameColor(pixelAt(image, int(p.box.center().x()), 1), c.brand600, 40));   // the outline, 3 px out
   EXPECT_EQ(pixelAt(image, int(p.box.center().x()), int(p.box.top()) + 1).alpha(), 0);  // no bubble fill
 }
 

@@ -30,7 +30,8 @@ TEST_F(MessageTickTest, MarksAndLabels) {
     const QImage image = grabTransparent(mark);
     int coloured = 0;
     for (int y = 0; y < 16; ++y) {
-      for (int x = 0; x < 16; ++x) coloured += pixelAt(image, x, y).alpha() > 200 && sameColor(pixelAt(image, x, y), red, 40);
+      for (int x = 0; x < 16; ++x)
+        coloured += pixelAt(image, x, y).alpha() > 200 && sameColor(pixelAt(image, x, y), red, 40);
     }
     EXPECT_GT(coloured, 4) << label;
   }

@@ -32,9 +32,7 @@ class TlMuteChoiceTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
   }
 
-  MuteOption* option(MuteDuration value) const {
-    return window_.findChild<MuteOption*>(MuteDurations::key(value));
-  }
+  MuteOption* option(MuteDuration value) const { return window_.findChild<MuteOption*>(MuteDurations::key(value)); }
   template <typename T = TlButton>
   T* find(const char* key) const {
     return window_.findChild<T*>(QString::fromLatin1(key));
@@ -50,10 +48,11 @@ TEST_F(TlMuteChoiceTest, DurationsHaveLengthsLabelsAndKeys) {
     const char* label;
     const char* key;
   };
-  for (const auto& row : {Row{MuteDuration::oneHour, 1h, "For 1 hour", "muteSheet.option.oneHour"},
-                          Row{MuteDuration::eightHours, 8h, "For 8 hours", "muteSheet.option.eightHours"},
-                          Row{MuteDuration::twoDays, 48h, "For 2 days", "muteSheet.option.twoDays"},
-                          Row{MuteDuration::forever, std::nullopt, "Until I turn it back on", "muteSheet.option.forever"}}) {
+  for (const auto& row :
+       {Row{MuteDuration::oneHour, 1h, "For 1 hour", "muteSheet.option.oneHour"},
+        Row{MuteDuration::eightHours, 8h, "For 8 hours", "muteSheet.option.eightHours"},
+        Row{MuteDuration::twoDays, 48h, "For 2 days", "muteSheet.option.twoDays"},
+        Row{MuteDuration::forever, std::nullopt, "Until I turn it back on", "muteSheet.option.forever"}}) {
     EXPECT_EQ(MuteDurations::length(row.value), row.length);
     EXPECT_EQ(MuteDurations::label(row.value), QString::fromLatin1(row.label));
     EXPECT_EQ(MuteDurations::key(row.value), QString::fromLatin1(row.key));

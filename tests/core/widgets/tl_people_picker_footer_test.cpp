@@ -15,10 +15,13 @@ class PeoplePickerFooterTest : public ::testing::Test {
   void SetUp() override { ensureUiKit(); }
 };
 
-TlButton* button(const char* label) { return new TlButton(QString::fromLatin1(label), [] {}); }
+TlButton* button(const char* label) {
+  return new TlButton(QString::fromLatin1(label), [] {});
+}
 
 TEST_F(PeoplePickerFooterTest, CountTextAndKeys) {
-  const std::pair<int, const char*> rows[] = {{0, "Nobody selected"}, {1, "1 person selected"}, {12, "12 people selected"}};
+  const std::pair<int, const char*> rows[] = {
+      {0, "Nobody selected"}, {1, "1 person selected"}, {12, "12 people selected"}};
   for (const auto& [count, text] : rows) {
     TlPeoplePickerFooter footer(count, {});
     EXPECT_EQ(QAccessible::queryAccessibleInterface(footer.countText())->text(QAccessible::Name),

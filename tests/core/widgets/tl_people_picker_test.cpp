@@ -61,8 +61,16 @@ struct Caller {
   TlPeoplePickerParams params() {
     return {.people = all,
             .picked = picked,
-            .onToggle = [this](const TlPickerPerson& p) { ++toggles; toggle(p); },
-            .onRemove = [this](const TlPickerPerson& p) { ++removes; toggle(p); },
+            .onToggle =
+                [this](const TlPickerPerson& p) {
+                  ++toggles;
+                  toggle(p);
+                },
+            .onRemove =
+                [this](const TlPickerPerson& p) {
+                  ++removes;
+                  toggle(p);
+                },
             .onQueryChanged = [this](const QString& q) { queries.push_back(q); }};
   }
   void toggle(const TlPickerPerson& p) {
@@ -299,8 +307,8 @@ TEST_F(PeoplePickerTest, MissingCallbacksDisable) {
 
 TEST_F(PeoplePickerTest, ListAreaStates) {
   int retries = 0;
-  TlPeoplePicker picker({.view = TlPeoplePickerView::loading, .query = QStringLiteral("a\"b"),
-                         .onRetry = [&] { ++retries; }});
+  TlPeoplePicker picker(
+      {.view = TlPeoplePickerView::loading, .query = QStringLiteral("a\"b"), .onRetry = [&] { ++retries; }});
   picker.resize(360, 500);
   picker.show();
   QCoreApplication::processEvents();
@@ -313,9 +321,10 @@ TEST_F(PeoplePickerTest, ListAreaStates) {
     const char* title;
     bool button;
   };
-  for (const Case& c : {Case{TlPeoplePickerView::noResults, "peoplePicker.noResults", "Nobody found for \"a\"b\"", false},
-                        Case{TlPeoplePickerView::offline, "peoplePicker.offline", "Search needs a connection", true},
-                        Case{TlPeoplePickerView::failed, "peoplePicker.failed", "People could not be loaded", true}}) {
+  for (const Case& c :
+       {Case{TlPeoplePickerView::noResults, "peoplePicker.noResults", "Nobody found for \"a\"b\"", false},
+        Case{TlPeoplePickerView::offline, "peoplePicker.offline", "Search needs a connection", true},
+        Case{TlPeoplePickerView::failed, "peoplePicker.failed", "People could not be loaded", true}}) {
     auto params = picker.params();
     params.view = c.view;
     picker.setParams(params);
@@ -353,7 +362,8 @@ TEST_F(PeoplePickerTest, ListAreaStates) {
 TEST_F(PeoplePickerTest, ChipAreaScrollsToTheNewestChip) {
   Caller caller;
   caller.all = people(30);
-  for (int i = 0; i < 12; ++i) caller.picked.push_back(person(QString::number(100 + i), QStringLiteral("Colleague %1").arg(i)));
+  for (int i = 0; i < 12; ++i)
+    caller.picked.push_back(person(QString::number(100 + i), QStringLiteral("Colleague %1").arg(i)));
   QWidget window;
   caller.picker = new TlPeoplePicker(caller.params(), &window);
   TlPeoplePicker& picker = *caller.picker;

@@ -79,8 +79,8 @@ TEST_F(PersonRowTest, TapsKeysAndFocus) {
   EXPECT_TRUE(row->focusRing()->options().inset);
 
   QPoint secondary;
-  auto* menuRow = new TlPersonRow(
-      {.name = QStringLiteral("Cleo"), .onSecondaryTap = [&](QPoint p) { secondary = p; }}, &window);
+  auto* menuRow =
+      new TlPersonRow({.name = QStringLiteral("Cleo"), .onSecondaryTap = [&](QPoint p) { secondary = p; }}, &window);
   menuRow->resize(320, 64);
   QTest::mouseClick(menuRow, Qt::RightButton, {}, QPoint(40, 20));
   EXPECT_EQ(secondary, QPoint(40, 20));

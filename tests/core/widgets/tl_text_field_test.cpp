@@ -29,8 +29,8 @@ TEST_F(TlTextFieldTest, SizesGiveExactFieldHeightsWithOrWithoutPrefix) {
     TlTextFieldSize size;
     int height;
   };
-  for (const auto& row : {Row{TlTextFieldSize::large, 48}, Row{TlTextFieldSize::medium, 44},
-                          Row{TlTextFieldSize::compact, 40}}) {
+  for (const auto& row :
+       {Row{TlTextFieldSize::large, 48}, Row{TlTextFieldSize::medium, 44}, Row{TlTextFieldSize::compact, 40}}) {
     for (const bool prefix : {false, true}) {
       TlTextField field;
       field.setLabel(QStringLiteral("Phone number"));
@@ -158,7 +158,8 @@ TEST_F(TlTextFieldTest, PrefixAndSearchVariants) {
   ASSERT_NE(prefix, nullptr);
   EXPECT_GE(prefix->width(), 40);
   EXPECT_EQ(phone.editor()->geometry().left(), prefix->width());
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(&phone)->text(QAccessible::Name), QStringLiteral("Phone number, +358"));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&phone)->text(QAccessible::Name),
+            QStringLiteral("Phone number, +358"));
 
   TlTextField search;
   search.setSearch(true);

@@ -58,7 +58,8 @@ TEST_F(TlTopBarTest, PaintsSurfaceAndTheOptionalDivider) {
 }
 
 TEST_F(TlTopBarTest, BusyShowsASpinnerAndDottedTitle) {
-  auto* action = new TlButton(QStringLiteral("Save"), [] {}, TlButtonVariant::ghost, TlButtonSize::small);
+  auto* action = new TlButton(
+      QStringLiteral("Save"), [] {}, TlButtonVariant::ghost, TlButtonSize::small);
   TlTopBar bar({QStringLiteral("Saving"), false, true}, {action});
   bar.resize(400, 56);
   bar.show();

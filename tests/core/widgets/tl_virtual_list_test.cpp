@@ -22,21 +22,23 @@ class Fixture {
   explicit Fixture(int count, bool reversed = false) {
     list.setReversed(reversed);
     list.setEstimatedRowHeight(60);
-    list.setDelegate({.build = [this](const QString& key) -> QWidget* {
-                        ++built[key];
-                        const bool tappable = !key.endsWith(QLatin1Char('3'));
-                        auto* row = new TlChatListItem({.title = QStringLiteral("Chat ") + key,
-                                                        .preview = QStringLiteral("Hello"),
-                                                        .selected = list.rowState(key, QStringLiteral("selected")).toBool(),
-                                                        .onTap = tappable ? std::function<void()>([this, key] { tapped << key; })
-                                                                          : std::function<void()>()});
-                        row->setKey(QStringLiteral("test.row.") + key);
-                        return row;
-                      },
-                      .measure = [this](const QString& key, int) {
-                        ++measured[key];
-                        return heightOf(key);
-                      }});
+    list.setDelegate(
+        {.build = [this](const QString& key) -> QWidget* {
+           ++built[key];
+           const bool tappable = !key.endsWith(QLatin1Char('3'));
+           auto* row = new TlChatListItem(
+               {.title = QStringLiteral("Chat ") + key,
+                .preview = QStringLiteral("Hello"),
+                .selected = list.rowState(key, QStringLiteral("selected")).toBool(),
+                .onTap = tappable ? std::function<void()>([this, key] { tapped << key; }) : std::function<void()>()});
+           row->setKey(QStringLiteral("test.row.") + key);
+           return row;
+         },
+         .measure =
+             [this](const QString& key, int) {
+               ++measured[key];
+               return heightOf(key);
+             }});
     list.setKeys(keys(0, count));
     list.resize(360, 400);
     list.show();
@@ -194,7 +196,8 @@ TEST_F(VirtualListTest, ScrollToKeyRevealsTheRow) {
   Fixture f(3000);
   EXPECT_FALSE(f.list.scrollToKey(QStringLiteral("missing")));
   // Far below, through rows never measured (their estimate is off): the whole row shows.
-  for (const QString& key : {QStringLiteral("k2500"), QStringLiteral("k10"), QStringLiteral("k2999"), QStringLiteral("k0")}) {
+  for (const QString& key :
+       {QStringLiteral("k2500"), QStringLiteral("k10"), QStringLiteral("k2999"), QStringLiteral("k0")}) {
     ASSERT_TRUE(f.list.scrollToKey(key));
     const QRect r = f.list.rowRect(key);
     EXPECT_GE(r.top(), 0) << key.toStdString();

@@ -115,8 +115,8 @@ TEST_F(AppLockControllerTest, FailsClosedOnAnUnreadableRecordOrAStoreError) {
   store->failOn(SecureStoreKeys::appLock);
   auto failing = make();
   EXPECT_TRUE(on(failing).locked);
-  EXPECT_TRUE(log.contains(QStringLiteral("talvio.app_lock"), LogLevel::warning,
-                           QStringLiteral("could not read app lock: ")));
+  EXPECT_TRUE(
+      log.contains(QStringLiteral("talvio.app_lock"), LogLevel::warning, QStringLiteral("could not read app lock: ")));
   EXPECT_EQ(waitForTask(failing->checkPin(QStringLiteral("1234"))), PinCheck(PinStoreFailed{}));
   EXPECT_EQ(on(failing).failedAttempts, 9);
   EXPECT_FALSE(waitForTask(failing->setPin(QStringLiteral("5555"))));

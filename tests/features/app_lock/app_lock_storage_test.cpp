@@ -30,7 +30,7 @@ TEST(AppLockRules, OnlyFourAsciiDigitsAreWellFormed) {
   EXPECT_TRUE(AppLockRules::isWellFormed(QStringLiteral("0000")));
   EXPECT_TRUE(AppLockRules::isWellFormed(QStringLiteral("9876")));
   for (const QString& pin : {QStringLiteral("123"), QStringLiteral("12345"), QStringLiteral("12a4"),
-                            QStringLiteral(" 123"), QStringLiteral("\u0661\u0662\u0663\u0664"), QString()}) {
+                             QStringLiteral(" 123"), QStringLiteral("\u0661\u0662\u0663\u0664"), QString()}) {
     EXPECT_FALSE(AppLockRules::isWellFormed(pin)) << pin.toStdString();
   }
 }
@@ -94,7 +94,8 @@ TEST(SecureAppLockRepository, OptionalSettingsFieldsAndTheirRoundTrip) {
 
 TEST(SecureAppLockRepository, AttemptsReadLenientlyAndAnUnreadableCountIsTheMaximum) {
   {
-    SecureAppLockRepository repository(storeWith(SecureStoreKeys::appLockAttempts, QStringLiteral(R"({"failed":3.0})")));
+    SecureAppLockRepository repository(
+        storeWith(SecureStoreKeys::appLockAttempts, QStringLiteral(R"({"failed":3.0})")));
     EXPECT_EQ(waitForTask(repository.readAttempts()), (PinAttempts{3, std::nullopt}));
   }
   for (const char* stored : {R"({"failed":"2"})", "[]", "{"}) {

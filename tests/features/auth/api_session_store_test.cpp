@@ -18,11 +18,11 @@ Session sessionWith(const QString& token, const QString& user = QStringLiteral("
                  QDateTime(QDate(2030, 5, 1), QTime(10, 0), Qt::UTC)};
 }
 
-
 TEST(ApiSessionStore, UnreadableStoredSessionsReadAsNoneAndAreDeleted) {
-  const char* stored[] = {"[1,2]", "42", "not json",
-                          R"({"userId":"u","deviceId":"d","accessToken":"t","expiresAt":"2030-01-01T00:00:00.000Z"})",
-                          R"({"userId":"u","deviceId":"d","accessToken":1,"refreshToken":"","expiresAt":"2030-01-01T00:00:00.000Z"})"};
+  const char* stored[] = {
+      "[1,2]", "42", "not json",
+      R"({"userId":"u","deviceId":"d","accessToken":"t","expiresAt":"2030-01-01T00:00:00.000Z"})",
+      R"({"userId":"u","deviceId":"d","accessToken":1,"refreshToken":"","expiresAt":"2030-01-01T00:00:00.000Z"})"};
   for (const char* value : stored) {
     auto secure = std::make_shared<InMemorySecureStore>(
         QMap<QString, QString>{{SecureStoreKeys::session, QString::fromUtf8(value)}});
@@ -62,7 +62,8 @@ TEST(ApiSessionStore, AFailingKeyringIsLoggedAndReadsAsNoSessionForTheRun) {
   ApiSessionStore store(secure);
   EXPECT_EQ(waitForTask(store.read()), std::nullopt);
   EXPECT_EQ(waitForTask(store.read()), std::nullopt);
-  EXPECT_TRUE(log.contains(QStringLiteral("talvio.auth"), 900, QStringLiteral("secure store read \"talvio.session.v1\" failed")));
+  EXPECT_TRUE(log.contains(QStringLiteral("talvio.auth"), 900,
+                           QStringLiteral("secure store read \"talvio.session.v1\" failed")));
 
   // A failed write keeps the session current for this run.
   secure->failOn(SecureStoreKeys::session);

@@ -38,8 +38,7 @@ TEST(AuthDtos, SessionAnswersAreReadStrictly) {
        R"({"session":{"id":"s1","token":"","expiresAt":"2030-01-02T03:04:05.678Z","userId":"u1"}})", true},
       {"session with an unreadable expiry",
        R"({"session":{"id":"s1","token":"t","expiresAt":"tomorrow","userId":"u1"}})", false},
-      {"session without userId", R"({"session":{"id":"s1","token":"t","expiresAt":"2030-01-01T00:00:00Z"}})",
-       false},
+      {"session without userId", R"({"session":{"id":"s1","token":"t","expiresAt":"2030-01-01T00:00:00Z"}})", false},
       {"banned as a string", R"({"user":{"id":"u1","banned":"yes"}})", false},
       {"token as a number", R"({"token":5})", false},
   };

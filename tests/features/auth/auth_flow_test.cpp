@@ -83,9 +83,10 @@ TEST_F(AuthFlow, ARevokedTokenMidSessionEndsInBlockedAndEverythingWiped) {
 
   server().control("POST", QStringLiteral("/control/sessions/revoke"), {{"userId", "user-demo"}});
   // Any request with the old token now answers 401.
-  const auto me = waitForTask(harness_->client->get(
-      QStringLiteral("/api/v1/mobile/users/me"),
-      [](const ApiResponse& response) { return UserMeDto::fromJson(response.body()); }));
+  const auto me =
+      waitForTask(harness_->client->get(QStringLiteral("/api/v1/mobile/users/me"), [](const ApiResponse& response) {
+        return UserMeDto::fromJson(response.body());
+      }));
   EXPECT_EQ(me.err()->failure, AppFailure::sessionRevoked());
 
   ASSERT_TRUE(processEventsUntil([&] { return !harness_->localDataPresent(); }));
@@ -288,8 +289,8 @@ TEST_F(AuthFlow, SignOutClearsAndWipesWithoutWaitingForTheBackend) {
 TEST_F(AuthFlow, AnAccessRequestIsFollowedUntilItIsDecided) {
   auto controller = harness_->startController();
   ASSERT_TRUE(processEventsUntil([&] { return harness_->gate() == AppGate::signedOut(); }));
-  EXPECT_EQ(waitForTask(controller->requestAccess({QStringLiteral(" Sok  Dara "), QStringLiteral("098 765 432"),
-                                                   QStringLiteral("secret123")})),
+  EXPECT_EQ(waitForTask(controller->requestAccess(
+                {QStringLiteral(" Sok  Dara "), QStringLiteral("098 765 432"), QStringLiteral("secret123")})),
             std::nullopt);
   EXPECT_EQ(harness_->gate(), AppGate::pendingApproval());
   const auto created = server().requests("POST", QStringLiteral("/api/v1/mobile/access-requests"));

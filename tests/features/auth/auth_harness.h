@@ -47,8 +47,8 @@ class AuthHarness {
 inline AuthHarness::AuthHarness(DevServer& server, std::shared_ptr<SecureStore> secure) : store(std::move(secure)) {
   AppConfig config = AppConfig::fromEnvironment();
   config.apiBaseUrl = server.baseUrl();
-  container_ = std::make_unique<ProviderContainer>(std::vector<Override>{
-      secureStoreProvider.overrideWithValue(store), appConfigProvider.overrideWithValue(config)});
+  container_ = std::make_unique<ProviderContainer>(
+      std::vector<Override>{secureStoreProvider.overrideWithValue(store), appConfigProvider.overrideWithValue(config)});
   sessions = container_->read(apiSessionStoreProvider);
   client = container_->read(apiClientProvider);
   repository = std::dynamic_pointer_cast<ApiAuthRepository>(container_->read(authRepositoryProvider));

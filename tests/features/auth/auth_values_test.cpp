@@ -29,11 +29,13 @@ AccessRequest sampleRequest() {
 
 TEST(Session, RoundTripsItsJsonAndKeepsTokensOutOfItsText) {
   const Session session = sampleSession();
-  EXPECT_EQ(session.toJson().dump(),
-            R"({"userId":"u1","deviceId":"s1","accessToken":"tok-secret","refreshToken":"","expiresAt":"2030-01-02T03:04:05.678Z"})");
+  EXPECT_EQ(
+      session.toJson().dump(),
+      R"({"userId":"u1","deviceId":"s1","accessToken":"tok-secret","refreshToken":"","expiresAt":"2030-01-02T03:04:05.678Z"})");
   EXPECT_EQ(Session::fromJson(json::parse(session.toJson().dump())), session);
-  EXPECT_EQ(session.toString(),
-            QStringLiteral("Session(userId: u1, deviceId: s1, expiresAt: 2030-01-02T03:04:05.678Z, tokens: <redacted>)"));
+  EXPECT_EQ(
+      session.toString(),
+      QStringLiteral("Session(userId: u1, deviceId: s1, expiresAt: 2030-01-02T03:04:05.678Z, tokens: <redacted>)"));
 
   json withoutRefresh = json::parse(session.toJson().dump());
   withoutRefresh.erase("refreshToken");
@@ -102,20 +104,20 @@ TEST(AccessRequestParsing, StatusAnswersAreReadLeniently) {
 
   AccessRequest unnamed = previous;
   unnamed.name.clear();
-  EXPECT_EQ(AccessRequestParsing::status({{"status", "pending"}, {"firstName", "Sok"}, {"lastName", "Dara"}}, unnamed)
-                .name,
-            QStringLiteral("Sok Dara"));
+  EXPECT_EQ(
+      AccessRequestParsing::status({{"status", "pending"}, {"firstName", "Sok"}, {"lastName", "Dara"}}, unnamed).name,
+      QStringLiteral("Sok Dara"));
   EXPECT_THROW(AccessRequestParsing::status(json::array(), previous), AuthFormatError);
 }
 
 TEST(AccessRequestParsing, CreatedFallsBackToLocalValues) {
   const QDateTime now = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
-  const auto local = AccessRequestParsing::created(json("created"), QStringLiteral("A B"), now,
-                                                   QStringLiteral("+85512345678"));
+  const auto local =
+      AccessRequestParsing::created(json("created"), QStringLiteral("A B"), now, QStringLiteral("+85512345678"));
   EXPECT_EQ(local.id, QStringLiteral("ar-local-1700000000123"));
   EXPECT_EQ(local.requestedAt, now);
-  const auto answered = AccessRequestParsing::created({{"accessRequest", {{"requestId", "r9"}}}},
-                                                      QStringLiteral("A B"), now, QStringLiteral("+85512345678"));
+  const auto answered = AccessRequestParsing::created({{"accessRequest", {{"requestId", "r9"}}}}, QStringLiteral("A B"),
+                                                      now, QStringLiteral("+85512345678"));
   EXPECT_EQ(answered.id, QStringLiteral("r9"));
   EXPECT_EQ(answered.status, AccessRequestStatus::pending);
 }

@@ -29,7 +29,7 @@ inline std::shared_ptr<PluginSecureStore> keyringForThisTest(const QString& suff
 
 }  // namespace talvio::authtest
 
-#define SKIP_WITHOUT_KEYRING()                                                                 \
-  if (!::talvio::authtest::privateKeyringRunning()) {                                          \
+#define SKIP_WITHOUT_KEYRING()                                                                  \
+  if (!::talvio::authtest::privateKeyringRunning()) {                                           \
     GTEST_SKIP() << "no private Secret Service: run the suite under scripts/with-test-session"; \
   }

@@ -23,7 +23,8 @@ TEST_F(LeftoverSession, IsEndedOnTheServerAndForgottenHere) {
   auto keyring = authtest::keyringForThisTest();
   {
     AuthHarness earlier(server(), keyring);
-    const auto signedIn = waitForTask(earlier.repository->signIn(QStringLiteral("12345678"), QStringLiteral("talvio-demo")));
+    const auto signedIn =
+        waitForTask(earlier.repository->signIn(QStringLiteral("12345678"), QStringLiteral("talvio-demo")));
     ASSERT_TRUE(signedIn.ok() && signedIn.ok()->value.is<SignInSignedIn>());
   }
   ASSERT_TRUE(waitForTask(keyring->read(SecureStoreKeys::session)).has_value());

@@ -48,8 +48,9 @@ class ChatsBackendTest : public accounttest::AccountBackendTest {
       const QStringList stillQueued = co_await std::move(left);
       released.append(clientId + (stillQueued.contains(clientId) ? QStringLiteral(":queued") : QString()));
     };
-    hooks.listeners = {[this](const QSet<QString>& ids) { told.append(QStringLiteral("messages:") + ids.values().join(',')); },
-                       [this](const QSet<QString>& ids) { told.append(QStringLiteral("groups:") + ids.values().join(',')); }};
+    hooks.listeners = {
+        [this](const QSet<QString>& ids) { told.append(QStringLiteral("messages:") + ids.values().join(',')); },
+        [this](const QSet<QString>& ids) { told.append(QStringLiteral("groups:") + ids.values().join(',')); }};
   }
 
   void TearDown() override {
@@ -95,7 +96,8 @@ class ChatsBackendTest : public accounttest::AccountBackendTest {
 
   // Queues an unsent text message in a chat.
   void queueUnsent(const QString& chatId, const QString& clientId) {
-    const OutgoingMessage message{chatId, clientId, MessageContent(TextContent{QStringLiteral("draft")}), std::nullopt, {}};
+    const OutgoingMessage message{
+        chatId, clientId, MessageContent(TextContent{QStringLiteral("draft")}), std::nullopt, {}};
     wait(db->outboxDao().enqueue(message, clock.now()));
   }
 

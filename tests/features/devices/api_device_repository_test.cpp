@@ -52,9 +52,10 @@ TEST(ApiDeviceRepository, SkipsUnreadableEntriesAndOrdersTiesById) {
   QStringList ids;
   for (const Device& device : ApiDeviceRepository::parseDevices(body, now)) ids.append(device.id);
   EXPECT_EQ(ids, (QStringList{"zz", "m", "z", "old"}));
-  EXPECT_EQ(log.matching(QStringLiteral("talvio.auth"), LogLevel::warning, QStringLiteral("skipped an unreadable device"))
-                .size(),
-            3);
+  EXPECT_EQ(
+      log.matching(QStringLiteral("talvio.auth"), LogLevel::warning, QStringLiteral("skipped an unreadable device"))
+          .size(),
+      3);
 
   EXPECT_EQ(ApiDeviceRepository::parseDevices(json::array({{{"id", "a"}}}), now).size(), 1);
   for (const json& notAList : {json{{"data", nullptr}}, json{{"items", json::array()}}, json(3)}) {
@@ -94,7 +95,8 @@ TEST_F(ApiDeviceRepositoryTest, ListsSignInsAndSignsOutOneOrAllOthers) {
 
   const auto current = wait(repository.signOutDevice(devices[0].id));
   ASSERT_TRUE(current.err());
-  EXPECT_EQ(current.err()->failure, AppFailure::validation(QStringLiteral("deviceId"), QStringLiteral("current_device")));
+  EXPECT_EQ(current.err()->failure,
+            AppFailure::validation(QStringLiteral("deviceId"), QStringLiteral("current_device")));
   EXPECT_TRUE(server().requests(QStringLiteral("DELETE")).empty());
 
   ASSERT_TRUE(wait(repository.signOutDevice(devices[1].id)).ok());
@@ -117,7 +119,8 @@ TEST_F(ApiDeviceRepositoryTest, ListsEverySignInWithThisOneFirst) {
   // Signing out this device by its id is refused here, without a request.
   const auto current = wait(repository.signOutDevice(devices[0].id));
   ASSERT_TRUE(current.err());
-  EXPECT_EQ(current.err()->failure, AppFailure::validation(QStringLiteral("deviceId"), QStringLiteral("current_device")));
+  EXPECT_EQ(current.err()->failure,
+            AppFailure::validation(QStringLiteral("deviceId"), QStringLiteral("current_device")));
   EXPECT_TRUE(server().requests(QStringLiteral("DELETE")).empty());
 }
 

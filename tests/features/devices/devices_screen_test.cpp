@@ -103,7 +103,8 @@ TEST_F(DevicesScreenTest, SignsOutAllOthersAfterTheConfirmation) {
   ASSERT_TRUE(until([&] { return find(QStringLiteral("dialog.cancel")) != nullptr; }));
   bool bodyNamesBoth = false;
   for (auto* text : window_->findChildren<TlText*>()) {
-    bodyNamesBoth |= text->text() == QStringLiteral("Device and Device will be signed out now. This computer stays signed in.");
+    bodyNamesBoth |=
+        text->text() == QStringLiteral("Device and Device will be signed out now. This computer stays signed in.");
   }
   EXPECT_TRUE(bodyNamesBoth);
   find<TlButton>(QStringLiteral("dialog.cancel"))->accessiblePress();
@@ -126,8 +127,10 @@ TEST_F(DevicesScreenTest, AFailedSignOutShowsUnderItsRowAndTheNextAttemptClearsI
   ASSERT_TRUE(until([&] { return rows() == 2; }));
   TlButton* button = signOutButtons()[0];
   const QString id = button->objectName().mid(signOutPrefix.size());
-  server().script(ScriptedAnswer{.method = QStringLiteral("DELETE"), .path = devicesPath + QStringLiteral("/") + id,
-                                 .status = 500, .body = nlohmann::json{{"message", "boom"}}});
+  server().script(ScriptedAnswer{.method = QStringLiteral("DELETE"),
+                                 .path = devicesPath + QStringLiteral("/") + id,
+                                 .status = 500,
+                                 .body = nlohmann::json{{"message", "boom"}}});
   button->accessiblePress();
   auto* row = find<TlDeviceRow>(QStringLiteral("devices.row.") + id);
   ASSERT_TRUE(until([&] { return row->errorText() && row->errorText()->isVisibleTo(window_.get()); }));
@@ -143,7 +146,8 @@ TEST_F(DevicesScreenTest, AFailingFetchShowsItsFailureWithARetry) {
   open();
   ASSERT_TRUE(until([&] { return shown(QStringLiteral("devices.loadError")); }));
   EXPECT_FALSE(shown(QStringLiteral("devices.loading")));
-  EXPECT_EQ(find<TlText>(QStringLiteral("devices.loadError"))->text(), QStringLiteral("Something went wrong. Try again."));
+  EXPECT_EQ(find<TlText>(QStringLiteral("devices.loadError"))->text(),
+            QStringLiteral("Something went wrong. Try again."));
 
   find<TlButton>(QStringLiteral("devices.retry"))->accessiblePress();
   ASSERT_TRUE(until([&] { return rows() == 1; }));

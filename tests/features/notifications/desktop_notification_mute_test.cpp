@@ -30,7 +30,8 @@ class DesktopNotificationMuteTest : public ::testing::Test {
     overrides.push_back(desktopPreferencesProvider.overrideWithValue(
         std::shared_ptr<DesktopPreferences>(std::make_shared<SecureDesktopPreferences>(store))));
     container = std::make_unique<ProviderContainer>(std::move(overrides));
-    keep = container->listen(desktopNotificationMuteProvider, [](const std::optional<NotificationMute>&) {}, true);
+    keep = container->listen(
+        desktopNotificationMuteProvider, [](const std::optional<NotificationMute>&) {}, true);
   }
   void TearDown() override {
     keep.close();
@@ -43,7 +44,9 @@ class DesktopNotificationMuteTest : public ::testing::Test {
     return waitForTask(store->read(QString(SecureStoreKeys::desktopNotificationsMutedUntil)));
   }
   void run(QCoro::Task<> task) { waitForTask(std::move(task)); }
-  std::shared_ptr<DesktopNotificationMute> notifier() { return container->read(desktopNotificationMuteProvider.notifier()); }
+  std::shared_ptr<DesktopNotificationMute> notifier() {
+    return container->read(desktopNotificationMuteProvider.notifier());
+  }
 
   FakeClock clock{QDateTime(QDate(2026, 5, 4), QTime(10, 0), Qt::UTC)};
   ScopedClockOverride useClock{clock};

@@ -15,7 +15,9 @@ using namespace Qt::StringLiterals;
 
 inline const QString me = u"user-demo"_s;
 
-inline QDateTime at(int second) { return QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL + second * 1000LL, Qt::UTC); }
+inline QDateTime at(int second) {
+  return QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL + second * 1000LL, Qt::UTC);
+}
 
 inline Chat chat(const QString& id, qint64 unread, int lastSecond, const QString& sender, const QString& text,
                  bool group = false) {

@@ -49,7 +49,8 @@ TEST(NotificationPermissionScreen, ARefusalShowsTryAgainAndNotNowRecordsThePromp
   auto store = std::make_shared<InMemorySecureStore>();
   auto permissions = std::make_shared<AnsweringPermissions>(store, NotificationPermission::denied);
   std::vector<Override> overrides;
-  overrides.push_back(notificationPermissionsProvider.overrideWithValue(std::shared_ptr<NotificationPermissions>(permissions)));
+  overrides.push_back(
+      notificationPermissionsProvider.overrideWithValue(std::shared_ptr<NotificationPermissions>(permissions)));
   auto container = std::make_unique<ProviderContainer>(std::move(overrides));
   {
     NotificationPermissionScreen screen(*container, nullptr);

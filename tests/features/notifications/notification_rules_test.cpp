@@ -37,12 +37,27 @@ TEST(NotificationRules, DecisionsFollowTheOrderOfTheRules) {
       {"no session", {false, false, false, false, false}, true, previewsOn, PushSkipped{PushSkipReason::noSession}},
       {"off beats a mention", ok, true, off, PushSkipped{PushSkipReason::notificationsOff}},
       {"paused", {false, false, true, true, false}, true, previewsOn, PushSkipped{PushSkipReason::paused}},
-      {"on screen before muted", {true, true, true, false, false}, true, previewsOn,
+      {"on screen before muted",
+       {true, true, true, false, false},
+       true,
+       previewsOn,
        PushSkipped{PushSkipReason::chatOnScreen}},
       {"muted", {true, false, true, false, false}, false, previewsOn, PushSkipped{PushSkipReason::muted}},
-      {"a mention breaks a mute", {true, false, true, false, false}, true, previewsOn, PushShown{true, true, true, true}},
-      {"policy hides the text", {false, false, true, false, true}, false, previewsOn, PushShown{true, false, true, false}},
-      {"organisation hides the text", ok, false, {true, false, true, false, true}, PushShown{false, false, false, false}},
+      {"a mention breaks a mute",
+       {true, false, true, false, false},
+       true,
+       previewsOn,
+       PushShown{true, true, true, true}},
+      {"policy hides the text",
+       {false, false, true, false, true},
+       false,
+       previewsOn,
+       PushShown{true, false, true, false}},
+      {"organisation hides the text",
+       ok,
+       false,
+       {true, false, true, false, true},
+       PushShown{false, false, false, false}},
   };
   for (const Case& c : cases) {
     PushNewMessage push = message();
@@ -75,9 +90,9 @@ TEST(NotificationRules, ContentCountsPerChatAndHidesWhatTheDecisionHides) {
   EXPECT_FALSE(second.previewShown);
 
   // Direct chat with names hidden: the title would name the sender.
-  EXPECT_EQ(chatNotificationFor(u"Nila"_s, PushShown{false, false, true, false}, texts, message(u"c2"_s), {}, stack)
-                .title,
-            u"Talvio"_s);
+  EXPECT_EQ(
+      chatNotificationFor(u"Nila"_s, PushShown{false, false, true, false}, texts, message(u"c2"_s), {}, stack).title,
+      u"Talvio"_s);
   // A blank title falls back to the product name.
   EXPECT_EQ(chatNotificationFor(u"   "_s, hidden, texts, message(u"c3"_s), {}, stack).title, u"Talvio"_s);
 
@@ -90,7 +105,8 @@ TEST(NotificationRules, ContentCountsPerChatAndHidesWhatTheDecisionHides) {
   EXPECT_EQ(group2.summary, std::optional<QString>(u"2 new messages"_s));
   EXPECT_EQ(group2.lines, (QStringList{u"Ari: one"_s, u"Ari: two"_s}));
 
-  for (int i = 3; i <= 7; ++i) chatNotificationFor(u"Team"_s, shown, texts, message(u"g"_s, QString::number(i), true), {}, stack);
+  for (int i = 3; i <= 7; ++i)
+    chatNotificationFor(u"Team"_s, shown, texts, message(u"g"_s, QString::number(i), true), {}, stack);
   const auto [count, lines] = stack.add(u"g"_s, u"8"_s);
   EXPECT_EQ(count, 8);
   EXPECT_EQ(lines.size(), ChatNotificationStack::maxLines);
@@ -130,7 +146,8 @@ TEST(NotificationRules, PayloadsAreStrictAndBounded) {
       {uR"({"chatId":")"_s + QString(300, u'x') + u"\"}"_s, {}, std::nullopt},
       {uR"({"chatId":"c1","pad":")"_s + QString(4000, u'x') + u"\"}"_s, {}, std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(responseOf(c.payload, c.actionId), c.expected) << c.payload.left(40).toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(responseOf(c.payload, c.actionId), c.expected) << c.payload.left(40).toStdString();
 }
 
 TEST(NotificationRules, NotificationIdsAreStable31BitHashes) {
@@ -153,12 +170,14 @@ TEST(NotificationRules, RecentForgetsTheOldestPastItsCapacity) {
 TEST(NotificationSettingsForms, StoredJsonAndWireFormsReadStrictly) {
   const NotificationSettings settings{false, true, true, false, true};
   EXPECT_EQ(NotificationSettings::fromJson(settings.toJson()), settings);
-  EXPECT_FALSE(
-      NotificationSettings::fromJson(Json::parse(R"({"enabled":true,"sound":true,"showPreview":false,"showSender":true})"))
-          .orgHidesPreviews);
-  EXPECT_ANY_THROW(NotificationSettings::fromJson(Json::parse(R"({"enabled":true,"showPreview":false,"showSender":true})")));
+  EXPECT_FALSE(NotificationSettings::fromJson(
+                   Json::parse(R"({"enabled":true,"sound":true,"showPreview":false,"showSender":true})"))
+                   .orgHidesPreviews);
+  EXPECT_ANY_THROW(
+      NotificationSettings::fromJson(Json::parse(R"({"enabled":true,"showPreview":false,"showSender":true})")));
   EXPECT_ANY_THROW(DeviceNotificationSettingsDto::fromJson(Json::parse(R"({"preview":"yes"})")));
-  const auto dto = DeviceNotificationSettingsDto::fromJson(Json::parse(R"({"preview":null,"sound":false,"orgHidesPreviews":true})"));
+  const auto dto =
+      DeviceNotificationSettingsDto::fromJson(Json::parse(R"({"preview":null,"sound":false,"orgHidesPreviews":true})"));
   EXPECT_EQ(dto.toJson().dump(), R"({"sound":false})");
   const auto merged = dto.applyTo(settings);
   EXPECT_FALSE(merged.sound);

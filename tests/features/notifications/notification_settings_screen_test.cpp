@@ -81,8 +81,9 @@ class NotificationSettingsScreenTest : public accounttest::AccountBackendTest {
 
 TEST_F(NotificationSettingsScreenTest, TheOrganisationsRuleKeepsPreviewsOffAndDisabled) {
   server().control("POST", u"/control/notifications/org-hides-previews"_s, {{"value", true}});
-  wait(secure->write(ApiNotificationSettingsRepository::storeKey,
-                     uR"({"enabled":true,"sound":true,"showPreview":true,"showSender":true,"orgHidesPreviews":false})"_s));
+  wait(secure->write(
+      ApiNotificationSettingsRepository::storeKey,
+      uR"({"enabled":true,"sound":true,"showPreview":true,"showSender":true,"orgHidesPreviews":false})"_s));
   open(false, NotificationPermission::granted);
   ASSERT_EVENTUALLY(loaded());
   EXPECT_EVENTUALLY(screen->findChild<SettingsNote*>(u"notifications.note"_s) &&

@@ -40,8 +40,8 @@ class ApiPolicyRepositoryTest : public accounttest::AccountBackendTest {
   }
 
   void scriptPolicy(json body, int times = 1) {
-    server().script(ScriptedAnswer{.path = QStringLiteral("/api/v1/mobile/policy"), .status = 200,
-                                   .body = std::move(body), .times = times});
+    server().script(ScriptedAnswer{
+        .path = QStringLiteral("/api/v1/mobile/policy"), .status = 200, .body = std::move(body), .times = times});
   }
 
   StreamController<json> pushes;

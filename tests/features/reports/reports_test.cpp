@@ -39,10 +39,10 @@ class ReportFormTest : public accounttest::AccountBackendTest {
     blocks = std::make_shared<ApiBlockRepository>(
         api, monitor, foreground, [](QStringList) -> QCoro::Task<QHash<QString, Person>> { co_return {}; }, nullptr,
         &clock);
-    container = std::make_unique<ProviderContainer>(std::vector<Override>{
-        blockRepositoryProvider.overrideWithValue(std::shared_ptr<BlockRepository>(blocks)),
-        reportRepositoryProvider.overrideWithValue(std::shared_ptr<ReportRepository>(
-            std::make_shared<ApiReportRepository>(api)))});
+    container = std::make_unique<ProviderContainer>(
+        std::vector<Override>{blockRepositoryProvider.overrideWithValue(std::shared_ptr<BlockRepository>(blocks)),
+                              reportRepositoryProvider.overrideWithValue(
+                                  std::shared_ptr<ReportRepository>(std::make_shared<ApiReportRepository>(api)))});
   }
 
   void TearDown() override {
@@ -55,12 +55,13 @@ class ReportFormTest : public accounttest::AccountBackendTest {
   ProviderSubscription open(const ReportFormKey& key) {
     return container->listen(reportFormProvider(key), [](const ReportFormState&) {});
   }
-  std::shared_ptr<ReportForm> form(const ReportFormKey& key) { return container->read(reportFormProvider(key).notifier()); }
+  std::shared_ptr<ReportForm> form(const ReportFormKey& key) {
+    return container->read(reportFormProvider(key).notifier());
+  }
   ReportFormState state(const ReportFormKey& key) { return container->read(reportFormProvider(key)); }
 
   json reports() { return server().control("GET", "/control/reports"); }
-  static QCoro::Task<> sendAndNote(std::shared_ptr<ReportForm> form,
-                                   std::optional<std::optional<AppFailure>>* heard,
+  static QCoro::Task<> sendAndNote(std::shared_ptr<ReportForm> form, std::optional<std::optional<AppFailure>>* heard,
                                    std::optional<ReportSendOutcome>* outcome) {
     auto sending = form->send([heard](std::optional<AppFailure> failure) { *heard = failure; });
     *outcome = co_await std::move(sending);

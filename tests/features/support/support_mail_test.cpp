@@ -37,9 +37,10 @@ TEST(SupportMailto, EncodesSubjectAndBodyWithCrLfBreaks) {
   EXPECT_TRUE(body.startsWith(QStringLiteral("\n\n")));
   const auto uri = supportMailtoUri(body, QStringLiteral("help@example.com"), texts().supportSubject());
   ASSERT_TRUE(uri.has_value());
-  EXPECT_EQ(QString::fromLatin1(uri->toEncoded()),
-            QStringLiteral("mailto:help@example.com?subject=Talvio%20support&body=%0D%0A%0D%0AApp%20version%3A%20Talvio%"
-                           "201.0%0D%0Aa%26b%3Fc"));
+  EXPECT_EQ(
+      QString::fromLatin1(uri->toEncoded()),
+      QStringLiteral("mailto:help@example.com?subject=Talvio%20support&body=%0D%0A%0D%0AApp%20version%3A%20Talvio%"
+                     "201.0%0D%0Aa%26b%3Fc"));
 }
 
 TEST(SupportMailto, RefusesAnAddressThatCarriesItsOwnHeaders) {

@@ -10,8 +10,9 @@ namespace {
 // The table is this DAO's alone and is made on first use, so stores made
 // before drafts were kept open unchanged.
 void ensureTable(SqlConnection& db) {
-  db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS chat_drafts (chat_id TEXT NOT NULL PRIMARY KEY, "
-                         "text TEXT NOT NULL)"));
+  db.exec(
+      QStringLiteral("CREATE TABLE IF NOT EXISTS chat_drafts (chat_id TEXT NOT NULL PRIMARY KEY, "
+                     "text TEXT NOT NULL)"));
 }
 
 }  // namespace

@@ -94,16 +94,14 @@ CachedMessagesCompanion companion(const Message& message) {
   const std::optional<std::int64_t> seq =
       message.seq ? std::optional<std::int64_t>(*message.seq) : std::optional<std::int64_t>();
   // Nulls are written too: a message without them clears the stored values.
-  return CachedMessagesCompanion::insert(message.clientId, message.chatId, toMs(message.sentAt),
-                                         nameOf(message.status), encodePayload(message.toJson()),
-                                         Value<std::optional<QString>>(message.id),
+  return CachedMessagesCompanion::insert(message.clientId, message.chatId, toMs(message.sentAt), nameOf(message.status),
+                                         encodePayload(message.toJson()), Value<std::optional<QString>>(message.id),
                                          Value<std::optional<std::int64_t>>(seq),
                                          Value<std::optional<QString>>(message.content.searchableText()));
 }
 
 bool lacksVoiceLength(const Message& message) {
-  return message.content.isVoiceWithoutLength() ||
-         (message.replyTo && message.replyTo->content.isVoiceWithoutLength());
+  return message.content.isVoiceWithoutLength() || (message.replyTo && message.replyTo->content.isVoiceWithoutLength());
 }
 
 // Rows whose `column` is among `ids`, read in slices.
@@ -130,7 +128,8 @@ Matched matchServerIds(SqlConnection& db, const QList<Message>& messages) {
   }
   if (serverIds.isEmpty()) return {messages, {}};
   QHash<QString, QString> storedClientIds;
-  for (const SqlRow& row : rowsWhereIn(db, QStringLiteral("server_id, client_id"), QStringLiteral("server_id"), serverIds)) {
+  for (const SqlRow& row :
+       rowsWhereIn(db, QStringLiteral("server_id, client_id"), QStringLiteral("server_id"), serverIds)) {
     storedClientIds.insert(row.text(QStringLiteral("server_id")), row.text(QStringLiteral("client_id")));
   }
   Matched result;
@@ -215,7 +214,8 @@ QList<Message> mergeWithStored(SqlConnection& db, const QList<Message>& messages
   QStringList clientIds;
   for (const Message& message : messages) clientIds.append(message.clientId);
   QHash<QString, Message> stored;
-  for (const SqlRow& row : rowsWhereIn(db, QStringLiteral("client_id, payload"), QStringLiteral("client_id"), clientIds)) {
+  for (const SqlRow& row :
+       rowsWhereIn(db, QStringLiteral("client_id, payload"), QStringLiteral("client_id"), clientIds)) {
     if (auto message = tryDecode(row)) stored.insert(row.text(QStringLiteral("client_id")), std::move(*message));
   }
   if (stored.isEmpty()) return messages;
@@ -277,8 +277,8 @@ void applyRemotePageIn(SqlConnection& db, const QString& chatId, const QList<Mes
     if (keepNewerFrom) {
       for (const QString& id : newerThanPage(db, chatId, highestSeq, *keepNewerFrom)) keep.insert(id);
     }
-    QString sql = QStringLiteral(
-        "DELETE FROM cached_messages WHERE chat_id = ? AND status NOT IN ('sending', 'failed')");
+    QString sql =
+        QStringLiteral("DELETE FROM cached_messages WHERE chat_id = ? AND status NOT IN ('sending', 'failed')");
     SqlArgs args{chatId};
     if (!keep.isEmpty()) {
       sql += QStringLiteral(" AND client_id NOT IN (%1)").arg(placeholders(keep.size()));
@@ -319,8 +319,8 @@ QList<Positioned> pageAfter(SqlConnection& db, const QString& chatId, const std:
   for (const SqlRow& row : db.select(sql, args)) {
     auto message = tryDecode(row);
     if (!message) continue;
-    page.append(Positioned{std::move(*message), row.integer(QStringLiteral("sent_at_ms")), row.integer(QStringLiteral("seq_key")),
-                           row.integer(QStringLiteral("local_id"))});
+    page.append(Positioned{std::move(*message), row.integer(QStringLiteral("sent_at_ms")),
+                           row.integer(QStringLiteral("seq_key")), row.integer(QStringLiteral("local_id"))});
   }
   return page;
 }
@@ -344,17 +344,19 @@ void MessagesDao::upsertMessagesIn(SqlConnection& db, const QList<Message>& mess
 }
 
 std::optional<Message> MessagesDao::newestMessageIn(SqlConnection& db, const QString& chatId) {
-  return decodeFirst(db.select(
-      QStringLiteral("SELECT payload FROM cached_messages WHERE chat_id = ?") + kNewestFirst + QStringLiteral(" LIMIT 1"),
-      {chatId}));
+  return decodeFirst(db.select(QStringLiteral("SELECT payload FROM cached_messages WHERE chat_id = ?") + kNewestFirst +
+                                   QStringLiteral(" LIMIT 1"),
+                               {chatId}));
 }
 
 QList<Message> MessagesDao::messagesSentNearIn(SqlConnection& db, const QString& chatId, std::int64_t timeMs) {
-  const SqlRows rows = db.select(
-      QStringLiteral("SELECT payload, sent_at_ms FROM cached_messages WHERE chat_id = ? AND sent_at_ms BETWEEN ? AND ?"),
-      {chatId, timeMs - kNearMs, timeMs + kNearMs});
+  const SqlRows rows =
+      db.select(QStringLiteral(
+                    "SELECT payload, sent_at_ms FROM cached_messages WHERE chat_id = ? AND sent_at_ms BETWEEN ? AND ?"),
+                {chatId, timeMs - kNearMs, timeMs + kNearMs});
   std::vector<std::pair<std::int64_t, const SqlRow*>> order;
-  for (const SqlRow& row : rows) order.emplace_back(std::llabs(row.integer(QStringLiteral("sent_at_ms")) - timeMs), &row);
+  for (const SqlRow& row : rows)
+    order.emplace_back(std::llabs(row.integer(QStringLiteral("sent_at_ms")) - timeMs), &row);
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   QList<Message> messages;
   for (const auto& [distance, row] : order) {
@@ -409,9 +411,9 @@ QCoro::Task<int> MessagesDao::deleteById(QString serverId, std::optional<QString
 
 QCoro::Task<int> MessagesDao::failOrphanedSending() {
   auto work = db_.executor().transaction([](SqlConnection& db) {
-    const SqlRows rows = db.select(QStringLiteral(
-        "SELECT client_id, payload FROM cached_messages WHERE status = 'sending' AND client_id NOT IN "
-        "(SELECT client_id FROM outbox)"));
+    const SqlRows rows = db.select(
+        QStringLiteral("SELECT client_id, payload FROM cached_messages WHERE status = 'sending' AND client_id NOT IN "
+                       "(SELECT client_id FROM outbox)"));
     QList<Message> failed;
     QStringList unreadable;
     for (const SqlRow& row : rows) {
@@ -454,7 +456,8 @@ QCoro::Task<std::optional<Message>> MessagesDao::messageById(QString serverId) {
 
 Stream<std::optional<Message>> MessagesDao::watchByClientId(QString clientId) {
   return db_.executor().watch(WatchScope::row(TalvioSchema::cachedMessages, clientId), [clientId](SqlConnection& db) {
-    return decodeFirst(db.select(QStringLiteral("SELECT payload FROM cached_messages WHERE client_id = ?"), {clientId}));
+    return decodeFirst(
+        db.select(QStringLiteral("SELECT payload FROM cached_messages WHERE client_id = ?"), {clientId}));
   });
 }
 
@@ -471,7 +474,8 @@ QCoro::Task<std::optional<Message>> MessagesDao::newestLocalMessage(QString chat
 
 QCoro::Task<std::optional<qint64>> MessagesDao::newestSeq(QString chatId) {
   auto work8 = db_.executor().run([chatId](SqlConnection& db) -> std::optional<qint64> {
-    const SqlValue value = db.scalar(QStringLiteral("SELECT max(seq) FROM cached_messages WHERE chat_id = ?"), {chatId});
+    const SqlValue value =
+        db.scalar(QStringLiteral("SELECT max(seq) FROM cached_messages WHERE chat_id = ?"), {chatId});
     if (const auto* seq = std::get_if<std::int64_t>(&value)) return *seq;
     return std::nullopt;
   });
@@ -515,7 +519,8 @@ QCoro::Task<QList<Message>> MessagesDao::messagesForChat(QString chatId, std::op
 }
 
 namespace {
-std::function<QList<Message>(SqlConnection&)> threadQuery(const QString& chatId, const std::optional<QDateTime>& since) {
+std::function<QList<Message>(SqlConnection&)> threadQuery(const QString& chatId,
+                                                          const std::optional<QDateTime>& since) {
   return [chatId, since](SqlConnection& db) {
     if (since) {
       return decodeAll(db.select(QStringLiteral("SELECT payload FROM cached_messages WHERE chat_id = ? AND "
@@ -523,9 +528,9 @@ std::function<QList<Message>(SqlConnection&)> threadQuery(const QString& chatId,
                                      kNewestFirst,
                                  {chatId, toMs(*since)}));
     }
-    return decodeAll(db.select(
-        QStringLiteral("SELECT payload FROM cached_messages WHERE chat_id = ?") + kNewestFirst + QStringLiteral(" LIMIT ?"),
-        {chatId, std::int64_t{kThreadWindow}}));
+    return decodeAll(db.select(QStringLiteral("SELECT payload FROM cached_messages WHERE chat_id = ?") + kNewestFirst +
+                                   QStringLiteral(" LIMIT ?"),
+                               {chatId, std::int64_t{kThreadWindow}}));
   };
 }
 }  // namespace
@@ -550,8 +555,8 @@ QCoro::Task<QList<Message>> MessagesDao::matchingMessages(QString chatId, std::o
   }
   for (;;) {
     // The cursor is the last row's full position, so rows sharing its millisecond are read too.
-    auto work11 = db_.executor().run(
-        [chatId, cursor](SqlConnection& db) { return pageAfter(db, chatId, cursor, kScanPage); });
+    auto work11 =
+        db_.executor().run([chatId, cursor](SqlConnection& db) { return pageAfter(db, chatId, cursor, kScanPage); });
     const QList<Positioned> page = co_await std::move(work11);
     for (const Positioned& row : page) {
       if (row.message.id && test(row.message)) result.append(row.message);

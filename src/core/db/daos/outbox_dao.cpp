@@ -72,8 +72,9 @@ QCoro::Task<QStringList> OutboxDao::clientIdsForChats(QSet<QString> chatIds) {
 
 QCoro::Task<int> OutboxDao::deleteForChats(QSet<QString> chatIds) {
   if (chatIds.isEmpty()) co_return 0;
-  auto work6 = db_.executor().run(
-      [chatIds](SqlConnection& db) { return deleteWhereIn(db, TalvioSchema::outbox, QStringLiteral("chat_id"), chatIds); });
+  auto work6 = db_.executor().run([chatIds](SqlConnection& db) {
+    return deleteWhereIn(db, TalvioSchema::outbox, QStringLiteral("chat_id"), chatIds);
+  });
   co_return co_await std::move(work6);
 }
 

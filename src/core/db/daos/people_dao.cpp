@@ -20,9 +20,8 @@ Person decode(const SqlRow& row) { return Person::fromJson(decodePayload(row.tex
 QList<Person> PeopleDao::peopleIn(SqlConnection& db, const QSet<QString>& ids) {
   QList<Person> result;
   if (ids.isEmpty()) return result;
-  const SqlRows rows =
-      db.select(QStringLiteral("SELECT payload FROM cached_people WHERE id IN (%1)").arg(placeholders(ids.size())),
-                idArgs(ids));
+  const SqlRows rows = db.select(
+      QStringLiteral("SELECT payload FROM cached_people WHERE id IN (%1)").arg(placeholders(ids.size())), idArgs(ids));
   for (const SqlRow& row : rows) result.append(decode(row));
   return result;
 }
@@ -78,7 +77,8 @@ QCoro::Task<> PeopleDao::mergePeople(QList<Person> people, QDateTime now) {
   if (byId.isEmpty()) co_return;
   auto work4 = db_.executor().transaction([order, byId, now](SqlConnection& db) {
     QHash<QString, Person> stored;
-    for (const Person& person : peopleIn(db, QSet<QString>(order.begin(), order.end()))) stored.insert(person.id, person);
+    for (const Person& person : peopleIn(db, QSet<QString>(order.begin(), order.end())))
+      stored.insert(person.id, person);
     QList<Person> changed;
     for (const QString& id : order) {
       const auto it = stored.constFind(id);

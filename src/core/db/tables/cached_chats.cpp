@@ -6,24 +6,21 @@
 
 namespace talvio {
 
-const TableInfo &cachedChatsTable() {
-  static const TableInfo table{
-      QStringLiteral("cached_chats"),
-      {{QStringLiteral("id"), QStringLiteral("id"), true, true},
-       {QStringLiteral("is_pinned"), QStringLiteral("isPinned"), true, true},
-       {QStringLiteral("updated_at_ms"), QStringLiteral("updatedAtMs"), true,
-        true},
-       {QStringLiteral("payload"), QStringLiteral("payload"), true, true}},
-      QStringLiteral("id")};
+const TableInfo& cachedChatsTable() {
+  static const TableInfo table{QStringLiteral("cached_chats"),
+                               {{QStringLiteral("id"), QStringLiteral("id"), true, true},
+                                {QStringLiteral("is_pinned"), QStringLiteral("isPinned"), true, true},
+                                {QStringLiteral("updated_at_ms"), QStringLiteral("updatedAtMs"), true, true},
+                                {QStringLiteral("payload"), QStringLiteral("payload"), true, true}},
+                               QStringLiteral("id")};
   return table;
 }
 
 QString CachedChatRow::toString() const {
-  return classText(QStringLiteral("CachedChatRow"),
-                   {{QStringLiteral("id"), fieldText(id)},
-                    {QStringLiteral("isPinned"), fieldText(isPinned)},
-                    {QStringLiteral("updatedAtMs"), fieldText(updatedAtMs)},
-                    {QStringLiteral("payload"), fieldText(payload)}});
+  return classText(QStringLiteral("CachedChatRow"), {{QStringLiteral("id"), fieldText(id)},
+                                                     {QStringLiteral("isPinned"), fieldText(isPinned)},
+                                                     {QStringLiteral("updatedAtMs"), fieldText(updatedAtMs)},
+                                                     {QStringLiteral("payload"), fieldText(payload)}});
 }
 
 ColumnValues CachedChatRow::toColumns() const {
@@ -35,17 +32,14 @@ ColumnValues CachedChatRow::toColumns() const {
   return out;
 }
 
-CachedChatRow CachedChatRow::read(const SqlRow &row, const QString &table) {
+CachedChatRow CachedChatRow::read(const SqlRow& row, const QString& table) {
   const QString prefix = table.isEmpty() ? QString() : table + QLatin1Char('.');
-  return CachedChatRow{row.text(prefix + QStringLiteral("id")),
-                       row.boolean(prefix + QStringLiteral("is_pinned")),
+  return CachedChatRow{row.text(prefix + QStringLiteral("id")), row.boolean(prefix + QStringLiteral("is_pinned")),
                        row.integer(prefix + QStringLiteral("updated_at_ms")),
                        row.text(prefix + QStringLiteral("payload"))};
 }
 
-CachedChatsCompanion CachedChatsCompanion::insert(QString id, bool isPinned,
-                                                  std::int64_t updatedAtMs,
-                                                  QString payload,
+CachedChatsCompanion CachedChatsCompanion::insert(QString id, bool isPinned, std::int64_t updatedAtMs, QString payload,
                                                   Value<std::int64_t> rowid) {
   CachedChatsCompanion c;
   c.id = std::move(id);
@@ -57,12 +51,11 @@ CachedChatsCompanion CachedChatsCompanion::insert(QString id, bool isPinned,
 }
 
 QString CachedChatsCompanion::toString() const {
-  return classText(QStringLiteral("CachedChatsCompanion"),
-                   {{QStringLiteral("id"), id.toString()},
-                    {QStringLiteral("isPinned"), isPinned.toString()},
-                    {QStringLiteral("updatedAtMs"), updatedAtMs.toString()},
-                    {QStringLiteral("payload"), payload.toString()},
-                    {QStringLiteral("rowid"), rowid.toString()}});
+  return classText(QStringLiteral("CachedChatsCompanion"), {{QStringLiteral("id"), id.toString()},
+                                                            {QStringLiteral("isPinned"), isPinned.toString()},
+                                                            {QStringLiteral("updatedAtMs"), updatedAtMs.toString()},
+                                                            {QStringLiteral("payload"), payload.toString()},
+                                                            {QStringLiteral("rowid"), rowid.toString()}});
 }
 
 ColumnValues CachedChatsCompanion::toColumns() const {
@@ -75,9 +68,8 @@ ColumnValues CachedChatsCompanion::toColumns() const {
   return out;
 }
 
-} // namespace talvio
+}  // namespace talvio
 
-std::size_t std::hash<talvio::CachedChatRow>::operator()(
-    const talvio::CachedChatRow &row) const noexcept {
+std::size_t std::hash<talvio::CachedChatRow>::operator()(const talvio::CachedChatRow& row) const noexcept {
   return talvio::hashValues(row.id, row.isPinned, row.updatedAtMs, row.payload);
 }

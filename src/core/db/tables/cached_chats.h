@@ -13,7 +13,7 @@
 namespace talvio {
 
 // Table "cached_chats": its descriptor, row and companion.
-const TableInfo &cachedChatsTable();
+const TableInfo& cachedChatsTable();
 
 struct CachedChatRow {
   QString id;
@@ -21,12 +21,12 @@ struct CachedChatRow {
   std::int64_t updatedAtMs{};
   QString payload;
 
-  bool operator==(const CachedChatRow &) const = default;
+  bool operator==(const CachedChatRow&) const = default;
   QString toString() const;
   // Every column with its value; null columns are left out.
   ColumnValues toColumns() const;
   // Reads a result row; with a prefix, each column as "<prefix>.<column>".
-  static CachedChatRow read(const SqlRow &row, const QString &prefix = {});
+  static CachedChatRow read(const SqlRow& row, const QString& prefix = {});
 };
 
 // The values to insert or update: only present fields are written.
@@ -39,17 +39,17 @@ struct CachedChatsCompanion {
 
   // The insert form: every column an insert needs, the rest absent unless
   // given.
-  static CachedChatsCompanion insert(QString id, bool isPinned,
-                                     std::int64_t updatedAtMs, QString payload,
+  static CachedChatsCompanion insert(QString id, bool isPinned, std::int64_t updatedAtMs, QString payload,
                                      Value<std::int64_t> rowid = {});
 
-  bool operator==(const CachedChatsCompanion &) const = default;
+  bool operator==(const CachedChatsCompanion&) const = default;
   QString toString() const;
   ColumnValues toColumns() const;
 };
 
-} // namespace talvio
+}  // namespace talvio
 
-template <> struct std::hash<talvio::CachedChatRow> {
-  std::size_t operator()(const talvio::CachedChatRow &row) const noexcept;
+template <>
+struct std::hash<talvio::CachedChatRow> {
+  std::size_t operator()(const talvio::CachedChatRow& row) const noexcept;
 };

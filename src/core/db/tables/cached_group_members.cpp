@@ -6,22 +6,19 @@
 
 namespace talvio {
 
-const TableInfo &cachedGroupMembersTable() {
-  static const TableInfo table{
-      QStringLiteral("cached_group_members"),
-      {{QStringLiteral("chat_id"), QStringLiteral("chatId"), true, true},
-       {QStringLiteral("payload"), QStringLiteral("payload"), true, true},
-       {QStringLiteral("cached_at_ms"), QStringLiteral("cachedAtMs"), true,
-        true}},
-      QStringLiteral("chat_id")};
+const TableInfo& cachedGroupMembersTable() {
+  static const TableInfo table{QStringLiteral("cached_group_members"),
+                               {{QStringLiteral("chat_id"), QStringLiteral("chatId"), true, true},
+                                {QStringLiteral("payload"), QStringLiteral("payload"), true, true},
+                                {QStringLiteral("cached_at_ms"), QStringLiteral("cachedAtMs"), true, true}},
+                               QStringLiteral("chat_id")};
   return table;
 }
 
 QString CachedGroupMembersRow::toString() const {
-  return classText(QStringLiteral("CachedGroupMembersRow"),
-                   {{QStringLiteral("chatId"), fieldText(chatId)},
-                    {QStringLiteral("payload"), fieldText(payload)},
-                    {QStringLiteral("cachedAtMs"), fieldText(cachedAtMs)}});
+  return classText(QStringLiteral("CachedGroupMembersRow"), {{QStringLiteral("chatId"), fieldText(chatId)},
+                                                             {QStringLiteral("payload"), fieldText(payload)},
+                                                             {QStringLiteral("cachedAtMs"), fieldText(cachedAtMs)}});
 }
 
 ColumnValues CachedGroupMembersRow::toColumns() const {
@@ -32,19 +29,15 @@ ColumnValues CachedGroupMembersRow::toColumns() const {
   return out;
 }
 
-CachedGroupMembersRow CachedGroupMembersRow::read(const SqlRow &row,
-                                                  const QString &table) {
+CachedGroupMembersRow CachedGroupMembersRow::read(const SqlRow& row, const QString& table) {
   const QString prefix = table.isEmpty() ? QString() : table + QLatin1Char('.');
-  return CachedGroupMembersRow{
-      row.text(prefix + QStringLiteral("chat_id")),
-      row.text(prefix + QStringLiteral("payload")),
-      row.integer(prefix + QStringLiteral("cached_at_ms"))};
+  return CachedGroupMembersRow{row.text(prefix + QStringLiteral("chat_id")),
+                               row.text(prefix + QStringLiteral("payload")),
+                               row.integer(prefix + QStringLiteral("cached_at_ms"))};
 }
 
-CachedGroupMembersCompanion
-CachedGroupMembersCompanion::insert(QString chatId, QString payload,
-                                    std::int64_t cachedAtMs,
-                                    Value<std::int64_t> rowid) {
+CachedGroupMembersCompanion CachedGroupMembersCompanion::insert(QString chatId, QString payload,
+                                                                std::int64_t cachedAtMs, Value<std::int64_t> rowid) {
   CachedGroupMembersCompanion c;
   c.chatId = std::move(chatId);
   c.payload = std::move(payload);
@@ -70,9 +63,9 @@ ColumnValues CachedGroupMembersCompanion::toColumns() const {
   return out;
 }
 
-} // namespace talvio
+}  // namespace talvio
 
 std::size_t std::hash<talvio::CachedGroupMembersRow>::operator()(
-    const talvio::CachedGroupMembersRow &row) const noexcept {
+    const talvio::CachedGroupMembersRow& row) const noexcept {
   return talvio::hashValues(row.chatId, row.payload, row.cachedAtMs);
 }

@@ -13,20 +13,19 @@
 namespace talvio {
 
 // Table "cached_group_members": its descriptor, row and companion.
-const TableInfo &cachedGroupMembersTable();
+const TableInfo& cachedGroupMembersTable();
 
 struct CachedGroupMembersRow {
   QString chatId;
   QString payload;
   std::int64_t cachedAtMs{};
 
-  bool operator==(const CachedGroupMembersRow &) const = default;
+  bool operator==(const CachedGroupMembersRow&) const = default;
   QString toString() const;
   // Every column with its value; null columns are left out.
   ColumnValues toColumns() const;
   // Reads a result row; with a prefix, each column as "<prefix>.<column>".
-  static CachedGroupMembersRow read(const SqlRow &row,
-                                    const QString &prefix = {});
+  static CachedGroupMembersRow read(const SqlRow& row, const QString& prefix = {});
 };
 
 // The values to insert or update: only present fields are written.
@@ -38,18 +37,17 @@ struct CachedGroupMembersCompanion {
 
   // The insert form: every column an insert needs, the rest absent unless
   // given.
-  static CachedGroupMembersCompanion insert(QString chatId, QString payload,
-                                            std::int64_t cachedAtMs,
+  static CachedGroupMembersCompanion insert(QString chatId, QString payload, std::int64_t cachedAtMs,
                                             Value<std::int64_t> rowid = {});
 
-  bool operator==(const CachedGroupMembersCompanion &) const = default;
+  bool operator==(const CachedGroupMembersCompanion&) const = default;
   QString toString() const;
   ColumnValues toColumns() const;
 };
 
-} // namespace talvio
+}  // namespace talvio
 
-template <> struct std::hash<talvio::CachedGroupMembersRow> {
-  std::size_t
-  operator()(const talvio::CachedGroupMembersRow &row) const noexcept;
+template <>
+struct std::hash<talvio::CachedGroupMembersRow> {
+  std::size_t operator()(const talvio::CachedGroupMembersRow& row) const noexcept;
 };

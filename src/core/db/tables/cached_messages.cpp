@@ -6,33 +6,31 @@
 
 namespace talvio {
 
-const TableInfo &cachedMessagesTable() {
-  static const TableInfo table{
-      QStringLiteral("cached_messages"),
-      {{QStringLiteral("local_id"), QStringLiteral("localId"), true, false},
-       {QStringLiteral("client_id"), QStringLiteral("clientId"), true, true},
-       {QStringLiteral("server_id"), QStringLiteral("serverId"), false, false},
-       {QStringLiteral("chat_id"), QStringLiteral("chatId"), true, true},
-       {QStringLiteral("seq"), QStringLiteral("seq"), false, false},
-       {QStringLiteral("sent_at_ms"), QStringLiteral("sentAtMs"), true, true},
-       {QStringLiteral("status"), QStringLiteral("status"), true, true},
-       {QStringLiteral("body"), QStringLiteral("body"), false, false},
-       {QStringLiteral("payload"), QStringLiteral("payload"), true, true}},
-      QStringLiteral("local_id")};
+const TableInfo& cachedMessagesTable() {
+  static const TableInfo table{QStringLiteral("cached_messages"),
+                               {{QStringLiteral("local_id"), QStringLiteral("localId"), true, false},
+                                {QStringLiteral("client_id"), QStringLiteral("clientId"), true, true},
+                                {QStringLiteral("server_id"), QStringLiteral("serverId"), false, false},
+                                {QStringLiteral("chat_id"), QStringLiteral("chatId"), true, true},
+                                {QStringLiteral("seq"), QStringLiteral("seq"), false, false},
+                                {QStringLiteral("sent_at_ms"), QStringLiteral("sentAtMs"), true, true},
+                                {QStringLiteral("status"), QStringLiteral("status"), true, true},
+                                {QStringLiteral("body"), QStringLiteral("body"), false, false},
+                                {QStringLiteral("payload"), QStringLiteral("payload"), true, true}},
+                               QStringLiteral("local_id")};
   return table;
 }
 
 QString CachedMessageRow::toString() const {
-  return classText(QStringLiteral("CachedMessageRow"),
-                   {{QStringLiteral("localId"), fieldText(localId)},
-                    {QStringLiteral("clientId"), fieldText(clientId)},
-                    {QStringLiteral("serverId"), fieldText(serverId)},
-                    {QStringLiteral("chatId"), fieldText(chatId)},
-                    {QStringLiteral("seq"), fieldText(seq)},
-                    {QStringLiteral("sentAtMs"), fieldText(sentAtMs)},
-                    {QStringLiteral("status"), fieldText(status)},
-                    {QStringLiteral("body"), fieldText(body)},
-                    {QStringLiteral("payload"), fieldText(payload)}});
+  return classText(QStringLiteral("CachedMessageRow"), {{QStringLiteral("localId"), fieldText(localId)},
+                                                        {QStringLiteral("clientId"), fieldText(clientId)},
+                                                        {QStringLiteral("serverId"), fieldText(serverId)},
+                                                        {QStringLiteral("chatId"), fieldText(chatId)},
+                                                        {QStringLiteral("seq"), fieldText(seq)},
+                                                        {QStringLiteral("sentAtMs"), fieldText(sentAtMs)},
+                                                        {QStringLiteral("status"), fieldText(status)},
+                                                        {QStringLiteral("body"), fieldText(body)},
+                                                        {QStringLiteral("payload"), fieldText(payload)}});
 }
 
 ColumnValues CachedMessageRow::toColumns() const {
@@ -49,26 +47,24 @@ ColumnValues CachedMessageRow::toColumns() const {
   return out;
 }
 
-CachedMessageRow CachedMessageRow::read(const SqlRow &row,
-                                        const QString &table) {
+CachedMessageRow CachedMessageRow::read(const SqlRow& row, const QString& table) {
   const QString prefix = table.isEmpty() ? QString() : table + QLatin1Char('.');
-  return CachedMessageRow{
-      row.integer(prefix + QStringLiteral("local_id")),
-      row.text(prefix + QStringLiteral("client_id")),
-      row.optionalText(prefix + QStringLiteral("server_id")),
-      row.text(prefix + QStringLiteral("chat_id")),
-      row.optionalInteger(prefix + QStringLiteral("seq")),
-      row.integer(prefix + QStringLiteral("sent_at_ms")),
-      row.text(prefix + QStringLiteral("status")),
-      row.optionalText(prefix + QStringLiteral("body")),
-      row.text(prefix + QStringLiteral("payload"))};
+  return CachedMessageRow{row.integer(prefix + QStringLiteral("local_id")),
+                          row.text(prefix + QStringLiteral("client_id")),
+                          row.optionalText(prefix + QStringLiteral("server_id")),
+                          row.text(prefix + QStringLiteral("chat_id")),
+                          row.optionalInteger(prefix + QStringLiteral("seq")),
+                          row.integer(prefix + QStringLiteral("sent_at_ms")),
+                          row.text(prefix + QStringLiteral("status")),
+                          row.optionalText(prefix + QStringLiteral("body")),
+                          row.text(prefix + QStringLiteral("payload"))};
 }
 
-CachedMessagesCompanion CachedMessagesCompanion::insert(
-    QString clientId, QString chatId, std::int64_t sentAtMs, QString status,
-    QString payload, Value<std::optional<QString>> serverId,
-    Value<std::optional<std::int64_t>> seq,
-    Value<std::optional<QString>> body) {
+CachedMessagesCompanion CachedMessagesCompanion::insert(QString clientId, QString chatId, std::int64_t sentAtMs,
+                                                        QString status, QString payload,
+                                                        Value<std::optional<QString>> serverId,
+                                                        Value<std::optional<std::int64_t>> seq,
+                                                        Value<std::optional<QString>> body) {
   CachedMessagesCompanion c;
   c.clientId = std::move(clientId);
   c.chatId = std::move(chatId);
@@ -82,16 +78,15 @@ CachedMessagesCompanion CachedMessagesCompanion::insert(
 }
 
 QString CachedMessagesCompanion::toString() const {
-  return classText(QStringLiteral("CachedMessagesCompanion"),
-                   {{QStringLiteral("localId"), localId.toString()},
-                    {QStringLiteral("clientId"), clientId.toString()},
-                    {QStringLiteral("serverId"), serverId.toString()},
-                    {QStringLiteral("chatId"), chatId.toString()},
-                    {QStringLiteral("seq"), seq.toString()},
-                    {QStringLiteral("sentAtMs"), sentAtMs.toString()},
-                    {QStringLiteral("status"), status.toString()},
-                    {QStringLiteral("body"), body.toString()},
-                    {QStringLiteral("payload"), payload.toString()}});
+  return classText(QStringLiteral("CachedMessagesCompanion"), {{QStringLiteral("localId"), localId.toString()},
+                                                               {QStringLiteral("clientId"), clientId.toString()},
+                                                               {QStringLiteral("serverId"), serverId.toString()},
+                                                               {QStringLiteral("chatId"), chatId.toString()},
+                                                               {QStringLiteral("seq"), seq.toString()},
+                                                               {QStringLiteral("sentAtMs"), sentAtMs.toString()},
+                                                               {QStringLiteral("status"), status.toString()},
+                                                               {QStringLiteral("body"), body.toString()},
+                                                               {QStringLiteral("payload"), payload.toString()}});
 }
 
 ColumnValues CachedMessagesCompanion::toColumns() const {
@@ -108,9 +103,9 @@ ColumnValues CachedMessagesCompanion::toColumns() const {
   return out;
 }
 
-} // namespace talvio
+}  // namespace talvio
 
-std::size_t std::hash<talvio::CachedMessageRow>::operator()(
-    const talvio::CachedMessageRow &row) const noexcept {
-  return talvio::hashValues(row.localId, row.clientId, row.serverId, row.chatId, row.seq, row.sentAtMs, row.status, row.body, row.payload);
+std::size_t std::hash<talvio::CachedMessageRow>::operator()(const talvio::CachedMessageRow& row) const noexcept {
+  return talvio::hashValues(row.localId, row.clientId, row.serverId, row.chatId, row.seq, row.sentAtMs, row.status,
+                            row.body, row.payload);
 }

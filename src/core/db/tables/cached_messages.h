@@ -13,7 +13,7 @@
 namespace talvio {
 
 // Table "cached_messages": its descriptor, row and companion.
-const TableInfo &cachedMessagesTable();
+const TableInfo& cachedMessagesTable();
 
 struct CachedMessageRow {
   std::int64_t localId{};
@@ -26,12 +26,12 @@ struct CachedMessageRow {
   std::optional<QString> body;
   QString payload;
 
-  bool operator==(const CachedMessageRow &) const = default;
+  bool operator==(const CachedMessageRow&) const = default;
   QString toString() const;
   // Every column with its value; null columns are left out.
   ColumnValues toColumns() const;
   // Reads a result row; with a prefix, each column as "<prefix>.<column>".
-  static CachedMessageRow read(const SqlRow &row, const QString &prefix = {});
+  static CachedMessageRow read(const SqlRow& row, const QString& prefix = {});
 };
 
 // The values to insert or update: only present fields are written.
@@ -48,20 +48,19 @@ struct CachedMessagesCompanion {
 
   // The insert form: every column an insert needs, the rest absent unless
   // given.
-  static CachedMessagesCompanion
-  insert(QString clientId, QString chatId, std::int64_t sentAtMs,
-         QString status, QString payload,
-         Value<std::optional<QString>> serverId = {},
-         Value<std::optional<std::int64_t>> seq = {},
-         Value<std::optional<QString>> body = {});
+  static CachedMessagesCompanion insert(QString clientId, QString chatId, std::int64_t sentAtMs, QString status,
+                                        QString payload, Value<std::optional<QString>> serverId = {},
+                                        Value<std::optional<std::int64_t>> seq = {},
+                                        Value<std::optional<QString>> body = {});
 
-  bool operator==(const CachedMessagesCompanion &) const = default;
+  bool operator==(const CachedMessagesCompanion&) const = default;
   QString toString() const;
   ColumnValues toColumns() const;
 };
 
-} // namespace talvio
+}  // namespace talvio
 
-template <> struct std::hash<talvio::CachedMessageRow> {
-  std::size_t operator()(const talvio::CachedMessageRow &row) const noexcept;
+template <>
+struct std::hash<talvio::CachedMessageRow> {
+  std::size_t operator()(const talvio::CachedMessageRow& row) const noexcept;
 };

@@ -6,26 +6,23 @@
 
 namespace talvio {
 
-const TableInfo &cachedPeopleTable() {
-  static const TableInfo table{
-      QStringLiteral("cached_people"),
-      {{QStringLiteral("id"), QStringLiteral("id"), true, true},
-       {QStringLiteral("name"), QStringLiteral("name"), true, true},
-       {QStringLiteral("phone"), QStringLiteral("phone"), true, true},
-       {QStringLiteral("payload"), QStringLiteral("payload"), true, true},
-       {QStringLiteral("cached_at_ms"), QStringLiteral("cachedAtMs"), true,
-        true}},
-      QStringLiteral("id")};
+const TableInfo& cachedPeopleTable() {
+  static const TableInfo table{QStringLiteral("cached_people"),
+                               {{QStringLiteral("id"), QStringLiteral("id"), true, true},
+                                {QStringLiteral("name"), QStringLiteral("name"), true, true},
+                                {QStringLiteral("phone"), QStringLiteral("phone"), true, true},
+                                {QStringLiteral("payload"), QStringLiteral("payload"), true, true},
+                                {QStringLiteral("cached_at_ms"), QStringLiteral("cachedAtMs"), true, true}},
+                               QStringLiteral("id")};
   return table;
 }
 
 QString CachedPersonRow::toString() const {
-  return classText(QStringLiteral("CachedPersonRow"),
-                   {{QStringLiteral("id"), fieldText(id)},
-                    {QStringLiteral("name"), fieldText(name)},
-                    {QStringLiteral("phone"), fieldText(phone)},
-                    {QStringLiteral("payload"), fieldText(payload)},
-                    {QStringLiteral("cachedAtMs"), fieldText(cachedAtMs)}});
+  return classText(QStringLiteral("CachedPersonRow"), {{QStringLiteral("id"), fieldText(id)},
+                                                       {QStringLiteral("name"), fieldText(name)},
+                                                       {QStringLiteral("phone"), fieldText(phone)},
+                                                       {QStringLiteral("payload"), fieldText(payload)},
+                                                       {QStringLiteral("cachedAtMs"), fieldText(cachedAtMs)}});
 }
 
 ColumnValues CachedPersonRow::toColumns() const {
@@ -38,20 +35,15 @@ ColumnValues CachedPersonRow::toColumns() const {
   return out;
 }
 
-CachedPersonRow CachedPersonRow::read(const SqlRow &row, const QString &table) {
+CachedPersonRow CachedPersonRow::read(const SqlRow& row, const QString& table) {
   const QString prefix = table.isEmpty() ? QString() : table + QLatin1Char('.');
-  return CachedPersonRow{row.text(prefix + QStringLiteral("id")),
-                         row.text(prefix + QStringLiteral("name")),
-                         row.text(prefix + QStringLiteral("phone")),
-                         row.text(prefix + QStringLiteral("payload")),
+  return CachedPersonRow{row.text(prefix + QStringLiteral("id")), row.text(prefix + QStringLiteral("name")),
+                         row.text(prefix + QStringLiteral("phone")), row.text(prefix + QStringLiteral("payload")),
                          row.integer(prefix + QStringLiteral("cached_at_ms"))};
 }
 
-CachedPeopleCompanion CachedPeopleCompanion::insert(QString id, QString name,
-                                                    QString phone,
-                                                    QString payload,
-                                                    std::int64_t cachedAtMs,
-                                                    Value<std::int64_t> rowid) {
+CachedPeopleCompanion CachedPeopleCompanion::insert(QString id, QString name, QString phone, QString payload,
+                                                    std::int64_t cachedAtMs, Value<std::int64_t> rowid) {
   CachedPeopleCompanion c;
   c.id = std::move(id);
   c.name = std::move(name);
@@ -63,13 +55,12 @@ CachedPeopleCompanion CachedPeopleCompanion::insert(QString id, QString name,
 }
 
 QString CachedPeopleCompanion::toString() const {
-  return classText(QStringLiteral("CachedPeopleCompanion"),
-                   {{QStringLiteral("id"), id.toString()},
-                    {QStringLiteral("name"), name.toString()},
-                    {QStringLiteral("phone"), phone.toString()},
-                    {QStringLiteral("payload"), payload.toString()},
-                    {QStringLiteral("cachedAtMs"), cachedAtMs.toString()},
-                    {QStringLiteral("rowid"), rowid.toString()}});
+  return classText(QStringLiteral("CachedPeopleCompanion"), {{QStringLiteral("id"), id.toString()},
+                                                             {QStringLiteral("name"), name.toString()},
+                                                             {QStringLiteral("phone"), phone.toString()},
+                                                             {QStringLiteral("payload"), payload.toString()},
+                                                             {QStringLiteral("cachedAtMs"), cachedAtMs.toString()},
+                                                             {QStringLiteral("rowid"), rowid.toString()}});
 }
 
 ColumnValues CachedPeopleCompanion::toColumns() const {
@@ -83,9 +74,8 @@ ColumnValues CachedPeopleCompanion::toColumns() const {
   return out;
 }
 
-} // namespace talvio
+}  // namespace talvio
 
-std::size_t std::hash<talvio::CachedPersonRow>::operator()(
-    const talvio::CachedPersonRow &row) const noexcept {
+std::size_t std::hash<talvio::CachedPersonRow>::operator()(const talvio::CachedPersonRow& row) const noexcept {
   return talvio::hashValues(row.id, row.name, row.phone, row.payload, row.cachedAtMs);
 }

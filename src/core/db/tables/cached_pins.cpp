@@ -6,22 +6,19 @@
 
 namespace talvio {
 
-const TableInfo &cachedPinsTable() {
-  static const TableInfo table{
-      QStringLiteral("cached_pins"),
-      {{QStringLiteral("chat_id"), QStringLiteral("chatId"), true, true},
-       {QStringLiteral("payload"), QStringLiteral("payload"), true, true},
-       {QStringLiteral("cached_at_ms"), QStringLiteral("cachedAtMs"), true,
-        true}},
-      QStringLiteral("chat_id")};
+const TableInfo& cachedPinsTable() {
+  static const TableInfo table{QStringLiteral("cached_pins"),
+                               {{QStringLiteral("chat_id"), QStringLiteral("chatId"), true, true},
+                                {QStringLiteral("payload"), QStringLiteral("payload"), true, true},
+                                {QStringLiteral("cached_at_ms"), QStringLiteral("cachedAtMs"), true, true}},
+                               QStringLiteral("chat_id")};
   return table;
 }
 
 QString CachedPinsRow::toString() const {
-  return classText(QStringLiteral("CachedPinsRow"),
-                   {{QStringLiteral("chatId"), fieldText(chatId)},
-                    {QStringLiteral("payload"), fieldText(payload)},
-                    {QStringLiteral("cachedAtMs"), fieldText(cachedAtMs)}});
+  return classText(QStringLiteral("CachedPinsRow"), {{QStringLiteral("chatId"), fieldText(chatId)},
+                                                     {QStringLiteral("payload"), fieldText(payload)},
+                                                     {QStringLiteral("cachedAtMs"), fieldText(cachedAtMs)}});
 }
 
 ColumnValues CachedPinsRow::toColumns() const {
@@ -32,15 +29,13 @@ ColumnValues CachedPinsRow::toColumns() const {
   return out;
 }
 
-CachedPinsRow CachedPinsRow::read(const SqlRow &row, const QString &table) {
+CachedPinsRow CachedPinsRow::read(const SqlRow& row, const QString& table) {
   const QString prefix = table.isEmpty() ? QString() : table + QLatin1Char('.');
-  return CachedPinsRow{row.text(prefix + QStringLiteral("chat_id")),
-                       row.text(prefix + QStringLiteral("payload")),
+  return CachedPinsRow{row.text(prefix + QStringLiteral("chat_id")), row.text(prefix + QStringLiteral("payload")),
                        row.integer(prefix + QStringLiteral("cached_at_ms"))};
 }
 
-CachedPinsCompanion CachedPinsCompanion::insert(QString chatId, QString payload,
-                                                std::int64_t cachedAtMs,
+CachedPinsCompanion CachedPinsCompanion::insert(QString chatId, QString payload, std::int64_t cachedAtMs,
                                                 Value<std::int64_t> rowid) {
   CachedPinsCompanion c;
   c.chatId = std::move(chatId);
@@ -51,11 +46,10 @@ CachedPinsCompanion CachedPinsCompanion::insert(QString chatId, QString payload,
 }
 
 QString CachedPinsCompanion::toString() const {
-  return classText(QStringLiteral("CachedPinsCompanion"),
-                   {{QStringLiteral("chatId"), chatId.toString()},
-                    {QStringLiteral("payload"), payload.toString()},
-                    {QStringLiteral("cachedAtMs"), cachedAtMs.toString()},
-                    {QStringLiteral("rowid"), rowid.toString()}});
+  return classText(QStringLiteral("CachedPinsCompanion"), {{QStringLiteral("chatId"), chatId.toString()},
+                                                           {QStringLiteral("payload"), payload.toString()},
+                                                           {QStringLiteral("cachedAtMs"), cachedAtMs.toString()},
+                                                           {QStringLiteral("rowid"), rowid.toString()}});
 }
 
 ColumnValues CachedPinsCompanion::toColumns() const {
@@ -67,9 +61,8 @@ ColumnValues CachedPinsCompanion::toColumns() const {
   return out;
 }
 
-} // namespace talvio
+}  // namespace talvio
 
-std::size_t std::hash<talvio::CachedPinsRow>::operator()(
-    const talvio::CachedPinsRow &row) const noexcept {
+std::size_t std::hash<talvio::CachedPinsRow>::operator()(const talvio::CachedPinsRow& row) const noexcept {
   return talvio::hashValues(row.chatId, row.payload, row.cachedAtMs);
 }

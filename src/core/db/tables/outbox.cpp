@@ -6,29 +6,25 @@
 
 namespace talvio {
 
-const TableInfo &outboxTable() {
-  static const TableInfo table{
-      QStringLiteral("outbox"),
-      {{QStringLiteral("client_id"), QStringLiteral("clientId"), true, true},
-       {QStringLiteral("chat_id"), QStringLiteral("chatId"), true, true},
-       {QStringLiteral("payload"), QStringLiteral("payload"), true, true},
-       {QStringLiteral("attempts"), QStringLiteral("attempts"), true, false},
-       {QStringLiteral("last_error"), QStringLiteral("lastError"), false,
-        false},
-       {QStringLiteral("created_at_ms"), QStringLiteral("createdAtMs"), true,
-        true}},
-      QStringLiteral("client_id")};
+const TableInfo& outboxTable() {
+  static const TableInfo table{QStringLiteral("outbox"),
+                               {{QStringLiteral("client_id"), QStringLiteral("clientId"), true, true},
+                                {QStringLiteral("chat_id"), QStringLiteral("chatId"), true, true},
+                                {QStringLiteral("payload"), QStringLiteral("payload"), true, true},
+                                {QStringLiteral("attempts"), QStringLiteral("attempts"), true, false},
+                                {QStringLiteral("last_error"), QStringLiteral("lastError"), false, false},
+                                {QStringLiteral("created_at_ms"), QStringLiteral("createdAtMs"), true, true}},
+                               QStringLiteral("client_id")};
   return table;
 }
 
 QString OutboxEntry::toString() const {
-  return classText(QStringLiteral("OutboxEntry"),
-                   {{QStringLiteral("clientId"), fieldText(clientId)},
-                    {QStringLiteral("chatId"), fieldText(chatId)},
-                    {QStringLiteral("payload"), fieldText(payload)},
-                    {QStringLiteral("attempts"), fieldText(attempts)},
-                    {QStringLiteral("lastError"), fieldText(lastError)},
-                    {QStringLiteral("createdAtMs"), fieldText(createdAtMs)}});
+  return classText(QStringLiteral("OutboxEntry"), {{QStringLiteral("clientId"), fieldText(clientId)},
+                                                   {QStringLiteral("chatId"), fieldText(chatId)},
+                                                   {QStringLiteral("payload"), fieldText(payload)},
+                                                   {QStringLiteral("attempts"), fieldText(attempts)},
+                                                   {QStringLiteral("lastError"), fieldText(lastError)},
+                                                   {QStringLiteral("createdAtMs"), fieldText(createdAtMs)}});
 }
 
 ColumnValues OutboxEntry::toColumns() const {
@@ -42,7 +38,7 @@ ColumnValues OutboxEntry::toColumns() const {
   return out;
 }
 
-OutboxEntry OutboxEntry::read(const SqlRow &row, const QString &table) {
+OutboxEntry OutboxEntry::read(const SqlRow& row, const QString& table) {
   const QString prefix = table.isEmpty() ? QString() : table + QLatin1Char('.');
   return OutboxEntry{row.text(prefix + QStringLiteral("client_id")),
                      row.text(prefix + QStringLiteral("chat_id")),
@@ -52,11 +48,8 @@ OutboxEntry OutboxEntry::read(const SqlRow &row, const QString &table) {
                      row.integer(prefix + QStringLiteral("created_at_ms"))};
 }
 
-OutboxCompanion OutboxCompanion::insert(QString clientId, QString chatId,
-                                        QString payload,
-                                        std::int64_t createdAtMs,
-                                        Value<std::int64_t> attempts,
-                                        Value<std::optional<QString>> lastError,
+OutboxCompanion OutboxCompanion::insert(QString clientId, QString chatId, QString payload, std::int64_t createdAtMs,
+                                        Value<std::int64_t> attempts, Value<std::optional<QString>> lastError,
                                         Value<std::int64_t> rowid) {
   OutboxCompanion c;
   c.clientId = std::move(clientId);
@@ -70,14 +63,13 @@ OutboxCompanion OutboxCompanion::insert(QString clientId, QString chatId,
 }
 
 QString OutboxCompanion::toString() const {
-  return classText(QStringLiteral("OutboxCompanion"),
-                   {{QStringLiteral("clientId"), clientId.toString()},
-                    {QStringLiteral("chatId"), chatId.toString()},
-                    {QStringLiteral("payload"), payload.toString()},
-                    {QStringLiteral("attempts"), attempts.toString()},
-                    {QStringLiteral("lastError"), lastError.toString()},
-                    {QStringLiteral("createdAtMs"), createdAtMs.toString()},
-                    {QStringLiteral("rowid"), rowid.toString()}});
+  return classText(QStringLiteral("OutboxCompanion"), {{QStringLiteral("clientId"), clientId.toString()},
+                                                       {QStringLiteral("chatId"), chatId.toString()},
+                                                       {QStringLiteral("payload"), payload.toString()},
+                                                       {QStringLiteral("attempts"), attempts.toString()},
+                                                       {QStringLiteral("lastError"), lastError.toString()},
+                                                       {QStringLiteral("createdAtMs"), createdAtMs.toString()},
+                                                       {QStringLiteral("rowid"), rowid.toString()}});
 }
 
 ColumnValues OutboxCompanion::toColumns() const {
@@ -92,9 +84,8 @@ ColumnValues OutboxCompanion::toColumns() const {
   return out;
 }
 
-} // namespace talvio
+}  // namespace talvio
 
-std::size_t std::hash<talvio::OutboxEntry>::operator()(
-    const talvio::OutboxEntry &row) const noexcept {
+std::size_t std::hash<talvio::OutboxEntry>::operator()(const talvio::OutboxEntry& row) const noexcept {
   return talvio::hashValues(row.clientId, row.chatId, row.payload, row.attempts, row.lastError, row.createdAtMs);
 }

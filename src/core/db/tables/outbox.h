@@ -13,7 +13,7 @@
 namespace talvio {
 
 // Table "outbox": its descriptor, row and companion.
-const TableInfo &outboxTable();
+const TableInfo& outboxTable();
 
 struct OutboxEntry {
   QString clientId;
@@ -23,12 +23,12 @@ struct OutboxEntry {
   std::optional<QString> lastError;
   std::int64_t createdAtMs{};
 
-  bool operator==(const OutboxEntry &) const = default;
+  bool operator==(const OutboxEntry&) const = default;
   QString toString() const;
   // Every column with its value; null columns are left out.
   ColumnValues toColumns() const;
   // Reads a result row; with a prefix, each column as "<prefix>.<column>".
-  static OutboxEntry read(const SqlRow &row, const QString &prefix = {});
+  static OutboxEntry read(const SqlRow& row, const QString& prefix = {});
 };
 
 // The values to insert or update: only present fields are written.
@@ -43,19 +43,18 @@ struct OutboxCompanion {
 
   // The insert form: every column an insert needs, the rest absent unless
   // given.
-  static OutboxCompanion insert(QString clientId, QString chatId,
-                                QString payload, std::int64_t createdAtMs,
-                                Value<std::int64_t> attempts = {},
-                                Value<std::optional<QString>> lastError = {},
+  static OutboxCompanion insert(QString clientId, QString chatId, QString payload, std::int64_t createdAtMs,
+                                Value<std::int64_t> attempts = {}, Value<std::optional<QString>> lastError = {},
                                 Value<std::int64_t> rowid = {});
 
-  bool operator==(const OutboxCompanion &) const = default;
+  bool operator==(const OutboxCompanion&) const = default;
   QString toString() const;
   ColumnValues toColumns() const;
 };
 
-} // namespace talvio
+}  // namespace talvio
 
-template <> struct std::hash<talvio::OutboxEntry> {
-  std::size_t operator()(const talvio::OutboxEntry &row) const noexcept;
+template <>
+struct std::hash<talvio::OutboxEntry> {
+  std::size_t operator()(const talvio::OutboxEntry& row) const noexcept;
 };

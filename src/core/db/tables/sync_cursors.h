@@ -13,19 +13,19 @@
 namespace talvio {
 
 // Table "sync_cursors": its descriptor, row and companion.
-const TableInfo &syncCursorsTable();
+const TableInfo& syncCursorsTable();
 
 struct SyncCursorRow {
   QString chatId;
   std::int64_t sinceMs{};
   std::optional<QString> afterId;
 
-  bool operator==(const SyncCursorRow &) const = default;
+  bool operator==(const SyncCursorRow&) const = default;
   QString toString() const;
   // Every column with its value; null columns are left out.
   ColumnValues toColumns() const;
   // Reads a result row; with a prefix, each column as "<prefix>.<column>".
-  static SyncCursorRow read(const SqlRow &row, const QString &prefix = {});
+  static SyncCursorRow read(const SqlRow& row, const QString& prefix = {});
 };
 
 // The values to insert or update: only present fields are written.
@@ -37,17 +37,17 @@ struct SyncCursorsCompanion {
 
   // The insert form: every column an insert needs, the rest absent unless
   // given.
-  static SyncCursorsCompanion insert(QString chatId, std::int64_t sinceMs,
-                                     Value<std::optional<QString>> afterId = {},
+  static SyncCursorsCompanion insert(QString chatId, std::int64_t sinceMs, Value<std::optional<QString>> afterId = {},
                                      Value<std::int64_t> rowid = {});
 
-  bool operator==(const SyncCursorsCompanion &) const = default;
+  bool operator==(const SyncCursorsCompanion&) const = default;
   QString toString() const;
   ColumnValues toColumns() const;
 };
 
-} // namespace talvio
+}  // namespace talvio
 
-template <> struct std::hash<talvio::SyncCursorRow> {
-  std::size_t operator()(const talvio::SyncCursorRow &row) const noexcept;
+template <>
+struct std::hash<talvio::SyncCursorRow> {
+  std::size_t operator()(const talvio::SyncCursorRow& row) const noexcept;
 };

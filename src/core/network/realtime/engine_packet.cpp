@@ -12,15 +12,14 @@ namespace {
 constexpr std::array<const char*, 7> kNames = {"open", "close", "ping", "pong", "message", "upgrade", "noop"};
 
 // Whole milliseconds above 0, kept within the bounds; the default otherwise.
-std::chrono::milliseconds timing(const nlohmann::json& object, const char* key,
-                                 std::chrono::milliseconds fallback) {
+std::chrono::milliseconds timing(const nlohmann::json& object, const char* key, std::chrono::milliseconds fallback) {
   const auto it = object.find(key);
   if (it == object.end()) return fallback;
   qint64 ms = 0;
   if (it->is_number_unsigned()) {
     const auto value = it->get<std::uint64_t>();
     ms = value > std::uint64_t(EngineHandshake::maximumTiming.count()) ? EngineHandshake::maximumTiming.count()
-                                                                      : qint64(value);
+                                                                       : qint64(value);
   } else if (it->is_number_integer()) {
     ms = it->get<std::int64_t>();
   } else {

@@ -21,16 +21,22 @@ struct IoRealtimeSocket::Channel {
   std::exception_ptr earlyError;
 
   void frame(const QString& text) {
-    if (listened) controller.add(text);
-    else early.push_back(text);
+    if (listened)
+      controller.add(text);
+    else
+      early.push_back(text);
   }
   void fail(std::exception_ptr error) {
-    if (listened) controller.addError(error);
-    else if (!earlyError) earlyError = error;
+    if (listened)
+      controller.addError(error);
+    else if (!earlyError)
+      earlyError = error;
   }
   void end() {
-    if (listened) controller.close();
-    else endedEarly = true;
+    if (listened)
+      controller.close();
+    else
+      endedEarly = true;
   }
   void flush() {
     listened = true;
@@ -52,10 +58,10 @@ IoRealtimeSocket::IoRealtimeSocket(std::unique_ptr<QWebSocket> socket)
   });
   QObject::connect(socket_.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error),
                    [weak](QAbstractSocket::SocketError code) {
-    if (auto channel = weak.lock()) {
-      channel->fail(std::make_exception_ptr(RealtimeSocketException("websocket error", code)));
-    }
-  });
+                     if (auto channel = weak.lock()) {
+                       channel->fail(std::make_exception_ptr(RealtimeSocketException("websocket error", code)));
+                     }
+                   });
   QObject::connect(socket_.get(), &QWebSocket::disconnected, [weak] {
     if (auto channel = weak.lock()) channel->end();
   });
@@ -120,7 +126,8 @@ QCoro::Task<std::unique_ptr<RealtimeSocket>> IoRealtimeTransport::connect(QUrl u
   const auto deadline = std::chrono::steady_clock::now() + connectTimeout_;
   socket->open(request);
   while (socket->state() != QAbstractSocket::ConnectedState) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) throw RealtimeConnectTimeout();
     const auto changed = co_await qCoro(socket, &QWebSocket::stateChanged, left);
     if (!changed) throw RealtimeConnectTimeout();

@@ -107,16 +107,13 @@ bool RealtimeConnection::emitTyping(const QString& chatId, bool isTyping) {
   return sendFrame(packet.toFrame());
 }
 
-QString RealtimeConnection::toString() const {
-  return QStringLiteral("RealtimeConnection(%1)").arg(nameOf(state_));
-}
+QString RealtimeConnection::toString() const { return QStringLiteral("RealtimeConnection(%1)").arg(nameOf(state_)); }
 
 QCoro::Task<> RealtimeConnection::connectAttempt() {
   const int generation = ++generation_;
   setState(RealtimeState::connecting);
-  handshakeTimer_ = clock().startTimer(settings_.handshakeTimeout, [this, generation] {
-    drop(generation, QStringLiteral("handshake timed out"));
-  });
+  handshakeTimer_ = clock().startTimer(settings_.handshakeTimeout,
+                                       [this, generation] { drop(generation, QStringLiteral("handshake timed out")); });
   const std::weak_ptr<int> alive = alive_;
 
   // Copies keep what the awaits use alive even if the connection goes meanwhile.
@@ -155,12 +152,11 @@ QCoro::Task<> RealtimeConnection::connectAttempt() {
     co_return;
   }
   socket_ = std::move(socket);
-  frames_ = socket_->frames().listen(
-      [this, generation](const QString& frame) { onFrame(generation, frame); },
-      [this, generation](std::exception_ptr error) {
-        drop(generation, QStringLiteral("socket failed (%1)").arg(typeOf(error)));
-      },
-      [this, generation] { drop(generation, QStringLiteral("socket closed")); });
+  frames_ = socket_->frames().listen([this, generation](const QString& frame) { onFrame(generation, frame); },
+                                     [this, generation](std::exception_ptr error) {
+                                       drop(generation, QStringLiteral("socket failed (%1)").arg(typeOf(error)));
+                                     },
+                                     [this, generation] { drop(generation, QStringLiteral("socket closed")); });
 }
 
 void RealtimeConnection::onFrame(int generation, const QString& frame) {

@@ -42,8 +42,7 @@ class RealtimeConnection final : public RealtimeFeed {
   };
 
   RealtimeConnection(HeaderSource headers, std::shared_ptr<RealtimeTransport> transport, QUrl url);
-  RealtimeConnection(HeaderSource headers, std::shared_ptr<RealtimeTransport> transport, QUrl url,
-                     Settings settings);
+  RealtimeConnection(HeaderSource headers, std::shared_ptr<RealtimeTransport> transport, QUrl url, Settings settings);
   ~RealtimeConnection() override;
   RealtimeConnection(const RealtimeConnection&) = delete;
   RealtimeConnection& operator=(const RealtimeConnection&) = delete;

@@ -6,9 +6,12 @@ namespace talvio {
 
 QString toString(RealtimeSessionCheck check) {
   switch (check) {
-    case RealtimeSessionCheck::valid: return QStringLiteral("RealtimeSessionCheck.valid");
-    case RealtimeSessionCheck::ended: return QStringLiteral("RealtimeSessionCheck.ended");
-    case RealtimeSessionCheck::unknown: return QStringLiteral("RealtimeSessionCheck.unknown");
+    case RealtimeSessionCheck::valid:
+      return QStringLiteral("RealtimeSessionCheck.valid");
+    case RealtimeSessionCheck::ended:
+      return QStringLiteral("RealtimeSessionCheck.ended");
+    case RealtimeSessionCheck::unknown:
+      return QStringLiteral("RealtimeSessionCheck.unknown");
   }
   return {};
 }
@@ -58,17 +61,23 @@ QCoro::Task<> RealtimeConnectionManager::dispose() {
 void RealtimeConnectionManager::apply() {
   if (!started_ || disposed_) return;
   std::optional<QString> reason;
-  if (!token_) reason = QStringLiteral("signed out");
-  else if (token_ == refusedToken_) reason = QStringLiteral("the session was refused");
-  else if (checking_) reason = QStringLiteral("checking the session");
-  else if (!inputs_.isNotOffline()) reason = QStringLiteral("offline");
+  if (!token_)
+    reason = QStringLiteral("signed out");
+  else if (token_ == refusedToken_)
+    reason = QStringLiteral("the session was refused");
+  else if (checking_)
+    reason = QStringLiteral("checking the session");
+  else if (!inputs_.isNotOffline())
+    reason = QStringLiteral("offline");
 
   if (reason != lastReason_) {
     lastReason_ = reason;
     log(reason ? QStringLiteral("not connecting: ") + *reason : QStringLiteral("can connect"), LogLevel::info);
   }
-  if (reason || !token_) inputs_.connection->stop();
-  else inputs_.connection->start(*token_);
+  if (reason || !token_)
+    inputs_.connection->stop();
+  else
+    inputs_.connection->start(*token_);
 }
 
 QCoro::Task<> RealtimeConnectionManager::refreshToken() {
@@ -136,9 +145,8 @@ void RealtimeConnectionManager::onProblem(const RealtimeSessionProblem& problem)
 void RealtimeConnectionManager::scheduleCheck() {
   checking_ = true;
   apply();
-  const auto delay = checkAttempts_ == 0
-                         ? std::chrono::microseconds::zero()
-                         : settings_.checkBackoff.delayFor(checkAttempts_ - 1, settings_.random());
+  const auto delay = checkAttempts_ == 0 ? std::chrono::microseconds::zero()
+                                         : settings_.checkBackoff.delayFor(checkAttempts_ - 1, settings_.random());
   ++checkAttempts_;
   checkTimer_.reset();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(delay);

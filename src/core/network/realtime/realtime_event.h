@@ -157,10 +157,10 @@ struct UnknownRealtimeEvent {
 // content ever reaches a log.
 class RealtimeEvent {
  public:
-  using Value = std::variant<MessageNewEvent, MessageUpdatedEvent, MessageDeletedEvent, MessageReactionsEvent,
-                             ChatReadEvent, ChatUpdatedEvent, ChatAddedEvent, ChatSettingsEvent, ChatRemovedEvent,
-                             ChatPinsEvent, TypingEvent, PresenceEvent, StickersChangedEvent, PolicyUpdatedEvent,
-                             CallRealtimeEvent, UnknownRealtimeEvent>;
+  using Value =
+      std::variant<MessageNewEvent, MessageUpdatedEvent, MessageDeletedEvent, MessageReactionsEvent, ChatReadEvent,
+                   ChatUpdatedEvent, ChatAddedEvent, ChatSettingsEvent, ChatRemovedEvent, ChatPinsEvent, TypingEvent,
+                   PresenceEvent, StickersChangedEvent, PolicyUpdatedEvent, CallRealtimeEvent, UnknownRealtimeEvent>;
 
   template <typename T, typename = std::enable_if_t<std::is_constructible_v<Value, T&&>>>
   RealtimeEvent(T&& value) : value_(std::forward<T>(value)) {}

@@ -19,9 +19,8 @@ QString shortName(const QString& name) {
 
 template <typename T>
 void add(std::map<QString, RealtimeEventReader>& readers, std::function<T(const Fields&)> read) {
-  readers.emplace(QString::fromLatin1(T::wireName), [read = std::move(read)](const Fields& f) {
-    return RealtimeEvent(read(f));
-  });
+  readers.emplace(QString::fromLatin1(T::wireName),
+                  [read = std::move(read)](const Fields& f) { return RealtimeEvent(read(f)); });
 }
 
 // A record whose id the events rely on must carry one.
@@ -56,7 +55,9 @@ std::map<QString, RealtimeEventReader> buildReaders() {
   });
   for (const char* name : {"call.incoming", "call.accepted", "call.declined", "call.ended"}) {
     const QString wireName = QString::fromLatin1(name);
-    readers.emplace(wireName, [wireName](const Fields& f) { return RealtimeEvent(CallRealtimeEvent{wireName, f.call()}); });
+    readers.emplace(wireName, [wireName](const Fields& f) {
+      return RealtimeEvent(CallRealtimeEvent{wireName, f.call()});
+    });
   }
   add<MessageDeletedEvent>(readers, [](const Fields& f) {
     MessageDeletedEvent e;
@@ -122,9 +123,8 @@ std::map<QString, RealtimeEventReader> buildReaders() {
     e.lastSeenAt = f.optionalTime("lastSeenAt");
     return e;
   });
-  add<PolicyUpdatedEvent>(readers, [](const Fields& f) {
-    return PolicyUpdatedEvent{std::make_shared<const nlohmann::json>(f.raw())};
-  });
+  add<PolicyUpdatedEvent>(
+      readers, [](const Fields& f) { return PolicyUpdatedEvent{std::make_shared<const nlohmann::json>(f.raw())}; });
   return readers;
 }
 

@@ -2,8 +2,6 @@
 
 namespace talvio {
 
-void realtimeLog(const QString& message, int level) {
-  developerLog(QStringLiteral("talvio.realtime"), level, message);
-}
+void realtimeLog(const QString& message, int level) { developerLog(QStringLiteral("talvio.realtime"), level, message); }
 
 }  // namespace talvio

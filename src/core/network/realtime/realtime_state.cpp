@@ -4,9 +4,12 @@ namespace talvio {
 
 QString nameOf(RealtimeState state) {
   switch (state) {
-    case RealtimeState::disconnected: return QStringLiteral("disconnected");
-    case RealtimeState::connecting: return QStringLiteral("connecting");
-    case RealtimeState::connected: return QStringLiteral("connected");
+    case RealtimeState::disconnected:
+      return QStringLiteral("disconnected");
+    case RealtimeState::connecting:
+      return QStringLiteral("connecting");
+    case RealtimeState::connected:
+      return QStringLiteral("connected");
   }
   return {};
 }

@@ -10,7 +10,7 @@ namespace talvio {
 
 namespace {
 
-constexpr std::array<const char*, 7> kNames = {"connect", "disconnect",  "event",    "ack",
+constexpr std::array<const char*, 7> kNames = {"connect",      "disconnect",  "event",    "ack",
                                                "connectError", "binaryEvent", "binaryAck"};
 
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
@@ -105,8 +105,6 @@ std::optional<nlohmann::json> SocketPacket::eventPayload() const {
   return (*data)[1];
 }
 
-QString SocketPacket::toString() const {
-  return QStringLiteral("SocketPacket(%1, %2)").arg(nameOf(type), nsp);
-}
+QString SocketPacket::toString() const { return QStringLiteral("SocketPacket(%1, %2)").arg(nameOf(type), nsp); }
 
 }  // namespace talvio

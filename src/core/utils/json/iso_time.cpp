@@ -5,10 +5,10 @@
 namespace talvio {
 
 std::optional<QDateTime> parseIsoInstant(const QString& text) {
-  static const QRegularExpression kIso(QStringLiteral(
-      "^([+-]?\\d{4,6})-?(\\d{2})-?(\\d{2})"
-      "(?:[Tt ](\\d{2})(?::?(\\d{2})(?::?(\\d{2})(?:[.,](\\d+))?)?)?"
-      "(?: ?([Zz]|[+-]\\d{2}(?::?\\d{2})?))?)?$"));
+  static const QRegularExpression kIso(
+      QStringLiteral("^([+-]?\\d{4,6})-?(\\d{2})-?(\\d{2})"
+                     "(?:[Tt ](\\d{2})(?::?(\\d{2})(?::?(\\d{2})(?:[.,](\\d+))?)?)?"
+                     "(?: ?([Zz]|[+-]\\d{2}(?::?\\d{2})?))?)?$"));
   const auto m = kIso.match(text);
   if (!m.hasMatch()) return std::nullopt;
   const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());

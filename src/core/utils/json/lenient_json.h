@@ -45,8 +45,7 @@ std::optional<T> tryParseDto(const Json& value, T (*read)(const Json&) = &T::fro
 
 // The readable items of a JSON list, in order; empty for any other value.
 template <class T>
-QList<T> parseDtoList(const Json& value, T (*read)(const Json&) = &T::fromJson,
-                      const char* typeName = T::kTypeName) {
+QList<T> parseDtoList(const Json& value, T (*read)(const Json&) = &T::fromJson, const char* typeName = T::kTypeName) {
   QList<T> items;
   lenient_detail::forEachItem(value, [&](const Json& item) {
     if (auto parsed = tryParseDto<T>(item, read, typeName)) items.append(std::move(*parsed));
@@ -58,8 +57,7 @@ QList<T> parseDtoList(const Json& value, T (*read)(const Json&) = &T::fromJson,
 // but a list and "no item of the list could be read" when a non-empty list
 // gave nothing.
 template <class T>
-QList<T> parseDtoPage(const Json& value, T (*read)(const Json&) = &T::fromJson,
-                      const char* typeName = T::kTypeName) {
+QList<T> parseDtoPage(const Json& value, T (*read)(const Json&) = &T::fromJson, const char* typeName = T::kTypeName) {
   lenient_detail::requireList(value);
   auto items = parseDtoList<T>(value, read, typeName);
   lenient_detail::requireSomethingRead(value, items.size());

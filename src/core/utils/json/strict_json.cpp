@@ -74,9 +74,7 @@ qint64 StrictJson::integer(const char* key) const {
   fail(key, QStringLiteral("missing"));
 }
 
-qint64 StrictJson::integerOr(const char* key, qint64 fallback) const {
-  return optionalInteger(key).value_or(fallback);
-}
+qint64 StrictJson::integerOr(const char* key, qint64 fallback) const { return optionalInteger(key).value_or(fallback); }
 
 std::optional<qint64> StrictJson::optionalWholeInteger(const char* key) const {
   const Json* value = find(key);
@@ -109,9 +107,7 @@ bool StrictJson::boolean(const char* key) const {
   fail(key, QStringLiteral("missing"));
 }
 
-bool StrictJson::booleanOr(const char* key, bool fallback) const {
-  return optionalBoolean(key).value_or(fallback);
-}
+bool StrictJson::booleanOr(const char* key, bool fallback) const { return optionalBoolean(key).value_or(fallback); }
 
 std::optional<QDateTime> StrictJson::optionalTime(const char* key) const {
   const auto text = optionalString(key);

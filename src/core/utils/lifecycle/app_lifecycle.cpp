@@ -75,8 +75,7 @@ class WindowSystemFeed final : public QObject {
     if (!watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
     if (widget != window_) {
-      if (type != QEvent::Show || !widget->isWindow() ||
-          widget->objectName() != QLatin1String(mainWindowObjectName)) {
+      if (type != QEvent::Show || !widget->isWindow() || widget->objectName() != QLatin1String(mainWindowObjectName)) {
         return false;
       }
       track(widget);

@@ -20,8 +20,8 @@ bool isVisibleOrUnknown(std::optional<AppLifecycleState> state) { return !state 
 
 bool AppForeground::build(Ref& ref) {
   const auto lifecycle = ref.watch(appLifecycleProvider);
-  lifecycle_ = lifecycle->changes().listen(
-      [this](AppLifecycleState state) { setState(state == AppLifecycleState::resumed); });
+  lifecycle_ =
+      lifecycle->changes().listen([this](AppLifecycleState state) { setState(state == AppLifecycleState::resumed); });
   ref.onDispose([this] { lifecycle_.cancel(); });
   return isResumedOrUnknown(lifecycle->state());
 }

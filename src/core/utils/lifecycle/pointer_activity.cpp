@@ -25,8 +25,7 @@ bool isPointerActivity(const QEvent& event) {
   }
 }
 
-PointerActivityRoute::PointerActivityRoute(std::function<void()> onActivity)
-    : onActivity_(std::move(onActivity)) {
+PointerActivityRoute::PointerActivityRoute(std::function<void()> onActivity) : onActivity_(std::move(onActivity)) {
   if (auto* app = QCoreApplication::instance()) app->installEventFilter(this);
 }
 

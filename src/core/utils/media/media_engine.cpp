@@ -53,13 +53,11 @@ void keepComApartmentForMpv(const std::function<std::int32_t()>& addApartmentRef
     result = addApartmentReference();
   } catch (...) {
     developerLog(kLogName, LogLevel::warning,
-                 QStringLiteral("could not keep the COM apartment: ") +
-                     errorTypeName(std::current_exception()));
+                 QStringLiteral("could not keep the COM apartment: ") + errorTypeName(std::current_exception()));
     return;
   }
   if (result == 0) {
-    developerLog(kLogName, LogLevel::warning,
-                 QStringLiteral("this thread had no COM apartment; it has one now"));
+    developerLog(kLogName, LogLevel::warning, QStringLiteral("this thread had no COM apartment; it has one now"));
   } else if (result != 1) {
     developerLog(kLogName, LogLevel::warning,
                  QStringLiteral("COM was not initialised for the player: ") + QString::number(result));

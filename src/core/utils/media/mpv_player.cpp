@@ -198,8 +198,7 @@ MpvPlayer::MpvPlayer(MpvConfiguration configuration, QObject* parent)
     const int code = engine().setOptionString(mpv, name.toUtf8().constData(), value.toUtf8().constData());
     if (code < 0) throw MpvError(code, QStringLiteral("setting the option ") + name);
   }
-  check(engine().requestLogMessages(mpv, configuration_.logLevel.toUtf8().constData()),
-        "choosing the log level");
+  check(engine().requestLogMessages(mpv, configuration_.logLevel.toUtf8().constData()), "choosing the log level");
   check(engine().initialize(mpv), "starting the engine");
 
   check(engine().observeProperty(mpv, kTimePos, "time-pos", MPV_FORMAT_DOUBLE), "observing");
@@ -382,8 +381,7 @@ void MpvPlayer::loadFile(const QString& urlOrPath, const LoadOptions& options) {
                       {QStringLiteral("url"), urlOrPath},
                       {QStringLiteral("flags"), QStringLiteral("replace")}};
   if (options.start > std::chrono::microseconds::zero()) {
-    command.insert(QStringLiteral("options"),
-                   QVariantMap{{QStringLiteral("start"), secondsText(options.start)}});
+    command.insert(QStringLiteral("options"), QVariantMap{{QStringLiteral("start"), secondsText(options.start)}});
   }
   NodeBuilder builder;
   mpv_node arguments = builder.build(command);
@@ -431,8 +429,7 @@ QCoro::Task<MpvPlayer::Reply> MpvPlayer::awaitReply(std::uint64_t id, QString op
   // the request was made cannot miss one.
   Reply reply;
   try {
-    reply = co_await firstWhere(replies_.stream(),
-                                [id](const Reply& candidate) { return candidate.id == id; });
+    reply = co_await firstWhere(replies_.stream(), [id](const Reply& candidate) { return candidate.id == id; });
   } catch (const StreamEndedError&) {
     throw MpvError(MPV_ERROR_UNINITIALIZED, operation + QStringLiteral(" (the player was disposed)"));
   }
@@ -455,8 +452,7 @@ QCoro::Task<> MpvPlayer::setMpvPropertyAsync(QString name, QVariant value) {
   const std::uint64_t id = nextRequestId_++;
   NodeBuilder builder;
   mpv_node node = builder.build(value);
-  check(engine().setPropertyAsync(mpv, id, name.toUtf8().constData(), MPV_FORMAT_NODE, &node),
-        "setting a property");
+  check(engine().setPropertyAsync(mpv, id, name.toUtf8().constData(), MPV_FORMAT_NODE, &node), "setting a property");
   co_await awaitReply(id, QStringLiteral("setting a property"));
 }
 

@@ -14,8 +14,7 @@ constexpr DWORD kApartmentThreaded = 0x2;  // COINIT_APARTMENTTHREADED
 CoInitializeExFunction lookUpCoInitializeEx() {
   HMODULE ole32 = LoadLibraryW(L"ole32.dll");
   if (!ole32) return nullptr;
-  return reinterpret_cast<CoInitializeExFunction>(
-      reinterpret_cast<void*>(GetProcAddress(ole32, "CoInitializeEx")));
+  return reinterpret_cast<CoInitializeExFunction>(reinterpret_cast<void*>(GetProcAddress(ole32, "CoInitializeEx")));
 }
 
 }  // namespace

@@ -38,8 +38,7 @@ class Stream {
   explicit Stream(ListenFunction listen)
       : listen_(listen ? std::make_shared<const ListenFunction>(std::move(listen)) : nullptr) {}
 
-  Subscription listen(std::function<void(const T&)> onData,
-                      std::function<void(std::exception_ptr)> onError = {},
+  Subscription listen(std::function<void(const T&)> onData, std::function<void(std::exception_ptr)> onError = {},
                       std::function<void()> onDone = {}) const {
     return listen(Listener<T>{std::move(onData), std::move(onError), std::move(onDone)});
   }

@@ -2,8 +2,7 @@
 
 namespace talvio {
 
-StreamEndedError::StreamEndedError()
-    : std::runtime_error("the stream ended before the awaited value") {}
+StreamEndedError::StreamEndedError() : std::runtime_error("the stream ended before the awaited value") {}
 
 namespace detail {
 

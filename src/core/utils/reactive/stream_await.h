@@ -68,8 +68,7 @@ class FirstMatchAwaiter {
           value_.emplace(value);
           core_.succeed();  // may resume the coroutine: nothing may follow
         },
-        [this](std::exception_ptr error) { core_.fail(std::move(error)); },
-        [this] { core_.failEnded(); });
+        [this](std::exception_ptr error) { core_.fail(std::move(error)); }, [this] { core_.failEnded(); });
     return core_.suspend(handle, std::move(subscription));
   }
 
@@ -92,8 +91,8 @@ class FirstMatchAwaiter {
 // coroutine resumes inside the delivery of that value.
 template <typename T, typename Predicate>
 QCoro::Task<T> firstWhere(Stream<T> stream, Predicate predicate) {
-  co_return co_await detail::FirstMatchAwaiter<T>(
-      std::move(stream), std::function<bool(const T&)>(std::move(predicate)));
+  co_return co_await detail::FirstMatchAwaiter<T>(std::move(stream),
+                                                  std::function<bool(const T&)>(std::move(predicate)));
 }
 
 // The first value of `stream`; throws like firstWhere.

@@ -140,8 +140,8 @@ void BroadcastCore::compact() {
   if (!needsCompaction_) return;
   needsCompaction_ = false;
   std::vector<std::shared_ptr<BroadcastListener>> gone;
-  auto it = std::stable_partition(listeners_.begin(), listeners_.end(),
-                                  [](const auto& entry) { return entry->active_; });
+  auto it =
+      std::stable_partition(listeners_.begin(), listeners_.end(), [](const auto& entry) { return entry->active_; });
   gone.assign(std::make_move_iterator(it), std::make_move_iterator(listeners_.end()));
   listeners_.erase(it, listeners_.end());
   for (auto& listener : gone) listener->release();

@@ -94,8 +94,7 @@ class StreamController {
  public:
   StreamController() : core_(std::make_shared<detail::BroadcastCore>()) {}
   // Hooks: `onListen` when the first listener arrives, `onCancel` when the last one leaves.
-  StreamController(std::function<void()> onListen, std::function<void()> onCancel)
-      : StreamController() {
+  StreamController(std::function<void()> onListen, std::function<void()> onCancel) : StreamController() {
     core_->onListen = std::move(onListen);
     core_->onCancel = std::move(onCancel);
   }
@@ -135,9 +134,8 @@ class StreamController {
 
   // Stays usable after the controller is gone: a late listener just gets onDone.
   Stream<T> stream() const {
-    return Stream<T>([core = core_](Listener<T> listener) {
-      return core->attach(std::make_shared<Node>(std::move(listener)));
-    });
+    return Stream<T>(
+        [core = core_](Listener<T> listener) { return core->attach(std::make_shared<Node>(std::move(listener))); });
   }
 
  private:

@@ -18,8 +18,7 @@ class CallbackCancellable final : public detail::Cancellable {
 };
 }  // namespace
 
-Subscription::Subscription(std::shared_ptr<detail::Cancellable> target) noexcept
-    : target_(std::move(target)) {}
+Subscription::Subscription(std::shared_ptr<detail::Cancellable> target) noexcept : target_(std::move(target)) {}
 
 Subscription::Subscription(std::function<void()> onCancel)
     : target_(onCancel ? std::make_shared<CallbackCancellable>(std::move(onCancel)) : nullptr) {}

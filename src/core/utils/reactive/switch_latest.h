@@ -17,9 +17,7 @@ class SwitchRun final : public Cancellable {
 
   void setSource(Subscription source);
   bool isFinished() const noexcept { return finished_; }
-  bool isCurrent(std::uint64_t generation) const noexcept {
-    return !finished_ && generation == generation_;
-  }
+  bool isCurrent(std::uint64_t generation) const noexcept { return !finished_ && generation == generation_; }
 
   // A source value arrived: the next inner stream is not done.
   std::uint64_t beginInner();

@@ -15,8 +15,7 @@ constexpr bool isSearchWhiteSpace(char32_t c) {
 // set: it is dropped by the plain fold but kept as a boundary by the offset fold.
 constexpr bool isSearchDropped(char32_t c) {
   if (c < 0xAD) return false;
-  return c == 0xAD || (c >= 0x300 && c <= 0x36F) || c == 0x200C || c == 0x200D || c == 0x2060 ||
-         c == 0xFEFF;
+  return c == 0xAD || (c >= 0x300 && c <= 0x36F) || c == 0x200C || c == 0x200D || c == 0x2060 || c == 0xFEFF;
 }
 
 }  // namespace talvio::search_detail

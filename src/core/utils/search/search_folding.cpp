@@ -214,9 +214,7 @@ void addHit(QList<SearchHit>& hits, SearchHit hit) {
 
 }  // namespace
 
-QString SearchHit::toString() const {
-  return QStringLiteral("SearchHit(start: %1, end: %2)").arg(start).arg(end);
-}
+QString SearchHit::toString() const { return QStringLiteral("SearchHit(start: %1, end: %2)").arg(start).arg(end); }
 
 QString foldForSearch(QStringView text) { return fold(text, false); }
 

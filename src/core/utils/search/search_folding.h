@@ -24,9 +24,7 @@ struct SearchHit {
   QString toString() const;
 };
 
-inline std::size_t qHash(const SearchHit& hit, std::size_t seed = 0) {
-  return qHashMulti(seed, hit.start, hit.end);
-}
+inline std::size_t qHash(const SearchHit& hit, std::size_t seed = 0) { return qHashMulti(seed, hit.start, hit.end); }
 
 // The folded text with, for each of its UTF-16 units, the span of the source
 // text it came from. Word boundaries marked with U+200B stay in the text

@@ -4,8 +4,8 @@
 
 namespace talvio {
 
-const StreamProvider<Person> myProfileProvider{
-    QStringLiteral("myProfileProvider"), [](Ref& ref) { return ref.watch(peopleRepositoryProvider)->watchMe(); },
-    {.autoDispose = true}};
+const StreamProvider<Person> myProfileProvider{QStringLiteral("myProfileProvider"),
+                                               [](Ref& ref) { return ref.watch(peopleRepositoryProvider)->watchMe(); },
+                                               {.autoDispose = true}};
 
 }  // namespace talvio

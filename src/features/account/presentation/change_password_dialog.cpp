@@ -15,8 +15,7 @@ namespace talvio {
 namespace {
 
 ChangePasswordForm* dialogForm(ProviderContainer& container) {
-  return new ChangePasswordForm(
-      container, {TlTextFieldSize::medium, TlButtonSize::desktop, false, Qt::AlignLeft});
+  return new ChangePasswordForm(container, {TlTextFieldSize::medium, TlButtonSize::desktop, false, Qt::AlignLeft});
 }
 
 // The scrolling body: the fields, then the note.
@@ -43,8 +42,12 @@ ChangePasswordDialog::ChangePasswordDialog(ProviderContainer& container, QWidget
 }
 
 ChangePasswordDialog::ChangePasswordDialog(ProviderContainer&, ChangePasswordForm* form)
-    : TlFramedDialog({AppLocalizations::english().changePasswordTitle(), {}, maxWidth, std::nullopt,
-                      QStringLiteral("changePassword.close"), std::nullopt},
+    : TlFramedDialog({AppLocalizations::english().changePasswordTitle(),
+                      {},
+                      maxWidth,
+                      std::nullopt,
+                      QStringLiteral("changePassword.close"),
+                      std::nullopt},
                      bodyOf(form),
                      {[] {
                         auto* cancel = new TlButton(AppLocalizations::english().accountFormsCancel(), {},

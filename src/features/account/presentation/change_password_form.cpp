@@ -51,12 +51,13 @@ ChangePasswordForm::ChangePasswordForm(ProviderContainer& container, Look look, 
   inlineError_ = new AuthInlineError(QString(), column);
   inlineError_->setKey(QStringLiteral("changePassword.error"));
   inlineError_->hide();
-  for (QWidget* widget : {static_cast<QWidget*>(current_), static_cast<QWidget*>(new_),
-                          static_cast<QWidget*>(confirm_), static_cast<QWidget*>(inlineError_)}) {
+  for (QWidget* widget : {static_cast<QWidget*>(current_), static_cast<QWidget*>(new_), static_cast<QWidget*>(confirm_),
+                          static_cast<QWidget*>(inlineError_)}) {
     layout->addWidget(widget);
   }
 
-  save_ = new TlButton(texts.changePasswordSave(), [this] { submit(); }, TlButtonVariant::primary, look.buttonSize);
+  save_ = new TlButton(
+      texts.changePasswordSave(), [this] { submit(); }, TlButtonVariant::primary, look.buttonSize);
   save_->setKey(QStringLiteral("changePassword.submit"));
   save_->setFullWidth(look.fullWidthButton);
 
@@ -113,7 +114,7 @@ QCoro::Task<> ChangePasswordForm::send(QString current, QString next, QString co
   }
   // Aborted: whether the change went through is unknown, so nothing is claimed.
   error_ = std::holds_alternative<AuthFormError>(answer) ? std::get<AuthFormError>(answer)
-                                                          : AuthFormError(AuthUnknownError{});
+                                                         : AuthFormError(AuthUnknownError{});
   setBusy(false);
   if (const auto* fieldErrors = std::get_if<AuthFieldErrors>(&*error_)) {
     focusFirst(fieldErrors->fields);

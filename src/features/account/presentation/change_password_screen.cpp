@@ -16,8 +16,8 @@ namespace talvio {
 namespace {
 
 const ScreenRegistration changePasswordScreen{"settingsChangePassword", [](const ScreenRequest& request) -> QWidget* {
-  return new ChangePasswordScreen(request.container, request.router);
-}};
+                                                return new ChangePasswordScreen(request.container, request.router);
+                                              }};
 
 }  // namespace
 

@@ -35,7 +35,8 @@ class RowIcon final : public KitWidget {
 // One row: the icon 2 px down, 12 px gap, the title above the text. Spoken as one.
 class CardRow final : public KitWidget {
  public:
-  CardRow(const DeleteAccountCard::Row& row, QWidget* parent) : KitWidget(parent), label_(row.title + QStringLiteral(". ") + row.text) {
+  CardRow(const DeleteAccountCard::Row& row, QWidget* parent)
+      : KitWidget(parent), label_(row.title + QStringLiteral(". ") + row.text) {
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(16, 12, 16, 12);
     line->setSpacing(12);

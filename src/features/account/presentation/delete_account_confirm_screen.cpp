@@ -25,8 +25,7 @@ const ScreenRegistration deleteAccountConfirmScreen{
 
 }  // namespace
 
-DeleteAccountConfirmScreen::DeleteAccountConfirmScreen(ProviderContainer& container, AppRouter& router,
-                                                       QWidget* parent)
+DeleteAccountConfirmScreen::DeleteAccountConfirmScreen(ProviderContainer& container, AppRouter& router, QWidget* parent)
     : QWidget(parent) {
   const AppLocalizations& texts = AppLocalizations::english();
   form_ = new DeleteAccountForm(container, {texts.deleteAccountPasswordHint()});
@@ -80,8 +79,8 @@ DeleteAccountConfirmScreen::DeleteAccountConfirmScreen(ProviderContainer& contai
       [this](const AsyncValue<Person>& profile) {
         const Person* person = profile.valueOrNull();
         if (person) {
-          whose_->setText(AppLocalizations::english().deleteAccountConfirmBody(person->name,
-                                                                               formatPhoneNational(person->phone)));
+          whose_->setText(
+              AppLocalizations::english().deleteAccountConfirmBody(person->name, formatPhoneNational(person->phone)));
         }
         whose_->setVisible(person != nullptr);
       },

@@ -55,8 +55,7 @@ QWidget* points(const std::vector<QString>& lines) {
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
     row->addWidget(new Bullet(box), 0, Qt::AlignTop);
-    row->addWidget(new TlText(line, pointStyle(), ColorRole::ink, box),
-                   1);
+    row->addWidget(new TlText(line, pointStyle(), ColorRole::ink, box), 1);
     column->addLayout(row);
   }
   return box;
@@ -91,13 +90,18 @@ TlButton* cancelButton() {
 }  // namespace
 
 DeleteAccountDialog::DeleteAccountDialog(ProviderContainer& container, QWidget* parent)
-    : DeleteAccountDialog(new DeleteAccountForm(container, {AppLocalizations::english().deleteAccountPasswordHintDialog(),
-                                                            TlTextFieldSize::medium, TlButtonSize::desktop, false}),
-                          parent) {}
+    : DeleteAccountDialog(
+          new DeleteAccountForm(container, {AppLocalizations::english().deleteAccountPasswordHintDialog(),
+                                            TlTextFieldSize::medium, TlButtonSize::desktop, false}),
+          parent) {}
 
 DeleteAccountDialog::DeleteAccountDialog(DeleteAccountForm* form, QWidget* parent)
-    : TlFramedDialog({AppLocalizations::english().deleteAccountDialogTitle(), {}, maxWidth, std::nullopt,
-                      QStringLiteral("deleteAccount.close"), std::nullopt},
+    : TlFramedDialog({AppLocalizations::english().deleteAccountDialogTitle(),
+                      {},
+                      maxWidth,
+                      std::nullopt,
+                      QStringLiteral("deleteAccount.close"),
+                      std::nullopt},
                      bodyOf(form), {cancelButton(), form->confirmButton()}, parent),
       form_(form) {
   setObjectName(QStringLiteral("deleteAccount.dialog"));

@@ -48,8 +48,8 @@ DeleteAccountForm::DeleteAccountForm(ProviderContainer& container, Look look, QO
   password_->setKey(QStringLiteral("deleteAccount.password"));
   // Enter in the field deletes nothing: no submit action.
 
-  confirm_ = new TlButton(texts.deleteAccountConfirmButton(), [this] { submit(); }, TlButtonVariant::danger,
-                          look.buttonSize);
+  confirm_ = new TlButton(
+      texts.deleteAccountConfirmButton(), [this] { submit(); }, TlButtonVariant::danger, look.buttonSize);
   confirm_->setKey(QStringLiteral("deleteAccount.confirm"));
   confirm_->setFullWidth(look.fullWidthButton);
   ignoreEnterKeys(confirm_);
@@ -62,8 +62,8 @@ DeleteAccountForm::DeleteAccountForm(ProviderContainer& container, Look look, QO
 
 DeleteAccountForm::~DeleteAccountForm() {
   if (password_) password_->setText(QString());
-  for (QWidget* widget : {static_cast<QWidget*>(password_.data()), static_cast<QWidget*>(confirm_.data()),
-                          bannerSlot_.data()}) {
+  for (QWidget* widget :
+       {static_cast<QWidget*>(password_.data()), static_cast<QWidget*>(confirm_.data()), bannerSlot_.data()}) {
     if (widget && !widget->parent()) delete widget;
   }
 }

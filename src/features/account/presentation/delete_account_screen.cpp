@@ -17,8 +17,8 @@ namespace talvio {
 namespace {
 
 const ScreenRegistration deleteAccountScreen{"settingsDeleteAccount", [](const ScreenRequest& request) -> QWidget* {
-  return new DeleteAccountScreen(request.router);
-}};
+                                               return new DeleteAccountScreen(request.router);
+                                             }};
 
 // 12 px / 600 without letter spacing, indented 4 px at both sides; a heading.
 QWidget* sectionHeader(const QString& text) {
@@ -58,8 +58,8 @@ DeleteAccountScreen::DeleteAccountScreen(AppRouter& router, QWidget* parent) : Q
       TlButtonVariant::secondary, TlButtonSize::large);
   next->setKey(QStringLiteral("deleteAccount.continue"));
   next->setFullWidth(true);
-  auto* keep = new TlButton(texts.deleteAccountKeep(), [&router] { backToProfile(router); }, TlButtonVariant::ghost,
-                            TlButtonSize::large);
+  auto* keep = new TlButton(
+      texts.deleteAccountKeep(), [&router] { backToProfile(router); }, TlButtonVariant::ghost, TlButtonSize::large);
   keep->setKey(QStringLiteral("deleteAccount.keep"));
   keep->setFullWidth(true);
   buttons->addWidget(next);

@@ -36,8 +36,8 @@ namespace talvio {
 namespace {
 
 const ScreenRegistration myProfileScreen{"settingsProfile", [](const ScreenRequest& request) -> QWidget* {
-  return new MyProfileScreen(request.container, &request.router, true);
-}};
+                                           return new MyProfileScreen(request.container, &request.router, true);
+                                         }};
 
 // One detail: the value above its label, spoken as one.
 class Detail final : public KitWidget {
@@ -50,8 +50,8 @@ class Detail final : public KitWidget {
     column->setSpacing(0);
     const TextStyle valueStyle = tabular ? TalvioTypography::body().tabular() : TalvioTypography::body();
     column->addWidget(new TlText(value, valueStyle, ColorRole::ink, this));
-    column->addWidget(new TlText(label, TalvioTypography::caption().withWeight(400).withLetterSpacing(0),
-                                 ColorRole::inkMuted, this));
+    column->addWidget(
+        new TlText(label, TalvioTypography::caption().withWeight(400).withLetterSpacing(0), ColorRole::inkMuted, this));
   }
 
   QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
@@ -78,8 +78,8 @@ QWidget* detailsSection(const Person& person) {
   const AppLocalizations& texts = AppLocalizations::english();
   std::vector<QWidget*> rows{new Detail(texts.profileName(), person.name, false, QStringLiteral("profile.name"))};
   if (!person.phone.trimmed().isEmpty()) {
-    rows.push_back(new Detail(texts.profilePhone(), formatPhoneNational(person.phone), true,
-                              QStringLiteral("profile.phone")));
+    rows.push_back(
+        new Detail(texts.profilePhone(), formatPhoneNational(person.phone), true, QStringLiteral("profile.phone")));
   }
   if (!person.jobTitle.trimmed().isEmpty()) {
     rows.push_back(new Detail(texts.profileJobTitle(), person.jobTitle, false, QStringLiteral("profile.jobTitle")));
@@ -187,18 +187,19 @@ std::vector<QWidget*> MyProfileScreen::bodyItems(bool twoPane) {
 
   auto startChange = [this] { spawn(changePassword()); };
   if (twoPane) {
-    auto* change = new TlButton(texts.changePasswordTitle(), startChange, TlButtonVariant::secondary,
-                                TlButtonSize::desktop);
+    auto* change =
+        new TlButton(texts.changePasswordTitle(), startChange, TlButtonVariant::secondary, TlButtonSize::desktop);
     change->setKey(QStringLiteral("profile.changePassword"));
-    auto* out = new TlButton(texts.profileSignOutButton(), [this] { spawn(signOut()); }, TlButtonVariant::dangerGhost,
-                             TlButtonSize::desktop);
+    auto* out = new TlButton(
+        texts.profileSignOutButton(), [this] { spawn(signOut()); }, TlButtonVariant::dangerGhost,
+        TlButtonSize::desktop);
     out->setKey(QStringLiteral("profile.signOut"));
     items.push_back(new TlWrap({change, out}, 8, 8, Qt::AlignLeft));
     if (deletionOffered()) items.push_back(deleteAccountRow([this] { spawn(deleteAccount()); }));
   } else {
-    auto* row = new TlListRow({texts.changePasswordTitle(), QStringLiteral("key"), std::nullopt, std::nullopt, false,
-                               true, std::nullopt},
-                              startChange);
+    auto* row = new TlListRow(
+        {texts.changePasswordTitle(), QStringLiteral("key"), std::nullopt, std::nullopt, false, true, std::nullopt},
+        startChange);
     row->setObjectName(QStringLiteral("profile.changePassword"));
     items.push_back(new TlListSection({row}));
   }
@@ -207,8 +208,9 @@ std::vector<QWidget*> MyProfileScreen::bodyItems(bool twoPane) {
 
 QWidget* MyProfileScreen::footer(bool twoPane) {
   if (twoPane || !deletionOffered()) return nullptr;
-  auto* button = new TlButton(AppLocalizations::english().deleteAccountTitle(), [this] { spawn(deleteAccount()); },
-                              TlButtonVariant::dangerText, TlButtonSize::medium);
+  auto* button = new TlButton(
+      AppLocalizations::english().deleteAccountTitle(), [this] { spawn(deleteAccount()); }, TlButtonVariant::dangerText,
+      TlButtonSize::medium);
   button->setKey(QStringLiteral("profile.deleteAccount"));
   button->setFullWidth(true);
   return button;

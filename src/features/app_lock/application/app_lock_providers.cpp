@@ -87,6 +87,7 @@ AppLockStatus AppLockControllerNotifier::build(Ref& ref) {
   return controller->status();
 }
 
-const NotifierProvider<AppLockControllerNotifier> appLockControllerProvider{QStringLiteral("appLockControllerProvider")};
+const NotifierProvider<AppLockControllerNotifier> appLockControllerProvider{
+    QStringLiteral("appLockControllerProvider")};
 
 }  // namespace talvio

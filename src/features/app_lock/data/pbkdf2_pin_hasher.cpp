@@ -50,7 +50,8 @@ class Derivation {
         state->error = std::current_exception();
       }
       wipe(*pin);
-      QMetaObject::invokeMethod(context, [caller] { caller.resume(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          context, [caller] { caller.resume(); }, Qt::QueuedConnection);
     };
     (void)QtConcurrent::run(std::move(job));
   }

@@ -40,9 +40,7 @@ void requireObject(const nlohmann::json& json) {
 }
 
 // Milliseconds, plus microseconds when they are not zero, and a trailing "Z".
-QString utcText(const QDateTime& time) {
-  return time.toUTC().toString(Qt::ISODateWithMs);
-}
+QString utcText(const QDateTime& time) { return time.toUTC().toString(Qt::ISODateWithMs); }
 
 }  // namespace
 
@@ -89,8 +87,7 @@ AppLockSettings AppLockSettings::fromJson(const nlohmann::json& json) {
 
 QString AppLockSettings::toString() const {
   return QStringLiteral("AppLockSettings(pin: %1, biometricsEnabled: %2, autoLock: %3)")
-      .arg(pin.toString(), toText(biometricsEnabled),
-           autoLock ? durationText(*autoLock) : QStringLiteral("null"));
+      .arg(pin.toString(), toText(biometricsEnabled), autoLock ? durationText(*autoLock) : QStringLiteral("null"));
 }
 
 std::size_t AppLockSettings::hash() const {

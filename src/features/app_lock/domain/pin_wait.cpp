@@ -31,8 +31,6 @@ std::chrono::microseconds PinWait::remaining() const {
   return clamped(total_ - std::chrono::duration_cast<std::chrono::microseconds>(stopwatch_.elapsed()));
 }
 
-QString PinWait::toString() const {
-  return QStringLiteral("PinWait(remaining: %1)").arg(durationText(remaining()));
-}
+QString PinWait::toString() const { return QStringLiteral("PinWait(remaining: %1)").arg(durationText(remaining())); }
 
 }  // namespace talvio

@@ -18,8 +18,9 @@ AppLockGuard::AppLockGuard(QWidget* child, ProviderContainer& container, QWidget
   cover_ = new PrivacyCover(this);
   cover_->hide();
   lifetime_ += container_.listen(appLockControllerProvider, [this](const AppLockStatus&) { refresh(); });
-  lifetime_ += container_.read(appLifecycleProvider)->changes().listen(
-      [this](const AppLifecycleState& state) { onLifecycle(state); });
+  lifetime_ += container_.read(appLifecycleProvider)->changes().listen([this](const AppLifecycleState& state) {
+    onLifecycle(state);
+  });
 }
 
 AppLockGuard::~AppLockGuard() = default;

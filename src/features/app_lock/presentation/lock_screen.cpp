@@ -19,7 +19,8 @@
 namespace talvio {
 
 namespace {
-const ScreenRegistration lockScreen{"locked", [](const ScreenRequest& r) -> QWidget* { return new LockScreen(r.container); }};
+const ScreenRegistration lockScreen{"locked",
+                                    [](const ScreenRequest& r) -> QWidget* { return new LockScreen(r.container); }};
 }  // namespace
 
 LockScreen::LockScreen(ProviderContainer& container, QWidget* parent)
@@ -113,7 +114,8 @@ void LockScreen::onDelete() {
 void LockScreen::onWaitEnded() {
   const AppLockStatus current = status();
   const AppLockOn* on = current.on();
-  message_ = pinTriesLeftText(AppLocalizations::english(), AppLockRules::signOutAtAttempt - (on ? on->failedAttempts : 0));
+  message_ =
+      pinTriesLeftText(AppLocalizations::english(), AppLockRules::signOutAtAttempt - (on ? on->failedAttempts : 0));
   messageIsNote_ = false;
   redraw();
 }

@@ -15,7 +15,8 @@ std::optional<std::chrono::microseconds> PinWaitCountdown::waitLeft() const { re
 
 void PinWaitCountdown::sync() {
   if (ticker_ || !waitLeft()) return;
-  ticker_ = Clock::current().startTimer(std::chrono::seconds(1), [this] { tick(); }, true);
+  ticker_ = Clock::current().startTimer(
+      std::chrono::seconds(1), [this] { tick(); }, true);
 }
 
 void PinWaitCountdown::tick() {

@@ -46,13 +46,14 @@ const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider{
 
 const StreamProvider<std::optional<AccessRequest>> currentAccessRequestProvider{
     QStringLiteral("currentAccessRequestProvider"),
-    [](Ref& ref) { return ref.watch(authRepositoryProvider)->watchAccessRequest(); }, {.autoDispose = true}};
+    [](Ref& ref) { return ref.watch(authRepositoryProvider)->watchAccessRequest(); },
+    {.autoDispose = true}};
 
 const StreamProvider<Device> pendingSignInDeviceProvider{QStringLiteral("pendingSignInDeviceProvider"),
-                                                        [](Ref& ref) {
-                                                          ref.watch(authRepositoryProvider);
-                                                          return Stream<Device>::never();
-                                                        },
-                                                        {.autoDispose = true}};
+                                                         [](Ref& ref) {
+                                                           ref.watch(authRepositoryProvider);
+                                                           return Stream<Device>::never();
+                                                         },
+                                                         {.autoDispose = true}};
 
 }  // namespace talvio

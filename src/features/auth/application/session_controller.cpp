@@ -147,8 +147,8 @@ QCoro::Task<std::optional<AuthFormError>> SessionController::requestAccess(Acces
 
 void SessionController::followAccessRequest() {
   auto first = std::make_shared<bool>(true);
-  accessRequestFollow_ = repository_->watchAccessRequest().listen(
-      [this, first](const std::optional<AccessRequest>& request) {
+  accessRequestFollow_ =
+      repository_->watchAccessRequest().listen([this, first](const std::optional<AccessRequest>& request) {
         const bool isFirst = *first;
         *first = false;
         if (state() == AppGate::pendingApproval()) onAccessRequest(request, isFirst);
@@ -216,8 +216,7 @@ QCoro::Task<std::optional<AuthFormError>> SessionController::cancelPendingSignIn
   co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<AuthFormError>> SessionController::changePassword(QString newPassword,
-                                                                           QString confirmation) {
+QCoro::Task<std::optional<AuthFormError>> SessionController::changePassword(QString newPassword, QString confirmation) {
   const LifetimeGuard alive = lifetime_.guard();
   const auto problems = validateNewPassword(newPassword, confirmation);
   if (!problems.empty()) co_return AuthFieldErrors{problems};
@@ -237,7 +236,7 @@ QCoro::Task<std::optional<AuthFormError>> SessionController::changePassword(QStr
 }
 
 QCoro::Task<OwnPasswordAnswer> SessionController::changeOwnPassword(QString currentPassword, QString newPassword,
-                                                                   QString confirmation) {
+                                                                    QString confirmation) {
   const LifetimeGuard alive = lifetime_.guard();
   const auto problems = validateChangePassword(currentPassword, newPassword, confirmation);
   if (!problems.empty()) co_return AuthFormError(AuthFieldErrors{problems});

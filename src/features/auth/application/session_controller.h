@@ -35,8 +35,7 @@ class SessionController final : public Notifier<AppGate> {
   // The forced change on the must-change-password gate.
   QCoro::Task<std::optional<AuthFormError>> changePassword(QString newPassword, QString confirmation);
   // A signed-in user's own change: done, the session ended, aborted, or a form error.
-  QCoro::Task<OwnPasswordAnswer> changeOwnPassword(QString currentPassword, QString newPassword,
-                                                   QString confirmation);
+  QCoro::Task<OwnPasswordAnswer> changeOwnPassword(QString currentPassword, QString newPassword, QString confirmation);
   // Done (the gate is then blocked), the session ended, aborted, or the failure.
   QCoro::Task<DeletionAnswer> deleteAccount(QString password);
   QCoro::Task<> signOut();
@@ -47,7 +46,6 @@ class SessionController final : public Notifier<AppGate> {
   void retryStart();
 
  private:
-
   QCoro::Task<> restore();
   void enter(const std::optional<SignInOutcome>& outcome);
   void onSessionEvent(const SessionEvent& event);

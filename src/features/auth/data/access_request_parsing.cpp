@@ -13,8 +13,8 @@ namespace {
 const LooseJson::Keys kWrappers{"data", "request", "accessRequest"};
 }
 
-AccessRequest AccessRequestParsing::created(const nlohmann::json& answer, const QString& name,
-                                            const QDateTime& now, const QString& phone) {
+AccessRequest AccessRequestParsing::created(const nlohmann::json& answer, const QString& name, const QDateTime& now,
+                                            const QString& phone) {
   const auto object = LooseJson::of(answer, kWrappers);
   AccessRequest request;
   request.name = name;
@@ -29,8 +29,7 @@ AccessRequest AccessRequestParsing::created(const nlohmann::json& answer, const 
 
 AccessRequest AccessRequestParsing::status(const nlohmann::json& answer, const AccessRequest& previous) {
   const auto object = LooseJson::of(answer, kWrappers);
-  const QString word =
-      object ? object->string({"status", "state"}).value_or(QString()).trimmed().toLower() : QString();
+  const QString word = object ? object->string({"status", "state"}).value_or(QString()).trimmed().toLower() : QString();
   AccessRequestStatus status;
   if (word == QLatin1String("pending") || word == QLatin1String("waiting") || word == QLatin1String("submitted")) {
     status = AccessRequestStatus::pending;

@@ -158,8 +158,7 @@ QCoro::Task<Result<AccessRequest>> ApiAuthRepository::requestAccess(AccessReques
   co_return created;
 }
 
-QCoro::Task<Result<std::optional<AccessRequest>>> ApiAuthRepository::checkAccessRequest(
-    PendingAccessRequest pending) {
+QCoro::Task<Result<std::optional<AccessRequest>>> ApiAuthRepository::checkAccessRequest(PendingAccessRequest pending) {
   auto awaiting6 = postStatus(pending.request.phone, pending.password, pending.request);
   auto result = co_await std::move(awaiting6);
   if (const auto* ok = result.ok()) {

@@ -49,8 +49,8 @@ AppFailure passwordProblemOf(const ApiError& error) {
 }
 
 bool isAlreadyDeactivated(const ApiError& error) {
-  if (error.hasCode(QStringLiteral("INVALID_STATUS_TRANSITION")) || error.hasCode(QStringLiteral("ACCOUNT_DEACTIVATED")) ||
-      error.hasCode(QStringLiteral("ALREADY_DEACTIVATED"))) {
+  if (error.hasCode(QStringLiteral("INVALID_STATUS_TRANSITION")) ||
+      error.hasCode(QStringLiteral("ACCOUNT_DEACTIVATED")) || error.hasCode(QStringLiteral("ALREADY_DEACTIVATED"))) {
     return true;
   }
   if (error.hasCode(QStringLiteral("LAST_OWNER")) || error.mentions(QStringLiteral("owner"))) return false;

@@ -29,9 +29,9 @@ void ApiAuthRepository::subscribe() {
   std::weak_ptr<ApiAuthRepository> weak = weak_from_this();
   revoked_ = deps_.revocations->revoked().listen([weak](const SessionRevocation& revocation) {
     if (auto self = weak.lock()) {
-      spawn(self->onRevoked(revocation.token, SessionEvent::signedOutRemotely(
-                                                  revocation.inactive() ? SignedOutBy::inactivity
-                                                                        : SignedOutBy::unknown)));
+      spawn(self->onRevoked(
+          revocation.token,
+          SessionEvent::signedOutRemotely(revocation.inactive() ? SignedOutBy::inactivity : SignedOutBy::unknown)));
     }
   });
   passwordChanges_ = deps_.revocations->passwordChangeRequired().listen([weak](const QString& token) {
@@ -60,7 +60,8 @@ QCoro::Task<Result<ApiAuthRepository::SignInReply>> ApiAuthRepository::postSignI
   co_return result;
 }
 
-QCoro::Task<ApiAuthRepository::SessionCheck> ApiAuthRepository::fetchSession(QString token, std::optional<CancelToken> cancel) {
+QCoro::Task<ApiAuthRepository::SessionCheck> ApiAuthRepository::fetchSession(QString token,
+                                                                             std::optional<CancelToken> cancel) {
   auto seen = std::make_shared<std::optional<ApiError>>();
   GetOptions options;
   options.bearer = token;
@@ -182,8 +183,8 @@ QCoro::Task<Result<void>> ApiAuthRepository::postCancel(QString phone, QString p
     return std::nullopt;
   };
   // Built outside the co_await: its temporaries must not live across the suspension.
-  auto call = deps_.client->post(kAccessRequestCancelPath, &ApiClient::ignoreBody, std::move(options),
-                                        std::move(recover));
+  auto call =
+      deps_.client->post(kAccessRequestCancelPath, &ApiClient::ignoreBody, std::move(options), std::move(recover));
   auto result = co_await std::move(call);
   co_return result;
 }

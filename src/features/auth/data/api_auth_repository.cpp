@@ -136,7 +136,8 @@ QCoro::Task<Result<SignInOutcome>> ApiAuthRepository::signedIn(ApiUserDto user, 
     co_return Ok(SignInOutcome::suspended());
   }
   // A change still held from an earlier sign-in is given up: its token ends too.
-  if (const auto& earlier = deps_.sessions->heldChange(); earlier && earlier->session.accessToken != session.accessToken) {
+  if (const auto& earlier = deps_.sessions->heldChange();
+      earlier && earlier->session.accessToken != session.accessToken) {
     endTokenInBackground(earlier->session.accessToken);
   }
   deps_.sessions->holdForPasswordChange(session, password);

@@ -106,8 +106,7 @@ class ApiAuthRepository final : public AuthRepository, public std::enable_shared
   QCoro::Task<SessionCheck> fetchSession(QString token, std::optional<CancelToken> cancel = std::nullopt);
   QCoro::Task<Result<UserMeDto>> fetchMe();
   static QCoro::Task<> signOutToken(std::shared_ptr<ApiClient> client, QString token, Clock* clock);
-  QCoro::Task<Result<std::optional<AccessRequest>>> postStatus(QString phone, QString password,
-                                                               AccessRequest previous);
+  QCoro::Task<Result<std::optional<AccessRequest>>> postStatus(QString phone, QString password, AccessRequest previous);
   QCoro::Task<Result<AccessRequest>> postAccessRequest(CreateAccessRequestDto request, QString name);
   QCoro::Task<Result<void>> postCancel(QString phone, QString password);
 

@@ -57,10 +57,8 @@ ApiSessionDto ApiSessionDto::fromJson(const nlohmann::json& json) {
 }
 
 nlohmann::ordered_json ApiSessionDto::toJson() const {
-  nlohmann::ordered_json json{{"id", utf8(id)},
-                              {"token", utf8(token)},
-                              {"expiresAt", authjson::isoUtc(expiresAt)},
-                              {"userId", utf8(userId)}};
+  nlohmann::ordered_json json{
+      {"id", utf8(id)}, {"token", utf8(token)}, {"expiresAt", authjson::isoUtc(expiresAt)}, {"userId", utf8(userId)}};
   if (deviceId) json["deviceId"] = utf8(*deviceId);
   return json;
 }

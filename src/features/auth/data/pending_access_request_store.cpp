@@ -10,8 +10,7 @@
 
 namespace talvio {
 
-PendingAccessRequestStore::PendingAccessRequestStore(std::shared_ptr<SecureStore> store)
-    : store_(std::move(store)) {}
+PendingAccessRequestStore::PendingAccessRequestStore(std::shared_ptr<SecureStore> store) : store_(std::move(store)) {}
 
 QCoro::Task<std::optional<PendingAccessRequest>> PendingAccessRequestStore::read() {
   if (loaded_) co_return std::as_const(cached_);

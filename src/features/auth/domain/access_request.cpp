@@ -7,9 +7,7 @@ namespace talvio {
 namespace {
 constexpr const char* kRecord = "AccessRequest";
 
-QString optionalText(const std::optional<QString>& value) {
-  return value ? *value : QStringLiteral("null");
-}
+QString optionalText(const std::optional<QString>& value) { return value ? *value : QStringLiteral("null"); }
 
 QString timeText(const std::optional<QDateTime>& value) {
   return value ? QString::fromStdString(authjson::isoUtc(*value)) : QStringLiteral("null");
@@ -70,19 +68,17 @@ nlohmann::ordered_json AccessRequest::toJson() const {
 }
 
 QString AccessRequest::toString() const {
-  return QStringLiteral("AccessRequest(id: ") + id + QStringLiteral(", name: ") + name +
-         QStringLiteral(", phone: ") + phone + QStringLiteral(", requestedAt: ") + timeText(requestedAt) +
-         QStringLiteral(", status: ") + accessRequestStatusWord(status) + QStringLiteral(", jobTitle: ") +
-         optionalText(jobTitle) + QStringLiteral(", note: ") + optionalText(note) +
-         QStringLiteral(", reviewedAt: ") + timeText(reviewedAt) + QStringLiteral(", rejectionReason: ") +
-         optionalText(rejectionReason) + QStringLiteral(")");
+  return QStringLiteral("AccessRequest(id: ") + id + QStringLiteral(", name: ") + name + QStringLiteral(", phone: ") +
+         phone + QStringLiteral(", requestedAt: ") + timeText(requestedAt) + QStringLiteral(", status: ") +
+         accessRequestStatusWord(status) + QStringLiteral(", jobTitle: ") + optionalText(jobTitle) +
+         QStringLiteral(", note: ") + optionalText(note) + QStringLiteral(", reviewedAt: ") + timeText(reviewedAt) +
+         QStringLiteral(", rejectionReason: ") + optionalText(rejectionReason) + QStringLiteral(")");
 }
 
 bool AccessRequest::operator==(const AccessRequest& other) const {
   return id == other.id && name == other.name && phone == other.phone &&
-         requestedAt.toUTC() == other.requestedAt.toUTC() && status == other.status &&
-         jobTitle == other.jobTitle && note == other.note && reviewedAt == other.reviewedAt &&
-         rejectionReason == other.rejectionReason;
+         requestedAt.toUTC() == other.requestedAt.toUTC() && status == other.status && jobTitle == other.jobTitle &&
+         note == other.note && reviewedAt == other.reviewedAt && rejectionReason == other.rejectionReason;
 }
 
 std::pair<QString, QString> splitFullName(const QString& fullName) {

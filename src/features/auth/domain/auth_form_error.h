@@ -42,8 +42,8 @@ struct AuthUnknownError {
 };
 
 // What went wrong in an auth form: per-field problems or one form-wide failure.
-using AuthFormError = std::variant<AuthFieldErrors, AuthInvalidCredentials, AuthNetworkError,
-                                   AuthAlreadyRequested, AuthRequestsClosed, AuthRateLimited, AuthUnknownError>;
+using AuthFormError = std::variant<AuthFieldErrors, AuthInvalidCredentials, AuthNetworkError, AuthAlreadyRequested,
+                                   AuthRequestsClosed, AuthRateLimited, AuthUnknownError>;
 
 // "name", "phone", ... and "required", "tooShort", ...
 QString authFieldName(AuthField field);

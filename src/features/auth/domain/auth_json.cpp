@@ -65,9 +65,7 @@ const nlohmann::json& requireObject(const nlohmann::json& value, const char* rec
   return value;
 }
 
-std::string isoUtc(const QDateTime& time) {
-  return time.toUTC().toString(Qt::ISODateWithMs).toStdString();
-}
+std::string isoUtc(const QDateTime& time) { return time.toUTC().toString(Qt::ISODateWithMs).toStdString(); }
 
 }  // namespace authjson
 

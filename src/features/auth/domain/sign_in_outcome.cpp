@@ -17,30 +17,29 @@ Overloaded(F...) -> Overloaded<F...>;
 
 nlohmann::ordered_json SignInOutcome::toJson() const {
   nlohmann::ordered_json json = nlohmann::ordered_json::object();
-  const char* name = std::visit(
-      Overloaded{
-          [&](const SignInSignedIn& v) {
-            json["session"] = v.session.toJson();
-            return "signed_in";
-          },
-          [](const SignInMustChangePassword&) { return "must_change_password"; },
-          [&](const SignInDeviceLimitReached& v) {
-            json["maxDevices"] = v.maxDevices;
-            return "device_limit_reached";
-          },
-          [&](const SignInPendingApproval& v) {
-            json["request"] = v.request.toJson();
-            return "pending_approval";
-          },
-          [&](const SignInRequestRejected& v) {
-            if (v.reason) json["reason"] = v.reason->toStdString();
-            return "request_rejected";
-          },
-          [](const SignInSuspended&) { return "suspended"; },
-          [](const SignInDeactivated&) { return "deactivated"; },
-          [](const SignInInvalidCredentials&) { return "invalid_credentials"; },
-      },
-      variant_);
+  const char* name = std::visit(Overloaded{
+                                    [&](const SignInSignedIn& v) {
+                                      json["session"] = v.session.toJson();
+                                      return "signed_in";
+                                    },
+                                    [](const SignInMustChangePassword&) { return "must_change_password"; },
+                                    [&](const SignInDeviceLimitReached& v) {
+                                      json["maxDevices"] = v.maxDevices;
+                                      return "device_limit_reached";
+                                    },
+                                    [&](const SignInPendingApproval& v) {
+                                      json["request"] = v.request.toJson();
+                                      return "pending_approval";
+                                    },
+                                    [&](const SignInRequestRejected& v) {
+                                      if (v.reason) json["reason"] = v.reason->toStdString();
+                                      return "request_rejected";
+                                    },
+                                    [](const SignInSuspended&) { return "suspended"; },
+                                    [](const SignInDeactivated&) { return "deactivated"; },
+                                    [](const SignInInvalidCredentials&) { return "invalid_credentials"; },
+                                },
+                                variant_);
   json["outcome"] = name;
   return json;
 }
@@ -68,15 +67,15 @@ QString SignInOutcome::toString() const {
 }
 
 std::size_t SignInOutcome::hash() const {
-  const std::size_t field = std::visit(
-      Overloaded{
-          [](const SignInSignedIn& v) -> std::size_t { return v.session.hash(); },
-          [](const SignInDeviceLimitReached& v) -> std::size_t { return qHash(v.maxDevices); },
-          [](const SignInPendingApproval& v) -> std::size_t { return qHash(v.request.id); },
-          [](const SignInRequestRejected& v) -> std::size_t { return v.reason ? qHash(*v.reason) : 0; },
-          [](const auto&) -> std::size_t { return 0; },
-      },
-      variant_);
+  const std::size_t field =
+      std::visit(Overloaded{
+                     [](const SignInSignedIn& v) -> std::size_t { return v.session.hash(); },
+                     [](const SignInDeviceLimitReached& v) -> std::size_t { return qHash(v.maxDevices); },
+                     [](const SignInPendingApproval& v) -> std::size_t { return qHash(v.request.id); },
+                     [](const SignInRequestRejected& v) -> std::size_t { return v.reason ? qHash(*v.reason) : 0; },
+                     [](const auto&) -> std::size_t { return 0; },
+                 },
+                 variant_);
   return qHashMulti(0, variant_.index(), field);
 }
 

@@ -44,9 +44,9 @@ struct SignInInvalidCredentials {
 // How a sign-in, a start-up restore or a forced password change ended.
 class SignInOutcome {
  public:
-  using Variant = std::variant<SignInSignedIn, SignInMustChangePassword, SignInDeviceLimitReached,
-                               SignInPendingApproval, SignInRequestRejected, SignInSuspended,
-                               SignInDeactivated, SignInInvalidCredentials>;
+  using Variant =
+      std::variant<SignInSignedIn, SignInMustChangePassword, SignInDeviceLimitReached, SignInPendingApproval,
+                   SignInRequestRejected, SignInSuspended, SignInDeactivated, SignInInvalidCredentials>;
 
   static SignInOutcome signedIn(Session session) { return {SignInSignedIn{std::move(session)}}; }
   static SignInOutcome mustChangePassword() { return {SignInMustChangePassword{}}; }

@@ -16,11 +16,11 @@ QString signedOutBody(const BlockedSignedOutRemotely& reason, const AppLocalizat
 
 BlockedState BlockedState::of(const BlockedReason& reason, const AppLocalizations& texts) {
   const auto signIn = [&](QString icon, TlStateTone tone, QString title, QString body) {
-    return BlockedState{std::move(icon), tone, std::move(title), std::move(body), texts.blockedSignIn(),
+    return BlockedState{std::move(icon),         tone, std::move(title), std::move(body), texts.blockedSignIn(),
                         TlButtonVariant::primary};
   };
   const auto backToSignIn = [&](QString icon, TlStateTone tone, QString title, QString body) {
-    return BlockedState{std::move(icon), tone, std::move(title), std::move(body), texts.blockedBackToSignIn(),
+    return BlockedState{std::move(icon),           tone, std::move(title), std::move(body), texts.blockedBackToSignIn(),
                         TlButtonVariant::secondary};
   };
   return std::visit(
@@ -33,9 +33,9 @@ BlockedState BlockedState::of(const BlockedReason& reason, const AppLocalization
           return backToSignIn(QStringLiteral("x"), TlStateTone::neutral, texts.blockedRejectedTitle(),
                               texts.blockedRejectedBody());
         } else if constexpr (std::is_same_v<V, BlockedDeviceLimitReached>) {
-          return BlockedState{QStringLiteral("devices"),         TlStateTone::warning,
-                              texts.blockedDeviceLimitTitle(),   texts.deviceLimitBody(value.maxDevices),
-                              texts.blockedTryAgain(),           TlButtonVariant::primary};
+          return BlockedState{QStringLiteral("devices"),       TlStateTone::warning,
+                              texts.blockedDeviceLimitTitle(), texts.deviceLimitBody(value.maxDevices),
+                              texts.blockedTryAgain(),         TlButtonVariant::primary};
         } else if constexpr (std::is_same_v<V, BlockedAccountDeleted>) {
           return backToSignIn(QStringLiteral("user-x"), TlStateTone::neutral, texts.blockedDeletedTitle(),
                               texts.blockedDeletedBody());

@@ -21,8 +21,8 @@ namespace talvio {
 namespace {
 
 const ScreenRegistration newPasswordScreen{"newPassword", [](const ScreenRequest& request) -> QWidget* {
-  return new NewPasswordScreen(request.container, request.router);
-}};
+                                             return new NewPasswordScreen(request.container, request.router);
+                                           }};
 
 TlTextField* makePasswordField(const QString& label, const QString& hint, const QString& key) {
   auto* field = new TlTextField;
@@ -39,15 +39,16 @@ NewPasswordScreen::NewPasswordScreen(ProviderContainer& container, AppRouter& ro
     : AuthScreen(container, router, QStringLiteral("gate.newPassword"), parent) {
   const AppLocalizations& texts = AppLocalizations::english();
   password_ = makePasswordField(texts.changePasswordNewLabel(), texts.changePasswordNewHint(),
-                            QStringLiteral("newPassword.password"));
+                                QStringLiteral("newPassword.password"));
   confirm_ = makePasswordField(texts.changePasswordConfirmLabel(), texts.changePasswordConfirmHint(),
-                           QStringLiteral("newPassword.confirm"));
+                               QStringLiteral("newPassword.confirm"));
   password_->setOnSubmitted([this](const QString&) { confirm_->editor()->setFocus(Qt::OtherFocusReason); });
   confirm_->setOnSubmitted([this](const QString&) { submit(); });
   inlineError_ = new AuthInlineError(QString());
   inlineError_->setKey(QStringLiteral("newPassword.error"));
   inlineError_->hide();
-  save_ = new TlButton(texts.changePasswordSave(), [this] { submit(); }, TlButtonVariant::primary);
+  save_ = new TlButton(
+      texts.changePasswordSave(), [this] { submit(); }, TlButtonVariant::primary);
   save_->setKey(QStringLiteral("newPassword.submit"));
   save_->setFullWidth(true);
   for (QWidget* widget : {static_cast<QWidget*>(password_), static_cast<QWidget*>(confirm_),
@@ -99,8 +100,8 @@ QWidget* NewPasswordScreen::build() {
     auto* note = new TlText(texts.changePasswordOtherDevices(), TalvioTypography::small(), ColorRole::inkMuted);
     note->setAlignment(Qt::AlignHCenter);
     frame = new AuthPhonePage({title, AuthPhonePage::gap(16), banner, AuthPhonePage::gap(16), fields, nullptr,
-                                AuthPhonePage::gap(16), save_, AuthPhonePage::gap(16), note},
-                               QMargins(24, 24, 24, 24));
+                               AuthPhonePage::gap(16), save_, AuthPhonePage::gap(16), note},
+                              QMargins(24, 24, 24, 24));
   }
   render();
   return frame;

@@ -61,8 +61,8 @@ QWidget* PendingApprovalScreen::buildContent() {
   if (request_) {
     std::vector<AuthDetail> details{{texts().pendingName(), request_->name, nullptr}};
     if (!isTwoPane()) details.push_back({texts().pendingPhone(), formatPhoneNational(request_->phone), nullptr});
-    details.push_back(
-        {texts().pendingRequested(), formatDayAndTime(request_->requestedAt, texts(), Clock::current().now()), nullptr});
+    details.push_back({texts().pendingRequested(),
+                       formatDayAndTime(request_->requestedAt, texts(), Clock::current().now()), nullptr});
     details.push_back({texts().authDetailStatus(), std::nullopt, new TlStatusBadge(TlAccountStatus::pendingApproval)});
     parts.push_back(new AuthDetailsCard(std::move(details), QStringLiteral("pending.details")));
   }

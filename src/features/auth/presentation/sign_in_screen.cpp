@@ -104,10 +104,10 @@ QWidget* SignInScreen::build() {
     footer->setAlignment(Qt::AlignHCenter);
     // Without the request-access button its room stays, so the layout does not jump.
     QWidget* requestSlot = requestAccess_ ? requestAccess_ : AuthPhonePage::gap(48);
-    frame = new AuthPhonePage({buildHeading(false), AuthPhonePage::gap(24), column({banner_}, 0), form,
-                               AuthPhonePage::gap(16), requestSlot, AuthPhonePage::gap(8), contactSupport_, nullptr,
-                               AuthPhonePage::gap(24), footer},
-                              QMargins(24, 32, 24, 24));
+    frame = new AuthPhonePage(
+        {buildHeading(false), AuthPhonePage::gap(24), column({banner_}, 0), form, AuthPhonePage::gap(16), requestSlot,
+         AuthPhonePage::gap(8), contactSupport_, nullptr, AuthPhonePage::gap(24), footer},
+        QMargins(24, 32, 24, 24));
   }
   refresh();
   return frame;
@@ -196,7 +196,8 @@ void SignInScreen::submit() {
   refresh();
   auto controller = container_.read(sessionControllerProvider.notifier());
   auto task = controller->signIn(phoneText_, passwordText_);
-  lifetime_.run(std::move(task), [this, number](std::optional<AuthFormError> error) { answered(number, std::move(error)); });
+  lifetime_.run(std::move(task),
+                [this, number](std::optional<AuthFormError> error) { answered(number, std::move(error)); });
 }
 
 void SignInScreen::answered(const QString& number, std::optional<AuthFormError> error) {
@@ -206,7 +207,8 @@ void SignInScreen::answered(const QString& number, std::optional<AuthFormError> 
   // The password never outlives an answer.
   passwordText_.clear();
   passwordField_->setText(QString());
-  if (const auto* limited = rateLimitOf(error_); limited && limited->retryAfter && *limited->retryAfter > limited->retryAfter->zero()) {
+  if (const auto* limited = rateLimitOf(error_);
+      limited && limited->retryAfter && *limited->retryAfter > limited->retryAfter->zero()) {
     lock(number, *limited->retryAfter);
   }
   if (const FieldProblems* fields = fieldProblemsOf(error_)) {
@@ -227,7 +229,9 @@ void SignInScreen::phoneChanged(const QString& text) {
 
 void SignInScreen::lock(const QString& number, std::chrono::nanoseconds wait) {
   locks_[number] = Clock::current().monotonicNow() + wait;
-  if (!ticker_) ticker_ = Clock::current().startTimer(std::chrono::seconds(1), [this] { tick(); }, true);
+  if (!ticker_)
+    ticker_ = Clock::current().startTimer(
+        std::chrono::seconds(1), [this] { tick(); }, true);
 }
 
 void SignInScreen::tick() {

@@ -29,8 +29,7 @@ QWidget* keyringPage(TlFullScreenStateParams params) {
 
 }  // namespace
 
-StartingScreen::StartingScreen(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container) {
+StartingScreen::StartingScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
   setObjectName(QStringLiteral("gate.starting"));
   const auto& texts = AppLocalizations::english();
 
@@ -67,8 +66,9 @@ StartingScreen::StartingScreen(ProviderContainer& container, QWidget* parent)
   pages_->addWidget(waitingPage_);
   pages_->addWidget(unusablePage_);
 
-  storeState_ = container_.read(secureStoreProvider)->state().watch().listen(
-      [this](const SecureStoreState& state) { showState(state); });
+  storeState_ = container_.read(secureStoreProvider)->state().watch().listen([this](const SecureStoreState& state) {
+    showState(state);
+  });
 }
 
 void StartingScreen::showState(SecureStoreState state) {

@@ -26,10 +26,9 @@ const Provider<std::shared_ptr<ApiBlockRepository>> apiBlockRepositoryProvider{
         for (const Person& person : people) byId.insert(person.id, person);
         co_return byId;
       };
-      auto repository = std::make_shared<ApiBlockRepository>(ref.watch(apiClientProvider),
-                                                             ref.watch(connectionMonitorProvider),
-                                                             ref.watch(foregroundSignalProvider), std::move(known),
-                                                             ref.watch(socketSignalProvider));
+      auto repository = std::make_shared<ApiBlockRepository>(
+          ref.watch(apiClientProvider), ref.watch(connectionMonitorProvider), ref.watch(foregroundSignalProvider),
+          std::move(known), ref.watch(socketSignalProvider));
       ref.onDispose([repository] { repository->dispose(); });
       return repository;
     }};
@@ -154,34 +153,35 @@ const Provider<AsyncValue<QList<BlockedPerson>>> blockedPeopleProvider{
     },
     {.autoDispose = true}};
 
-const Provider<QSet<QString>> blockedUserIdsProvider{
-    QStringLiteral("blockedUserIdsProvider"),
-    [](Ref& ref) {
-      const AsyncValue<QList<BlockedPerson>> backend = ref.watch(blockedFromBackendProvider);
-      const BlockOverrides overrides = ref.watch(blockActionsProvider);
-      QSet<QString> ids;
-      if (const QList<BlockedPerson>* list = backend.valueOrNull()) {
-        for (const BlockedPerson& person : *list) ids.insert(person.userId);
-      }
-      for (auto it = overrides.begin(); it != overrides.end(); ++it) {
-        if (it.value()) {
-          ids.insert(it.key());
-        } else {
-          ids.remove(it.key());
-        }
-      }
-      return ids;
-    },
-    {.autoDispose = true}};
+const Provider<QSet<QString>> blockedUserIdsProvider{QStringLiteral("blockedUserIdsProvider"),
+                                                     [](Ref& ref) {
+                                                       const AsyncValue<QList<BlockedPerson>> backend =
+                                                           ref.watch(blockedFromBackendProvider);
+                                                       const BlockOverrides overrides = ref.watch(blockActionsProvider);
+                                                       QSet<QString> ids;
+                                                       if (const QList<BlockedPerson>* list = backend.valueOrNull()) {
+                                                         for (const BlockedPerson& person : *list)
+                                                           ids.insert(person.userId);
+                                                       }
+                                                       for (auto it = overrides.begin(); it != overrides.end(); ++it) {
+                                                         if (it.value()) {
+                                                           ids.insert(it.key());
+                                                         } else {
+                                                           ids.remove(it.key());
+                                                         }
+                                                       }
+                                                       return ids;
+                                                     },
+                                                     {.autoDispose = true}};
 
 const Family<QString, bool> isBlockedProvider{
     QStringLiteral("isBlockedProvider"),
     [](Ref& ref, const QString& userId) { return ref.watch(blockedUserIdsProvider).contains(userId); },
     {.autoDispose = true}};
 
-const Provider<bool> blockingOfferedProvider{
-    QStringLiteral("blockingOfferedProvider"),
-    [](Ref& ref) { return ref.watch(backendCapabilitiesProvider).blocking; }, {.autoDispose = true}};
+const Provider<bool> blockingOfferedProvider{QStringLiteral("blockingOfferedProvider"),
+                                             [](Ref& ref) { return ref.watch(backendCapabilitiesProvider).blocking; },
+                                             {.autoDispose = true}};
 
 bool watchBlockingOffered(Ref& ref) { return ref.watch(blockingOfferedProvider); }
 
@@ -191,7 +191,8 @@ bool watchIsBlocked(Ref& ref, const QString& userId) {
 }
 
 const Family<QString, bool> shownBlockedProvider{
-    QStringLiteral("shownBlockedProvider"), [](Ref& ref, const QString& userId) { return watchIsBlocked(ref, userId); },
+    QStringLiteral("shownBlockedProvider"),
+    [](Ref& ref, const QString& userId) { return watchIsBlocked(ref, userId); },
     {.autoDispose = true}};
 
 }  // namespace talvio

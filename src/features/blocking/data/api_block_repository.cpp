@@ -115,7 +115,8 @@ QCoro::Task<Result<void>> ApiBlockRepository::block(QString userId) {
   const quint64 change = ++changes_;
   latestChange_.insert(userId, change);
   ApiRecover<void> recover = [](const ApiError& error) -> std::optional<Result<void>> {
-    if (error.status == 400) return Result<void>(Err{AppFailure::validation(QStringLiteral("userId"), QStringLiteral("self"))});
+    if (error.status == 400)
+      return Result<void>(Err{AppFailure::validation(QStringLiteral("userId"), QStringLiteral("self"))});
     return std::nullopt;
   };
   auto request = api_->post(BlockApiPaths::block(userId), ApiClient::ignoreBody, {}, std::move(recover));
@@ -184,13 +185,14 @@ Stream<QList<BlockedPerson>> ApiBlockRepository::watchBlocked() {
       return Subscription();
     }
     auto onError = out.onError;
-    auto values = std::make_shared<Subscription>(
-        self->poller_->watch().listen(std::move(out.onData), {}, std::move(out.onDone)));
+    auto values =
+        std::make_shared<Subscription>(self->poller_->watch().listen(std::move(out.onData), {}, std::move(out.onDone)));
     // Once a list exists, failed polls leave it standing.
-    auto failures = std::make_shared<Subscription>(self->poller_->failures().listen([weak, onError](const AppFailure& failure) {
-      auto repository = weak.lock();
-      if (repository && !repository->poller_->value() && onError) onError(std::make_exception_ptr(failure));
-    }));
+    auto failures =
+        std::make_shared<Subscription>(self->poller_->failures().listen([weak, onError](const AppFailure& failure) {
+          auto repository = weak.lock();
+          if (repository && !repository->poller_->value() && onError) onError(std::make_exception_ptr(failure));
+        }));
     return Subscription([values, failures] {
       values->cancel();
       failures->cancel();

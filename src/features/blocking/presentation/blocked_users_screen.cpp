@@ -26,17 +26,16 @@ namespace talvio {
 
 namespace {
 
-const ScreenRegistration blockedUsersRegistration{
-    "settingsBlocked", [](const ScreenRequest& request) -> QWidget* {
-      AppRouter* router = &request.router;
-      return new BlockedUsersScreen(request.container, [router] {
-        if (router->canPop()) {
-          router->pop();
-        } else {
-          router->go(AppRoutes::settings);
-        }
-      });
-    }};
+const ScreenRegistration blockedUsersRegistration{"settingsBlocked", [](const ScreenRequest& request) -> QWidget* {
+                                                    AppRouter* router = &request.router;
+                                                    return new BlockedUsersScreen(request.container, [router] {
+                                                      if (router->canPop()) {
+                                                        router->pop();
+                                                      } else {
+                                                        router->go(AppRoutes::settings);
+                                                      }
+                                                    });
+                                                  }};
 
 constexpr int maxWidth = 672;
 
@@ -142,9 +141,8 @@ QWidget* BlockedUsersScreen::card(const QList<BlockedPerson>& people) {
     unblock->setKey(QStringLiteral("blocked.unblock.") + person.userId);
     unblock->setAccessibleName(texts.unblockPersonLabel(name));
     unblock->setFixedHeight(twoPane ? 36 : 40);
-    unblock->setOnPressed(lifetime_.bind([this, container, userId, rawName] {
-      spawn(unblockWithNote(this, *container, rawName, userId));
-    }));
+    unblock->setOnPressed(lifetime_.bind(
+        [this, container, userId, rawName] { spawn(unblockWithNote(this, *container, rawName, userId)); }));
     line->addWidget(unblock, 0, Qt::AlignVCenter);
     rows->addWidget(row);
   }
@@ -220,7 +218,8 @@ BlockedChatBar::BlockedChatBar(ProviderContainer& container, QString userId, QSt
   ProviderContainer* containerPtr = &container;
   auto* button = new TlButton(texts.personUnblock(), lifetime_.bind([this, containerPtr, userId, name] {
     spawn(unblockWithNote(this, *containerPtr, name, userId));
-  }), TlButtonVariant::secondary, TlButtonSize::large, surface);
+  }),
+                              TlButtonVariant::secondary, TlButtonSize::large, surface);
   button->setKey(QStringLiteral("chat.unblock"));
   button_ = button;
   width_ = new WidthClassWatcher(this);

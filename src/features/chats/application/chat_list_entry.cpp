@@ -35,7 +35,8 @@ ChatListEntry ChatListEntry::fromChat(const Chat& chat, const QSet<QString>& blo
 }
 
 bool ChatListEntry::operator==(const ChatListEntry& other) const {
-  const bool sameTime = lastAt.has_value() == other.lastAt.has_value() && (!lastAt || sameInstant(*lastAt, *other.lastAt));
+  const bool sameTime =
+      lastAt.has_value() == other.lastAt.has_value() && (!lastAt || sameInstant(*lastAt, *other.lastAt));
   return id == other.id && title == other.title && isGroup == other.isGroup && peerOnline == other.peerOnline &&
          sameTime && lastContent == other.lastContent && lastSender == other.lastSender && sentByMe == other.sentByMe &&
          myStatus == other.myStatus && unreadCount == other.unreadCount && isPinned == other.isPinned &&

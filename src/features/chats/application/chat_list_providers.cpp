@@ -76,22 +76,24 @@ void refreshWhenAMuteEnds(Ref& ref, const QList<Chat>& chats, const QDateTime& n
 const NotifierProvider<ChatListQuery> chatListQueryProvider{QStringLiteral("chatListQueryProvider")};
 
 const StreamProvider<QList<Chat>> chatListChatsProvider{
-    QStringLiteral("chatListChatsProvider"), [](Ref& ref) { return ref.watch(chatRepositoryProvider)->watchChats(); },
+    QStringLiteral("chatListChatsProvider"),
+    [](Ref& ref) { return ref.watch(chatRepositoryProvider)->watchChats(); },
     {.autoDispose = true, .retry = retryUnlessBackendFailed}};
 
-const Provider<ChatListPeers> chatListPeersProvider{
-    QStringLiteral("chatListPeersProvider"),
-    [](Ref& ref) {
-      ChatListPeers peers;
-      const AsyncValue<QList<Chat>> chats = ref.watch(chatListChatsProvider);
-      if (const auto* list = chats.valueOrNull()) {
-        for (const Chat& chat : *list) {
-          if (const auto* direct = chat.kind.as<DirectChatKind>()) peers.ids.insert(direct->peerId);
-        }
-      }
-      return peers;
-    },
-    {.autoDispose = true}};
+const Provider<ChatListPeers> chatListPeersProvider{QStringLiteral("chatListPeersProvider"),
+                                                    [](Ref& ref) {
+                                                      ChatListPeers peers;
+                                                      const AsyncValue<QList<Chat>> chats =
+                                                          ref.watch(chatListChatsProvider);
+                                                      if (const auto* list = chats.valueOrNull()) {
+                                                        for (const Chat& chat : *list) {
+                                                          if (const auto* direct = chat.kind.as<DirectChatKind>())
+                                                            peers.ids.insert(direct->peerId);
+                                                        }
+                                                      }
+                                                      return peers;
+                                                    },
+                                                    {.autoDispose = true}};
 
 const StreamProvider<QHash<QString, Presence>> chatListPresenceProvider{
     QStringLiteral("chatListPresenceProvider"),

@@ -15,7 +15,6 @@
 
 namespace talvio {
 
-
 const Provider<std::shared_ptr<ChatRepository>> remoteChatRepositoryProvider{
     QStringLiteral("remoteChatRepositoryProvider"), [](Ref& ref) -> std::shared_ptr<ChatRepository> {
       if (ref.watch(appConfigProvider).backend != Backend::api) fakeBackendNotCompiled();
@@ -72,10 +71,9 @@ const Provider<std::shared_ptr<ChatRemovalTriggers>> chatRemovalTriggersProvider
       if (ref.watch(appConfigProvider).backend != Backend::api) return nullptr;
       auto cache = ref.watch(localCacheProvider);
       auto api = ref.watch(apiClientProvider);
-      auto triggers = ChatRemovalTriggers::create(
-          chatCheckOver(api), ref.watch(chatsGoneProvider),
-          knownLocallyIn(cache), ref.watch(realtimeFeedProvider),
-          ref.watch(chatRemovalProvider));
+      auto triggers =
+          ChatRemovalTriggers::create(chatCheckOver(api), ref.watch(chatsGoneProvider), knownLocallyIn(cache),
+                                      ref.watch(realtimeFeedProvider), ref.watch(chatRemovalProvider));
       ref.onDispose([triggers] { triggers->dispose(); });
       return triggers;
     }};

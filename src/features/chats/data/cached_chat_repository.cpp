@@ -140,7 +140,7 @@ QCoro::Task<> CachedChatRepository::applyRemote(ChatListSnapshot snapshot) {
 }
 
 QCoro::Task<Result<void>> CachedChatRepository::optimistic(QString chatId, std::function<Chat(const Chat&)> change,
-                                                          std::function<QCoro::Task<Result<void>>()> call) {
+                                                           std::function<QCoro::Task<Result<void>>()> call) {
   auto self = shared_from_this();
   std::optional<Chat> before;
   std::optional<Chat> after;
@@ -159,7 +159,8 @@ QCoro::Task<Result<void>> CachedChatRepository::optimistic(QString chatId, std::
       }
     }
   } catch (...) {
-    developerLog(kLog, kLogLevel, QStringLiteral("could not change the cached chat: ") + errorTypeName(std::current_exception()));
+    developerLog(kLog, kLogLevel,
+                 QStringLiteral("could not change the cached chat: ") + errorTypeName(std::current_exception()));
     before.reset();
     after.reset();
   }
@@ -176,7 +177,8 @@ QCoro::Task<Result<void>> CachedChatRepository::optimistic(QString chatId, std::
       });
       co_await std::move(restoring);
     } catch (...) {
-      developerLog(kLog, kLogLevel, QStringLiteral("could not put the cached chat back: ") + errorTypeName(std::current_exception()));
+      developerLog(kLog, kLogLevel,
+                   QStringLiteral("could not put the cached chat back: ") + errorTypeName(std::current_exception()));
     }
   }
   co_return result;
@@ -222,7 +224,8 @@ QCoro::Task<Result<void>> CachedChatRepository::unmute(QString chatId) {
 QCoro::Task<Result<void>> CachedChatRepository::pin(QString chatId) {
   auto remote = remote_;
   auto task = optimistic(
-      chatId, [](const Chat& chat) { return chat.withIsPinned(true); }, [remote, chatId] { return remote->pin(chatId); });
+      chatId, [](const Chat& chat) { return chat.withIsPinned(true); },
+      [remote, chatId] { return remote->pin(chatId); });
   co_return co_await std::move(task);
 }
 

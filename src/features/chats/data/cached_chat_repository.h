@@ -22,8 +22,7 @@ class RemoteMirror;
 // store, which a mirror of the remote list keeps in step while somebody
 // watches and the backend is reachable. Commands change the stored chat first
 // and put it back when the backend refuses.
-class CachedChatRepository final : public ChatRepository,
-                                   public std::enable_shared_from_this<CachedChatRepository> {
+class CachedChatRepository final : public ChatRepository, public std::enable_shared_from_this<CachedChatRepository> {
  public:
   // With an ApiChatRepository as `remote`, the mirror reads its polls with
   // their completeness and its failures; any other remote's lists count as complete.

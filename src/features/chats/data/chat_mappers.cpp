@@ -147,7 +147,9 @@ std::optional<QDateTime> mutedUntilFromDto(bool muted, const std::optional<QDate
   return mutedUntil->toUTC();
 }
 
-UpdateChatSettingsDto muteSettingsFor(const QDateTime& until) { return UpdateChatSettingsDto::mute(isForever(until), until); }
+UpdateChatSettingsDto muteSettingsFor(const QDateTime& until) {
+  return UpdateChatSettingsDto::mute(isForever(until), until);
+}
 
 QList<Person> peopleFromMembers(const QList<ChatMemberDto>& members) {
   QList<Person> people;

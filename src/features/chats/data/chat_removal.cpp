@@ -69,7 +69,8 @@ QCoro::Task<> ChatRemoval::remove(QSet<QString> ids, bool confirmed) {
                      .arg(mediaIds.size())
                      .arg(clientIds.size()));
   } catch (...) {
-    developerLog(kLog, kLogLevel, QStringLiteral("could not remove a chat: ") + errorTypeName(std::current_exception()));
+    developerLog(kLog, kLogLevel,
+                 QStringLiteral("could not remove a chat: ") + errorTypeName(std::current_exception()));
   }
   for (const auto& listener : hooks.listeners) {
     if (listener) listener(ids);

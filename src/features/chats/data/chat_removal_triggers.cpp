@@ -37,8 +37,8 @@ QCoro::Task<> removeOne(std::shared_ptr<ChatRemoval> removal, QString chatId) {
 std::shared_ptr<ChatRemovalTriggers> ChatRemovalTriggers::create(Check check, std::shared_ptr<ChatsGone> chatsGone,
                                                                  IsCached isCached, std::shared_ptr<RealtimeFeed> feed,
                                                                  std::shared_ptr<ChatRemoval> removal, Clock* clock) {
-  std::shared_ptr<ChatRemovalTriggers> triggers(
-      new ChatRemovalTriggers(std::move(check), std::move(isCached), std::move(removal), clock ? *clock : Clock::current()));
+  std::shared_ptr<ChatRemovalTriggers> triggers(new ChatRemovalTriggers(
+      std::move(check), std::move(isCached), std::move(removal), clock ? *clock : Clock::current()));
   std::weak_ptr<ChatRemovalTriggers> weak = triggers;
   if (feed) {
     triggers->subscriptions_.push_back(feed->events().listen([weak](const RealtimeEvent& event) {
@@ -105,8 +105,9 @@ ChatRemovalTriggers::Check chatCheckOver(std::shared_ptr<ApiClient> api) {
       if (error.status == 404) return Result<bool>(Ok<bool>{false});
       return std::nullopt;
     };
-    auto request = api->get(ApiChatRepository::detailPath(chatId), [](const ApiResponse&) { return true; }, GetOptions{},
-                            std::move(recover));
+    auto request = api->get(
+        ApiChatRepository::detailPath(chatId), [](const ApiResponse&) { return true; }, GetOptions{},
+        std::move(recover));
     const Result<bool> result = co_await std::move(request);
     if (const auto* ok = result.ok()) co_return ok->value ? ChatCheck::there : ChatCheck::gone;
     co_return ChatCheck::unknown;

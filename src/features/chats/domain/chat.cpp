@@ -11,9 +11,8 @@ QDateTime mutedForever() { return QDateTime(QDate(9999, 12, 31), QTime(0, 0), Qt
 
 bool Chat::operator==(const Chat& other) const {
   return id == other.id && kind == other.kind && sameInstant(updatedAt, other.updatedAt) &&
-         lastMessage == other.lastMessage && unreadCount == other.unreadCount &&
-         mentionCount == other.mentionCount && isPinned == other.isPinned &&
-         sameInstant(mutedUntil, other.mutedUntil);
+         lastMessage == other.lastMessage && unreadCount == other.unreadCount && mentionCount == other.mentionCount &&
+         isPinned == other.isPinned && sameInstant(mutedUntil, other.mutedUntil);
 }
 
 bool Chat::isMutedAt(const QDateTime& now) const { return mutedUntil && now < *mutedUntil; }
@@ -57,9 +56,8 @@ QString Chat::toString() const {
 }
 
 Json Chat::toJson() const {
-  Json json{{"id", id.toStdString()},
-            {"kind", kind.toJson()},
-            {"updatedAt", formatIsoInstant(updatedAt).toStdString()}};
+  Json json{
+      {"id", id.toStdString()}, {"kind", kind.toJson()}, {"updatedAt", formatIsoInstant(updatedAt).toStdString()}};
   if (lastMessage) json["lastMessage"] = lastMessage->toJson();
   json["unreadCount"] = unreadCount;
   json["mentionCount"] = mentionCount;

@@ -69,9 +69,8 @@ ChatsHomeScreen::ChatsHomeScreen(ProviderContainer& container, std::function<voi
         rebuild();
       },
       true);
-  lifetime_ += container_.listen(connectionStatusProvider, [this](const AsyncValue<ConnectionStatus>&) {
-    updateTitle();
-  });
+  lifetime_ +=
+      container_.listen(connectionStatusProvider, [this](const AsyncValue<ConnectionStatus>&) { updateTitle(); });
   rebuild();
 }
 
@@ -140,7 +139,8 @@ void ChatsHomeScreen::updateTitle() {
   if (!topBar_) return;
   const ConnectionStatus status = container_.read(connectionMonitorProvider)->status();
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
-  const TlTopBar::Params params{chatListTitleFor(status, texts), false, status != ConnectionStatus::online, true, false};
+  const TlTopBar::Params params{chatListTitleFor(status, texts), false, status != ConnectionStatus::online, true,
+                                false};
   if (topBar_->params().title == params.title && topBar_->params().busy == params.busy) return;
   auto* next = new TlTopBar(params);
   QLayoutItem* old = content_->layout()->replaceWidget(topBar_, next);

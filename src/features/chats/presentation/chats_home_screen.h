@@ -24,7 +24,8 @@ class ChatsHomeScreen final : public QWidget {
   Q_OBJECT
  public:
   // `navigate` sets the router's location.
-  ChatsHomeScreen(ProviderContainer& container, std::function<void(const QString&)> navigate, QWidget* parent = nullptr);
+  ChatsHomeScreen(ProviderContainer& container, std::function<void(const QString&)> navigate,
+                  QWidget* parent = nullptr);
 
   bool searchMode() const { return searchMode_; }
   // Clears the query and takes the focus off the screen.

@@ -13,9 +13,9 @@ namespace talvio {
 
 const Provider<std::shared_ptr<ApiDeviceRepository>> apiDeviceRepositoryProvider{
     QStringLiteral("apiDeviceRepositoryProvider"), [](Ref& ref) {
-      auto repository = std::make_shared<ApiDeviceRepository>(
-          ref.watch(apiClientProvider), ref.watch(liveSignalProvider), ref.watch(connectionMonitorProvider),
-          ref.watch(socketSignalProvider));
+      auto repository =
+          std::make_shared<ApiDeviceRepository>(ref.watch(apiClientProvider), ref.watch(liveSignalProvider),
+                                                ref.watch(connectionMonitorProvider), ref.watch(socketSignalProvider));
       ref.onDispose([repository] { repository->dispose(); });
       return repository;
     }};
@@ -27,7 +27,8 @@ const Provider<std::shared_ptr<DeviceRepository>> deviceRepositoryProvider{
     }};
 
 const StreamProvider<QList<Device>> myDevicesProvider{
-    QStringLiteral("myDevicesProvider"), [](Ref& ref) { return ref.watch(deviceRepositoryProvider)->watchMyDevices(); },
+    QStringLiteral("myDevicesProvider"),
+    [](Ref& ref) { return ref.watch(deviceRepositoryProvider)->watchMyDevices(); },
     {.autoDispose = true}};
 
 const Provider<std::optional<int>> activeDeviceCountProvider{

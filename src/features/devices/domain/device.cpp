@@ -9,9 +9,12 @@ namespace talvio {
 namespace {
 const char* kindName(DeviceKind kind) {
   switch (kind) {
-    case DeviceKind::phone: return "phone";
-    case DeviceKind::tablet: return "tablet";
-    case DeviceKind::desktop: return "desktop";
+    case DeviceKind::phone:
+      return "phone";
+    case DeviceKind::tablet:
+      return "tablet";
+    case DeviceKind::desktop:
+      return "desktop";
   }
   return "desktop";
 }
@@ -28,7 +31,9 @@ nlohmann::json Device::toJson() const {
           {"status", status == DeviceStatus::active ? "active" : "awaiting_approval"}};
 }
 
-QString Device::toString() const { return QStringLiteral("Device(%1, %2)").arg(id, QString::fromLatin1(kindName(kind))); }
+QString Device::toString() const {
+  return QStringLiteral("Device(%1, %2)").arg(id, QString::fromLatin1(kindName(kind)));
+}
 
 void sortDevices(QList<Device>& devices) {
   std::sort(devices.begin(), devices.end(), [](const Device& a, const Device& b) {

@@ -19,13 +19,13 @@ QString deviceLastActive(const QDateTime& lastActive, const QDateTime& now, cons
   if (days < 1) return texts.deviceActiveAgo(formatTimeAgo(lastActive, texts, now));
   if (days == 1) return texts.deviceLastActiveYesterday(clock);
   const bool sameYear = localThen.date().year() == localNow.date().year();
-  const QString date =
-      formatDatePattern(lastActive, sameYear ? u"d MMM" : u"d MMM y", texts.localeName());
+  const QString date = formatDatePattern(lastActive, sameYear ? u"d MMM" : u"d MMM y", texts.localeName());
   return texts.deviceLastActiveOn(date, clock);
 }
 
 QString deviceDetail(const Device& device, const QDateTime& now, const AppLocalizations& texts) {
-  const QString activity = device.isCurrent ? texts.deviceActiveNow() : deviceLastActive(device.lastActiveAt, now, texts);
+  const QString activity =
+      device.isCurrent ? texts.deviceActiveNow() : deviceLastActive(device.lastActiveAt, now, texts);
   // An unknown system leaves no dangling separator.
   return device.os.isEmpty() ? activity : texts.deviceDetailJoin(device.os, activity);
 }

@@ -42,17 +42,16 @@ QString iconOf(DeviceKind kind) {
   return QStringLiteral("device-desktop");
 }
 
-const ScreenRegistration devicesScreenRegistration{
-    "settingsDevices", [](const ScreenRequest& request) -> QWidget* {
-      AppRouter* router = &request.router;
-      return new DevicesScreen(request.container, [router] {
-        if (router->canPop()) {
-          router->pop();
-        } else {
-          router->go(AppRoutes::settings);
-        }
-      });
-    }};
+const ScreenRegistration devicesScreenRegistration{"settingsDevices", [](const ScreenRequest& request) -> QWidget* {
+                                                     AppRouter* router = &request.router;
+                                                     return new DevicesScreen(request.container, [router] {
+                                                       if (router->canPop()) {
+                                                         router->pop();
+                                                       } else {
+                                                         router->go(AppRoutes::settings);
+                                                       }
+                                                     });
+                                                   }};
 
 }  // namespace
 
@@ -79,8 +78,8 @@ DevicesScreen::DevicesScreen(ProviderContainer& container, std::function<void()>
   loadErrorText_->setObjectName(QStringLiteral("devices.loadError"));
   loadErrorText_->setLiveRegion(true);
   errorLayout->addWidget(loadErrorText_);
-  retryButton_ = new TlButton(texts.devicesRetry(), [this] { spawn(retry()); }, TlButtonVariant::secondary,
-                              TlButtonSize::adaptive);
+  retryButton_ = new TlButton(
+      texts.devicesRetry(), [this] { spawn(retry()); }, TlButtonVariant::secondary, TlButtonSize::adaptive);
   retryButton_->setKey(QStringLiteral("devices.retry"));
   errorLayout->addWidget(retryButton_, 0, Qt::AlignLeft);
   areaLayout_->addWidget(loadError_);
@@ -101,8 +100,9 @@ DevicesScreen::DevicesScreen(ProviderContainer& container, std::function<void()>
   auto* footerLayout = new QVBoxLayout(footerContent_);
   footerLayout->setContentsMargins(0, 0, 0, 0);
   footerLayout->setSpacing(8);
-  signOutAll_ = new TlButton(texts.devicesSignOutAll(), [this] { spawn(signOutAllOthers()); },
-                             TlButtonVariant::secondary, TlButtonSize::large);
+  signOutAll_ = new TlButton(
+      texts.devicesSignOutAll(), [this] { spawn(signOutAllOthers()); }, TlButtonVariant::secondary,
+      TlButtonSize::large);
   signOutAll_->setKey(QStringLiteral("devices.signOutAll"));
   hint_ = new TlText(texts.devicesSignOutHint(), TalvioTypography::small(), ColorRole::inkMuted);
   footerError_ = new TlText(QString(), TalvioTypography::small(), ColorRole::danger);
@@ -182,8 +182,7 @@ void DevicesScreen::renderRows(const QList<Device>& devices) {
   int index = 0;
   for (const Device& device : devices) {
     const QString detail = deviceDetail(device, now, texts);
-    const std::optional<QString> error =
-        state_.errorDevice == device.id ? state_.errorText : std::optional<QString>();
+    const std::optional<QString> error = state_.errorDevice == device.id ? state_.errorText : std::optional<QString>();
     auto found = rows_.find(device.id);
     Row row;
     if (found != rows_.end() && found->second.widget && found->second.device == device &&

@@ -5,7 +5,6 @@
 #include "features/devices/domain/device.h"
 #include "features/devices/presentation/device_texts.h"
 
-
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>

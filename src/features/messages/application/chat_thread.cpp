@@ -82,8 +82,7 @@ ChatThreadState ChatThread::build(Ref& ref) {
   subscription_ = repository->watchMessages(chatId_).listen(
       [this](const QList<Message>& list) { accept(list); },
       [this](std::exception_ptr error) {
-        developerLog(kLogName, LogLevel::warning,
-                     QStringLiteral("messages stream failed: ") + errorTypeName(error));
+        developerLog(kLogName, LogLevel::warning, QStringLiteral("messages stream failed: ") + errorTypeName(error));
         const ChatThreadState current = building_ ? builtState_.value_or(ChatThreadState()) : state();
         ChatThreadState next(current.sharedMessages(), true, false, current.reachedStart(), AppFailure::unknown());
         if (building_) {

@@ -28,8 +28,8 @@ class MessageRepository;
 class ChatThreadState {
  public:
   ChatThreadState();
-  ChatThreadState(std::shared_ptr<const QList<Message>> messages, bool loaded, bool isLoadingEarlier,
-                  bool reachedStart, std::optional<AppFailure> failure);
+  ChatThreadState(std::shared_ptr<const QList<Message>> messages, bool loaded, bool isLoadingEarlier, bool reachedStart,
+                  std::optional<AppFailure> failure);
 
   const QList<Message>& messages() const { return *messages_; }
   const std::shared_ptr<const QList<Message>>& sharedMessages() const { return messages_; }

@@ -24,8 +24,8 @@ QList<MentionRange> findMentions(QStringView text, const MentionNames& names, bo
     if (trimmed.isEmpty()) continue;
     QStringList needles{QLatin1Char('@') + trimmed};
     if (firstNames) {
-      const qsizetype space = std::find_if(trimmed.begin(), trimmed.end(), [](QChar c) { return c.isSpace(); }) -
-                              trimmed.begin();
+      const qsizetype space =
+          std::find_if(trimmed.begin(), trimmed.end(), [](QChar c) { return c.isSpace(); }) - trimmed.begin();
       if (space < trimmed.size()) needles.append(QLatin1Char('@') + trimmed.left(space));
     }
     for (const QString& needle : needles) {

@@ -21,9 +21,7 @@ QString withCaption(const QString& label, const std::optional<QString>& caption)
   return label + u" · "_s + *caption;
 }
 
-QString nameOf(const PersonRef& person, const AppLocalizations& texts) {
-  return displayPersonName(person.name, texts);
-}
+QString nameOf(const PersonRef& person, const AppLocalizations& texts) { return displayPersonName(person.name, texts); }
 
 QString namesOf(const QList<PersonRef>& people, const AppLocalizations& texts) {
   QStringList names;

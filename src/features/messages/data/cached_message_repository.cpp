@@ -106,7 +106,7 @@ std::shared_ptr<RemoteMirrorBase> CachedMessageRepository::pinMirrorOf(const QSt
 // ---- threads ------------------------------------------------------------------------------
 
 QList<Message> CachedMessageRepository::newestRun(const QList<Message>& newestFirst, const ThreadWatermarks& watermarks,
-                                                 const QString& chatId) {
+                                                  const QString& chatId) {
   QList<Message> run;
   std::optional<qint64> newer;
   for (const Message& message : newestFirst) {
@@ -125,14 +125,15 @@ Stream<QList<Message>> CachedMessageRepository::watchMessages(QString chatId) {
   auto cache = in_.cache;
   auto watermarks = in_.watermarks;
   std::function<QCoro::Task<Stream<QList<Message>>>()> local = [cache, window, watermarks,
-                                                                  chatId]() -> QCoro::Task<Stream<QList<Message>>> {
+                                                                chatId]() -> QCoro::Task<Stream<QList<Message>>> {
     auto db = co_await cache->database();
     co_return TalvioStreams::switchLatest(
         window->watch(), [db, chatId, watermarks](const std::optional<QDateTime>& since) -> Stream<QList<Message>> {
           Stream<QList<Message>> rows = db->messagesDao().watchMessagesForChat(chatId, since);
           // Pages asked for are shown whole; the first screen stops at a hole.
           if (since) return rows;
-          return rows.map([watermarks, chatId](const QList<Message>& list) { return newestRun(list, *watermarks, chatId); });
+          return rows.map(
+              [watermarks, chatId](const QList<Message>& list) { return newestRun(list, *watermarks, chatId); });
         });
   };
   return mirroredCache<QList<Message>>(
@@ -156,7 +157,8 @@ QCoro::Task<Result<QList<Message>>> CachedMessageRepository::loadEarlier(QString
   if (anchor && anchor->chatId != chatId) anchor.reset();
   QList<Message> cached;
   if (anchor) {
-    auto reading = db->messagesDao().messagesForChat(chatId, MessagesBefore{anchor->sentAt, anchor->clientId}, pageSize);
+    auto reading =
+        db->messagesDao().messagesForChat(chatId, MessagesBefore{anchor->sentAt, anchor->clientId}, pageSize);
     cached = co_await std::move(reading);
   }
   // A full cached page is served only where thread reads saw every message;
@@ -193,7 +195,9 @@ bool CachedMessageRepository::isSendable(const MessageContent& content) {
   return true;
 }
 
-Stream<Message> CachedMessageRepository::send(OutgoingMessage message) { return follow(writePending(std::move(message))); }
+Stream<Message> CachedMessageRepository::send(OutgoingMessage message) {
+  return follow(writePending(std::move(message)));
+}
 
 Stream<Message> CachedMessageRepository::retry(QString clientId) { return follow(requeue(std::move(clientId))); }
 
@@ -333,22 +337,24 @@ Stream<Message> CachedMessageRepository::follow(QCoro::Task<PendingRow> rowTask)
         end(s);
         co_return;
       }
-      s->watch = db->messagesDao().watchByClientId(first->clientId).listen(
-          [weak, end](const std::optional<Message>& value) {
-            auto s = weak.lock();
-            if (!s || s->ended) return;
-            if (!value) {
-              end(s);
-              return;
-            }
-            if (s->last == value) return;
-            s->last = value;
-            s->out.onData(*value);
-            if (isTerminal(value->status)) end(s);
-          },
-          [weak](std::exception_ptr error) {
-            if (auto s = weak.lock(); s && !s->ended) s->out.onError(error);
-          });
+      s->watch = db->messagesDao()
+                     .watchByClientId(first->clientId)
+                     .listen(
+                         [weak, end](const std::optional<Message>& value) {
+                           auto s = weak.lock();
+                           if (!s || s->ended) return;
+                           if (!value) {
+                             end(s);
+                             return;
+                           }
+                           if (s->last == value) return;
+                           s->last = value;
+                           s->out.onData(*value);
+                           if (isTerminal(value->status)) end(s);
+                         },
+                         [weak](std::exception_ptr error) {
+                           if (auto s = weak.lock(); s && !s->ended) s->out.onError(error);
+                         });
     };
     spawn(run(row, cache, state, end));
     return Subscription([state] {
@@ -564,7 +570,8 @@ QCoro::Task<Result<MessageSearchPage>> CachedMessageRepository::searchOr(
     const Err* err = result.err();
     if (!err) co_return result;
     const auto* validation = err->failure.as<AppFailureValidation>();
-    const bool fallBack = err->failure.is<AppFailureNetwork>() || (validation && validation->field == QStringLiteral("query"));
+    const bool fallBack =
+        err->failure.is<AppFailureNetwork>() || (validation && validation->field == QStringLiteral("query"));
     if (!fallBack) co_return result;
   }
   auto searching = searchCached(query, chatId, section);
@@ -573,8 +580,8 @@ QCoro::Task<Result<MessageSearchPage>> CachedMessageRepository::searchOr(
   co_return Ok{page};
 }
 
-QCoro::Task<QList<MessageSearchHit>> CachedMessageRepository::searchCached(QString query, std::optional<QString> chatId,
-                                                                           std::optional<MessageSearchSection> section) {
+QCoro::Task<QList<MessageSearchHit>> CachedMessageRepository::searchCached(
+    QString query, std::optional<QString> chatId, std::optional<MessageSearchSection> section) {
   QList<MessageSearchHit> hits;
   if (searchTerms(query).isEmpty()) co_return hits;
   auto self = shared_from_this();

@@ -99,9 +99,9 @@ class CachedMessageRepository final : public MessageRepository,
   QCoro::Task<PendingRow> requeue(QString clientId);
   Stream<Message> follow(QCoro::Task<PendingRow> row);
   QCoro::Task<std::optional<QuotedMessage>> quote(OutgoingMessage outgoing);
-  QCoro::Task<Result<void>> changeReaction(QString messageId,
-                                           std::function<QList<MessageReaction>(const QList<MessageReaction>&)> transform,
-                                           std::function<QCoro::Task<Result<void>>()> call);
+  QCoro::Task<Result<void>> changeReaction(
+      QString messageId, std::function<QList<MessageReaction>(const QList<MessageReaction>&)> transform,
+      std::function<QCoro::Task<Result<void>>()> call);
   QCoro::Task<Result<MessageSearchPage>> searchOr(std::optional<QString> cursor, QString query,
                                                   std::function<QCoro::Task<Result<MessageSearchPage>>()> remoteCall,
                                                   std::optional<QString> chatId,

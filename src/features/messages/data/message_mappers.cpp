@@ -70,7 +70,8 @@ Attachment placeholderAttachment(const QString& fileName, const QString& mimeTyp
 
 std::optional<GroupRole> roleOfKind(const QString& kind, const Json& event, bool* isRoleChange) {
   *isRoleChange = true;
-  if (isOneOf(kind, {"ADMINPROMOTED", "MEMBERPROMOTED", "PROMOTED", "ADMINADDED", "MADEADMIN"})) return GroupRole::admin;
+  if (isOneOf(kind, {"ADMINPROMOTED", "MEMBERPROMOTED", "PROMOTED", "ADMINADDED", "MADEADMIN"}))
+    return GroupRole::admin;
   if (isOneOf(kind, {"ADMINDEMOTED", "MEMBERDEMOTED", "DEMOTED", "ADMINREMOVED"})) return GroupRole::member;
   if (isOneOf(kind, {"OWNERCHANGED", "OWNERTRANSFERRED", "OWNERSHIPTRANSFERRED", "NEWOWNER"})) return GroupRole::owner;
   if (isOneOf(kind, {"ROLECHANGED", "MEMBERROLECHANGED"})) {
@@ -140,7 +141,8 @@ std::optional<MessageContent> contentFromDto(const MessageResponseDto& dto, cons
   const auto words = unlessBlank(dto.text);
   QList<Attachment> visual;
   for (const auto& media : dto.media) {
-    if (media.kind == MediaKindDto::image || media.kind == MediaKindDto::video) visual.append(attachmentFromMedia(media));
+    if (media.kind == MediaKindDto::image || media.kind == MediaKindDto::video)
+      visual.append(attachmentFromMedia(media));
   }
   switch (dto.type) {
     case MessageTypeDto::text:

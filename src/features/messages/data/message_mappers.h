@@ -73,7 +73,6 @@ QList<MessageReactor> reactorsFromDto(const ReactionListResponseDto& dto);
 // An image or video of a chat's shared media as a message; none for other kinds.
 std::optional<Message> sharedMediaMessageFromDto(const SharedMediaItemDto& item, const QString& chatId);
 
-
 // Display names of the people a text may mention, by user id.
 using MentionDisplayNames = QHash<QString, QString>;
 

@@ -44,8 +44,7 @@ struct OutboxSender::Attempt {
   std::unique_ptr<TimerHandle> timer;
 };
 
-OutboxSender::OutboxSender(Inputs inputs)
-    : in_(std::move(inputs)), clock_(in_.clock ? *in_.clock : Clock::current()) {}
+OutboxSender::OutboxSender(Inputs inputs) : in_(std::move(inputs)), clock_(in_.clock ? *in_.clock : Clock::current()) {}
 
 OutboxSender::~OutboxSender() {
   disposed_ = true;

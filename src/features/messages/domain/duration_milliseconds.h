@@ -13,8 +13,6 @@ inline qint64 toJson(std::chrono::microseconds duration) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
 }
 
-inline std::chrono::microseconds fromJson(qint64 milliseconds) {
-  return std::chrono::milliseconds(milliseconds);
-}
+inline std::chrono::microseconds fromJson(qint64 milliseconds) { return std::chrono::milliseconds(milliseconds); }
 
 }  // namespace talvio::DurationMillisecondsConverter

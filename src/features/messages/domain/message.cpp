@@ -51,9 +51,7 @@ QuotedMessage QuotedMessage::fromJson(const Json& json) {
   return QuotedMessage{std::move(messageId), std::move(sender), read.nested("content", MessageContent::fromJson)};
 }
 
-Json MessageReaction::toJson() const {
-  return Json{{"emoji", emoji.toStdString()}, {"count", count}, {"mine", mine}};
-}
+Json MessageReaction::toJson() const { return Json{{"emoji", emoji.toStdString()}, {"count", count}, {"mine", mine}}; }
 
 Message Message::withStatus(MessageStatus value) const {
   return with(*this, [&](Message& m) { m.status = value; });
@@ -79,17 +77,14 @@ Message Message::withReactions(QList<MessageReaction> value) const {
 
 QString Message::toString() const {
   return QStringLiteral("Message(clientId: %1, chatId: %2, id: %3, seq: %4, status: %5, content: %6)")
-      .arg(clientId, chatId, id.value_or(QStringLiteral("null")),
-           seq ? QString::number(*seq) : QStringLiteral("null"), talvio::toString(status), content.toString());
+      .arg(clientId, chatId, id.value_or(QStringLiteral("null")), seq ? QString::number(*seq) : QStringLiteral("null"),
+           talvio::toString(status), content.toString());
 }
 
 Json Message::toJson() const {
-  Json json{{"clientId", clientId.toStdString()},
-            {"chatId", chatId.toStdString()},
-            {"senderId", senderId.toStdString()},
-            {"sentAt", formatIsoInstant(sentAt).toStdString()},
-            {"status", nameOf(status).toStdString()},
-            {"content", content.toJson()}};
+  Json json{{"clientId", clientId.toStdString()},     {"chatId", chatId.toStdString()},
+            {"senderId", senderId.toStdString()},     {"sentAt", formatIsoInstant(sentAt).toStdString()},
+            {"status", nameOf(status).toStdString()}, {"content", content.toJson()}};
   if (id) json["id"] = id->toStdString();
   if (seq) json["seq"] = *seq;
   if (editedAt) json["editedAt"] = formatIsoInstant(*editedAt).toStdString();
@@ -149,8 +144,7 @@ QList<MessageReaction> fromJson(const Json& json) {
     // The legacy form: each emoji mapped to the list of those who reacted.
     for (const auto& [emoji, reactors] : json.items()) {
       if (!reactors.is_array() || reactors.empty()) continue;
-      reactions.append(
-          MessageReaction{QString::fromStdString(emoji), static_cast<qint64>(reactors.size()), false});
+      reactions.append(MessageReaction{QString::fromStdString(emoji), static_cast<qint64>(reactors.size()), false});
     }
   }
   return reactions;

@@ -11,10 +11,10 @@ namespace talvio {
 
 namespace {
 
-constexpr std::array<const char*, 10> kTags{"text",    "image",    "video",    "album",    "file",
-                                            "voice",   "sticker",  "location", "call_log", "system"};
-constexpr std::array<const char*, 10> kVariantNames{"text",    "image",    "video",    "album",   "file",
-                                                    "voice",   "sticker",  "location", "callLog", "system"};
+constexpr std::array<const char*, 10> kTags{"text",  "image",   "video",    "album",    "file",
+                                            "voice", "sticker", "location", "call_log", "system"};
+constexpr std::array<const char*, 10> kVariantNames{"text",  "image",   "video",    "album",   "file",
+                                                    "voice", "sticker", "location", "callLog", "system"};
 
 bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
 

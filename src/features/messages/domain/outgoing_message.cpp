@@ -30,8 +30,11 @@ OutgoingMessage OutgoingMessage::fromJson(const Json& json) {
   const StrictJson read(json, "OutgoingMessage");
   auto chatId = read.string("chatId");
   auto clientId = read.string("clientId");
-  OutgoingMessage message{std::move(chatId), std::move(clientId), read.nested("content", MessageContent::fromJson),
-                          read.optionalString("replyToId"), {}};
+  OutgoingMessage message{std::move(chatId),
+                          std::move(clientId),
+                          read.nested("content", MessageContent::fromJson),
+                          read.optionalString("replyToId"),
+                          {}};
   if (const Json* ids = read.optionalArray("mentions")) {
     for (const auto& id : *ids) {
       if (!id.is_string()) read.fail("mentions", QStringLiteral("expected strings"));

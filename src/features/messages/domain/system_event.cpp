@@ -9,12 +9,12 @@ namespace talvio {
 
 namespace {
 
-constexpr std::array<const char*, 9> kTags{"group_created",       "members_added", "member_removed",
-                                           "member_left",         "group_renamed", "group_photo_changed",
-                                           "role_changed",        "message_pinned", "other"};
-constexpr std::array<const char*, 9> kVariantNames{"groupCreated",      "membersAdded", "memberRemoved",
-                                                   "memberLeft",        "groupRenamed", "groupPhotoChanged",
-                                                   "roleChanged",       "messagePinned", "other"};
+constexpr std::array<const char*, 9> kTags{"group_created", "members_added",  "member_removed",
+                                           "member_left",   "group_renamed",  "group_photo_changed",
+                                           "role_changed",  "message_pinned", "other"};
+constexpr std::array<const char*, 9> kVariantNames{"groupCreated", "membersAdded",  "memberRemoved",
+                                                   "memberLeft",   "groupRenamed",  "groupPhotoChanged",
+                                                   "roleChanged",  "messagePinned", "other"};
 
 PersonRef person(const StrictJson& read, const char* key) { return read.nested(key, PersonRef::fromJson); }
 

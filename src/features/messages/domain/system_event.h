@@ -69,9 +69,9 @@ struct OtherSystemEvent {
 // The group event that a system line reports.
 class SystemEvent {
  public:
-  using Variant = std::variant<GroupCreatedEvent, MembersAddedEvent, MemberRemovedEvent, MemberLeftEvent,
-                               GroupRenamedEvent, GroupPhotoChangedEvent, RoleChangedEvent, MessagePinnedEvent,
-                               OtherSystemEvent>;
+  using Variant =
+      std::variant<GroupCreatedEvent, MembersAddedEvent, MemberRemovedEvent, MemberLeftEvent, GroupRenamedEvent,
+                   GroupPhotoChangedEvent, RoleChangedEvent, MessagePinnedEvent, OtherSystemEvent>;
 
   template <class V, class = std::enable_if_t<std::is_constructible_v<Variant, V>>>
   SystemEvent(V event) : variant_(std::move(event)) {}

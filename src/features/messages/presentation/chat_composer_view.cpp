@@ -280,7 +280,8 @@ void ChatComposerView::send() {
       const Err* err = result.err();
       if (!err || !messenger || err->failure.is<AppFailureSessionRevoked>()) return;
       messenger->hideCurrentSnackBar();
-      messenger->showSnackBar(SnackBar{err->failure.is<AppFailureNetwork>() ? offline : failed, std::chrono::milliseconds(4000), QString()});
+      messenger->showSnackBar(SnackBar{err->failure.is<AppFailureNetwork>() ? offline : failed,
+                                       std::chrono::milliseconds(4000), QString()});
     });
     return;
   }
@@ -308,9 +309,9 @@ void ChatComposerView::onModeChanged(const ComposerMode& mode) {
     if (!stashedDraft_) stashedDraft_ = document_->toPlainText();
     stopTyping();
     setFieldText(editableTextOf(edit->message.content).value_or(QString()));
-    auto* banner = new TlComposerBanner(QStringLiteral("pencil"), words.editMessage(),
-                                        messagePreviewText(edit->message.content, texts), words.cancelEditing(),
-                                        [modes] { modes()->clear(); }, QStringLiteral("chat.composer.cancelEdit"));
+    auto* banner = new TlComposerBanner(
+        QStringLiteral("pencil"), words.editMessage(), messagePreviewText(edit->message.content, texts),
+        words.cancelEditing(), [modes] { modes()->clear(); }, QStringLiteral("chat.composer.cancelEdit"));
     banner->setObjectName(QStringLiteral("chat.composer.editBanner"));
     composer_->setBanner(banner);
   } else {
@@ -330,9 +331,9 @@ void ChatComposerView::onModeChanged(const ComposerMode& mode) {
         const Person* known = person.valueOrNull() && *person.valueOrNull() ? &**person.valueOrNull() : nullptr;
         name = displayPersonName(senderNameIn(chat_ ? &*chat_ : nullptr, message.senderId, known), texts);
       }
-      auto* banner = new TlComposerBanner(QStringLiteral("reply"), texts.composerReplyTo(name),
-                                          messagePreviewText(message.content, texts), words.cancelReply(),
-                                          [modes] { modes()->clear(); }, QStringLiteral("chat.composer.cancelReply"));
+      auto* banner = new TlComposerBanner(
+          QStringLiteral("reply"), texts.composerReplyTo(name), messagePreviewText(message.content, texts),
+          words.cancelReply(), [modes] { modes()->clear(); }, QStringLiteral("chat.composer.cancelReply"));
       banner->setObjectName(QStringLiteral("chat.composer.replyBanner"));
       composer_->setBanner(banner);
     } else {

@@ -162,7 +162,8 @@ void ChatHeader::rebuild() {
     title_->setObjectName(QStringLiteral("chat.header.title"));
     title_->setMaxLines(1);
     title_->setHeading(true);
-    subtitle_ = new TlText(deleted ? words.deletedSubtitle() : QString(), TalvioTypography::small(), ColorRole::inkMuted);
+    subtitle_ =
+        new TlText(deleted ? words.deletedSubtitle() : QString(), TalvioTypography::small(), ColorRole::inkMuted);
     subtitle_->setObjectName(QStringLiteral("chat.header.subtitle"));
     subtitle_->setMaxLines(1);
     column->addWidget(title_);
@@ -222,9 +223,9 @@ void ChatHeader::updateSubtitle() {
     text = words.online();
     role = ColorRole::success;
   } else if (!group) {
-    text = formatLastSeen(presence_ ? presence_->lastSeenAt : std::nullopt, texts, Clock::current().now(),
-                          !QLocale::system().timeFormat(QLocale::ShortFormat).contains(QLatin1String("AP"),
-                                                                                        Qt::CaseInsensitive));
+    text = formatLastSeen(
+        presence_ ? presence_->lastSeenAt : std::nullopt, texts, Clock::current().now(),
+        !QLocale::system().timeFormat(QLocale::ShortFormat).contains(QLatin1String("AP"), Qt::CaseInsensitive));
   } else {
     text = texts.chatHeaderMembers(int(chat_->kind.as<GroupChatKind>()->memberCount));
   }

@@ -84,7 +84,8 @@ QWidget* textBody(const MessageRowInputs& in, const QString& text, bool outgoing
     };
     marks.push_back(link);
   }
-  std::sort(marks.begin(), marks.end(), [](const TlTextMention& a, const TlTextMention& b) { return a.start < b.start; });
+  std::sort(marks.begin(), marks.end(),
+            [](const TlTextMention& a, const TlTextMention& b) { return a.start < b.start; });
   // Server text is drawn as plain text: the bubble text never reads markup.
   return new TlBubbleText(text, std::move(marks), outgoing);
 }
@@ -109,14 +110,16 @@ QWidget* bodyOf(const MessageRowInputs& in, const AppLocalizations& texts, bool 
     return column;
   };
   if (const auto* c = content.as<ImageContent>()) {
-    return withCaption(attachmentBody(QStringLiteral("image"), messagePreviewText(ImageContent{c->attachment, {}}, texts),
-                                      formatFileSize(c->attachment.sizeBytes)),
-                       c->caption);
+    return withCaption(
+        attachmentBody(QStringLiteral("image"), messagePreviewText(ImageContent{c->attachment, {}}, texts),
+                       formatFileSize(c->attachment.sizeBytes)),
+        c->caption);
   }
   if (const auto* c = content.as<VideoContent>()) {
-    return withCaption(attachmentBody(QStringLiteral("video"), messagePreviewText(VideoContent{c->attachment, {}}, texts),
-                                      formatFileSize(c->attachment.sizeBytes)),
-                       c->caption);
+    return withCaption(
+        attachmentBody(QStringLiteral("video"), messagePreviewText(VideoContent{c->attachment, {}}, texts),
+                       formatFileSize(c->attachment.sizeBytes)),
+        c->caption);
   }
   if (const auto* c = content.as<AlbumContent>()) {
     return withCaption(attachmentBody(QStringLiteral("images"), albumKindText(*c, texts), std::nullopt), c->caption);
@@ -207,8 +210,8 @@ QWidget* notSentLine(const MessageRowInputs& in, const AppLocalizations& texts) 
       return false;
     }
   };
-  for (auto [widget, action] : {std::pair{static_cast<QWidget*>(retry), in.onRetry},
-                                std::pair{static_cast<QWidget*>(discard), in.onDiscard}}) {
+  for (auto [widget, action] :
+       {std::pair{static_cast<QWidget*>(retry), in.onRetry}, std::pair{static_cast<QWidget*>(discard), in.onDiscard}}) {
     auto* tap = new Tap;
     tap->setParent(widget);
     tap->fire = action;

@@ -33,8 +33,7 @@ const QString kItem = QStringLiteral("item.");
 
 QString MessageThreadView::keyOf(const Message& message) { return kItem + message.clientId; }
 
-MessageThreadView::MessageThreadView(ProviderContainer& container, QString chatId, Callbacks callbacks,
-                                     QWidget* parent)
+MessageThreadView::MessageThreadView(ProviderContainer& container, QString chatId, Callbacks callbacks, QWidget* parent)
     : QWidget(parent), container_(container), chatId_(std::move(chatId)), callbacks_(std::move(callbacks)) {
   setObjectName(QStringLiteral("chat.threadView.") + chatId_);
   stack_ = new QStackedLayout(this);
@@ -120,10 +119,9 @@ void MessageThreadView::render(const ChatThreadState& state) {
       params.icon = QStringLiteral("alert-triangle");
       params.title = words.messagesErrorTitle();
       params.body = words.openErrorBody();
-      params.actions.push_back(TlStateAction{
-          words.tryAgain(),
-          [this] { container_.read(chatThreadProvider(chatId_).notifier())->reload(); },
-          TlButtonVariant::primary, QStringLiteral("chat.retry")});
+      params.actions.push_back(
+          TlStateAction{words.tryAgain(), [this] { container_.read(chatThreadProvider(chatId_).notifier())->reload(); },
+                        TlButtonVariant::primary, QStringLiteral("chat.retry")});
       auto* error = new TlFullScreenState(params);
       error->setObjectName(QStringLiteral("chat.error"));
       showState(error);
@@ -176,8 +174,8 @@ void MessageThreadView::refreshAll() {
   QStringList changed;
   QHash<QString, std::size_t> next;
   next.reserve(indexOf_.size());
-  const std::size_t shared = hashCombine(qHash(me_.value_or(QString())),
-                                         std::size_t(chat_ ? 1 + int(chat_->kind.is<GroupChatKind>()) : 0));
+  const std::size_t shared =
+      hashCombine(qHash(me_.value_or(QString())), std::size_t(chat_ ? 1 + int(chat_->kind.is<GroupChatKind>()) : 0));
   const QList<Message>& messages = state_.messages();
   for (auto it = indexOf_.cbegin(); it != indexOf_.cend(); ++it) {
     const int i = it.value();
@@ -185,8 +183,8 @@ void MessageThreadView::refreshAll() {
     std::size_t signature = hashCombine(shared, message.hash());
     signature = hashCombine(signature, i + 1 < messages.size() ? messages[i + 1].hash() : 0);
     signature = hashCombine(signature, qHash(names_.value(message.senderId)));
-    signature = hashCombine(signature, std::size_t(highlighted_ == message.clientId) * 2 +
-                                           std::size_t(unreadAnchor_ == message.clientId));
+    signature = hashCombine(
+        signature, std::size_t(highlighted_ == message.clientId) * 2 + std::size_t(unreadAnchor_ == message.clientId));
     for (const QString& id : message.mentions) signature = hashCombine(signature, qHash(names_.value(id)));
     next.insert(it.key(), signature);
     const auto previous = signatures_.constFind(it.key());

@@ -72,7 +72,8 @@ const Provider<std::shared_ptr<PushTransport>> pushTransportProvider{
     u"pushTransportProvider"_s, [](Ref& ref) -> std::shared_ptr<PushTransport> {
       if (ref.watch(appConfigProvider).backend != Backend::api) fakeBackendNotCompiled();
       auto session = std::make_shared<ValueStream<bool>>(false);
-      ref.listen(appGateProvider.select(hasSessionOf), [session](const bool& has) { session->set(has); }, true);
+      ref.listen(
+          appGateProvider.select(hasSessionOf), [session](const bool& has) { session->set(has); }, true);
       PollingPushTransport::Inputs inputs;
       inputs.monitor = ref.watch(connectionMonitorProvider);
       inputs.foreground = ref.watch(visibleSignalProvider);
@@ -249,7 +250,8 @@ std::optional<NotificationMute> DesktopNotificationMute::build(Ref& ref) {
     });
   } else {
     QTimer::singleShot(0, [this, generation, held = ref] {
-      if (held.mounted() && generation == generation_) held.read(notificationPauseProvider.notifier())->set(std::nullopt);
+      if (held.mounted() && generation == generation_)
+        held.read(notificationPauseProvider.notifier())->set(std::nullopt);
     });
   }
   return std::nullopt;
@@ -296,8 +298,7 @@ QCoro::Task<> DesktopNotificationMute::unmute() {
   co_await std::move(writing);
 }
 
-const NotifierProvider<DesktopNotificationMute> desktopNotificationMuteProvider{
-    u"desktopNotificationMuteProvider"_s};
+const NotifierProvider<DesktopNotificationMute> desktopNotificationMuteProvider{u"desktopNotificationMuteProvider"_s};
 
 // ---- taps
 
@@ -317,8 +318,7 @@ QCoro::Task<> NotificationTapHandler::handle(NotificationResponse response) {
 }
 
 const Provider<std::shared_ptr<NotificationTapHandler>> notificationTapHandlerProvider{
-    u"notificationTapHandlerProvider"_s,
-    [](Ref& ref) { return std::make_shared<NotificationTapHandler>(ref); }};
+    u"notificationTapHandlerProvider"_s, [](Ref& ref) { return std::make_shared<NotificationTapHandler>(ref); }};
 
 // ---- push registration
 
@@ -357,8 +357,8 @@ const Provider<std::shared_ptr<PushRegistrar>> pushRegistrarProvider{
     [](Ref& ref) {
       auto registrar =
           std::make_shared<PushRegistrar>(ref.watch(pushTransportProvider), ref.watch(pushRepositoryProvider));
-      ref.listen(appGateProvider.select(hasSessionOf), [registrar](const bool& has) { registrar->setSession(has); },
-                 true);
+      ref.listen(
+          appGateProvider.select(hasSessionOf), [registrar](const bool& has) { registrar->setSession(has); }, true);
       return registrar;
     },
     ProviderOptions{.autoDispose = true}};

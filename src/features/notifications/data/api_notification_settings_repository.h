@@ -15,9 +15,8 @@ class SecureStore;
 
 // The device's notification settings: kept in the secure store, refreshed
 // from the backend after sign-in, and only what the user changed is sent.
-class ApiNotificationSettingsRepository final
-    : public NotificationSettingsRepository,
-      public std::enable_shared_from_this<ApiNotificationSettingsRepository> {
+class ApiNotificationSettingsRepository final : public NotificationSettingsRepository,
+                                                public std::enable_shared_from_this<ApiNotificationSettingsRepository> {
  public:
   static inline const QString storeKey = QStringLiteral("talvio.notification_settings.v1");
   static inline const QString path = QStringLiteral("/api/v1/mobile/devices/current/notification-settings");

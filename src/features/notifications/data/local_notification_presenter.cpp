@@ -84,10 +84,10 @@ QCoro::Task<> LocalNotificationPresenter::initialize(NotificationTexts texts) {
     developerLog(logName, LogLevel::warning, u"could not initialise: no session bus"_s);
     co_return;
   }
-  const bool invoked = bus_.connect(service, path, interfaceName, u"ActionInvoked"_s, this,
-                                    SLOT(actionInvoked(uint, QString)));
-  const bool closed = bus_.connect(service, path, interfaceName, u"NotificationClosed"_s, this,
-                                   SLOT(notificationClosed(uint, uint)));
+  const bool invoked =
+      bus_.connect(service, path, interfaceName, u"ActionInvoked"_s, this, SLOT(actionInvoked(uint, QString)));
+  const bool closed =
+      bus_.connect(service, path, interfaceName, u"NotificationClosed"_s, this, SLOT(notificationClosed(uint, uint)));
   if (!invoked || !closed) {
     developerLog(logName, LogLevel::warning, u"could not initialise: "_s + bus_.lastError().name());
     co_return;

@@ -33,8 +33,8 @@ QString titleFor(const std::optional<QString>& title, bool sender, bool isGroup)
 
 QString toString(const PushDecision& decision) {
   if (const auto* shown = std::get_if<PushShown>(&decision)) {
-    return u"PushShown(sender: "_s + flag(shown->sender) + u", preview: "_s + flag(shown->preview) +
-           u", sound: "_s + flag(shown->sound) + u", mention: "_s + flag(shown->mention) + u")"_s;
+    return u"PushShown(sender: "_s + flag(shown->sender) + u", preview: "_s + flag(shown->preview) + u", sound: "_s +
+           flag(shown->sound) + u", mention: "_s + flag(shown->mention) + u")"_s;
   }
   static const char* names[] = {"noSession", "notificationsOff", "paused", "chatOnScreen", "muted"};
   return u"PushSkipped(PushSkipReason."_s +
@@ -48,8 +48,8 @@ PushDecision decidePush(const PushMoment& moment, const PushNewMessage& push, co
   if (moment.chatOnScreen) return PushSkipped{PushSkipReason::chatOnScreen};
   if (moment.muted && !push.mentionsMe) return PushSkipped{PushSkipReason::muted};
   return PushShown{settings.showSender,
-                   settings.showPreview && !settings.orgHidesPreviews && !moment.previewsHiddenByPolicy,
-                   settings.sound, push.mentionsMe};
+                   settings.showPreview && !settings.orgHidesPreviews && !moment.previewsHiddenByPolicy, settings.sound,
+                   push.mentionsMe};
 }
 
 PushDecision decideReaction(const PushMoment& moment, const PushReaction& push, const NotificationSettings& settings) {
@@ -70,8 +70,8 @@ bool isChatPath(const QString& path, const QString& chatId) {
 }
 
 QString ChatNotification::toString() const {
-  return u"ChatNotification("_s + chatId + u", count: "_s + QString::number(count) + u", mention: "_s +
-         flag(mention) + u", previewShown: "_s + flag(previewShown) + u")"_s;
+  return u"ChatNotification("_s + chatId + u", count: "_s + QString::number(count) + u", mention: "_s + flag(mention) +
+         u", previewShown: "_s + flag(previewShown) + u")"_s;
 }
 
 std::pair<int, QStringList> ChatNotificationStack::add(const QString& chatId, const QString& line) {

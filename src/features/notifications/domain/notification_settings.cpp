@@ -14,14 +14,16 @@ QString flag(const std::optional<bool>& value) { return value ? flag(*value) : u
 
 bool requiredBool(const Json& json, const char* key) {
   const auto it = json.find(key);
-  if (it == json.end() || !it->is_boolean()) throw JsonFieldError(u"NotificationSettings"_s, QString::fromLatin1(key), u"expected a boolean"_s);
+  if (it == json.end() || !it->is_boolean())
+    throw JsonFieldError(u"NotificationSettings"_s, QString::fromLatin1(key), u"expected a boolean"_s);
   return it->get<bool>();
 }
 
 std::optional<bool> optionalBool(const Json& json, const char* key) {
   const auto it = json.find(key);
   if (it == json.end() || it->is_null()) return std::nullopt;
-  if (!it->is_boolean()) throw JsonFieldError(u"NotificationSettings"_s, QString::fromLatin1(key), u"expected a boolean"_s);
+  if (!it->is_boolean())
+    throw JsonFieldError(u"NotificationSettings"_s, QString::fromLatin1(key), u"expected a boolean"_s);
   return it->get<bool>();
 }
 

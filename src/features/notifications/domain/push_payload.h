@@ -107,5 +107,4 @@ class Recent {
 // Microseconds since the Unix epoch.
 qint64 microsOf(const QDateTime& time);
 
-
 }  // namespace talvio

@@ -29,12 +29,12 @@ namespace L = NotificationL10n;
 namespace {
 
 const ScreenRegistration settingsScreen{"settingsNotifications", [](const ScreenRequest& request) -> QWidget* {
-  return new NotificationSettingsScreen(request.container, &request.router);
-}};
+                                          return new NotificationSettingsScreen(request.container, &request.router);
+                                        }};
 
 const ScreenRegistration permissionScreen{"notificationPermission", [](const ScreenRequest& request) -> QWidget* {
-  return new NotificationPermissionScreen(request.container, &request.router);
-}};
+                                            return new NotificationPermissionScreen(request.container, &request.router);
+                                          }};
 
 std::optional<NotificationPermission> permissionOf(ProviderContainer& container) {
   const auto value = container.read(notificationPermissionControllerProvider);
@@ -120,8 +120,8 @@ void NotificationSettingsScreen::rebuild() {
   body.push_back(new TlListSection(
       {switchRow(L::previewTitle(), L::previewSubtitle(), "notifications.preview", previewOn, loaded && !forcedOff,
                  [](NotificationSettings& s, bool on) { s.showPreview = on; }),
-       switchRow(L::senderTitle(), L::senderSubtitle(), "notifications.sender", loaded && settings->showSender,
-                 loaded, [](NotificationSettings& s, bool on) { s.showSender = on; })},
+       switchRow(L::senderTitle(), L::senderSubtitle(), "notifications.sender", loaded && settings->showSender, loaded,
+                 [](NotificationSettings& s, bool on) { s.showSender = on; })},
       L::privacy()));
   if (error_) {
     auto* error = new TlText(*error_, TalvioTypography::small(), ColorRole::danger);
@@ -141,13 +141,14 @@ void NotificationSettingsScreen::rebuild() {
     card->setAccessibleName(L::exampleLabel(previewOn));
     auto* cardColumn = new QVBoxLayout(card);
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(new TlText(settings->showSender ? L::exampleSender() : u"Talvio"_s,
-                                   TalvioTypography::body(), ColorRole::ink));
+    titleRow->addWidget(
+        new TlText(settings->showSender ? L::exampleSender() : u"Talvio"_s, TalvioTypography::body(), ColorRole::ink));
     titleRow->addStretch(1);
     titleRow->addWidget(new TlText(L::exampleNow(), TalvioTypography::small(), ColorRole::inkMuted));
     cardColumn->addLayout(titleRow);
-    cardColumn->addWidget(new TlText(previewOn ? L::exampleText() : AppLocalizations::english().notificationNewMessages(1),
-                                     TalvioTypography::body(), ColorRole::inkMuted));
+    cardColumn->addWidget(
+        new TlText(previewOn ? L::exampleText() : AppLocalizations::english().notificationNewMessages(1),
+                   TalvioTypography::body(), ColorRole::inkMuted));
     column->addWidget(card);
     body.push_back(section);
   }
@@ -161,9 +162,9 @@ void NotificationSettingsScreen::rebuild() {
     page_->setParent(nullptr);
     page_->deleteLater();
   }
-  page_ = new SettingsPage({L::settingsTitle(), twoPane ? std::optional(L::settingsDescription()) : std::nullopt, 16,
-                            false},
-                           std::move(body), nullptr, this);
+  page_ = new SettingsPage(
+      {L::settingsTitle(), twoPane ? std::optional(L::settingsDescription()) : std::nullopt, 16, false},
+      std::move(body), nullptr, this);
   page_->setObjectName(u"settings.page.notifications"_s);
   if (router_ && router_->canPop()) page_->setOnBack([router = router_] { router->pop(); });
   layout()->addWidget(page_);
@@ -253,10 +254,12 @@ void NotificationPermissionScreen::rebuild() {
     params.title = L::blockedTitle();
     params.body = L::blockedBody();
     primary = TlStateAction{L::openSettings(),
-                            [this] { spawn([](std::shared_ptr<NotificationPermissionController> c) -> QCoro::Task<> {
-                                       auto opening = c->openSettings();
-                                       co_await std::move(opening);
-                                     }(container_.read(notificationPermissionControllerProvider.notifier()))); },
+                            [this] {
+                              spawn([](std::shared_ptr<NotificationPermissionController> c) -> QCoro::Task<> {
+                                auto opening = c->openSettings();
+                                co_await std::move(opening);
+                              }(container_.read(notificationPermissionControllerProvider.notifier())));
+                            },
                             TlButtonVariant::primary, u"notificationPermission.openSettings"_s, false};
   }
   params.actions.push_back(primary);

@@ -25,9 +25,9 @@ namespace {
 QString pathOf(const QString& location) { return QUrl(location).path(); }
 
 bool isGateScreen(const QString& path) {
-  static const QStringList gates{AppRoutes::starting, AppRoutes::signIn,        AppRoutes::requestAccess,
+  static const QStringList gates{AppRoutes::starting,      AppRoutes::signIn,  AppRoutes::requestAccess,
                                  AppRoutes::signInSupport, AppRoutes::pending, AppRoutes::newPassword,
-                                 AppRoutes::deviceWaiting, AppRoutes::blocked,  AppRoutes::locked,
+                                 AppRoutes::deviceWaiting, AppRoutes::blocked, AppRoutes::locked,
                                  AppRoutes::appLockSetup};
   return gates.contains(path);
 }
@@ -78,9 +78,10 @@ NotificationsHost::NotificationsHost(QWidget* child, ProviderContainer& containe
   inputs.handleTap = [tap](const NotificationResponse& response) { spawn(tap->handle(response)); };
   center_ = std::make_shared<NotificationCenter>(std::move(inputs));
 
-  lifetime_ += container_.listen(pushRegistrarProvider, [](const std::shared_ptr<PushRegistrar>&) {}, true);
-  lifetime_ += container_.listen(notificationSettingsControllerProvider,
-                                 [](const AsyncValue<NotificationSettings>&) {}, true);
+  lifetime_ += container_.listen(
+      pushRegistrarProvider, [](const std::shared_ptr<PushRegistrar>&) {}, true);
+  lifetime_ += container_.listen(
+      notificationSettingsControllerProvider, [](const AsyncValue<NotificationSettings>&) {}, true);
   lifetime_ += container_.listen(
       sessionChatsProvider,
       [this](const AsyncValue<QList<Chat>>& chats) {
@@ -88,8 +89,8 @@ NotificationsHost::NotificationsHost(QWidget* child, ProviderContainer& containe
       },
       true);
   lifetime_ += container_.listen(
-      totalUnreadProvider,
-      [this](const int& total) { spawn(container_.read(phoneBadgeProvider)->setCount(total)); }, true);
+      totalUnreadProvider, [this](const int& total) { spawn(container_.read(phoneBadgeProvider)->setCount(total)); },
+      true);
   lifetime_ += container_.listen(
       appGateProvider,
       [this](const std::optional<AppGate>& previous, const AppGate& next) {

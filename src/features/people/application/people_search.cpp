@@ -32,7 +32,8 @@ PeopleSearchState PeopleSearch::build(Ref& ref) {
     if (now && *now == ConnectionStatus::online && state().kind == PeopleSearchState::Kind::offline) retry();
   });
   // The empty query lists the people already known; it starts right after this build.
-  timer_ = Clock::current().startTimer(std::chrono::milliseconds(0), lifetime_.bind([this] { spawn(search(QString())); }));
+  timer_ =
+      Clock::current().startTimer(std::chrono::milliseconds(0), lifetime_.bind([this] { spawn(search(QString())); }));
   return PeopleSearchState::loading(QString(), std::nullopt);
 }
 

@@ -24,8 +24,7 @@ QString fullName(const QString& firstName, const std::optional<QString>& lastNam
 AccountStatus accountStatusOf(const std::optional<bool>& banned, const std::optional<QString>& status);
 
 // The avatar when it is not blank, else the thumbnail when it is not blank.
-std::optional<QString> pictureOf(const std::optional<QString>& avatarUrl,
-                                 const std::optional<QString>& avatarThumbUrl);
+std::optional<QString> pictureOf(const std::optional<QString>& avatarUrl, const std::optional<QString>& avatarThumbUrl);
 
 Person personFromPublicUser(const PublicUserDto& dto);
 // The signed-in user; always active.

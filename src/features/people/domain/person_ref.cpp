@@ -7,9 +7,7 @@
 
 namespace talvio {
 
-QString PersonRef::toString() const {
-  return QStringLiteral("PersonRef(id: %1)").arg(id);
-}
+QString PersonRef::toString() const { return QStringLiteral("PersonRef(id: %1)").arg(id); }
 
 Json PersonRef::toJson() const { return Json{{"id", id.toStdString()}, {"name", name.toStdString()}}; }
 

@@ -8,9 +8,9 @@
 namespace talvio {
 
 PeopleDialogFrame::PeopleDialogFrame(Params params, QWidget* child, QWidget* parent)
-    : TlFramedDialog({params.title, params.onClose, 420, params.height, params.keyPrefix + QStringLiteral(".close"),
-                      std::nullopt},
-                     child, {}, parent) {
+    : TlFramedDialog(
+          {params.title, params.onClose, 420, params.height, params.keyPrefix + QStringLiteral(".close"), std::nullopt},
+          child, {}, parent) {
   if (!params.onBack) return;
   auto* row = qobject_cast<QBoxLayout*>(header()->layout());
   if (!row) return;

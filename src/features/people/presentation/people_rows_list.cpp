@@ -12,7 +12,9 @@ namespace talvio {
 namespace {
 
 // Fixed rows and people share one key space: fixed rows cannot collide with ids.
-const QString fixedKey = QStringLiteral("\x1f" "fixed.");
+const QString fixedKey = QStringLiteral(
+    "\x1f"
+    "fixed.");
 
 }  // namespace
 

@@ -10,9 +10,8 @@
 namespace talvio {
 
 std::vector<TlTextRange> PersonSearchMatch::merged(std::vector<TlTextRange> ranges) {
-  std::stable_sort(ranges.begin(), ranges.end(), [](const TlTextRange& a, const TlTextRange& b) {
-    return a.start < b.start;
-  });
+  std::stable_sort(ranges.begin(), ranges.end(),
+                   [](const TlTextRange& a, const TlTextRange& b) { return a.start < b.start; });
   std::vector<TlTextRange> result;
   for (const TlTextRange& range : ranges) {
     if (!result.empty() && result.back().end >= range.start) {

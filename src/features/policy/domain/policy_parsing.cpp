@@ -26,8 +26,9 @@ SecurityPolicy policy(const nlohmann::json& json, const SecurityPolicy& fallback
   const auto devices = object->integer({"devicesPerPerson", "maxDevicesPerPerson"});
   const auto accessRequests = object->boolean({"allowAccessRequests", "accessRequestsEnabled"});
   if (!lockRequired && !maxMinutes && !biometrics && !hidePreviews && !devices && !accessRequests) {
-    throw PolicyFormatError(
-        QStringLiteral("policy: no known fields (keys: (%1))").arg(object->keys().join(QStringLiteral(", "))).toStdString());
+    throw PolicyFormatError(QStringLiteral("policy: no known fields (keys: (%1))")
+                                .arg(object->keys().join(QStringLiteral(", ")))
+                                .toStdString());
   }
   SecurityPolicy result = fallback;
   if (maxMinutes) result.autoLockOptions = autoLockOptionsUpTo(std::chrono::minutes(*maxMinutes));

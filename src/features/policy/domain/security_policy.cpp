@@ -67,10 +67,8 @@ SecurityPolicy SecurityPolicy::fromJson(const nlohmann::json& json) {
   }
   policy.defaultAutoLock = std::chrono::seconds(numberOf(required(json, "defaultAutoLock"), "defaultAutoLock"));
   policy.biometricsAllowed = boolOf(required(json, "biometricsAllowed"), "biometricsAllowed");
-  policy.maxDevicesPerPerson =
-      static_cast<int>(numberOf(required(json, "maxDevicesPerPerson"), "maxDevicesPerPerson"));
-  policy.newDeviceApprovalRequired =
-      boolOf(required(json, "newDeviceApprovalRequired"), "newDeviceApprovalRequired");
+  policy.maxDevicesPerPerson = static_cast<int>(numberOf(required(json, "maxDevicesPerPerson"), "maxDevicesPerPerson"));
+  policy.newDeviceApprovalRequired = boolOf(required(json, "newDeviceApprovalRequired"), "newDeviceApprovalRequired");
   policy.accessRequestsEnabled = boolOf(required(json, "accessRequestsEnabled"), "accessRequestsEnabled");
   const auto previews = json.find("hideMessagePreviews");
   policy.hideMessagePreviews =

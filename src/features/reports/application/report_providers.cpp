@@ -96,6 +96,6 @@ QCoro::Task<ReportSendOutcome> ReportForm::send(AfterClose afterClose) {
 }
 
 const NotifierFamily<ReportFormKey, ReportForm> reportFormProvider{QStringLiteral("reportFormProvider"),
-                                                                  {.autoDispose = true}};
+                                                                   {.autoDispose = true}};
 
 }  // namespace talvio

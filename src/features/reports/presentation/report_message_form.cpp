@@ -169,8 +169,8 @@ void ReportMessageForm::render() {
   topColumn->setContentsMargins(0, 0, 0, 0);
   topColumn->setSpacing(16);
   if (state_.failure) {
-    auto* banner = new TlBanner(TlBannerTone::danger, reportFailureText(*state_.failure, texts), std::nullopt, {},
-                                false, top);
+    auto* banner =
+        new TlBanner(TlBannerTone::danger, reportFailureText(*state_.failure, texts), std::nullopt, {}, false, top);
     banner->setObjectName(QStringLiteral("report.error"));
     topColumn->addWidget(banner);
   }
@@ -239,9 +239,8 @@ void ReportMessageForm::render() {
     if (!sending) {
       const QString senderId = message_.senderId;
       const bool on = state_.alsoBlock.has_value();
-      row->setOnTap([this, senderId, on] {
-        form()->setAlsoBlock(on ? std::nullopt : std::optional<QString>(senderId));
-      });
+      row->setOnTap(
+          [this, senderId, on] { form()->setAlsoBlock(on ? std::nullopt : std::optional<QString>(senderId)); });
     }
     bottomColumn->addWidget(row);
   }

@@ -66,9 +66,9 @@ QCoro::Task<std::optional<ReportClosed>> showReportMessageDialog(QWidget* opener
     auto* send = new TlButton(texts.reportSend(), {}, TlButtonVariant::primary, TlButtonSize::desktop);
     send->setKey(QStringLiteral("report.send"));
     QPointer<ReportMessageForm> guard(form);
-    auto* dialog = new TlFramedDialog({texts.reportTitle(), {}, 460, std::nullopt, QStringLiteral("report.close"),
-                                       std::nullopt},
-                                      scroll, {cancel, send});
+    auto* dialog =
+        new TlFramedDialog({texts.reportTitle(), {}, 460, std::nullopt, QStringLiteral("report.close"), std::nullopt},
+                           scroll, {cancel, send});
     dialog->setObjectName(QStringLiteral("report.dialog"));
     auto close = [dialog] {
       if (TlModalRoute* route = TlModalRoute::of(dialog)) route->close();
@@ -159,8 +159,8 @@ void ReportMessageScreen::showMessage(std::optional<Message> message) {
   sendColumn->setContentsMargins(16, 0, 16, 0);
   sendColumn->setSpacing(12);
   sendColumn->addWidget(send_);
-  auto* privacy = new TlText(texts.reportPrivacyNote(form_->senderName()), TalvioTypography::small(),
-                             ColorRole::inkMuted, sendBox);
+  auto* privacy =
+      new TlText(texts.reportPrivacyNote(form_->senderName()), TalvioTypography::small(), ColorRole::inkMuted, sendBox);
   privacy->setObjectName(QStringLiteral("report.note"));
   privacy->setAlignment(Qt::AlignHCenter);
   sendColumn->addWidget(privacy);
@@ -172,8 +172,9 @@ void ReportMessageScreen::showMessage(std::optional<Message> message) {
     if (!form_ || !send_) return;
     const ReportFormState state = form_->state();
     send_->setBusy(state.sending);
-    send_->setOnPressed(state.reason && !state.sending ? std::function<void()>(lifetime_.bind([this] { spawn(send()); }))
-                                                       : std::function<void()>());
+    send_->setOnPressed(state.reason && !state.sending
+                            ? std::function<void()>(lifetime_.bind([this] { spawn(send()); }))
+                            : std::function<void()>());
     privacy->setText(AppLocalizations::english().reportPrivacyNote(form_->senderName()));
   };
   connect(form_, &ReportMessageForm::changed, this, update);

@@ -58,7 +58,8 @@ QCoro::Task<> SecureDevicePreferencesRepository::writeTheme(ThemePreference pref
 }
 
 const Provider<std::shared_ptr<DevicePreferencesRepository>> devicePreferencesRepositoryProvider{
-    QStringLiteral("devicePreferencesRepositoryProvider"), [](Ref& ref) -> std::shared_ptr<DevicePreferencesRepository> {
+    QStringLiteral("devicePreferencesRepositoryProvider"),
+    [](Ref& ref) -> std::shared_ptr<DevicePreferencesRepository> {
       return std::make_shared<SecureDevicePreferencesRepository>(ref.watch(secureStoreProvider));
     }};
 

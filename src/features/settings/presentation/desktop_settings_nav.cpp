@@ -29,8 +29,12 @@ DesktopSettingsNav::DesktopSettingsNav(ProviderContainer& container, AppRouter& 
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(8, 0, 16, 0);
   headerRow->setSpacing(4);
-  auto* back = new TlButton(QString(), [this] { if (onBack_) onBack_(); }, TlButtonVariant::plain,
-                            TlButtonSize::medium, header);
+  auto* back = new TlButton(
+      QString(),
+      [this] {
+        if (onBack_) onBack_();
+      },
+      TlButtonVariant::plain, TlButtonSize::medium, header);
   back->setLabel(std::nullopt);
   back->setIcon(QStringLiteral("arrow-left"));
   back->setTooltip(texts.settingsBackToChats());
@@ -76,8 +80,9 @@ void DesktopSettingsNav::rebuild() {
     const SettingsSection section(value);
     if (!section.isOfferedWith(capabilities) || !ScreenRegistry::app().hasScreen(section.routeName())) continue;
     const QString label = section == SettingsSection::support ? texts.settingsNavSupport() : section.label(texts);
-    auto* entry = new NavItem(NavItem::Form::settingsNav, {section.icon(), label, selected == section, 0, {}},
-                              [this, path = section.path()] { router_.go(path); }, items_);
+    auto* entry = new NavItem(
+        NavItem::Form::settingsNav, {section.icon(), label, selected == section, 0, {}},
+        [this, path = section.path()] { router_.go(path); }, items_);
     entry->setKey(section.navKey());
     items_->layout()->addWidget(entry);
   }

@@ -41,8 +41,8 @@ namespace talvio {
 namespace {
 
 const ScreenRegistration settingsHome{"settings", [](const ScreenRequest& request) -> QWidget* {
-  return new SettingsHomeScreen(request.container, request.router);
-}};
+                                        return new SettingsHomeScreen(request.container, request.router);
+                                      }};
 
 // The page background behind the narrow home.
 class PageBackground final : public QWidget {
@@ -149,26 +149,25 @@ QWidget* SettingsHomeScreen::buildNarrow() {
     return section.isOfferedWith(capabilities) && ScreenRegistry::app().hasScreen(section.routeName());
   };
   auto row = [&](SettingsSection section, std::optional<QString> value = std::nullopt) -> QWidget* {
-    auto* entry = new TlListRow({section.label(texts), section.icon(), std::nullopt, std::move(value), false, true,
-                                 std::nullopt},
-                                [this, path = section.path()] { router_.go(path); });
+    auto* entry =
+        new TlListRow({section.label(texts), section.icon(), std::nullopt, std::move(value), false, true, std::nullopt},
+                      [this, path = section.path()] { router_.go(path); });
     entry->setObjectName(section.rowKey());
     return entry;
   };
 
   std::vector<QWidget*> privacy;
   const std::optional<int> devices = container_.read(activeDeviceCountProvider);
-  privacy.push_back(row(SettingsSection::devices,
-                        devices ? std::optional<QString>(QString::number(*devices)) : std::nullopt));
+  privacy.push_back(
+      row(SettingsSection::devices, devices ? std::optional<QString>(QString::number(*devices)) : std::nullopt));
   if (SettingsSection(SettingsSection::appLock).isAvailable()) {
     const bool on = container_.read(appLockControllerProvider).on() != nullptr;
     privacy.push_back(row(SettingsSection::appLock, on ? texts.settingsOn() : texts.settingsOff()));
   }
   if (offered(SettingsSection::blockedUsers)) {
     const std::optional<int> blocked = container_.read(shellBlockedCountProvider);
-    privacy.push_back(row(SettingsSection::blockedUsers, blocked && *blocked >= 1
-                                                             ? std::optional<QString>(QString::number(*blocked))
-                                                             : std::nullopt));
+    privacy.push_back(row(SettingsSection::blockedUsers,
+                          blocked && *blocked >= 1 ? std::optional<QString>(QString::number(*blocked)) : std::nullopt));
   }
   blocks->addWidget(new TlListSection(std::move(privacy), texts.settingsPrivacyAndSecurity()));
 
@@ -180,9 +179,9 @@ QWidget* SettingsHomeScreen::buildNarrow() {
 
   blocks->addWidget(new TlListSection({row(SettingsSection::profile), row(SettingsSection::support)}));
 
-  auto* signOutRow = new TlListRow({texts.profileSignOutButton(), QStringLiteral("logout"), std::nullopt,
-                                    std::nullopt, true, true, std::nullopt},
-                                   [this] { spawn(signOut()); });
+  auto* signOutRow = new TlListRow(
+      {texts.profileSignOutButton(), QStringLiteral("logout"), std::nullopt, std::nullopt, true, true, std::nullopt},
+      [this] { spawn(signOut()); });
   signOutRow->setObjectName(QStringLiteral("settings.row.signOut"));
   blocks->addWidget(new TlListSection({signOutRow}));
 

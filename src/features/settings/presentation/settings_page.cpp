@@ -116,8 +116,7 @@ void SettingsPage::buildNarrow(QWidget* host) {
   list->setContentsMargins(pad, pad, pad, footer_ ? 0 : pad);
   list->setSpacing(itemGap);
   if (params_.description) {
-    auto* description =
-        new TlText(*params_.description, TalvioTypography::body(), ColorRole::inkMuted, page);
+    auto* description = new TlText(*params_.description, TalvioTypography::body(), ColorRole::inkMuted, page);
     description->setObjectName(QStringLiteral("settings.description"));
     list->addWidget(description);
   }
@@ -164,8 +163,7 @@ void SettingsPage::buildTwoPane(QWidget* host) {
   column->addWidget(heading);
   if (params_.description) {
     column->addSpacing(4);
-    auto* description =
-        new TlText(*params_.description, TalvioTypography::body(), ColorRole::inkMuted, content);
+    auto* description = new TlText(*params_.description, TalvioTypography::body(), ColorRole::inkMuted, content);
     description->setObjectName(QStringLiteral("settings.description"));
     column->addWidget(description);
   }
@@ -182,8 +180,7 @@ void SettingsPage::buildTwoPane(QWidget* host) {
   scroll->setPage(page);
 }
 
-SettingsNote::SettingsNote(const QString& text, bool indented, QWidget* parent)
-    : QWidget(parent), indented_(indented) {
+SettingsNote::SettingsNote(const QString& text, bool indented, QWidget* parent) : QWidget(parent), indented_(indented) {
   auto* layout = new QVBoxLayout(this);
   const int inset = indented ? 4 : 0;
   layout->setContentsMargins(inset, 0, inset, 0);
@@ -192,8 +189,6 @@ SettingsNote::SettingsNote(const QString& text, bool indented, QWidget* parent)
   layout->addWidget(label);
 }
 
-QString SettingsNote::text() const {
-  return findChild<TlText*>(QStringLiteral("settings.note.text"))->text();
-}
+QString SettingsNote::text() const { return findChild<TlText*>(QStringLiteral("settings.note.text"))->text(); }
 
 }  // namespace talvio

@@ -15,8 +15,8 @@ namespace talvio {
 namespace {
 
 const ScreenRegistration themeScreen{"settingsTheme", [](const ScreenRequest& request) -> QWidget* {
-  return new ThemeSettingsScreen(request.container, &request.router);
-}};
+                                       return new ThemeSettingsScreen(request.container, &request.router);
+                                     }};
 
 }  // namespace
 
@@ -36,7 +36,8 @@ ThemeSettingsScreen::ThemeSettingsScreen(ProviderContainer& container, AppRouter
     : QWidget(parent), container_(container), router_(router) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  mode_ = container_.listen(themeModeProvider, [this](const ThemeMode& mode) { rebuild(mode); }, true);
+  mode_ = container_.listen(
+      themeModeProvider, [this](const ThemeMode& mode) { rebuild(mode); }, true);
 }
 
 ThemeSettingsScreen::~ThemeSettingsScreen() { mode_.close(); }
@@ -55,11 +56,10 @@ void ThemeSettingsScreen::rebuild(ThemeMode current) {
   };
   std::vector<QWidget*> rows;
   for (const Option& option : options) {
-    auto* row = new TlListRow({themeModeLabel(texts, option.mode), QString(), option.subtitle, std::nullopt, false,
-                               false, option.mode == current},
-                              [this, mode = option.mode] {
-                                container_.read(themeModeProvider.notifier())->select(mode);
-                              });
+    auto* row =
+        new TlListRow({themeModeLabel(texts, option.mode), QString(), option.subtitle, std::nullopt, false, false,
+                       option.mode == current},
+                      [this, mode = option.mode] { container_.read(themeModeProvider.notifier())->select(mode); });
     row->setObjectName(QLatin1String(option.key));
     rows.push_back(row);
   }

@@ -21,7 +21,8 @@ std::vector<SupportDetailRow> supportDetailRows(const SupportDetails& details, c
                                                 bool includeAccount) {
   const QString version = trimmed(details.appVersion);
   std::vector<SupportDetailRow> rows{
-      {QStringLiteral("appVersion"), texts.supportAppVersion(), version.isEmpty() ? QString() : texts.appVersion(version)},
+      {QStringLiteral("appVersion"), texts.supportAppVersion(),
+       version.isEmpty() ? QString() : texts.appVersion(version)},
       {QStringLiteral("device"), texts.supportDevice(), joined(trimmed(details.deviceName), trimmed(details.platform))},
   };
   if (includeAccount) {

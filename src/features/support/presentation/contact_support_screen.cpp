@@ -33,12 +33,12 @@ namespace talvio {
 namespace {
 
 const ScreenRegistration signedInSupport{"settingsSupport", [](const ScreenRequest& request) -> QWidget* {
-  return new ContactSupportScreen(request.container, &request.router, false);
-}};
+                                           return new ContactSupportScreen(request.container, &request.router, false);
+                                         }};
 
 const ScreenRegistration signedOutSupport{"signInSupport", [](const ScreenRequest& request) -> QWidget* {
-  return new ContactSupportScreen(request.container, &request.router, true);
-}};
+                                            return new ContactSupportScreen(request.container, &request.router, true);
+                                          }};
 
 // The signed-out page: a top bar with a back button over a centred column.
 class SignedOutPage final : public QWidget {
@@ -131,9 +131,9 @@ std::vector<SupportDetailRow> ContactSupportScreen::rows() const {
 
 void ContactSupportScreen::rebuild() {
   const AppLocalizations& texts = AppLocalizations::english();
-  auto* email = new TlListRow({texts.supportEmail(), QStringLiteral("mail"), address_, std::nullopt, false, true,
-                               std::nullopt},
-                              [this] { spawn(emailSupport()); });
+  auto* email =
+      new TlListRow({texts.supportEmail(), QStringLiteral("mail"), address_, std::nullopt, false, true, std::nullopt},
+                    [this] { spawn(emailSupport()); });
   email->setObjectName(QStringLiteral("support.email"));
 
   std::vector<QWidget*> detailRows;
@@ -148,8 +148,9 @@ void ContactSupportScreen::rebuild() {
   detailsColumn->setSpacing(8);
   detailsColumn->addWidget(new TlListSection(std::move(detailRows), texts.supportDetailsTitle()));
   const bool compactButton = !signedOut_ && WidthClassContext::isTwoPane(*this);
-  auto* copy = new TlButton(texts.supportCopy(), [this] { copyDetails(); }, TlButtonVariant::secondary,
-                            compactButton ? TlButtonSize::desktop : TlButtonSize::medium);
+  auto* copy = new TlButton(
+      texts.supportCopy(), [this] { copyDetails(); }, TlButtonVariant::secondary,
+      compactButton ? TlButtonSize::desktop : TlButtonSize::medium);
   copy->setKey(QStringLiteral("support.copy"));
   copy->setFullWidth(!compactButton);
   detailsColumn->addWidget(copy, 0, compactButton ? Qt::AlignLeft : Qt::Alignment());

@@ -484,8 +484,10 @@ function media(ctx) {
 
 // Control: appends `count` text messages to a chat (seq numbers following on),
 // spaced one second apart and ending now; those whose seq is in `deleted` are
-// deleted. Returns the seq range added.
-function seedMessages(store, { chatId, count, senderId, deleted }) {
+// deleted; `type` 'FILE' makes them file messages. Returns the seq range added.
+function seedMessages(store, { chatId, count, senderId, deleted, type }) {
+  if (type && type !== 'TEXT' && type !== 'FILE') throw httpError(400, 'VALIDATION_ERROR', 'type must be TEXT or FILE');
+  const file = type === 'FILE';
   if (!store.chat(chatId)) throw httpError(404, 'NOT_FOUND', 'chat not found');
   const list = listOf(store, chatId);
   const first = list.reduce((max, m) => Math.max(max, m.seq), 0) + 1;
@@ -498,8 +500,11 @@ function seedMessages(store, { chatId, count, senderId, deleted }) {
       id: `msg-${chatId}-${seq}`,
       chatId,
       seq,
-      type: 'TEXT',
-      text: `message ${seq}`,
+      type: file ? 'FILE' : 'TEXT',
+      text: file ? null : `message ${seq}`,
+      media: file
+        ? [{ id: `media-${chatId}-${seq}`, kind: 'FILE', fileName: `report-${seq}.pdf`, mimeType: 'application/pdf', sizeBytes: 2048 }]
+        : [],
       senderId: senderId || membersOf(store, chatId)[0],
       replyToId: null,
       mentions: [],

@@ -15,7 +15,8 @@ const QDateTime kBase = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL, Qt::
 const QString kA = QStringLiteral("A");
 const QString kB = QStringLiteral("B");
 
-Message message(const QString& clientId, const QString& chatId, qint64 offsetMs, const QString& text = QStringLiteral("hi")) {
+Message message(const QString& clientId, const QString& chatId, qint64 offsetMs,
+                const QString& text = QStringLiteral("hi")) {
   Message m;
   m.clientId = clientId;
   m.chatId = chatId;
@@ -53,7 +54,8 @@ TEST_F(DaoWatchScopesTest, WatchesOfChatAStaySilentWhileChatBChangesAndWakeOnceP
   QList<QList<Message>> thread;
   int others = 0;
   std::vector<Subscription> subs;
-  subs.push_back(db_->messagesDao().watchMessagesForChat(kA).listen([&](const QList<Message>& m) { thread.append(m); }));
+  subs.push_back(
+      db_->messagesDao().watchMessagesForChat(kA).listen([&](const QList<Message>& m) { thread.append(m); }));
   subs.push_back(db_->messagesDao().watchByClientId(QStringLiteral("a1")).listen([&](const auto&) { ++others; }));
   subs.push_back(db_->chatsDao().watchChat(kA).listen([&](const auto&) { ++others; }));
   subs.push_back(db_->groupMembersDao().watchMembers(kA).listen([&](const auto&) { ++others; }));
@@ -80,8 +82,9 @@ TEST_F(DaoWatchScopesTest, WatchesOfChatAStaySilentWhileChatBChangesAndWakeOnceP
   EXPECT_EQ(runs(), opened);
 
   // Three messages of A in one transaction: one run of the thread, one of the a1 row.
-  resultOf(db_->messagesDao().upsertMessages(
-      {message(QStringLiteral("a1"), kA, 1), message(QStringLiteral("a2"), kA, 2), message(QStringLiteral("a3"), kA, 3)}));
+  resultOf(
+      db_->messagesDao().upsertMessages({message(QStringLiteral("a1"), kA, 1), message(QStringLiteral("a2"), kA, 2),
+                                         message(QStringLiteral("a3"), kA, 3)}));
   EXPECT_EQ(runs(), opened + 2);
   ASSERT_EVENTUALLY(thread.size() == 2);
   EXPECT_EQ(ids(thread.last()), (QStringList{QStringLiteral("a3"), QStringLiteral("a2"), QStringLiteral("a1")}));
@@ -112,8 +115,9 @@ TEST_F(DaoWatchScopesTest, ThreadWatchNamesTheMessagesThatChanged) {
     return seen.last().changes;
   };
 
-  resultOf(db_->messagesDao().upsertMessages({message(QStringLiteral("a1"), kA, 1), message(QStringLiteral("a2"), kA, 2),
-                                              message(QStringLiteral("b1"), kB, 3)}));
+  resultOf(
+      db_->messagesDao().upsertMessages({message(QStringLiteral("a1"), kA, 1), message(QStringLiteral("a2"), kA, 2),
+                                         message(QStringLiteral("b1"), kB, 3)}));
   ChangeSet changes = next();
   EXPECT_EQ(changes.inserted(table), (QSet<QString>{QStringLiteral("a1"), QStringLiteral("a2")}));
   EXPECT_TRUE(changes.updated(table).isEmpty());
@@ -124,8 +128,8 @@ TEST_F(DaoWatchScopesTest, ThreadWatchNamesTheMessagesThatChanged) {
   EXPECT_TRUE(changes.inserted(table).isEmpty());
 
   // A page from the server: a2 gone, a3 new, a1 rewritten, all in one commit.
-  resultOf(db_->messagesDao().applyRemotePage(kA, {message(QStringLiteral("a1"), kA, 1, QStringLiteral("edited")),
-                                                   message(QStringLiteral("a3"), kA, 3)}));
+  resultOf(db_->messagesDao().applyRemotePage(
+      kA, {message(QStringLiteral("a1"), kA, 1, QStringLiteral("edited")), message(QStringLiteral("a3"), kA, 3)}));
   changes = next();
   EXPECT_EQ(changes.removed(table), QSet<QString>{QStringLiteral("a2")});
   EXPECT_EQ(changes.inserted(table), QSet<QString>{QStringLiteral("a3")});
@@ -136,8 +140,8 @@ TEST_F(DaoWatchScopesTest, ThreadWatchNamesTheMessagesThatChanged) {
 TEST_F(DaoWatchScopesTest, ReplacingTheChatListReportsUpdatesNotDeletesAndInserts) {
   resultOf(db_->chatsDao().replaceAll({chat(QStringLiteral("x"), 1), chat(QStringLiteral("y"), 2)}));
   QList<Watched<QList<Chat>>> seen;
-  Subscription sub =
-      db_->chatsDao().watchChatsWithChanges().listen([&](const Watched<QList<Chat>>& watched) { seen.append(watched); });
+  Subscription sub = db_->chatsDao().watchChatsWithChanges().listen(
+      [&](const Watched<QList<Chat>>& watched) { seen.append(watched); });
   ASSERT_EVENTUALLY(seen.size() == 1);
 
   resultOf(db_->chatsDao().replaceAll({chat(QStringLiteral("y"), 5), chat(QStringLiteral("z"), 3)}));

@@ -76,13 +76,20 @@ TEST_F(MessagesDaoTest, UpsertMatchesServerIds) {
   const QString own = QStringLiteral("own-1");
   const QString srv = QStringLiteral("srv-s1");
   const std::vector<Case> cases{
-      {"same client id updates in place", {message(own, std::nullopt, 0, MessageStatus::sending)},
-       message(own, QStringLiteral("s1"), 0), {{own, QStringLiteral("s1"), 1}}},
-      {"server copy of own message keeps the app's row", {message(own, QStringLiteral("s1"), 0)},
-       message(srv, QStringLiteral("s1"), 0), {{own, QStringLiteral("s1"), 1}}},
-      {"own copy replaces a server row", {message(srv, QStringLiteral("s1"), 0)},
-       message(own, QStringLiteral("s1"), 0), {{own, QStringLiteral("s1"), 2}}},
-      {"no server id is never matched", {message(own, QStringLiteral("s1"), 0)},
+      {"same client id updates in place",
+       {message(own, std::nullopt, 0, MessageStatus::sending)},
+       message(own, QStringLiteral("s1"), 0),
+       {{own, QStringLiteral("s1"), 1}}},
+      {"server copy of own message keeps the app's row",
+       {message(own, QStringLiteral("s1"), 0)},
+       message(srv, QStringLiteral("s1"), 0),
+       {{own, QStringLiteral("s1"), 1}}},
+      {"own copy replaces a server row",
+       {message(srv, QStringLiteral("s1"), 0)},
+       message(own, QStringLiteral("s1"), 0),
+       {{own, QStringLiteral("s1"), 2}}},
+      {"no server id is never matched",
+       {message(own, QStringLiteral("s1"), 0)},
        message(QStringLiteral("other"), std::nullopt, 0),
        {{own, QStringLiteral("s1"), 1}, {QStringLiteral("other"), std::nullopt, 2}}},
   };
@@ -133,10 +140,14 @@ TEST_F(MessagesDaoTest, RemotePagesNeverRemovePendingRows) {
        false,
        {QStringLiteral("failed"), QStringLiteral("newer"), QStringLiteral("old"), QStringLiteral("sending"),
         QStringLiteral("srv-s1"), QStringLiteral("srv-s3")}},
-      {"closed empty page deletes nothing", {}, false,
+      {"closed empty page deletes nothing",
+       {},
+       false,
        {QStringLiteral("failed"), QStringLiteral("gone"), QStringLiteral("newer"), QStringLiteral("old"),
         QStringLiteral("sending")}},
-      {"open-ended empty page clears every synced row", {}, true,
+      {"open-ended empty page clears every synced row",
+       {},
+       true,
        {QStringLiteral("failed"), QStringLiteral("sending")}},
       {"a page of pending copies stores nothing but keeps their rows",
        {message(QStringLiteral("gone"), std::nullopt, 2000, MessageStatus::sending)},
@@ -170,7 +181,8 @@ TEST_F(MessagesDaoTest, TheNewestPageKeepsTheUsersOwnNewerRows) {
 
 TEST_F(MessagesDaoTest, PagingDoesNotSkipRowsThatShareAMillisecond) {
   QList<Message> all;
-  for (int i = 0; i < 7; ++i) all.append(message(QStringLiteral("m%1").arg(i), QStringLiteral("s%1").arg(i), i < 4 ? 0 : 10));
+  for (int i = 0; i < 7; ++i)
+    all.append(message(QStringLiteral("m%1").arg(i), QStringLiteral("s%1").arg(i), i < 4 ? 0 : 10));
   resultOf(dao().upsertMessages(all));
   QStringList seen;
   std::optional<MessagesBefore> before;
@@ -241,8 +253,8 @@ TEST_F(MessagesDaoTest, NearTimeLookupIncludesOneSecondEitherSide) {
 }
 
 TEST_F(MessagesDaoTest, APartialCopyNeverTakesAwayTheSenderTimeQuoteForwardOrStatus) {
-  Message full = message(QStringLiteral("srv-s1"), QStringLiteral("s1"), 5000, MessageStatus::read,
-                         QStringLiteral("original"), 9);
+  Message full =
+      message(QStringLiteral("srv-s1"), QStringLiteral("s1"), 5000, MessageStatus::read, QStringLiteral("original"), 9);
   full.replyTo = QuotedMessage{QStringLiteral("s0"), PersonRef{QStringLiteral("u2"), QStringLiteral("Anna")},
                                TextContent{QStringLiteral("quoted")}};
   full.forwardedFrom = PersonRef{QStringLiteral("u3"), QStringLiteral("Bruno")};
@@ -270,17 +282,17 @@ TEST_F(MessagesDaoTest, APartialCopyNeverTakesAwayTheSenderTimeQuoteForwardOrSta
 }
 
 TEST_F(MessagesDaoTest, AnUnreadableRowIsSkippedInListsAndAbsentAlone) {
-  resultOf(dao().upsertMessages({message(QStringLiteral("a"), QStringLiteral("s1"), 1000, MessageStatus::sent,
-                                         QStringLiteral("hello one")),
-                                 message(QStringLiteral("b"), QStringLiteral("s2"), 2000, MessageStatus::sent,
-                                         QStringLiteral("hello two")),
-                                 message(QStringLiteral("c"), QStringLiteral("s3"), 3000, MessageStatus::sent,
-                                         QStringLiteral("hello three"))}));
+  resultOf(dao().upsertMessages(
+      {message(QStringLiteral("a"), QStringLiteral("s1"), 1000, MessageStatus::sent, QStringLiteral("hello one")),
+       message(QStringLiteral("b"), QStringLiteral("s2"), 2000, MessageStatus::sent, QStringLiteral("hello two")),
+       message(QStringLiteral("c"), QStringLiteral("s3"), 3000, MessageStatus::sent, QStringLiteral("hello three"))}));
   resultOf(db_->executor().run([](SqlConnection& c) {
-    c.execute(QStringLiteral("UPDATE cached_messages SET payload = ? WHERE client_id = 'b'"), {QStringLiteral("{\"clientId\": 3")});
+    c.execute(QStringLiteral("UPDATE cached_messages SET payload = ? WHERE client_id = 'b'"),
+              {QStringLiteral("{\"clientId\": 3")});
   }));
   QStringList listed;
-  for (const Message& m : resultOf(dao().messagesForChat(QStringLiteral("c1"), std::nullopt, 50))) listed.append(m.clientId);
+  for (const Message& m : resultOf(dao().messagesForChat(QStringLiteral("c1"), std::nullopt, 50)))
+    listed.append(m.clientId);
   EXPECT_EQ(listed, (QStringList{QStringLiteral("c"), QStringLiteral("a")}));
   EXPECT_FALSE(resultOf(dao().messageByClientId(QStringLiteral("b"))).has_value());
   EXPECT_FALSE(resultOf(dao().messageById(QStringLiteral("s2"))).has_value());

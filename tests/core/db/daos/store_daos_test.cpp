@@ -54,10 +54,10 @@ class StoreDaosTest : public StoreTest {
 };
 
 TEST_F(StoreDaosTest, ChatsAreListedPinnedFirstThenNewestAndReplacedWhole) {
-  resultOf(db_->chatsDao().replaceAll(
-      {chat(QStringLiteral("a"), false, 50), chat(QStringLiteral("b"), true, 10), chat(QStringLiteral("c"), true, 20),
-       chat(QStringLiteral("d"), false, 60)}));
-  EXPECT_EQ(chatIds(), (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("a")}));
+  resultOf(db_->chatsDao().replaceAll({chat(QStringLiteral("a"), false, 50), chat(QStringLiteral("b"), true, 10),
+                                       chat(QStringLiteral("c"), true, 20), chat(QStringLiteral("d"), false, 60)}));
+  EXPECT_EQ(chatIds(),
+            (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("a")}));
 
   resultOf(db_->chatsDao().replaceAll({chat(QStringLiteral("a"), true, 5)}));
   EXPECT_EQ(chatIds(), QStringList{QStringLiteral("a")});
@@ -96,7 +96,8 @@ TEST_F(StoreDaosTest, OutboxIsFirstInFirstOutAndKeepsItsPlaceOnRewrite) {
   EXPECT_EQ(head.front().attempts, 2);
   EXPECT_EQ(head.front().lastError, QStringLiteral("timeout"));
   EXPECT_EQ(head.front().createdAtMs, kBase.toMSecsSinceEpoch());
-  EXPECT_EQ(OutboxEntryMessage::message(head.front()).content, MessageContent(TextContent{QStringLiteral("rewritten")}));
+  EXPECT_EQ(OutboxEntryMessage::message(head.front()).content,
+            MessageContent(TextContent{QStringLiteral("rewritten")}));
 
   EXPECT_EQ(resultOf(outbox.clientIdsForChats({})), QStringList{});
   EXPECT_EQ(resultOf(outbox.dequeue(QStringLiteral("m1"))), 1);
@@ -125,7 +126,8 @@ TEST_F(StoreDaosTest, MergingPeopleNeverLetsThinnerDataWin) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    resultOf(db_->executor().run([](SqlConnection& s) { s.execute(QStringLiteral("DELETE FROM cached_people WHERE 1")); }));
+    resultOf(
+        db_->executor().run([](SqlConnection& s) { s.execute(QStringLiteral("DELETE FROM cached_people WHERE 1")); }));
     if (c.stored) resultOf(db_->peopleDao().upsertPeople({*c.stored}, kBase));
     resultOf(db_->peopleDao().mergePeople({c.incoming}, kBase.addSecs(60)));
     EXPECT_EQ(resultOf(db_->peopleDao().person(QStringLiteral("p"))), c.expected);
@@ -137,7 +139,8 @@ TEST_F(StoreDaosTest, MergingTheSameDataAgainKeepsTheCacheTime) {
   resultOf(db_->peopleDao().mergePeople({ann}, kBase));
   resultOf(db_->peopleDao().mergePeople({ann, person(QStringLiteral("q"), QStringLiteral("Bo"))}, kBase.addSecs(60)));
   const auto cachedAt = resultOf(db_->executor().run([](SqlConnection& s) {
-    return CachedPersonRow::read(s.select(QStringLiteral("SELECT * FROM cached_people WHERE id = 'p'")).front()).cachedAtMs;
+    return CachedPersonRow::read(s.select(QStringLiteral("SELECT * FROM cached_people WHERE id = 'p'")).front())
+        .cachedAtMs;
   }));
   EXPECT_EQ(cachedAt, kBase.toMSecsSinceEpoch());
   EXPECT_EQ(resultOf(db_->peopleDao().people({QStringLiteral("q"), QStringLiteral("nobody")})).size(), 1);
@@ -159,8 +162,10 @@ TEST_F(StoreDaosTest, MemberAndPinListsKnowEmptyFromUnknown) {
   EXPECT_EQ(resultOf(members.members(QStringLiteral("g"))), std::nullopt);
 
   QList<std::optional<QList<PinnedMessage>>> pins;
-  Subscription sub = db_->pinsDao().watchPins(QStringLiteral("c")).listen(
-      [&](const std::optional<QList<PinnedMessage>>& value) { pins.append(value); });
+  Subscription sub =
+      db_->pinsDao().watchPins(QStringLiteral("c")).listen([&](const std::optional<QList<PinnedMessage>>& value) {
+        pins.append(value);
+      });
   ASSERT_TRUE(processEventsUntil([&] { return pins.size() == 1; }));
   resultOf(db_->pinsDao().replacePins(QStringLiteral("c"), {}, kBase));
   ASSERT_TRUE(processEventsUntil([&] { return pins.size() == 2; }));

@@ -206,8 +206,8 @@ TEST_F(RealtimeConnectionFramesTest, StopAndEmptyTokensHalt) {
 TEST(RealtimeBackoffTest, DoublesUpToTheCapWithinTheJitterBand) {
   const auto connection = RealtimeBackoff::connection();
   const auto check = RealtimeBackoff::sessionCheck();
-  const std::vector<std::tuple<int, double, double>> bands = {
-      {0, 0.5, 1.5}, {1, 1, 3}, {2, 2, 6}, {3, 4, 12}, {4, 8, 24}, {5, 15, 30}, {9, 15, 30}, {1000, 15, 30}};
+  const std::vector<std::tuple<int, double, double>> bands = {{0, 0.5, 1.5}, {1, 1, 3},   {2, 2, 6},   {3, 4, 12},
+                                                              {4, 8, 24},    {5, 15, 30}, {9, 15, 30}, {1000, 15, 30}};
   for (const auto& [attempt, low, high] : bands) {
     using Seconds = std::chrono::duration<double>;
     EXPECT_DOUBLE_EQ(Seconds(connection.delayFor(attempt, 0.0)).count(), low) << attempt;

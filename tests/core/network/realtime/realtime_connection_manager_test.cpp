@@ -33,7 +33,9 @@ class RealtimeConnectionManagerTest : public DevServerTest {
 
     RealtimeConnectionManager::Inputs inputs;
     inputs.connection = connection;
-    inputs.readToken = [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(storedToken_); };
+    inputs.readToken = [this]() -> QCoro::Task<std::optional<QString>> {
+      co_return std::optional<QString>(storedToken_);
+    };
     inputs.checkSession = [this]() -> QCoro::Task<RealtimeSessionCheck> {
       ++checks_;
       if (checkTakes_ > 0ms) co_await delayFor(checkTakes_, clock_);

@@ -39,7 +39,10 @@ class RealtimeConnectionTest : public DevServerTest {
     return waitFor([&] { return connection.state() == state; });
   }
 
-  bool waitForLog(const QString& text) { return waitFor([&] { return logs_.contains(kLog, LogLevel::info, text) || logs_.contains(kLog, LogLevel::warning, text); }); }
+  bool waitForLog(const QString& text) {
+    return waitFor(
+        [&] { return logs_.contains(kLog, LogLevel::info, text) || logs_.contains(kLog, LogLevel::warning, text); });
+  }
 
   QString session(const QString& userId = QStringLiteral("user-demo")) { return server().createSession(userId); }
 
@@ -181,7 +184,8 @@ TEST_F(RealtimeConnectionTest, FailedAttemptsBackOffUpToTheCap) {
   ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
   const quint16 closedPort = probe.serverPort();
   probe.close();
-  auto connection = makeConnection(QUrl(QStringLiteral("ws://127.0.0.1:%1/socket.io/?EIO=4&transport=websocket").arg(closedPort)));
+  auto connection =
+      makeConnection(QUrl(QStringLiteral("ws://127.0.0.1:%1/socket.io/?EIO=4&transport=websocket").arg(closedPort)));
   connection->start(session());
 
   const std::vector<int> delays = {1000, 2000, 4000, 8000, 16000, 30000, 30000};
@@ -245,7 +249,10 @@ TEST_F(RealtimeConnectionTest, ServerEventsArriveTypedAndMalformedOnesAreDropped
   const json policy = {{"requirePin", true}, {"rules", {1, 2}}};
   const json message = {{"id", "m1"}, {"chatId", "chat-anna"}, {"type", "text"}, {"text", "hi"}, {"seq", 12}};
   const json chat = {{"id", "chat-new"}, {"type", "group"}, {"title", "New"}, {"membersCount", 3}};
-  const json call = {{"id", "k1"}, {"chatId", "chat-anna"}, {"callerId", "user-anna"}, {"calleeId", "user-demo"},
+  const json call = {{"id", "k1"},
+                     {"chatId", "chat-anna"},
+                     {"callerId", "user-anna"},
+                     {"calleeId", "user-demo"},
                      {"status", "RINGING"}};
   struct Case {
     const char* name;
@@ -271,7 +278,9 @@ TEST_F(RealtimeConnectionTest, ServerEventsArriveTypedAndMalformedOnesAreDropped
       {"message.new", {{"message", {{"id", "m2"}}}}, std::nullopt},
       {"chat.added", {{"chat", chat}}, ChatAddedEvent{ChatDetailDto::fromJson(Json(chat))}},
       {"chat.updated", {{"chat", chat}}, ChatUpdatedEvent{ChatDetailDto::fromJson(Json(chat))}},
-      {"chat.settings", {{"chatId", "c"}, {"settings", {{"archived", true}}}}, ChatSettingsEvent{"c", {false, {}, false, true}}},
+      {"chat.settings",
+       {{"chatId", "c"}, {"settings", {{"archived", true}}}},
+       ChatSettingsEvent{"c", {false, {}, false, true}}},
       {"stickers.changed", {{"scope", "sets"}}, StickersChangedEvent{StickerScope::sets}},
       {"call.incoming", {{"call", call}}, CallRealtimeEvent{"call.incoming", CallDto::fromJson(Json(call))}},
       {"call.accepted", {{"call", call}}, CallRealtimeEvent{"call.accepted", CallDto::fromJson(Json(call))}},
@@ -286,7 +295,8 @@ TEST_F(RealtimeConnectionTest, ServerEventsArriveTypedAndMalformedOnesAreDropped
   ASSERT_TRUE(waitFor([&] { return published.events.size() == expected.size(); }));
   EXPECT_EQ(published.events, expected);
   EXPECT_TRUE(logs_.contains(kLog, LogLevel::warning, "dropped a malformed \"typing\" event (field \"isTyping\")"));
-  EXPECT_TRUE(logs_.contains(kLog, LogLevel::warning, "dropped a malformed \"message.new\" event (field \"message.chatId\")"));
+  EXPECT_TRUE(
+      logs_.contains(kLog, LogLevel::warning, "dropped a malformed \"message.new\" event (field \"message.chatId\")"));
   EXPECT_EQ(connection->state(), RealtimeState::connected);
 }
 
@@ -296,8 +306,8 @@ TEST_F(RealtimeConnectionTest, AnOversizedFrameDropsTheSocketUnread) {
   connection->start(session());
   ASSERT_TRUE(waitForState(*connection, RealtimeState::connected));
 
-  const json huge = {{"chatId", "c"}, {"messageId", std::string(IoRealtimeTransport::maxIncomingMessageBytes + 1, 'x')},
-                     {"seq", 1}};
+  const json huge = {
+      {"chatId", "c"}, {"messageId", std::string(IoRealtimeTransport::maxIncomingMessageBytes + 1, 'x')}, {"seq", 1}};
   EXPECT_EQ(server().emit("message.deleted", huge, "user-demo"), 1);
   ASSERT_TRUE(waitForLog("reconnecting in 1000 ms (attempt 1)"));
   EXPECT_TRUE(published.events.empty());

@@ -24,7 +24,8 @@ struct Logged {
 QString droppedField(const QString& name, const json& payload) {
   Logged logged;
   const auto event = parseRealtimeEvent(name, payload, logged.function());
-  if (event || logged.lines.size() != 1 || logged.levels[0] != LogLevel::warning) return QStringLiteral("<not dropped>");
+  if (event || logged.lines.size() != 1 || logged.levels[0] != LogLevel::warning)
+    return QStringLiteral("<not dropped>");
   const QString prefix = QStringLiteral("dropped a malformed \"%1\" event (field \"").arg(name);
   const QString& line = logged.lines[0];
   if (!line.startsWith(prefix) || !line.endsWith(QLatin1String("\")"))) return line;
@@ -95,16 +96,21 @@ TEST(RealtimeEventParserTest, DropsMalformedPayloadsNamingTheField) {
       {"chat.pins", {{"chatId", "c"}, {"pins", nullptr}}, "pins"},
       {"chat.pins", {{"chatId", "c"}, {"pins", {"m1"}}}, "pins[0]"},
       {"chat.pins", {{"chatId", "c"}, {"pins", {json::object()}}}, "pins[0].messageId"},
-      {"chat.pins", {{"chatId", "c"}, {"pins", {{{"messageId", "m"}}, {{"messageId", "m"}, {"pinnedById", 5}}}}},
+      {"chat.pins",
+       {{"chatId", "c"}, {"pins", {{{"messageId", "m"}}, {{"messageId", "m"}, {"pinnedById", 5}}}}},
        "pins[1].pinnedById"},
       {"chat.pins", {{"chatId", "c"}, {"pins", {{{"messageId", "m"}, {"pinnedAt", "soon"}}}}}, "pins[0].pinnedAt"},
       {"chat.pins", {{"chatId", "c"}, {"pins", json::array()}, {"pinsUpdatedAt", 5}}, "pinsUpdatedAt"},
       {"message.reactions",
-       {{"chatId", "c"}, {"messageId", "m"}, {"reactions", {{{"emoji", "a"}, {"count", 1}}, {{"emoji", "b"}, {"count", -1}}}}},
+       {{"chatId", "c"},
+        {"messageId", "m"},
+        {"reactions", {{{"emoji", "a"}, {"count", 1}}, {{"emoji", "b"}, {"count", -1}}}}},
        "reactions[1].count"},
-      {"message.reactions", {{"chatId", "c"}, {"messageId", "m"}, {"reactions", {{{"emoji", ""}, {"count", 1}}}}},
+      {"message.reactions",
+       {{"chatId", "c"}, {"messageId", "m"}, {"reactions", {{{"emoji", ""}, {"count", 1}}}}},
        "reactions[0].emoji"},
-      {"message.reactions", {{"chatId", "c"}, {"messageId", "m"}, {"reactions", json::array()}, {"userId", "u"}, {"emoji", 3}},
+      {"message.reactions",
+       {{"chatId", "c"}, {"messageId", "m"}, {"reactions", json::array()}, {"userId", "u"}, {"emoji", 3}},
        "emoji"},
       {"message.deleted", {{"chatId", "c"}}, "messageId"},
       {"presence", {{"userId", "u"}, {"isOnline", true}, {"lastSeenAt", "yesterday"}}, "lastSeenAt"},
@@ -124,8 +130,10 @@ const json kChat = {{"id", "c1"}, {"type", "direct"}, {"membersCount", 2}};
 const json kCall = {{"id", "k1"}, {"chatId", "c1"}, {"callerId", "u1"}, {"calleeId", "u2"}, {"status", "RINGING"}};
 
 json with(json object, const std::string& key, const json& value) {
-  if (value.is_discarded()) object.erase(key);
-  else object[key] = value;
+  if (value.is_discarded())
+    object.erase(key);
+  else
+    object[key] = value;
   return object;
 }
 const json kAbsent = json::value_t::discarded;
@@ -144,7 +152,9 @@ TEST(RealtimeEventParserTest, ReadsTheRecordEventsThroughTheirRecordReaders) {
       {"message.updated", {{"message", kMessage}}, MessageUpdatedEvent{message}},
       {"chat.added", {{"chat", kChat}}, ChatAddedEvent{chat}},
       {"chat.updated", {{"chat", kChat}}, ChatUpdatedEvent{chat}},
-      {"chat.settings", {{"chatId", "c1"}, {"settings", {{"muted", true}}}}, ChatSettingsEvent{"c1", {true, {}, false, false}}},
+      {"chat.settings",
+       {{"chatId", "c1"}, {"settings", {{"muted", true}}}},
+       ChatSettingsEvent{"c1", {true, {}, false, false}}},
       {"stickers.changed", {{"scope", "FAVOURITES"}}, StickersChangedEvent{StickerScope::favorites}},
       {"stickers.changed", {{"scope", "recent"}}, StickersChangedEvent{StickerScope::recent}},
       {"call.incoming", {{"call", kCall}}, CallRealtimeEvent{"call.incoming", call}},
@@ -157,7 +167,8 @@ TEST(RealtimeEventParserTest, ReadsTheRecordEventsThroughTheirRecordReaders) {
     EXPECT_EQ(event->name(), c.name);
   }
   EXPECT_EQ(parseRealtimeEvent("message.new", {{"message", kMessage}})->get<MessageNewEvent>()->chatId(), "c1");
-  EXPECT_NE(parseRealtimeEvent("call.ended", {{"call", kCall}}), parseRealtimeEvent("call.accepted", {{"call", kCall}}));
+  EXPECT_NE(parseRealtimeEvent("call.ended", {{"call", kCall}}),
+            parseRealtimeEvent("call.accepted", {{"call", kCall}}));
 }
 
 TEST(RealtimeEventParserTest, DropsRecordsWithoutTheIdsTheyName) {

@@ -14,9 +14,7 @@
 namespace talvio::testing {
 
 // A fixed header map for the scripted sockets.
-inline RealtimeHeaders testClientHeaders() {
-  return {{"user-agent", "Talvio/0.1.0 (Linux)"}, {"x-platform", "linux"}};
-}
+inline RealtimeHeaders testClientHeaders() { return {{"user-agent", "Talvio/0.1.0 (Linux)"}, {"x-platform", "linux"}}; }
 
 inline RealtimeConnection::HeaderSource fixedHeaders(RealtimeHeaders headers = testClientHeaders()) {
   // co_return of a named value moves from it in QCoro, so a copy goes out.
@@ -131,8 +129,8 @@ class RecordingTransport final : public RealtimeTransport {
 struct Published {
   explicit Published(const RealtimeConnection& connection) {
     subscriptions.add(connection.events().listen([this](const RealtimeEvent& e) { events.push_back(e); }));
-    subscriptions.add(connection.sessionProblems().listen(
-        [this](const RealtimeSessionProblem& p) { problems.push_back(p); }));
+    subscriptions.add(
+        connection.sessionProblems().listen([this](const RealtimeSessionProblem& p) { problems.push_back(p); }));
     subscriptions.add(connection.reconnected().listen([this](std::monostate) { ++reconnects; }));
     subscriptions.add(connection.watchState().listen([this](RealtimeState s) { states.push_back(s); }));
   }

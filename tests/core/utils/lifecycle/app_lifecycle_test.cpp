@@ -93,9 +93,9 @@ TEST_F(AppLifecycleFromWindowSystem, MapsTheApplicationStateWhileTheWindowIsShow
 
   ApplicationStateSignal application;
   const std::vector<std::pair<Qt::ApplicationState, State>> cases = {{Qt::ApplicationInactive, State::inactive},
-                                                                      {Qt::ApplicationActive, State::resumed},
-                                                                      {Qt::ApplicationSuspended, State::paused},
-                                                                      {Qt::ApplicationHidden, State::hidden}};
+                                                                     {Qt::ApplicationActive, State::resumed},
+                                                                     {Qt::ApplicationSuspended, State::paused},
+                                                                     {Qt::ApplicationHidden, State::hidden}};
   for (const auto& [qt, expected] : cases) {
     application.emitState(qt);
     EXPECT_EQ(lifecycle->state(), expected) << toString(expected).toStdString();

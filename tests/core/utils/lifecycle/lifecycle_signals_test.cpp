@@ -36,8 +36,8 @@ class LifecycleSignals : public ::testing::Test {
 
   // {foreground, visible, live, active}
   std::vector<bool> values() {
-    return {container.read(appForegroundProvider), container.read(appVisibleProvider),
-            container.read(appLiveProvider), container.read(appActiveProvider)};
+    return {container.read(appForegroundProvider), container.read(appVisibleProvider), container.read(appLiveProvider),
+            container.read(appActiveProvider)};
   }
 
   void sendPointer(QEvent::Type type) {

@@ -67,8 +67,8 @@ TEST(MediaEngineOnDemand, TheProgramStartsWithoutTheMediaEngines) {
   ASSERT_TRUE(talvio.waitForStarted(10'000));
   // The install marker is written just before the first window is made.
   const QString marker = data.filePath(QStringLiteral("Talvio/Talvio/talvio.install.v1"));
-  const bool started = processEventsUntil(
-      [&] { return QFile::exists(marker) || talvio.state() == QProcess::NotRunning; }, 30s);
+  const bool started =
+      processEventsUntil([&] { return QFile::exists(marker) || talvio.state() == QProcess::NotRunning; }, 30s);
   const qint64 pid = talvio.processId();
   const QStringList app = mappedLibraries(pid, QStringLiteral("libapp.so"));
   const QStringList mpv = mappedLibraries(pid, QStringLiteral("libmpv"));
@@ -128,7 +128,8 @@ TEST(MediaEngineOnDemandChild, WithoutLibmpvMakingAPlayerFailsWithTheEngineError
       ADD_FAILURE() << "a player was made";
     } catch (const MpvError& error) {
       EXPECT_EQ(error.code(), MPV_ERROR_UNSUPPORTED);
-      EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("mpv: loading the engine: libmpv is not available")))
+      EXPECT_TRUE(QString::fromUtf8(error.what())
+                      .startsWith(QStringLiteral("mpv: loading the engine: libmpv is not available")))
           << error.what();
     }
   }

@@ -32,8 +32,7 @@ QString writeTone(const QString& path, int milliseconds) {
   out.writeRawData("RIFF", 4);
   out << quint32(36 + dataBytes);
   out.writeRawData("WAVEfmt ", 8);
-  out << quint32(16) << quint16(1) << quint16(1) << quint32(kRate) << quint32(kRate * 2) << quint16(2)
-      << quint16(16);
+  out << quint32(16) << quint16(1) << quint16(1) << quint32(kRate) << quint32(kRate * 2) << quint16(2) << quint16(16);
   out.writeRawData("data", 4);
   out << dataBytes;
   for (int i = 0; i < samples; ++i) {
@@ -186,15 +185,13 @@ TEST(MediaEngine, StartsUnderANumericLocaleWithDecimalCommas) {
 
 TEST_F(MpvPlayerTest, DefaultConfigurationPlaysWithOverriddenOptions) {
   // Every default option must exist in the linked libmpv, or creation throws.
-  ScopedMpvOptionOverrides silence(
-      std::map<QString, QString>{{QStringLiteral("ao"), QStringLiteral("null")}});
+  ScopedMpvOptionOverrides silence(std::map<QString, QString>{{QStringLiteral("ao"), QStringLiteral("null")}});
   auto player = newMpvPlayer();
   EXPECT_EQ(player->configuration(), silent());
   QSignalSpy loaded(player.get(), &MpvPlayer::fileLoaded);
   player->loadFile(tone_);
   EXPECT_TRUE(loaded.wait(5000));
-  EXPECT_THROW(MpvPlayer(silent().withOption(QStringLiteral("no-such-option"), QStringLiteral("1"))),
-               MpvError);
+  EXPECT_THROW(MpvPlayer(silent().withOption(QStringLiteral("no-such-option"), QStringLiteral("1"))), MpvError);
 }
 
 TEST(MediaEngine, KeepComApartmentLogsEachOutcome) {

@@ -80,13 +80,15 @@ TEST(StreamController, ListenerMayCancelItselfAndOthersMayJoinDuringDelivery) {
 TEST(StreamController, NestedAddKeepsEachListenersOrder) {
   StreamController<int> controller;
   Log a, b;
-  auto echo = controller.stream().listen([&](int value) {
-    a.entries.push_back(std::to_string(value));
-    if (value == 1) {
-      controller.add(2);
-      controller.close();
-    }
-  }, {}, [&] { a.entries.push_back("done"); });
+  auto echo = controller.stream().listen(
+      [&](int value) {
+        a.entries.push_back(std::to_string(value));
+        if (value == 1) {
+          controller.add(2);
+          controller.close();
+        }
+      },
+      {}, [&] { a.entries.push_back("done"); });
   auto subB = b.listen(controller.stream());
   controller.add(1);
   EXPECT_EQ(a.entries, (Entries{"1", "2", "done"}));
@@ -132,10 +134,7 @@ TEST(StreamController, ThrowingListenerDoesNotStarveTheOthers) {
 
 TEST(StreamOperators, MapWhereDistinctPerListener) {
   StreamController<int> controller;
-  auto stream = controller.stream()
-                    .where([](int v) { return v >= 0; })
-                    .map([](int v) { return v / 10; })
-                    .distinct();
+  auto stream = controller.stream().where([](int v) { return v >= 0; }).map([](int v) { return v / 10; }).distinct();
   Log a, b;
   auto subA = a.listen(stream);
   controller.add(10);

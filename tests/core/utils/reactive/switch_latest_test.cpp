@@ -36,8 +36,7 @@ struct Fixture {
 
   Subscription listen(const Stream<std::string>& stream) {
     return stream.listen([this](const std::string& v) { trace.push_back(v); },
-                         [this](std::exception_ptr) { trace.push_back("error"); },
-                         [this] { trace.push_back("done"); });
+                         [this](std::exception_ptr) { trace.push_back("error"); }, [this] { trace.push_back("done"); });
   }
 };
 
@@ -114,8 +113,7 @@ TEST(SwitchLatest, ThrowingSelectIsAnErrorAndDropsThePreviousInner) {
     return inner.stream();
   });
   auto sub = stream.listen([&](int v) { trace.push_back(std::to_string(v)); },
-                           [&](std::exception_ptr) { trace.push_back("error"); },
-                           [&] { trace.push_back("done"); });
+                           [&](std::exception_ptr) { trace.push_back("error"); }, [&] { trace.push_back("done"); });
   source.add(1);
   inner.add(5);
   source.add(-1);
@@ -128,12 +126,11 @@ TEST(SwitchLatest, ThrowingSelectIsAnErrorAndDropsThePreviousInner) {
 TEST(SwitchLatest, EachListenerHasItsOwnRunAndCancelStopsBoth) {
   int sourceListens = 0;
   Fixture f;
-  auto stream =
-      TalvioStreams::switchLatest(Stream<int>([&](Listener<int> out) {
-                                    ++sourceListens;
-                                    return f.source.stream().listen(std::move(out));
-                                  }),
-                                  [&f](int key) { return f.inner(key).stream(); });
+  auto stream = TalvioStreams::switchLatest(Stream<int>([&](Listener<int> out) {
+                                              ++sourceListens;
+                                              return f.source.stream().listen(std::move(out));
+                                            }),
+                                            [&f](int key) { return f.inner(key).stream(); });
   std::vector<std::string> first, second;
   auto a = stream.listen([&](const std::string& v) { first.push_back(v); });
   f.source.add(1);

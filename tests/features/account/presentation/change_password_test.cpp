@@ -61,8 +61,8 @@ TEST_F(ChangePasswordTest, AWrongCurrentPasswordEmptiesTheFieldsAndStays) {
   ASSERT_TRUE(processEventsUntil([&] { return !form().busy(); }, std::chrono::seconds(15)));
   EXPECT_TRUE(dialogOpen());
   EXPECT_TRUE(fieldsEmpty());
-  EXPECT_EQ(form().error(), std::optional<AuthFormError>(
-                                AuthFieldErrors{{{AuthField::currentPassword, FieldProblem::incorrect}}}));
+  EXPECT_EQ(form().error(),
+            std::optional<AuthFormError>(AuthFieldErrors{{{AuthField::currentPassword, FieldProblem::incorrect}}}));
   EXPECT_TRUE(form().currentField()->hasError());
   EXPECT_TRUE(form().currentField()->fieldHasFocus());
   EXPECT_EQ(gate(), AppGate::signedIn());

@@ -103,7 +103,9 @@ class AppLockScreenTest : public ::testing::Test {
   }
   bool currentPolicyKnown() { return container().read(securityPolicyProvider).hasValue(); }
   bool biometricKindKnown() { return container().read(biometricKindProvider).hasValue(); }
-  void unlock(const QString& pin) { ASSERT_TRUE(std::holds_alternative<PinAccepted>(waitForTask(controller()->checkPin(pin)))); }
+  void unlock(const QString& pin) {
+    ASSERT_TRUE(std::holds_alternative<PinAccepted>(waitForTask(controller()->checkPin(pin))));
+  }
 
   // Types the digits on the keyboard into `widget` (the pad has the focus).
   static void type(QWidget* widget, const QString& digits) {

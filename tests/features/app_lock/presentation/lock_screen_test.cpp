@@ -78,7 +78,8 @@ TEST_F(LockScreenTest, BiometricsAreOfferedWhenAllowedAndALockOutIsANoteNotAnErr
   biometrics->answer = BiometricResult::lockedOut;
   open();
   // The first prompt comes by itself once the screen is shown.
-  ASSERT_TRUE(processEventsUntil([&] { return biometrics->prompts == 1 && message() != AppLocalizations::english().pinLockSubtitle(); }));
+  ASSERT_TRUE(processEventsUntil(
+      [&] { return biometrics->prompts == 1 && message() != AppLocalizations::english().pinLockSubtitle(); }));
   EXPECT_EQ(message(), AppLocalizations::english().pinBiometricLockedOut());
   EXPECT_EQ(screen->scaffold()->messageLine()->colorRole(), ColorRole::inkMuted);
   ASSERT_TRUE(pad()->params().biometric.has_value());

@@ -100,7 +100,8 @@ TEST_F(PinPadTest, ADisabledPadTakesNoDigitsButTheBiometricKeyStillWorks) {
 TEST_F(PinPadTest, TheMessagesOfAWaitAndOfWrongPins) {
   const AppLocalizations& texts = AppLocalizations::english();
   using std::chrono::microseconds;
-  EXPECT_EQ(pinWaitText(texts, std::chrono::seconds(30)), QStringLiteral("Too many wrong PINs. Try again in 30 seconds."));
+  EXPECT_EQ(pinWaitText(texts, std::chrono::seconds(30)),
+            QStringLiteral("Too many wrong PINs. Try again in 30 seconds."));
   // Whole milliseconds, rounded up to seconds.
   EXPECT_EQ(pinWaitText(texts, std::chrono::milliseconds(29001)), texts.pinWait(30));
   EXPECT_EQ(pinWaitText(texts, microseconds(29000999)), texts.pinWait(29));

@@ -18,9 +18,8 @@ const Session kSession{"user-demo", "s1", "token-1", "",
 
 TEST(SessionTest, JsonFormAndTextForm) {
   const auto json = kSession.toJson();
-  EXPECT_EQ(json.dump(),
-            R"({"userId":"user-demo","deviceId":"s1","accessToken":"token-1","refreshToken":"",)"
-            R"("expiresAt":"2030-01-02T03:04:05.006Z"})");
+  EXPECT_EQ(json.dump(), R"({"userId":"user-demo","deviceId":"s1","accessToken":"token-1","refreshToken":"",)"
+                         R"("expiresAt":"2030-01-02T03:04:05.006Z"})");
   EXPECT_EQ(Session::fromJson(json), kSession);
   auto noRefresh = json;
   noRefresh.erase("refreshToken");
@@ -87,8 +86,8 @@ TEST(AuthInterceptorTest, AttachesTheTokenUnlessTold) {
   const auto overridden = pass({{RequestExtras::sendToken, true}, {RequestExtras::tokenOverride, "other"}});
   EXPECT_EQ(overridden.header("authorization"), QByteArray("Bearer other"));
 
-  for (const QVariantMap& extras : {QVariantMap{{RequestExtras::sendToken, false}},
-                                    QVariantMap{{RequestExtras::tokenOverride, QString("")}}}) {
+  for (const QVariantMap& extras :
+       {QVariantMap{{RequestExtras::sendToken, false}}, QVariantMap{{RequestExtras::tokenOverride, QString("")}}}) {
     const auto none = pass(extras);
     EXPECT_FALSE(none.header("authorization"));
     EXPECT_FALSE(none.extras.contains(RequestExtras::sentToken));

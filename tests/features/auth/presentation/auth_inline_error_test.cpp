@@ -19,8 +19,9 @@ TEST(AuthInlineError, WrapsBesideTheIconOnTwentyPixelLinesAndStaysALiveRegion) {
   const int oneLine = error.heightForWidth(400);
   EXPECT_EQ(oneLine, 21);  // the icon, 1 px down, is the taller part
 
-  error.setMessage(QStringLiteral("Something went wrong while saving your new password. Try again in a moment, "
-                                  "or check your internet connection first."));
+  error.setMessage(
+      QStringLiteral("Something went wrong while saving your new password. Try again in a moment, "
+                     "or check your internet connection first."));
   const int wrapped = error.heightForWidth(160);
   EXPECT_GE(wrapped, 60);
   EXPECT_EQ(wrapped % 20, 0);

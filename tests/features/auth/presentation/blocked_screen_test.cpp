@@ -55,7 +55,8 @@ TEST_F(BlockedScreenTest, TheBodyFollowsTheReasonsDetails) {
   const std::vector<Case> cases{
       {BlockedReason::signedOutRemotely(std::nullopt, true),
        "This computer was signed out because it was not used for a while. Sign in again to continue."},
-      {BlockedReason::signedOutRemotely(true, false), "An administrator signed out this computer. Sign in again to continue."},
+      {BlockedReason::signedOutRemotely(true, false),
+       "An administrator signed out this computer. Sign in again to continue."},
       {BlockedReason::signedOutRemotely(false, false),
        "This computer was signed out from another of your devices. Sign in again to continue."},
       {BlockedReason::signedOutRemotely(), "Sign in again to continue."},

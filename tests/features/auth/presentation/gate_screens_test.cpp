@@ -102,8 +102,7 @@ TEST_F(GateScreens, TheStartingScreenWaitsEightSecondsForTheSessionCheck) {
   EXPECT_FALSE(realtimeStarted(*app));
   // No answer in time: the stored session opens the app.
   time.advance(100ms);
-  ASSERT_TRUE(processEventsUntil([&] { return app->location() == AppRoutes::chats; }))
-      << app->location().toStdString();
+  ASSERT_TRUE(processEventsUntil([&] { return app->location() == AppRoutes::chats; })) << app->location().toStdString();
   EXPECT_TRUE(realtimeStarted(*app));
   // The late answer still arrives; its request timed itself on this fake clock.
   app.reset();
@@ -121,7 +120,12 @@ TEST_F(GateScreens, FormErrorsShowUnderTheirFieldsAndTheWrongPasswordIsEmptied) 
   EXPECT_EQ(app->shown(QStringLiteral("signIn.requestAccess")), nullptr);
 
   app->signIn(QStringLiteral("123"), QStringLiteral("x"));
-  ASSERT_TRUE(processEventsUntil([&] { return !field(*app, "signIn.phone")->errorText().value_or(QString()).contains(QStringLiteral("Enter your username")); }));
+  ASSERT_TRUE(processEventsUntil([&] {
+    return !field(*app, "signIn.phone")
+                ->errorText()
+                .value_or(QString())
+                .contains(QStringLiteral("Enter your username"));
+  }));
   EXPECT_EQ(field(*app, "signIn.phone")->errorText(),
             QStringLiteral("Enter a valid username, for example 12 345 678."));
 
@@ -182,11 +186,20 @@ TEST_F(GateScreens, EachRefusedSignInShowsItsBlockedScreenWhoseButtonReturnsToSi
     const char* body;
   };
   const std::vector<Case> cases{
-      {"deactivated", {{"accountStatus", "deactivated"}}, "blocked.deactivated", "This account is no longer active",
+      {"deactivated",
+       {{"accountStatus", "deactivated"}},
+       "blocked.deactivated",
+       "This account is no longer active",
        "Your access to Talvio has ended. If you think this is a mistake, contact an administrator."},
-      {"banned", {{"banned", true}}, "blocked.suspended", "Your account is suspended",
+      {"banned",
+       {{"banned", true}},
+       "blocked.suspended",
+       "Your account is suspended",
        "You cannot sign in while your account is suspended. Contact an administrator to restore access."},
-      {"device limit", {{"maxDevices", 1}}, "blocked.deviceLimitReached", "You have reached the device limit",
+      {"device limit",
+       {{"maxDevices", 1}},
+       "blocked.deviceLimitReached",
+       "You have reached the device limit",
        "Your organisation allows 1 device per person. Sign out of one on another device, then try again."},
   };
   for (const Case& c : cases) {
@@ -199,7 +212,8 @@ TEST_F(GateScreens, EachRefusedSignInShowsItsBlockedScreenWhoseButtonReturnsToSi
     app->signIn(kDemoPhone, kDemoPassword);
     QWidget* page = app->waitFor(QString::fromLatin1(c.page));
     ASSERT_NE(page, nullptr) << app->location().toStdString();
-    EXPECT_EQ(page->findChild<TlText*>(QStringLiteral("tlFullScreenState.title"))->text(), QString::fromLatin1(c.title));
+    EXPECT_EQ(page->findChild<TlText*>(QStringLiteral("tlFullScreenState.title"))->text(),
+              QString::fromLatin1(c.title));
     EXPECT_EQ(page->findChild<TlText*>(QStringLiteral("tlFullScreenState.body"))->text(), QString::fromLatin1(c.body));
     app->press(QStringLiteral("blocked.action"));
     EXPECT_NE(app->waitFor(QStringLiteral("gate.signIn")), nullptr) << app->location().toStdString();
@@ -218,8 +232,8 @@ TEST_F(GateScreens, ASessionEndedMidwayBlocksWipesAndLeadsBackToSignIn) {
   EXPECT_EQ(waitForTask(std::move(request)).err()->failure, AppFailure::sessionRevoked());
 
   ASSERT_NE(app->waitFor(QStringLiteral("blocked.signedOutRemotely")), nullptr) << app->location().toStdString();
-  ASSERT_TRUE(processEventsUntil(
-      [&] { return !waitForTask(keyring_->read(SecureStoreKeys::dbKey)).has_value(); }, 15s));
+  ASSERT_TRUE(
+      processEventsUntil([&] { return !waitForTask(keyring_->read(SecureStoreKeys::dbKey)).has_value(); }, 15s));
   EXPECT_EQ(waitForTask(keyring_->read(SecureStoreKeys::session)), std::nullopt);
   app->press(QStringLiteral("blocked.action"));
   EXPECT_NE(app->waitFor(QStringLiteral("gate.signIn")), nullptr);

@@ -38,8 +38,8 @@ class NewPasswordScreenTest : public accounttest::SignedInApp {
 
 TEST_F(NewPasswordScreenTest, ANewPasswordEndsSignedIn) {
   save(demoPassword, demoPassword);
-  EXPECT_EQ(screen->error(), std::optional<AuthFormError>(
-                                 AuthFieldErrors{{{AuthField::newPassword, FieldProblem::sameAsCurrent}}}));
+  EXPECT_EQ(screen->error(),
+            std::optional<AuthFormError>(AuthFieldErrors{{{AuthField::newPassword, FieldProblem::sameAsCurrent}}}));
   EXPECT_TRUE(screen->passwordField()->hasError());
   EXPECT_EQ(screen->passwordField()->text(), demoPassword);
 

@@ -34,7 +34,11 @@ TEST(CallDtoTest, BadFieldsRaiseAFormatErrorNamedByTheKey) {
       {[](Json& j) { j["calleeId"] = nullptr; }, "calleeId"},
       {[](Json& j) { j["status"] = "ringing"; }, "status"},
       {[](Json& j) { j.erase("status"); }, "status"},
-      {[](Json& j) { j["id"] = ""; j["status"] = "x"; }, "id"},
+      {[](Json& j) {
+         j["id"] = "";
+         j["status"] = "x";
+       },
+       "id"},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(raisesFormatError([&] { CallDto::fromJson(call(c.spoil)); }, c.key)) << c.key;

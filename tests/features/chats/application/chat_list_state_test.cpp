@@ -79,12 +79,14 @@ class ChatListStateTest : public ::testing::Test {
         // Dana and Eli are online; Dana is blocked.
         chatListPresenceProvider.overrideWith([](Ref&) {
           QHash<QString, Presence> online;
-          for (const QString& id : {QStringLiteral("peer-d"), QStringLiteral("peer-e")}) online.insert(id, Presence{id, true, std::nullopt});
+          for (const QString& id : {QStringLiteral("peer-d"), QStringLiteral("peer-e")})
+            online.insert(id, Presence{id, true, std::nullopt});
           return Stream<QHash<QString, Presence>>::of({online});
         }),
         blockedUserIdsProvider.overrideWithValue(QSet<QString>{QStringLiteral("peer-d")}),
     });
-    listening = container->listen(chatListProvider, [this](const ChatListState& next) { state = next; }, true);
+    listening = container->listen(
+        chatListProvider, [this](const ChatListState& next) { state = next; }, true);
   }
   ~ChatListStateTest() override {
     listening.close();
@@ -112,7 +114,8 @@ class ChatListStateTest : public ::testing::Test {
 };
 
 TEST_F(ChatListStateTest, SearchKeepsChatsWhoseTitleHoldsEveryTerm) {
-  repository->chats.set({chat(QStringLiteral("a"), QStringLiteral("Chan Sokhà")), chat(QStringLiteral("b"), QStringLiteral("Sokha Chea")),
+  repository->chats.set({chat(QStringLiteral("a"), QStringLiteral("Chan Sokhà")),
+                         chat(QStringLiteral("b"), QStringLiteral("Sokha Chea")),
                          chat(QStringLiteral("g"), QStringLiteral("Design team"), 0, true)});
   ASSERT_TRUE(ready());
   EXPECT_EQ(state.layout().rowIds, QStringList({"a", "b", "g"}));
@@ -142,9 +145,11 @@ TEST_F(ChatListStateTest, EntriesMarkMyOwnLastMessageAndBlockedPeersShowOffline)
   mine.sentAt = kNine;
   mine.status = MessageStatus::read;
   group.lastMessage = mine;
-  repository->chats.set({group, chat(QStringLiteral("d"), QStringLiteral("Dana")), chat(QStringLiteral("e"), QStringLiteral("Eli"))});
+  repository->chats.set(
+      {group, chat(QStringLiteral("d"), QStringLiteral("Dana")), chat(QStringLiteral("e"), QStringLiteral("Eli"))});
   ASSERT_TRUE(ready());
-  processEventsUntil([this] { return state.entryOf(QStringLiteral("e")) && state.entryOf(QStringLiteral("e"))->peerOnline; }, 2s);
+  processEventsUntil(
+      [this] { return state.entryOf(QStringLiteral("e")) && state.entryOf(QStringLiteral("e"))->peerOnline; }, 2s);
   EXPECT_TRUE(state.entryOf(QStringLiteral("e"))->peerOnline);
   EXPECT_FALSE(state.entryOf(QStringLiteral("d"))->peerOnline);
   const ChatListEntry entry = *state.entryOf(QStringLiteral("g"));
@@ -197,7 +202,8 @@ TEST_F(ChatListStateTest, TheUnreadTotalCountsEveryChatWhileThereIsASession) {
   pinned.isPinned = true;
   repository->chats.set({muted, pinned, chat(QStringLiteral("z"), QStringLiteral("Z"), 0)});
   int total = -1;
-  auto totals = container->listen(totalUnreadProvider, [&](int value) { total = value; }, true);
+  auto totals = container->listen(
+      totalUnreadProvider, [&](int value) { total = value; }, true);
   ASSERT_TRUE(processEventsUntil([&] { return total == 5; }, 2s));
   gate->set(AppGate::signedOut());
   ASSERT_TRUE(processEventsUntil([&] { return total == 0; }, 2s));
@@ -209,7 +215,8 @@ TEST_F(ChatListStateTest, ActionsMuteUntilForeverOrForADuration) {
   ASSERT_TRUE(waitForTask(actions->mute(QStringLiteral("a"), 1h)).ok());
   ASSERT_TRUE(waitForTask(actions->setRead(QStringLiteral("a"), true)).ok());
   ASSERT_TRUE(waitForTask(actions->setPinned(QStringLiteral("a"), false)).ok());
-  EXPECT_EQ(repository->calls, QStringList({"mute a 9999-12-31T00:00:00Z", "mute a 2026-03-10T10:00:00Z", "read a", "unpin a"}));
+  EXPECT_EQ(repository->calls,
+            QStringList({"mute a 9999-12-31T00:00:00Z", "mute a 2026-03-10T10:00:00Z", "read a", "unpin a"}));
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ TEST(ChatMappingTest, GroupItemsKeepWhatOnlyTheDetailKnows) {
   known.photoUrl = QStringLiteral("https://x/p.png");
   previous.kind = known;
   previous.updatedAt = kAt;
-  const auto next = chatFromListItem(item(R"({"id":"g","type":"GROUP","title":"Ops 2","lastMessage":{"id":"m","deleted":true}})"), previous);
+  const auto next = chatFromListItem(
+      item(R"({"id":"g","type":"GROUP","title":"Ops 2","lastMessage":{"id":"m","deleted":true}})"), previous);
   const auto& completed = *next->kind.as<GroupChatKind>();
   EXPECT_EQ(completed.title, "Ops 2");
   EXPECT_EQ(completed.memberCount, 7);
@@ -68,7 +69,8 @@ TEST(ChatMappingTest, MuteEndsAndSettingsBodies) {
   EXPECT_EQ(mutedUntilFromDto(true, kAt), kAt);
   EXPECT_EQ(mutedUntilFromDto(false, kAt), std::nullopt);
 
-  EXPECT_EQ(text(muteSettingsFor(QDateTime(QDate(9999, 6, 1), QTime(0, 0), Qt::UTC)).toJson()), R"({"muteForever":true})");
+  EXPECT_EQ(text(muteSettingsFor(QDateTime(QDate(9999, 6, 1), QTime(0, 0), Qt::UTC)).toJson()),
+            R"({"muteForever":true})");
   const QDateTime local = kAt.toLocalTime();
   EXPECT_EQ(text(muteSettingsFor(local).toJson()), R"({"mutedUntil":"2026-03-10T09:00:00.000Z"})");
   EXPECT_EQ(text(UpdateChatSettingsDto::unmute().toJson()), R"({"muteForever":false})");

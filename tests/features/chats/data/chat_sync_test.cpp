@@ -70,7 +70,8 @@ TEST_F(ChatSyncTest, PollsTheListPinnedFirstAndCompletesGroupsAndSendsCommands) 
   EXPECT_TRUE(wait(repository->markUnread(QStringLiteral("chat-bruno"))).err());
   EXPECT_TRUE(server().requests(QStringLiteral("PATCH"), settings).empty());
 
-  ASSERT_TRUE(wait(repository->mute(QStringLiteral("chat-bruno"), QDateTime(QDate(9999, 6, 1), QTime(0, 0), Qt::UTC))).ok());
+  ASSERT_TRUE(
+      wait(repository->mute(QStringLiteral("chat-bruno"), QDateTime(QDate(9999, 6, 1), QTime(0, 0), Qt::UTC))).ok());
   ASSERT_TRUE(wait(repository->unmute(QStringLiteral("chat-bruno"))).ok());
   const auto patches = server().requests(QStringLiteral("PATCH"), settings);
   ASSERT_EQ(patches.size(), 2u);
@@ -101,14 +102,16 @@ TEST_F(ChatSyncTest, AnIncompleteOrLaggingListNeverDeletesUnsentMessages) {
 
   // A 404 confirmed by the detail removes what was left, staged files before rows.
   auto gone = std::make_shared<ChatsGone>();
-  auto triggers = ChatRemovalTriggers::create(chatCheckOver(api), gone, knownLocallyIn(cache), nullptr, removal, &clock);
+  auto triggers =
+      ChatRemovalTriggers::create(chatCheckOver(api), gone, knownLocallyIn(cache), nullptr, removal, &clock);
   LogCapture logs;
   gone->report(stagedChat);
   ASSERT_TRUE(until([&] { return wait(db->outboxDao().clientIdsForChats({stagedChat})).isEmpty(); }));
   EXPECT_EQ(released, QStringList{QStringLiteral("c-1:queued")});
   ASSERT_TRUE(until([&] { return told.size() == 4; }));
   EXPECT_EQ(told.mid(2), QStringList({QStringLiteral("messages:chat-gone"), QStringLiteral("groups:chat-gone")}));
-  EXPECT_TRUE(logs.contains(QStringLiteral("talvio.chats"), 900, QStringLiteral("removed 1 chat(s): 0 media, 1 unsent")));
+  EXPECT_TRUE(
+      logs.contains(QStringLiteral("talvio.chats"), 900, QStringLiteral("removed 1 chat(s): 0 media, 1 unsent")));
   EXPECT_EQ(server().requests(QStringLiteral("GET"), QStringLiteral("/api/v1/mobile/chats/chat-gone")).size(), 1u);
   triggers->dispose();
 }
@@ -159,15 +162,15 @@ TEST_F(ChatSyncTest, RealtimeEventsUpdateAndRemoveRows) {
   RealtimeConnection::Settings settings;
   settings.clock = &clock;
   settings.random = [] { return 0.5; };
-  auto connection = std::make_shared<RealtimeConnection>(testing::deviceHeaders(),
-                                                         std::make_shared<testing::RecordingTransport>(),
-                                                         server().socketUrl(), settings);
+  auto connection = std::make_shared<RealtimeConnection>(
+      testing::deviceHeaders(), std::make_shared<testing::RecordingTransport>(), server().socketUrl(), settings);
   connection->start(token);
   ASSERT_TRUE(until([&] { return connection->state() == RealtimeState::connected; }));
   makeApi(connection);
   makeCached();
   auto subscription = watchUntilStored(QStringLiteral("chat-eva"));
-  auto triggers = ChatRemovalTriggers::create(chatCheckOver(api), nullptr, knownLocallyIn(cache), connection, removal, &clock);
+  auto triggers =
+      ChatRemovalTriggers::create(chatCheckOver(api), nullptr, knownLocallyIn(cache), connection, removal, &clock);
 
   // Another device of the same user pins a chat: the event makes the list poll again.
   bool heard = false;
@@ -209,7 +212,8 @@ TEST_F(ChatSyncTest, RealtimeEventsUpdateAndRemoveRows) {
 TEST_F(ChatSyncTest, ANotFoundIsCheckedOnlyForCachedChatsAndNotAgainWithinAMinute) {
   signIn();
   removal = std::make_shared<ChatRemoval>(cache, hooks);
-  auto triggers = ChatRemovalTriggers::create(chatCheckOver(api), nullptr, knownLocallyIn(cache), nullptr, removal, &clock);
+  auto triggers =
+      ChatRemovalTriggers::create(chatCheckOver(api), nullptr, knownLocallyIn(cache), nullptr, removal, &clock);
   const auto detailRequests = [&] {
     return server().requests(QStringLiteral("GET"), QStringLiteral("/api/v1/mobile/chats/chat-anna")).size();
   };

@@ -50,8 +50,8 @@ TEST(ChatWireTest, DetailDefaultsAndErrors) {
   EXPECT_EQ(ChatDetailDto::fromJson(full.toJson()).hash(), full.hash());
 
   EXPECT_TRUE(raisesFieldError([] { ChatDetailDto::fromJson(parseJson(R"({"type":"GROUP"})")); }, "id"));
-  EXPECT_TRUE(raisesFieldError([] { ChatDetailDto::fromJson(parseJson(R"({"id":"c","membersCount":"3"})")); },
-                               "membersCount"));
+  EXPECT_TRUE(
+      raisesFieldError([] { ChatDetailDto::fromJson(parseJson(R"({"id":"c","membersCount":"3"})")); }, "membersCount"));
   EXPECT_TRUE(raisesFieldError([] { ChatDetailDto::fromJson(parseJson(R"({"id":"c","onlyAdminsCanPin":1})")); },
                                "onlyAdminsCanPin"));
 }

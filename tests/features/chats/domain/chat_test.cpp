@@ -67,11 +67,19 @@ TEST(ChatTest, ReaderDefaultsAndFailures) {
       {[](Json& j) { j["kind"]["myRole"] = "boss"; }, "myRole"},
       {[](Json& j) { j["kind"].erase("myRole"); }, "myRole"},
       {[](Json& j) { j["updatedAt"] = "soon"; }, "updatedAt"},
-      {[](Json& j) { j["lastMessage"] = {{"sender", {{"id", "u"}, {"name", ""}}}, {"sentAt", "2024-05-01T10:00:00Z"},
-                                         {"status", "gone"}, {"content", {{"text", "x"}, {"type", "text"}}}}; },
+      {[](Json& j) {
+         j["lastMessage"] = {{"sender", {{"id", "u"}, {"name", ""}}},
+                             {"sentAt", "2024-05-01T10:00:00Z"},
+                             {"status", "gone"},
+                             {"content", {{"text", "x"}, {"type", "text"}}}};
+       },
        "status"},
-      {[](Json& j) { j["lastMessage"] = {{"sender", {{"id", "u"}, {"name", ""}}}, {"sentAt", "2024-05-01T10:00:00Z"},
-                                         {"status", "sent"}, {"content", {{"type", "poll"}}}}; },
+      {[](Json& j) {
+         j["lastMessage"] = {{"sender", {{"id", "u"}, {"name", ""}}},
+                             {"sentAt", "2024-05-01T10:00:00Z"},
+                             {"status", "sent"},
+                             {"content", {{"type", "poll"}}}};
+       },
        "type"},
   };
   for (const auto& c : cases) {

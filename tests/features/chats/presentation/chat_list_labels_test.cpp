@@ -19,10 +19,10 @@ TEST(ChatListLabelsTest, TimesByCalendarDay) {
     bool use24;
     QString label;
   };
-  for (const Case& c : {Case{local(2026, 3, 10, 8, 59), true, "08:59"}, Case{local(2026, 3, 10, 8, 59), false, "8:59 AM"},
-                        Case{local(2026, 3, 9, 23, 59), true, "Mon"}, Case{local(2026, 3, 3, 9, 30), true, "3 Mar"},
-                        Case{local(2025, 12, 31, 12, 0), true, "31 Dec 2025"},
-                        Case{local(2026, 3, 11, 7, 5), true, "07:05"}}) {
+  for (const Case& c :
+       {Case{local(2026, 3, 10, 8, 59), true, "08:59"}, Case{local(2026, 3, 10, 8, 59), false, "8:59 AM"},
+        Case{local(2026, 3, 9, 23, 59), true, "Mon"}, Case{local(2026, 3, 3, 9, 30), true, "3 Mar"},
+        Case{local(2025, 12, 31, 12, 0), true, "31 Dec 2025"}, Case{local(2026, 3, 11, 7, 5), true, "07:05"}}) {
     EXPECT_EQ(chatListTimeLabel(c.at, QStringLiteral("en"), now, c.use24), c.label) << c.at.toString().toStdString();
   }
 }
@@ -55,13 +55,17 @@ TEST(ChatListLabelsTest, ContentKinds) {
            Case{VideoContent{Attachment{}, QStringLiteral("a\nb")}, QString::fromUtf8("Video · a b")},
            Case{FileContent{file, QStringLiteral("caption")}, "plan v2.pdf"},
            Case{VoiceContent{Attachment{}, 65s, {}}, QString::fromUtf8("Voice message · 1:05")},
-           Case{CallLogContent{CallMedia::voice, CallResult::answered, std::chrono::seconds(3725)}, QString::fromUtf8("Voice call · 1:02:05")},
+           Case{CallLogContent{CallMedia::voice, CallResult::answered, std::chrono::seconds(3725)},
+                QString::fromUtf8("Voice call · 1:02:05")},
            Case{CallLogContent{CallMedia::video, CallResult::missed, std::chrono::seconds(30)}, "Missed video call"},
-           Case{SystemContent{RoleChangedEvent{PersonRef{"a", "Ana"}, PersonRef{"b", "Bo"}, GroupRole::member, false, false}},
+           Case{SystemContent{
+                    RoleChangedEvent{PersonRef{"a", "Ana"}, PersonRef{"b", "Bo"}, GroupRole::member, false, false}},
                 "Ana removed Bo as an admin"},
-           Case{SystemContent{RoleChangedEvent{PersonRef{"a", "Ana"}, PersonRef{"b", "Bo"}, GroupRole::member, true, false}},
+           Case{SystemContent{
+                    RoleChangedEvent{PersonRef{"a", "Ana"}, PersonRef{"b", "Bo"}, GroupRole::member, true, false}},
                 "Ana made Bo a member"},
-           Case{SystemContent{MembersAddedEvent{PersonRef{"a", "Ana"}, {PersonRef{"b", "Bo"}, PersonRef{"c", " "}, PersonRef{"d", "Di"}}, false}},
+           Case{SystemContent{MembersAddedEvent{
+                    PersonRef{"a", "Ana"}, {PersonRef{"b", "Bo"}, PersonRef{"c", " "}, PersonRef{"d", "Di"}}, false}},
                 "Ana added Bo, Unknown and Di"},
        }) {
     EXPECT_EQ(contentPreview(c.content, en()), c.preview);

@@ -44,8 +44,8 @@ class ChatsHomeTest : public accounttest::SignedInContainerTest {
   void open(int width = 480) {
     window_ = std::make_unique<QWidget>();
     window_->resize(width, 900);
-    home_ = new ChatsHomeScreen(*container, [this](const QString& location) { navigated_.append(location); },
-                                window_.get());
+    home_ = new ChatsHomeScreen(
+        *container, [this](const QString& location) { navigated_.append(location); }, window_.get());
     home_->resize(window_->size());
     window_->show();
   }
@@ -57,7 +57,9 @@ class ChatsHomeTest : public accounttest::SignedInContainerTest {
   ChatListRow* row(const QString& id) const { return find<ChatListRow>(ChatListBody::rowKeyOf(id)); }
   ChatListBody* body() const { return window_->findChild<ChatListBody*>(); }
   bool until(const std::function<bool()>& done) { return processEventsUntil(done, 15s); }
-  bool rowReady(const QString& id) { return until([&] { return row(id) && row(id)->item(); }); }
+  bool rowReady(const QString& id) {
+    return until([&] { return row(id) && row(id)->item(); });
+  }
 
   std::unique_ptr<QWidget> window_;
   ChatsHomeScreen* home_ = nullptr;

@@ -40,8 +40,7 @@ class ChatThreadTest : public MessageBackendTest {
   std::shared_ptr<ChatThread> open(const QString& chatId = kChat) {
     subscription = container->listen(chatThreadProvider(chatId), [](const ChatThreadState&) {});
     auto thread = container->read(chatThreadProvider(chatId).notifier());
-    processEventsUntil([&] { return container->read(chatThreadProvider(chatId)).loaded(); },
-                       std::chrono::seconds(20));
+    processEventsUntil([&] { return container->read(chatThreadProvider(chatId)).loaded(); }, std::chrono::seconds(20));
     return thread;
   }
 

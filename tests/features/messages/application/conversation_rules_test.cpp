@@ -23,9 +23,9 @@ using namespace std::chrono_literals;
 const AppLocalizations& texts() { return AppLocalizations::english(); }
 
 TEST(MessageLabelsTest, SizesAndDurations) {
-  const std::vector<std::pair<qint64, QString>> sizes{
-      {1023, "1023 B"}, {1024, "1 KB"},       {1535, "1 KB"},      {1536, "2 KB"},
-      {1048575, "1024 KB"}, {1048576, "1.0 MB"}, {13107200, "12.5 MB"}};
+  const std::vector<std::pair<qint64, QString>> sizes{{1023, "1023 B"},     {1024, "1 KB"},       {1535, "1 KB"},
+                                                      {1536, "2 KB"},       {1048575, "1024 KB"}, {1048576, "1.0 MB"},
+                                                      {13107200, "12.5 MB"}};
   for (const auto& [bytes, text] : sizes) EXPECT_EQ(formatFileSize(bytes), text) << bytes;
   EXPECT_EQ(formatMediaDuration(7s), "0:07");
   EXPECT_EQ(formatMediaDuration(59min + 59s), "59:59");
@@ -117,8 +117,7 @@ TEST(MentionRulesTest, Resolving) {
   // First names count only for picked people; the user never mentions themself.
   EXPECT_EQ(resolveMentions(u"@Anna hi", {}, QString("me"), names, {}), std::set<QString>{});
   EXPECT_EQ(resolveMentions(u"@Anna hi", {"ann"}, QString("me"), names, {}), std::set<QString>{"ann"});
-  EXPECT_EQ(resolveMentions(u"@Bob Stone and @Alex Morgan", {}, QString("me"), names, {}),
-            std::set<QString>{"bob"});
+  EXPECT_EQ(resolveMentions(u"@Bob Stone and @Alex Morgan", {}, QString("me"), names, {}), std::set<QString>{"bob"});
   EXPECT_EQ(resolveMentions(u"@anna lee", {"ann"}, QString("me"), names, {}), std::set<QString>{});
   EXPECT_EQ(resolveMentions(u"(@Bob)", {}, QString("me"), names, {"bob"}), std::set<QString>{"bob"});
 }
@@ -155,8 +154,8 @@ TEST(LinkTargetTest, OpensOnlyWebAndMailLinksShowingTheHostFirst) {
   ASSERT_TRUE(mail);
   EXPECT_EQ(mail->host, "ann@example.com");
   EXPECT_EQ(safeLinkTarget("www.example.com")->url.scheme(), "https");
-  for (const QString refused : {"javascript:alert(1)", "file:///etc/passwd", "ftp://example.com/x",
-                                "data:text/html,hi", "talvio://open", "http://", "mailto:nobody"}) {
+  for (const QString refused : {"javascript:alert(1)", "file:///etc/passwd", "ftp://example.com/x", "data:text/html,hi",
+                                "talvio://open", "http://", "mailto:nobody"}) {
     EXPECT_EQ(safeLinkTarget(refused), std::nullopt) << refused.toStdString();
   }
 }

@@ -79,9 +79,9 @@ class MessageBackendTest : public DevServerTest {
  protected:
   void SetUp() override {
     DevServerTest::SetUp();
-    auto identities = std::make_shared<DeviceIdentityStore>(
-        secure, std::make_shared<PluginDeviceDescriber>(QStringLiteral("linux")), secureRandom16,
-        QStringLiteral("linux"));
+    auto identities =
+        std::make_shared<DeviceIdentityStore>(secure, std::make_shared<PluginDeviceDescriber>(QStringLiteral("linux")),
+                                              secureRandom16, QStringLiteral("linux"));
     auto headers = std::make_shared<ClientHeaders>([identities] { return identities->read(); }, testVersion);
     auto apiMonitor = std::make_shared<ApiConnectionMonitor>(Clock::current());
     client = std::make_shared<ApiClient>(server().baseUrl(), std::make_shared<ChatsGone>(), headers, apiMonitor,
@@ -112,7 +112,8 @@ class MessageBackendTest : public DevServerTest {
   void build() {
     auto database = SharedResult<std::shared_ptr<TalvioDatabase>>::ready(db);
     cache = std::make_shared<LocalCache>(
-        database, [known = knowsMe]() -> QCoro::Task<std::optional<PersonRef>> {
+        database,
+        [known = knowsMe]() -> QCoro::Task<std::optional<PersonRef>> {
           if (!known) co_return std::nullopt;
           co_return PersonRef{kMe, QStringLiteral("Alex Morgan")};
         },

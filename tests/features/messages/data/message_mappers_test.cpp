@@ -66,10 +66,11 @@ TEST(MessageMappersTest, MediaContents) {
   const auto video = contentOf(R"(,"type":"VIDEO")" + media({kImage}));
   EXPECT_EQ(video->as<VideoContent>()->attachment.id, QStringLiteral("i1"));
   EXPECT_EQ(contentOf(R"(,"type":"IMAGE")"), std::nullopt);
-  EXPECT_EQ(contentOf(R"(,"type":"FILE","text":"see")" + media({kImage, kFile}))->as<FileContent>()->attachment.fileName,
-            QStringLiteral("a.pdf"));
-  const auto voice = contentOf(
-      R"(,"type":"VOICE","media":[{"id":"a1","kind":"AUDIO","durationSec":2.5,"waveform":[0,31,40]}])");
+  EXPECT_EQ(
+      contentOf(R"(,"type":"FILE","text":"see")" + media({kImage, kFile}))->as<FileContent>()->attachment.fileName,
+      QStringLiteral("a.pdf"));
+  const auto voice =
+      contentOf(R"(,"type":"VOICE","media":[{"id":"a1","kind":"AUDIO","durationSec":2.5,"waveform":[0,31,40]}])");
   EXPECT_EQ(voice->as<VoiceContent>()->duration, std::chrono::milliseconds(2500));
   EXPECT_EQ(voice->as<VoiceContent>()->waveform, (QList<double>{0.0, 1.0, 1.0}));
   EXPECT_EQ(voice->as<VoiceContent>()->attachment.mimeType, QStringLiteral("audio/mp4"));
@@ -87,9 +88,7 @@ TEST(MessageMappersTest, StickersAndLocations) {
 }
 
 TEST(MessageMappersTest, CallLogs) {
-  const auto log = [](const char* event) {
-    return callLogFromSystemEvent(JsonValue(Json::parse(event)));
-  };
+  const auto log = [](const char* event) { return callLogFromSystemEvent(JsonValue(Json::parse(event))); };
   EXPECT_EQ(log(R"({"kind":"call_ended","outcome":"COMPLETED","durationSec":62.5})"),
             (CallLogContent{CallMedia::voice, CallResult::answered, seconds(63)}));
   EXPECT_EQ(log(R"({"kind":"CallEnded","outcome":"completed","durationSec":5})"),
@@ -142,19 +141,18 @@ TEST(MessageMappersTest, SystemEvents) {
 TEST(MessageMappersTest, Quotes) {
   EXPECT_EQ(messageFromDto(dto(R"(,"type":"TEXT","text":"x","replyTo":{"id":"m0","deleted":true})"))->replyTo,
             std::nullopt);
-  const auto quote = [](const char* reply) {
-    return quoteFromDto(MessageReplyDto::fromJson(Json::parse(reply)));
-  };
+  const auto quote = [](const char* reply) { return quoteFromDto(MessageReplyDto::fromJson(Json::parse(reply))); };
   EXPECT_EQ(quote(R"({"id":"m0","type":"IMAGE","textSnippet":"PHOTO","senderName":"Ann"})"),
-            (QuotedMessage{"m0", {"", "Ann"}, ImageContent{Attachment{"", "", "", "image/*", 0, {}, {}, {}, {}},
-                                                           std::nullopt}}));
+            (QuotedMessage{
+                "m0", {"", "Ann"}, ImageContent{Attachment{"", "", "", "image/*", 0, {}, {}, {}, {}}, std::nullopt}}));
   EXPECT_EQ(quote(R"({"id":"m0","type":"IMAGE","textSnippet":" look "})")->content.as<ImageContent>()->caption,
             QStringLiteral("look"));
   EXPECT_EQ(quote(R"({"id":"m0","type":"FILE","textSnippet":"File: report.pdf"})")
                 ->content.as<FileContent>()
                 ->attachment.fileName,
             QStringLiteral("report.pdf"));
-  EXPECT_EQ(quote(R"({"id":"m0","type":"LOCATION"})")->content, MessageContent(LocationContent{0.0, 0.0, std::nullopt}));
+  EXPECT_EQ(quote(R"({"id":"m0","type":"LOCATION"})")->content,
+            MessageContent(LocationContent{0.0, 0.0, std::nullopt}));
 
   const QuoteOf known = [](const QString& id) -> std::optional<QuotedMessage> {
     return QuotedMessage{id, {"u1", "Ann"}, TextContent{QStringLiteral("stored")}};
@@ -168,11 +166,12 @@ TEST(MessageMappersTest, Quotes) {
 }
 
 TEST(MessageMappersTest, ReactorsAndSharedMedia) {
-  const auto reactors = reactorsFromDto(ReactionListResponseDto::fromJson(
-      parseJson(R"({"data":[{"user":{"id":"u1","name":"Ann"},"emoji":"👍"}]})")));
+  const auto reactors = reactorsFromDto(
+      ReactionListResponseDto::fromJson(parseJson(R"({"data":[{"user":{"id":"u1","name":"Ann"},"emoji":"👍"}]})")));
   EXPECT_EQ(reactors, (QList<MessageReactor>{{{"u1", "Ann"}, QStringLiteral("👍")}}));
 
-  const auto image = SharedMediaItemDto::fromJson(parseJson(R"({"messageId":"m5","media":{"id":"i1","kind":"IMAGE"},"seq":3})"));
+  const auto image =
+      SharedMediaItemDto::fromJson(parseJson(R"({"messageId":"m5","media":{"id":"i1","kind":"IMAGE"},"seq":3})"));
   const auto message = sharedMediaMessageFromDto(image, QStringLiteral("c1"));
   EXPECT_EQ(message->clientId, QStringLiteral("srv-m5"));
   EXPECT_EQ(message->seq, 3);

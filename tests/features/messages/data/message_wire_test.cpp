@@ -11,12 +11,11 @@
 namespace talvio {
 namespace {
 
-Json message(const char* extra = "") {
-  return Json::parse(std::string(R"({"id":"m1","chatId":"c1")") + extra + "}");
-}
+Json message(const char* extra = "") { return Json::parse(std::string(R"({"id":"m1","chatId":"c1")") + extra + "}"); }
 
 int warnings(const LogCapture& log) {
-  return static_cast<int>(log.matching(QStringLiteral("talvio.api"), 900, QStringLiteral("skipped an unreadable")).size());
+  return static_cast<int>(
+      log.matching(QStringLiteral("talvio.api"), 900, QStringLiteral("skipped an unreadable")).size());
 }
 
 TEST(MessageWireTest, EnumerationsNeverFail) {
@@ -35,9 +34,9 @@ TEST(MessageWireTest, StrictScalarsNameTheirKey) {
     const char* extra;
     const char* key;
   };
-  for (const Case& c : {Case{R"(,"seq":"41")", "seq"}, Case{R"(,"forwarded":"yes")", "forwarded"},
-                        Case{R"(,"text":5)", "text"}, Case{R"(,"deleted":1)", "deleted"},
-                        Case{R"(,"played":"no")", "played"}, Case{R"(,"chatId":7)", "chatId"}}) {
+  for (const Case& c :
+       {Case{R"(,"seq":"41")", "seq"}, Case{R"(,"forwarded":"yes")", "forwarded"}, Case{R"(,"text":5)", "text"},
+        Case{R"(,"deleted":1)", "deleted"}, Case{R"(,"played":"no")", "played"}, Case{R"(,"chatId":7)", "chatId"}}) {
     EXPECT_TRUE(raisesFieldError([&] { MessageResponseDto::fromJson(message(c.extra)); }, c.key)) << c.extra;
   }
   EXPECT_TRUE(raisesFieldError([] { MessageResponseDto::fromJson(parseJson(R"({"chatId":"c1"})")); }, "id"));
@@ -45,10 +44,10 @@ TEST(MessageWireTest, StrictScalarsNameTheirKey) {
 
 TEST(MessageWireTest, NestedPartsCostOnlyThemselves) {
   LogCapture log;
-  const auto dto = MessageResponseDto::fromJson(message(
-      R"(,"sender":"u1","media":[42,{"kind":"IMAGE"},{"id":"f1","kind":"image","sizeBytes":2048.9}],)"
-      R"("mentions":[{"userId":"u2","length":3},{"userId":"u3","offset":0,"length":2}],"systemEvent":[],)"
-      R"("createdAt":5,"editedAt":"2024-05-01T12:20:30+02:00")"));
+  const auto dto = MessageResponseDto::fromJson(
+      message(R"(,"sender":"u1","media":[42,{"kind":"IMAGE"},{"id":"f1","kind":"image","sizeBytes":2048.9}],)"
+              R"("mentions":[{"userId":"u2","length":3},{"userId":"u3","offset":0,"length":2}],"systemEvent":[],)"
+              R"("createdAt":5,"editedAt":"2024-05-01T12:20:30+02:00")"));
   EXPECT_EQ(dto.sender, std::nullopt);
   ASSERT_EQ(dto.media.size(), 1);
   EXPECT_EQ(dto.media[0].kind, MediaKindDto::unknown);
@@ -85,13 +84,14 @@ TEST(MessageWireTest, AFullRecordRoundTrips) {
 }
 
 TEST(MessageWireTest, RequestBodiesLeaveOutWhatIsNone) {
-  const SendMessageDto text{"c-1", MessageTypeDto::text, QStringLiteral("hi"), std::nullopt, std::nullopt,
-                            std::nullopt, std::nullopt, std::nullopt};
+  const SendMessageDto text{"c-1",        MessageTypeDto::text, QStringLiteral("hi"), std::nullopt,
+                            std::nullopt, std::nullopt,         std::nullopt,         std::nullopt};
   EXPECT_EQ(text.toJson().dump(), R"({"clientMessageId":"c-1","type":"TEXT","text":"hi"})");
-  const SendMessageDto media{"c-2", MessageTypeDto::image, std::nullopt, QStringList{"f1"}, std::nullopt,
-                             LocationDto{1, 2, std::nullopt}, QStringLiteral("m0"), QList<MentionDto>{}};
-  EXPECT_EQ(media.toJson().dump(),
-            R"({"clientMessageId":"c-2","type":"IMAGE","mediaIds":["f1"],"location":{"latitude":1.0,"longitude":2.0},"replyToId":"m0","mentions":[]})");
+  const SendMessageDto media{"c-2",        MessageTypeDto::image,           std::nullopt,         QStringList{"f1"},
+                             std::nullopt, LocationDto{1, 2, std::nullopt}, QStringLiteral("m0"), QList<MentionDto>{}};
+  EXPECT_EQ(
+      media.toJson().dump(),
+      R"({"clientMessageId":"c-2","type":"IMAGE","mediaIds":["f1"],"location":{"latitude":1.0,"longitude":2.0},"replyToId":"m0","mentions":[]})");
   EXPECT_EQ(EditMessageDto({"x", std::nullopt}).toJson().dump(), R"({"text":"x"})");
   EXPECT_EQ(ForwardMessageDto({{"a", "b"}, "c-3"}).toJson().dump(), R"({"chatIds":["a","b"],"clientMessageId":"c-3"})");
   EXPECT_EQ(MarkReadDto{7}.toJson().dump(), R"({"seq":7})");
@@ -121,7 +121,8 @@ TEST(MessageWireTest, PinPages) {
   EXPECT_EQ(readPinPage(Json::parse(std::string(R"({"data":null,"pins":[)") + pin + "]}")).size(), 1);
   EXPECT_TRUE(readPinPage(parseJson("[]")).isEmpty());
   EXPECT_TRUE(raisesFormatError([] { readPinPage(parseJson(R"({"items":[]})")); }, "expected a list of pins"));
-  EXPECT_TRUE(raisesFormatError([] { readPinPage(parseJson(R"([{"message":{"chatId":"c"}}])")); }, "no pin could be read"));
+  EXPECT_TRUE(
+      raisesFormatError([] { readPinPage(parseJson(R"([{"message":{"chatId":"c"}}])")); }, "no pin could be read"));
 
   const auto flat = readPinPage(parseJson(R"([{"pinnedBy":{"id":"u2","name":"Ann"},"id":"m1","text":"t"}])"));
   ASSERT_EQ(flat.size(), 1);
@@ -168,7 +169,8 @@ TEST(LenientJsonTest, Times) {
   EXPECT_EQ(LenientTimeConverter::fromJson("20240501T122030+0200"), instant);
   EXPECT_EQ(LenientTimeConverter::fromJson(5), std::nullopt);
   EXPECT_EQ(LenientTimeConverter::fromJson("yesterday"), std::nullopt);
-  EXPECT_EQ(LenientTimeConverter::fromJson("2024-05-01"), QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::LocalTime).toUTC());
+  EXPECT_EQ(LenientTimeConverter::fromJson("2024-05-01"),
+            QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::LocalTime).toUTC());
   EXPECT_EQ(LenientTimeConverter::toJson(instant), QStringLiteral("2024-05-01T10:20:30.000Z"));
   EXPECT_EQ(LenientTimeConverter::toJson(std::nullopt), std::nullopt);
 }

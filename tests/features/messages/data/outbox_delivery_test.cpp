@@ -66,7 +66,8 @@ TEST_F(OutboxDeliveryTest, UnsendableMessagesAreStoredFailedWithoutAnEntry) {
 TEST_F(OutboxDeliveryTest, AFailedWriteOfTheEntryLeavesAFailedRowNeverASendingOne) {
   // The outbox refuses every insert: the row must not be left "sending" alone.
   wait(db->executor().run([](SqlConnection& c) {
-    c.exec(QStringLiteral("CREATE TRIGGER refuse_outbox BEFORE INSERT ON outbox BEGIN SELECT RAISE(ABORT, 'full'); END"));
+    c.exec(
+        QStringLiteral("CREATE TRIGGER refuse_outbox BEFORE INSERT ON outbox BEGIN SELECT RAISE(ABORT, 'full'); END"));
   }));
   const QList<Message> seen = drain(repository->send(text(QStringLiteral("c-lost"), QStringLiteral("keep me"))));
   ASSERT_EQ(seen.size(), 1);
@@ -121,10 +122,8 @@ TEST_F(OutboxDeliveryTest, AnUnreadableEntryFailsItsRowAndTheQueueGoesOn) {
 
 TEST_F(OutboxDeliveryTest, AnEntryWithoutAnswerHoldsOnlyItsOwnChat) {
   // Every send to the first chat fails for want of an answer; the other chat's message still goes.
-  server().script(ScriptedAnswer{.method = QStringLiteral("POST"),
-                                 .path = ApiMessageRepository::messagesPath(kChat),
-                                 .status = 503,
-                                 .times = 50});
+  server().script(ScriptedAnswer{
+      .method = QStringLiteral("POST"), .path = ApiMessageRepository::messagesPath(kChat), .status = 503, .times = 50});
   sender->start();
   auto held = repository->send(text(QStringLiteral("c-held"), QStringLiteral("waits")));
   const QList<Message> other =
@@ -139,12 +138,10 @@ TEST_F(OutboxDeliveryTest, AnEntryWithoutAnswerHoldsOnlyItsOwnChat) {
 }
 
 TEST_F(OutboxDeliveryTest, AConflictOnSendIsRetriedNotFailed) {
-  server().script(ScriptedAnswer{.method = QStringLiteral("POST"),
-                                 .path = ApiMessageRepository::messagesPath(kChat),
-                                 .status = 409});
+  server().script(ScriptedAnswer{
+      .method = QStringLiteral("POST"), .path = ApiMessageRepository::messagesPath(kChat), .status = 409});
   sender->start();
-  const QList<Message> seen =
-      drain(repository->send(text(QStringLiteral("c-conflict"), QStringLiteral("again"))), 15s);
+  const QList<Message> seen = drain(repository->send(text(QStringLiteral("c-conflict"), QStringLiteral("again"))), 15s);
   EXPECT_EQ(statusesOf(seen), (QList<MessageStatus>{MessageStatus::sending, MessageStatus::sent}));
   EXPECT_EQ(acceptedCount(sentIds(), QStringLiteral("c-conflict")), 1);
 }
@@ -153,9 +150,8 @@ TEST_F(OutboxDeliveryTest, ASendThatTimesOutIsAbortedAndItsLateAnswerNeverDuplic
   sendTimeout = 400ms;
   restart();
   // The first answer comes long after the sender gave up on it.
-  server().script(ScriptedAnswer{.method = QStringLiteral("POST"),
-                                 .path = ApiMessageRepository::messagesPath(kChat),
-                                 .delayMs = 1500});
+  server().script(ScriptedAnswer{
+      .method = QStringLiteral("POST"), .path = ApiMessageRepository::messagesPath(kChat), .delayMs = 1500});
   sender->start();
   const QList<Message> seen = drain(repository->send(text(QStringLiteral("c-slow"), QStringLiteral("slow"))), 15s);
   EXPECT_EQ(seen.last().status, MessageStatus::sent);

@@ -43,9 +43,10 @@ class RealtimeMergeTest : public MessageBackendTest {
  protected:
   void SetUp() override {
     MessageBackendTest::SetUp();
-    wait(db->messagesDao().upsertMessages({stored(kChat, QStringLiteral("m1"), QStringLiteral("user-anna"), QStringLiteral("first")),
-                                           stored(QStringLiteral("chat-bruno"), QStringLiteral("m2"),
-                                                  QStringLiteral("user-bruno"), QStringLiteral("other chat"))}));
+    wait(db->messagesDao().upsertMessages(
+        {stored(kChat, QStringLiteral("m1"), QStringLiteral("user-anna"), QStringLiteral("first")),
+         stored(QStringLiteral("chat-bruno"), QStringLiteral("m2"), QStringLiteral("user-bruno"),
+                QStringLiteral("other chat"))}));
   }
 
   void emitAndSettle(RealtimeEvent event) {
@@ -71,25 +72,25 @@ class RealtimeMergeTest : public MessageBackendTest {
 TEST_F(RealtimeMergeTest, EditsApplyOnceInTheirOwnChatAndNeverBackwards) {
   const QString m1 = clientIdForServerMessage(QStringLiteral("m1"));
   const LogCapture logs;
-  emitAndSettle(MessageUpdatedEvent{wire(kChat, QStringLiteral("m1"), QStringLiteral("user-anna"), QStringLiteral("edited"),
-                                         kT0.addSecs(60))});
+  emitAndSettle(MessageUpdatedEvent{
+      wire(kChat, QStringLiteral("m1"), QStringLiteral("user-anna"), QStringLiteral("edited"), kT0.addSecs(60))});
   EXPECT_EQ(textOf(m1), QStringLiteral("edited"));
   EXPECT_EQ(row(m1)->sentAt, kT0);
 
   // An older version arriving late changes nothing.
-  emitAndSettle(MessageUpdatedEvent{wire(kChat, QStringLiteral("m1"), QStringLiteral("user-anna"), QStringLiteral("stale"),
-                                         kT0.addSecs(30))});
+  emitAndSettle(MessageUpdatedEvent{
+      wire(kChat, QStringLiteral("m1"), QStringLiteral("user-anna"), QStringLiteral("stale"), kT0.addSecs(30))});
   EXPECT_EQ(textOf(m1), QStringLiteral("edited"));
 
   // Somebody else cannot edit it.
-  emitAndSettle(MessageUpdatedEvent{wire(kChat, QStringLiteral("m1"), QStringLiteral("user-mallory"), QStringLiteral("forged"),
-                                         kT0.addSecs(90))});
+  emitAndSettle(MessageUpdatedEvent{
+      wire(kChat, QStringLiteral("m1"), QStringLiteral("user-mallory"), QStringLiteral("forged"), kT0.addSecs(90))});
   EXPECT_EQ(textOf(m1), QStringLiteral("edited"));
   EXPECT_TRUE(logs.contains(QStringLiteral("talvio.messages"), 900, QStringLiteral("another sender")));
 
   // The same server id named in another chat does not touch this one.
-  emitAndSettle(MessageUpdatedEvent{wire(QStringLiteral("chat-bruno"), QStringLiteral("m1"), QStringLiteral("user-anna"),
-                                         QStringLiteral("wrong chat"), kT0.addSecs(120))});
+  emitAndSettle(MessageUpdatedEvent{wire(QStringLiteral("chat-bruno"), QStringLiteral("m1"),
+                                         QStringLiteral("user-anna"), QStringLiteral("wrong chat"), kT0.addSecs(120))});
   EXPECT_EQ(textOf(m1), QStringLiteral("edited"));
 }
 
@@ -97,9 +98,13 @@ TEST_F(RealtimeMergeTest, DeletesAndReactionsApplyToTheNamedChatOnly) {
   emitAndSettle(MessageDeletedEvent{QStringLiteral("chat-bruno"), QStringLiteral("m1"), 7});
   EXPECT_TRUE(row(clientIdForServerMessage(QStringLiteral("m1"))).has_value());
 
-  emitAndSettle(MessageReactionsEvent{kChat, QStringLiteral("m1"),
-                                      {RealtimeReactionCount{QStringLiteral("👍"), 3}, RealtimeReactionCount{QStringLiteral("❤"), 0}},
-                                      kMe, QStringLiteral("👍"), kT0.addSecs(10)});
+  emitAndSettle(MessageReactionsEvent{
+      kChat,
+      QStringLiteral("m1"),
+      {RealtimeReactionCount{QStringLiteral("👍"), 3}, RealtimeReactionCount{QStringLiteral("❤"), 0}},
+      kMe,
+      QStringLiteral("👍"),
+      kT0.addSecs(10)});
   const auto reacted = row(clientIdForServerMessage(QStringLiteral("m1")));
   ASSERT_TRUE(reacted.has_value());
   EXPECT_EQ(reacted->reactions, (QList<MessageReaction>{MessageReaction{QStringLiteral("👍"), 3, true}}));
@@ -107,8 +112,12 @@ TEST_F(RealtimeMergeTest, DeletesAndReactionsApplyToTheNamedChatOnly) {
   EXPECT_EQ(api->known(QStringLiteral("m1"))->myReaction, QStringLiteral("👍"));
 
   // A reactions event older than what was applied is dropped.
-  emitAndSettle(MessageReactionsEvent{kChat, QStringLiteral("m1"), {RealtimeReactionCount{QStringLiteral("😮"), 1}},
-                                      QStringLiteral("user-anna"), QStringLiteral("😮"), kT0.addSecs(5)});
+  emitAndSettle(MessageReactionsEvent{kChat,
+                                      QStringLiteral("m1"),
+                                      {RealtimeReactionCount{QStringLiteral("😮"), 1}},
+                                      QStringLiteral("user-anna"),
+                                      QStringLiteral("😮"),
+                                      kT0.addSecs(5)});
   EXPECT_EQ(row(clientIdForServerMessage(QStringLiteral("m1")))->reactions.size(), 1);
 
   emitAndSettle(MessageDeletedEvent{kChat, QStringLiteral("m1"), 7});
@@ -124,7 +133,8 @@ TEST_F(RealtimeMergeTest, TypingExpiresAndStopsWithTheirMessage) {
   feed->eventsOut.add(TypingEvent{kChat, kMe, true});
   ASSERT_EVENTUALLY(sets.size() >= 2);
   EXPECT_EQ(sets.last(), QSet<QString>{QStringLiteral("user-anna")});
-  feed->eventsOut.add(MessageNewEvent{wire(kChat, QStringLiteral("m9"), QStringLiteral("user-anna"), QStringLiteral("hi"), kT0)});
+  feed->eventsOut.add(
+      MessageNewEvent{wire(kChat, QStringLiteral("m9"), QStringLiteral("user-anna"), QStringLiteral("hi"), kT0)});
   ASSERT_EVENTUALLY(sets.last().isEmpty());
   EXPECT_EQ(sets.size(), 3);
 }

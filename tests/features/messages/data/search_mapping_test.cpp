@@ -23,13 +23,14 @@ json mediaItem(const char* messageId, const char* mediaId, const char* kind, con
   return {{"messageId", messageId},
           {"chat", chat()},
           {"createdAt", "2024-05-01T09:00:00Z"},
-          {"media", {{"id", mediaId}, {"kind", kind}, {"fileName", name}, {"mimeType", "image/jpeg"}, {"url", "https://x/1"}}}};
+          {"media",
+           {{"id", mediaId}, {"kind", kind}, {"fileName", name}, {"mimeType", "image/jpeg"}, {"url", "https://x/1"}}}};
 }
 
 QStringList idsOf(const QList<MessageSearchHit>& hits) {
   QStringList ids;
-  for (const auto& hit : hits) ids.append(hit.message.id.value_or(QString()) + QLatin1Char(':') +
-                                          hit.message.content.tag());
+  for (const auto& hit : hits)
+    ids.append(hit.message.id.value_or(QString()) + QLatin1Char(':') + hit.message.content.tag());
   return ids;
 }
 
@@ -48,8 +49,9 @@ TEST(SearchMappingTest, TheOverviewShowsEachTextHitOnceAndEachMediumOfOtherMessa
         {"hasMore", false}}},
   };
   const MessageSearchPage page = searchPageFromAll(readSearchAll(answer), QStringLiteral("budget"));
-  EXPECT_EQ(idsOf(page.hits), (QStringList{QStringLiteral("m3:text"), QStringLiteral("m1:text"), QStringLiteral("m4:image"),
-                                           QStringLiteral("m4:image"), QStringLiteral("m2:text")}));
+  EXPECT_EQ(idsOf(page.hits),
+            (QStringList{QStringLiteral("m3:text"), QStringLiteral("m1:text"), QStringLiteral("m4:image"),
+                         QStringLiteral("m4:image"), QStringLiteral("m2:text")}));
   EXPECT_EQ(page.more, std::set<MessageSearchSection>{MessageSearchSection::messages});
   EXPECT_FALSE(page.nextCursor.has_value());
   ASSERT_EQ(page.hits.first().matches.size(), 1);

@@ -68,8 +68,9 @@ TEST(SendBodyMappingTest, BlankCaptionsSendNoTextAndMentionsStopAtTwentyFive) {
 }
 
 TEST(SendBodyMappingTest, AnEditWithUnresolvedMentionsStillSendsAnEmptyList) {
-  const EditMessageDto withIds = editMessageDtoFor(QStringLiteral("no names here"), std::set<QString>{QStringLiteral("u1")},
-                                                   {{QStringLiteral("u1"), QStringLiteral("Anna")}});
+  const EditMessageDto withIds =
+      editMessageDtoFor(QStringLiteral("no names here"), std::set<QString>{QStringLiteral("u1")},
+                        {{QStringLiteral("u1"), QStringLiteral("Anna")}});
   ASSERT_TRUE(withIds.mentions.has_value());
   EXPECT_TRUE(withIds.mentions->isEmpty());
   EXPECT_FALSE(editMessageDtoFor(QStringLiteral("plain"), std::nullopt, {}).mentions.has_value());

@@ -22,9 +22,7 @@ VoiceContent voice(microseconds duration, QList<double> waveform = {}) {
   return VoiceContent{file("v1", "audio/mp4"), duration, std::move(waveform)};
 }
 
-SystemEvent roleChanged() {
-  return RoleChangedEvent{{"u1", "Ann"}, {"u2", "Bo"}, GroupRole::admin, true, false};
-}
+SystemEvent roleChanged() { return RoleChangedEvent{{"u1", "Ann"}, {"u2", "Bo"}, GroupRole::admin, true, false}; }
 
 TEST(MessageContentTest, EveryVariantRoundTripsWithTheTypeLast) {
   const QList<MessageContent> contents = {
@@ -72,16 +70,15 @@ TEST(MessageContentTest, UnknownTagsFailNamingTheTagAndTheUnion) {
     EXPECT_EQ(error.message(), QStringLiteral("Invalid union type \"null\"!"));
   }
   EXPECT_TRUE(raisesFieldError(
-      [] { MessageContent::fromJson(parseJson(R"({"media":"voice","result":"lost","type":"call_log"})")); },
-      "result"));
+      [] { MessageContent::fromJson(parseJson(R"({"media":"voice","result":"lost","type":"call_log"})")); }, "result"));
   EXPECT_TRUE(raisesFieldError(
       [] {
         MessageContent::fromJson(parseJson(
             R"({"event":{"by":{"id":"a","name":""},"member":{"id":"b","name":""},"role":"boss","type":"role_changed"},"type":"system"})"));
       },
       "role"));
-  EXPECT_TRUE(raisesFieldError([] { MessageContent::fromJson(parseJson(R"({"latitude":"1","longitude":2,"type":"location"})")); },
-                               "latitude"));
+  EXPECT_TRUE(raisesFieldError(
+      [] { MessageContent::fromJson(parseJson(R"({"latitude":"1","longitude":2,"type":"location"})")); }, "latitude"));
 }
 
 TEST(MessageContentTest, RoleChangeFlagsDefaultToFalseAndAreAlwaysWritten) {

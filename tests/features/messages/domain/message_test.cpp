@@ -66,7 +66,7 @@ TEST(MessageTest, ReaderIsStrictExceptForMentionsAndReactions) {
     Json value;
   };
   const std::vector<Case> cases = {
-      {"status", "delivered"}, {"sentAt", "yesterday"}, {"senderId", 7},        {"clientId", nullptr},
+      {"status", "delivered"}, {"sentAt", "yesterday"}, {"senderId", 7},         {"clientId", nullptr},
       {"mentions", {1}},       {"editedAt", 5},         {"forwardedFrom", "u3"}, {"replyTo", {{"messageId", "x"}}},
   };
   for (const auto& c : cases) {
@@ -122,15 +122,18 @@ TEST(OutgoingMessageTest, RoundTripsWithAndWithoutOptionalParts) {
             R"({"chatId":"chat-1","clientId":"c-1","content":{"text":"hi","type":"text"},"mentions":[]})");
   EXPECT_EQ(OutgoingMessage::fromJson(written), plain);
 
-  const OutgoingMessage full{"chat-1", "c-2", ImageContent{photo(), std::nullopt}, QStringLiteral("s1"),
+  const OutgoingMessage full{"chat-1",
+                             "c-2",
+                             ImageContent{photo(), std::nullopt},
+                             QStringLiteral("s1"),
                              {QStringLiteral("u1"), QStringLiteral("u2")}};
   EXPECT_EQ(OutgoingMessage::fromJson(Json::parse(full.toJson().dump())), full);
 
   Json noMentions = written;
   noMentions.erase("mentions");
   EXPECT_EQ(OutgoingMessage::fromJson(noMentions), plain);
-  EXPECT_TRUE(raisesFieldError([] { OutgoingMessage::fromJson(parseJson(R"({"chatId":"c","clientId":"x"})")); },
-                               "content"));
+  EXPECT_TRUE(
+      raisesFieldError([] { OutgoingMessage::fromJson(parseJson(R"({"chatId":"c","clientId":"x"})")); }, "content"));
 }
 
 TEST(PinnedMessageTest, AListOfPinsKeepsItsOrderAndNeedsEveryKey) {

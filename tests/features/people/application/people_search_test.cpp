@@ -137,8 +137,8 @@ TEST_F(PeopleSearchTest, OfflineSearchesRepeatWhenTheConnectionReturnsAndFailure
 TEST(PeopleSelectionTest, TogglesMoveToTheEndAndRemovingTheUnchosenIsSilent) {
   ProviderContainer container;
   int changes = 0;
-  auto sub = container.listen(peopleSelectionProvider(QStringLiteral("newGroup")),
-                              [&](const QList<Person>&) { ++changes; });
+  auto sub =
+      container.listen(peopleSelectionProvider(QStringLiteral("newGroup")), [&](const QList<Person>&) { ++changes; });
   auto selection = container.read(peopleSelectionProvider(QStringLiteral("newGroup")).notifier());
   const Person a{"a", "A", "", "", std::nullopt, AccountStatus::active};
   const Person b{"b", "B", "", "", std::nullopt, AccountStatus::active};

@@ -157,9 +157,8 @@ TEST_F(PeopleRepositoryTest, OfflineLookupsFallBackToTheStoreButNotFoundDoesNot)
 TEST_F(PeopleRepositoryTest, PresenceFollowsPollsAndRealtimeEventsWithoutGoingStale) {
   auto repository = people();
   QList<PresenceMap> seen;
-  auto sub = repository->watchPresence({QStringLiteral("user-bruno")}).listen([&](const PresenceMap& m) {
-    seen.append(m);
-  });
+  auto sub =
+      repository->watchPresence({QStringLiteral("user-bruno")}).listen([&](const PresenceMap& m) { seen.append(m); });
   clock.flush();
   ASSERT_TRUE(processEventsUntil([&] { return !seen.isEmpty(); }, 10s));
   EXPECT_FALSE(seen.last().value("user-bruno").isOnline);

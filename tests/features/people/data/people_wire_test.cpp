@@ -49,10 +49,10 @@ TEST(PeopleWireTest, PersonAndPresenceFromAPublicUser) {
 }
 
 TEST(PeopleWireTest, BadValuesFailTheWholeRecord) {
-  EXPECT_TRUE(raisesFieldError([] { PublicUserDto::fromJson(parseJson(R"({"id":"u1","lastSeenAt":5})")); },
-                               "lastSeenAt"));
-  EXPECT_TRUE(raisesFieldError([] { PublicUserDto::fromJson(parseJson(R"({"id":"u1","lastSeenAt":"soon"})")); },
-                               "lastSeenAt"));
+  EXPECT_TRUE(
+      raisesFieldError([] { PublicUserDto::fromJson(parseJson(R"({"id":"u1","lastSeenAt":5})")); }, "lastSeenAt"));
+  EXPECT_TRUE(
+      raisesFieldError([] { PublicUserDto::fromJson(parseJson(R"({"id":"u1","lastSeenAt":"soon"})")); }, "lastSeenAt"));
   EXPECT_TRUE(raisesFieldError([] { PublicUserDto::fromJson(parseJson(R"({"firstName":"A"})")); }, "id"));
   EXPECT_TRUE(raisesFieldError([] { MeResponseDto::fromJson(parseJson(R"({"id":"me","profile":{"isOnline":"y"}})")); },
                                "isOnline"));

@@ -29,7 +29,8 @@ class PresenceHubTest : public ::testing::Test {
 
   std::unique_ptr<Watch> watch(QStringList ids) {
     auto w = std::make_unique<Watch>();
-    w->subscription = hub->watch(std::move(ids)).listen([seen = &w->seen](const PresenceMap& map) { seen->append(map); });
+    w->subscription =
+        hub->watch(std::move(ids)).listen([seen = &w->seen](const PresenceMap& map) { seen->append(map); });
     settle();
     return w;
   }

@@ -10,9 +10,7 @@
 namespace talvio {
 namespace {
 
-Person ann() {
-  return Person{"u1", "Ann Lee", "+85512345678", "Designer", std::nullopt, AccountStatus::active};
-}
+Person ann() { return Person{"u1", "Ann Lee", "+85512345678", "Designer", std::nullopt, AccountStatus::active}; }
 
 TEST(PersonTest, JsonRoundTripsAndLeavesOutAnAbsentAvatar) {
   const Person withoutAvatar = ann();
@@ -29,16 +27,15 @@ TEST(PersonTest, JsonRoundTripsAndLeavesOutAnAbsentAvatar) {
 TEST(PersonTest, ReaderDefaultsTheStatusAndRefusesWhatItCannotRead) {
   EXPECT_EQ(Person::fromJson(parseJson(R"({"id":"u1","name":"","phone":"","jobTitle":""})")).accountStatus,
             AccountStatus::active);
-  EXPECT_EQ(
-      Person::fromJson(parseJson(R"({"id":"u1","name":"","phone":"","jobTitle":"","accountStatus":null})"))
-          .accountStatus,
-      AccountStatus::active);
+  EXPECT_EQ(Person::fromJson(parseJson(R"({"id":"u1","name":"","phone":"","jobTitle":"","accountStatus":null})"))
+                .accountStatus,
+            AccountStatus::active);
   EXPECT_TRUE(raisesFieldError(
       [] { Person::fromJson(parseJson(R"({"id":"u1","name":"","phone":"","jobTitle":"","accountStatus":"banned"})")); },
       "accountStatus"));
   EXPECT_TRUE(raisesFieldError([] { Person::fromJson(parseJson(R"({"id":"u1","name":"","jobTitle":""})")); }, "phone"));
-  EXPECT_TRUE(raisesFieldError([] { Person::fromJson(parseJson(R"({"id":7,"name":"","phone":"","jobTitle":""})")); },
-                               "id"));
+  EXPECT_TRUE(
+      raisesFieldError([] { Person::fromJson(parseJson(R"({"id":7,"name":"","phone":"","jobTitle":""})")); }, "id"));
   EXPECT_TRUE(raisesFieldError([] { Person::fromJson(parseJson("[]")); }, "?"));
 }
 
@@ -71,14 +68,15 @@ TEST(PeopleSearchPageTest, OrderOfPeopleMatters) {
 TEST(PersonQueryTest, PhoneMatchingReadsKhmerDigitsAndInternationalPrefixes) {
   EXPECT_EQ(latinDigits(QStringLiteral("\u17E0\u17E1\u17E9 a")), QStringLiteral("019 a"));
   const Person person = ann();
-  for (const QString& query : {QStringLiteral("345"), QStringLiteral("\u17E3\u17E4\u17E5"), QStringLiteral("012"),
-                               QStringLiteral("+85512")}) {
+  for (const QString& query :
+       {QStringLiteral("345"), QStringLiteral("\u17E3\u17E4\u17E5"), QStringLiteral("012"), QStringLiteral("+85512")}) {
     EXPECT_TRUE(personPhoneMatches(person, query)) << query.toStdString();
   }
   for (const QString& query : {QStringLiteral("999"), QStringLiteral("ann"), QString()}) {
     EXPECT_FALSE(personPhoneMatches(person, query)) << query.toStdString();
   }
-  EXPECT_EQ(personPhoneMatches(person, QStringLiteral("\u17E1\u17E2")), personPhoneMatches(person, QStringLiteral("12")));
+  EXPECT_EQ(personPhoneMatches(person, QStringLiteral("\u17E1\u17E2")),
+            personPhoneMatches(person, QStringLiteral("12")));
   // A number stored with blanks still matches the national digits typed.
   EXPECT_TRUE(personPhoneMatches(person.withPhone(QStringLiteral("+855 12 345 678")), QStringLiteral("012345678")));
 }

@@ -62,9 +62,10 @@ class PeopleScreensTest : public accounttest::SignedInContainerTest {
 
 TEST_F(PeopleScreensTest, NewChatFindsPeopleAndOpensTheDirectChatOnce) {
   QStringList opened;
-  auto* view = new NewChatView(*container, {.onChatOpened = [&](const QString& id) { opened.append(id); },
-                                            .onNewGroup = [] {}, .compact = false},
-                               window.get());
+  auto* view = new NewChatView(
+      *container,
+      {.onChatOpened = [&](const QString& id) { opened.append(id); }, .onNewGroup = [] {}, .compact = false},
+      window.get());
   view->resize(window->size());
   window->show();
 
@@ -75,8 +76,10 @@ TEST_F(PeopleScreensTest, NewChatFindsPeopleAndOpensTheDirectChatOnce) {
 
   // One letter: the hint over the people known here, and the count header; no panel.
   type(QStringLiteral("q"));
-  ASSERT_TRUE(until([&] { return !view->searchField()->text().isEmpty() && shown(QStringLiteral("newChat.list")) &&
-                                 !shown(QStringLiteral("newChat.newGroup")); }));
+  ASSERT_TRUE(until([&] {
+    return !view->searchField()->text().isEmpty() && shown(QStringLiteral("newChat.list")) &&
+           !shown(QStringLiteral("newChat.newGroup"));
+  }));
   EXPECT_TRUE(shown(QStringLiteral("newChat.typeToFindHint")));
   EXPECT_FALSE(shown(QStringLiteral("newChat.noResults")));
 
@@ -103,8 +106,8 @@ TEST_F(PeopleScreensTest, NewChatFindsPeopleAndOpensTheDirectChatOnce) {
 
 TEST_F(PeopleScreensTest, ThePickerNeverChoosesLockedPeopleAndTogglesTheOthers) {
   const QString scope = QStringLiteral("addMembers:chat-design");
-  auto* view = new PeoplePickerView(*container, {.scope = scope, .lockedIds = {QStringLiteral("user-anna")}},
-                                    window.get());
+  auto* view =
+      new PeoplePickerView(*container, {.scope = scope, .lockedIds = {QStringLiteral("user-anna")}}, window.get());
   view->resize(window->size());
   window->show();
   // Phone digits that every colleague's number holds.
@@ -145,8 +148,10 @@ TEST_F(PeopleScreensTest, BlockedUsersListsThemAndUnblockingRemovesTheRowAtOnce)
   find<TlButton>(QStringLiteral("blocked.unblock.user-chiara"))->accessiblePress();
   ASSERT_TRUE(until([&] { return shown(QStringLiteral("blocked.empty")); }));
   EXPECT_FALSE(shown(QStringLiteral("blocked.intro")));
-  EXPECT_TRUE(until([&] { return !container->read(isBlockedProvider(QStringLiteral("user-chiara"))) &&
-                                 container->read(blockActionsProvider).isEmpty(); }));
+  EXPECT_TRUE(until([&] {
+    return !container->read(isBlockedProvider(QStringLiteral("user-chiara"))) &&
+           container->read(blockActionsProvider).isEmpty();
+  }));
 }
 
 TEST_F(PeopleScreensTest, TheReportFormOffersAlsoBlockOnlyForOtherPeople) {

@@ -16,16 +16,12 @@ TEST(PersonSearchMatch, NameRangesNeedEveryTermAndMerge) {
   };
   const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
   const Case cases[] = {
-      {"Sok Dara", "dara so", {{0, 2}, {4, 8}}},
-      {"Sok Dara", "dara xyz", {}},
-      {"abcd", "ab abc", {{0, 3}}},
-      {QString::fromUtf8("Élodie"), "elo", {{0, 3}}},
-      {emoji + "Ann", "ann", {{2, 5}}},
-      {"Sok Dara", "", {}},
+      {"Sok Dara", "dara so", {{0, 2}, {4, 8}}},      {"Sok Dara", "dara xyz", {}},     {"abcd", "ab abc", {{0, 3}}},
+      {QString::fromUtf8("Élodie"), "elo", {{0, 3}}}, {emoji + "Ann", "ann", {{2, 5}}}, {"Sok Dara", "", {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(PersonSearchMatch::nameRanges(c.name, c.query), c.ranges) << c.name.toStdString() << " / "
-                                                                         << c.query.toStdString();
+    EXPECT_EQ(PersonSearchMatch::nameRanges(c.name, c.query), c.ranges)
+        << c.name.toStdString() << " / " << c.query.toStdString();
   }
   EXPECT_EQ(PersonSearchMatch::merged({{5, 6}, {0, 2}, {2, 3}}), (Ranges{{0, 3}, {5, 6}}));
 }

@@ -42,9 +42,8 @@ TEST(ThemeSettingsScreen, AChoiceAppliesAtOnceIsStoredAndRestoredOnTheNextStart)
     EXPECT_EQ(container->read(themeModeProvider), ThemeMode::dark);
     ASSERT_TRUE(processEventsUntil([&] { return option(screen, "theme.option.dark")->params().selected == true; }));
     EXPECT_EQ(option(screen, "theme.option.system")->params().selected, false);
-    ASSERT_TRUE(processEventsUntil([&] {
-      return waitForTask(store->read(QString(SecureStoreKeys::theme))) == QStringLiteral("dark");
-    }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return waitForTask(store->read(QString(SecureStoreKeys::theme))) == QStringLiteral("dark"); }));
     container->dispose();
   }
   // The next start.

@@ -88,10 +88,13 @@ void ApiChatRepository::start() {
 }
 
 QString ApiChatRepository::detailPath(const QString& chatId) {
-  return apiPath({QStringLiteral("api"), QStringLiteral("v1"), QStringLiteral("mobile"), QStringLiteral("chats"), chatId});
+  return apiPath(
+      {QStringLiteral("api"), QStringLiteral("v1"), QStringLiteral("mobile"), QStringLiteral("chats"), chatId});
 }
 
-QString ApiChatRepository::settingsPath(const QString& chatId) { return detailPath(chatId) + QStringLiteral("/settings"); }
+QString ApiChatRepository::settingsPath(const QString& chatId) {
+  return detailPath(chatId) + QStringLiteral("/settings");
+}
 
 QString ApiChatRepository::readPath(const QString& chatId) { return detailPath(chatId) + QStringLiteral("/read"); }
 
@@ -187,7 +190,8 @@ QCoro::Task<Result<ChatListSnapshot>> ApiChatRepository::fetch() {
         auto lookup = deps_.cachedChat(item.id);
         prior = co_await std::move(lookup);
       } catch (...) {
-        developerLog(kLog, kLogLevel, QStringLiteral("could not read a cached chat: ") + errorTypeName(std::current_exception()));
+        developerLog(kLog, kLogLevel,
+                     QStringLiteral("could not read a cached chat: ") + errorTypeName(std::current_exception()));
       }
     }
     const std::optional<Chat> chat = chatFromListItem(item, prior);
@@ -274,7 +278,8 @@ void ApiChatRepository::rememberMemberCount(const QString& chatId, qint64 count)
   if (count >= 0) memberCounts_.insert(chatId, count);
 }
 
-void ApiChatRepository::rememberGroupSettings(const QString& chatId, bool onlyAdminsCanAddMembers, bool onlyAdminsCanPin) {
+void ApiChatRepository::rememberGroupSettings(const QString& chatId, bool onlyAdminsCanAddMembers,
+                                              bool onlyAdminsCanPin) {
   groupSettings_.insert(chatId, {onlyAdminsCanAddMembers, onlyAdminsCanPin});
 }
 
@@ -284,7 +289,8 @@ QCoro::Task<> ApiChatRepository::rememberMembers(ChatDetailDto detail) {
     auto remember = deps_.rememberPeople(peopleFromMembers(detail.members));
     co_await std::move(remember);
   } catch (...) {
-    developerLog(kLog, kLogLevel, QStringLiteral("the members seen were not kept: ") + errorTypeName(std::current_exception()));
+    developerLog(kLog, kLogLevel,
+                 QStringLiteral("the members seen were not kept: ") + errorTypeName(std::current_exception()));
   }
 }
 
@@ -308,7 +314,8 @@ QCoro::Task<Result<void>> ApiChatRepository::markRead(QString chatId) {
       auto lookup = deps_.newestSeq(chatId);
       cached = co_await std::move(lookup);
     } catch (...) {
-      developerLog(kLog, kLogLevel, QStringLiteral("could not read the newest message: ") + errorTypeName(std::current_exception()));
+      developerLog(kLog, kLogLevel,
+                   QStringLiteral("could not read the newest message: ") + errorTypeName(std::current_exception()));
     }
   }
   std::optional<qint64> listed;
@@ -439,7 +446,8 @@ QCoro::Task<> ApiChatRepository::onRead(QString chatId, QString readerId, qint64
       auto viewer = deps_.viewer();
       me = co_await std::move(viewer);
     } catch (...) {
-      developerLog(kLog, kLogLevel, QStringLiteral("the signed-in person is unknown: ") + errorTypeName(std::current_exception()));
+      developerLog(kLog, kLogLevel,
+                   QStringLiteral("the signed-in person is unknown: ") + errorTypeName(std::current_exception()));
     }
   }
   if (me && readerId == *me) {

@@ -72,7 +72,11 @@ void ChatListBody::syncRows() {
 QWidget* ChatListBody::buildRow(const QString& key) {
   const QString id = idOfRowKey(key).value_or(key);
   auto* row = new ChatListRow(
-      container_, id, holder_, [this, id] { if (onOpenChat_) onOpenChat_(id); }, twoPane_);
+      container_, id, holder_,
+      [this, id] {
+        if (onOpenChat_) onOpenChat_(id);
+      },
+      twoPane_);
   row->setSelected(selected_ == id);
   const auto entry = entries_.constFind(id);
   row->setEntry(entry == entries_.constEnd() ? std::nullopt : std::optional<ChatListEntry>(*entry));
@@ -111,7 +115,8 @@ void ChatListBody::showView() {
       TlFullScreenStateParams params;
       params.icon = QStringLiteral("message-circle");
       params.title = ChatTexts::of(texts).chatListEmptyTitle();
-      params.body = twoPane_ ? ChatTexts::of(texts).chatListEmptyBodyWide() : ChatTexts::of(texts).chatListEmptyBodyNarrow();
+      params.body =
+          twoPane_ ? ChatTexts::of(texts).chatListEmptyBodyWide() : ChatTexts::of(texts).chatListEmptyBodyNarrow();
       params.tone = TlStateTone::brand;
       params.compact = twoPane_;
       view = new TlFullScreenState(params);

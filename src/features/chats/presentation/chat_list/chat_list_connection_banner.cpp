@@ -17,7 +17,8 @@
 namespace talvio {
 
 QString chatListTitleFor(ConnectionStatus status, const AppLocalizations& texts) {
-  return status == ConnectionStatus::online ? ChatTexts::of(texts).chatsTitle() : ChatTexts::of(texts).chatsConnecting();
+  return status == ConnectionStatus::online ? ChatTexts::of(texts).chatsTitle()
+                                            : ChatTexts::of(texts).chatsConnecting();
 }
 
 ChatListConnectionBanner::Look ChatListConnectionBanner::lookFor(ConnectionStatus status, bool twoPane) {
@@ -67,16 +68,20 @@ void ChatListConnectionBanner::showLook(Look look) {
   } else {
     // Room for the no-connection icon, painted in paintEvent.
     static_cast<QHBoxLayout*>(layout())->addSpacing(16);
-    layout()->addWidget(new TlText(ChatTexts::of(texts).chatListBannerOffline(), TalvioTypography::small(), ColorRole::inkMuted));
+    layout()->addWidget(
+        new TlText(ChatTexts::of(texts).chatListBannerOffline(), TalvioTypography::small(), ColorRole::inkMuted));
   }
-  setAccessibleName(look == Look::busy ? ChatTexts::of(texts).chatListBannerConnectingSpoken() : ChatTexts::of(texts).chatListBannerOffline());
+  setAccessibleName(look == Look::busy ? ChatTexts::of(texts).chatListBannerConnectingSpoken()
+                                       : ChatTexts::of(texts).chatListBannerOffline());
   static_cast<QHBoxLayout*>(layout())->addStretch();
 }
 
 void ChatListConnectionBanner::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), colors().surfaceSunken);
-  if (look_ == Look::offline) TalvioIcons::paint(painter, QRectF(16, (height() - 16) / 2.0, 16, 16), QStringLiteral("wifi-off"), colors().inkMuted, 16);
+  if (look_ == Look::offline)
+    TalvioIcons::paint(painter, QRectF(16, (height() - 16) / 2.0, 16, 16), QStringLiteral("wifi-off"),
+                       colors().inkMuted, 16);
 }
 
 }  // namespace talvio

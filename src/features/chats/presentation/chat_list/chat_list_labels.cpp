@@ -133,7 +133,9 @@ QString systemPreview(const SystemEvent& event, const AppLocalizations& texts) {
             }
             return texts.chatListSystemMadeMember(by, member);
           },
-          [&](const MessagePinnedEvent& e) { return oneLine(ChatTexts::of(texts).chatListSystemPinned(person(e.by, texts))); },
+          [&](const MessagePinnedEvent& e) {
+            return oneLine(ChatTexts::of(texts).chatListSystemPinned(person(e.by, texts)));
+          },
           [&](const OtherSystemEvent& e) {
             const auto text = caption(e.text);
             return text ? *text : ChatTexts::of(texts).chatListPreviewChatUpdated();
@@ -149,7 +151,8 @@ QString callPreview(CallMedia media, CallResult result, std::optional<std::chron
     case CallResult::missed:
       return video ? ChatTexts::of(texts).chatListCallMissedVideo() : ChatTexts::of(texts).chatListCallMissedVoice();
     case CallResult::declined:
-      return video ? ChatTexts::of(texts).chatListCallDeclinedVideo() : ChatTexts::of(texts).chatListCallDeclinedVoice();
+      return video ? ChatTexts::of(texts).chatListCallDeclinedVideo()
+                   : ChatTexts::of(texts).chatListCallDeclinedVoice();
     case CallResult::answered:
       break;
   }
@@ -165,8 +168,8 @@ QString formatClockDuration(std::chrono::microseconds duration) {
   const qint64 hours = totalSeconds / 3600;
   const QString ss = QStringLiteral("%1").arg(seconds, 2, 10, QLatin1Char('0'));
   if (hours < 1) return QString::number(minutes) + QLatin1Char(':') + ss;
-  return QString::number(hours) + QLatin1Char(':') + QStringLiteral("%1").arg(minutes - 60 * hours, 2, 10, QLatin1Char('0')) +
-         QLatin1Char(':') + ss;
+  return QString::number(hours) + QLatin1Char(':') +
+         QStringLiteral("%1").arg(minutes - 60 * hours, 2, 10, QLatin1Char('0')) + QLatin1Char(':') + ss;
 }
 
 QString names(const QList<PersonRef>& people, const AppLocalizations& texts) {

@@ -133,8 +133,8 @@ void ChatListRow::rebuild() {
   for (ChatRowCommand command : offered) {
     config.semanticActions[menuLabel(command, entry, texts)] = [this, command] { run(command); };
     actions.push_back(ChatSwipeAction{QStringLiteral("chatList.swipe.%1.%2").arg(nameOf(command), chatId_),
-                                      iconFor(command, entry), swipeLabel(command, entry, texts),
-                                      backgroundOf(command), foregroundOf(command), [this, command] { run(command); }});
+                                      iconFor(command, entry), swipeLabel(command, entry, texts), backgroundOf(command),
+                                      foregroundOf(command), [this, command] { run(command); }});
   }
   item_ = new TlChatListItem(config);
   frame_->layout()->addWidget(item_);
@@ -166,8 +166,8 @@ void ChatListRow::openMenuAt(QPoint position, bool fromKeyboard) {
 }
 
 void ChatListRow::keyPressEvent(QKeyEvent* event) {
-  const bool menuKey = event->key() == Qt::Key_Menu ||
-                       (event->key() == Qt::Key_F10 && event->modifiers().testFlag(Qt::ShiftModifier));
+  const bool menuKey =
+      event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers().testFlag(Qt::ShiftModifier));
   if (menuKey) {
     openMenuAt(QPoint(keyboardMenuOffset, keyboardMenuOffset), true);
     return;

@@ -11,7 +11,8 @@
 namespace talvio {
 
 namespace {
-constexpr std::array<std::pair<int, int>, 7> kBars{{{120, 220}, {96, 180}, {140, 240}, {88, 160}, {128, 200}, {104, 230}, {116, 170}}};
+constexpr std::array<std::pair<int, int>, 7> kBars{
+    {{120, 220}, {96, 180}, {140, 240}, {88, 160}, {128, 200}, {104, 230}, {116, 170}}};
 }  // namespace
 
 ChatListSkeleton::ChatListSkeleton(bool twoPane, QWidget* parent) : KitWidget(parent), twoPane_(twoPane) {

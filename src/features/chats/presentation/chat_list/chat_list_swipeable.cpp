@@ -70,7 +70,8 @@ void ChatSwipeActionButton::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ChatSwipeActionButton::keyPressEvent(QKeyEvent* event) {
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && onPressed_) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) &&
+      onPressed_) {
     onPressed_();
     return;
   }
@@ -91,7 +92,8 @@ ChatListSwipeable::ChatListSwipeable(QString chatId, QWidget* content, std::shar
   tapCatcher_->hide();
   animation_.setDuration(durationMs);
   animation_.setEasingCurve(QEasingCurve::OutCubic);
-  connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setPosition(v.toDouble()); });
+  connect(&animation_, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& v) { setPosition(v.toDouble()); });
   setHolder(std::move(holder));
 }
 

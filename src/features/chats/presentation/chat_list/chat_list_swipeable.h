@@ -67,7 +67,10 @@ class ChatListSwipeable final : public QWidget {
   void setEnabledSwipe(bool enabled);
   void setHolder(std::shared_ptr<OpenRowHolder> holder);
   // Text scale factor for the action width (at least 1).
-  void setTextScale(double scale) { textScale_ = std::max(1.0, scale); relayout(); }
+  void setTextScale(double scale) {
+    textScale_ = std::max(1.0, scale);
+    relayout();
+  }
   static void setReduceMotion(bool reduce) { reduceMotion_ = reduce; }
 
   double position() const { return position_; }

@@ -137,7 +137,8 @@ QCoro::Task<> run(QPointer<QWidget> view, std::shared_ptr<ChatListActions> actio
 
 }  // namespace
 
-void runChatRowCommand(QWidget* view, ProviderContainer& container, const ChatListEntry& entry, ChatRowCommand command) {
+void runChatRowCommand(QWidget* view, ProviderContainer& container, const ChatListEntry& entry,
+                       ChatRowCommand command) {
   spawn(run(QPointer<QWidget>(view), container.read(chatListActionsProvider), entry, command));
 }
 

@@ -13,8 +13,8 @@ const QString devicesPath = QStringLiteral("/api/v1/mobile/devices");
 }  // namespace
 
 QString DeviceApiPaths::device(const QString& deviceId) {
-  return apiPath({QStringLiteral("api"), QStringLiteral("v1"), QStringLiteral("mobile"), QStringLiteral("devices"),
-                  deviceId});
+  return apiPath(
+      {QStringLiteral("api"), QStringLiteral("v1"), QStringLiteral("mobile"), QStringLiteral("devices"), deviceId});
 }
 
 ApiDeviceRepository::ApiDeviceRepository(std::shared_ptr<ApiClient> api, std::shared_ptr<ForegroundSignal> foreground,
@@ -33,8 +33,7 @@ ApiDeviceRepository::ApiDeviceRepository(std::shared_ptr<ApiClient> api, std::sh
         auto request = api->get(devicesPath, std::move(read));
         co_return co_await std::move(request);
       },
-      std::move(foreground), pollInterval,
-      options);
+      std::move(foreground), pollInterval, options);
 }
 
 ApiDeviceRepository::~ApiDeviceRepository() { dispose(); }

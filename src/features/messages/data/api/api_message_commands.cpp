@@ -98,8 +98,8 @@ QCoro::Task<> ApiMessageRepository::runSend(OutgoingMessage outgoing, std::share
   provisional.content = outgoing.content;
   provisional.mentions = outgoing.mentions;
 
-  bool sendable = outgoing.content.isSendable() && outgoing.content.fitsLengthLimit() &&
-                  !hasLocalAttachment(outgoing.content);
+  bool sendable =
+      outgoing.content.isSendable() && outgoing.content.fitsLengthLimit() && !hasLocalAttachment(outgoing.content);
   if (const auto* text = outgoing.content.as<TextContent>()) sendable = sendable && !text->text.trimmed().isEmpty();
   QSet<QString> mentioned(outgoing.mentions.begin(), outgoing.mentions.end());
   auto naming = in_.context->namesOf(mentioned);
@@ -224,7 +224,8 @@ QCoro::Task<Result<QList<MessageReactor>>> ApiMessageRepository::reactors(QStrin
   QList<MessageReactor> all;
   for (int pageNumber = 1; pageNumber <= kReactorPages; ++pageNumber) {
     GetOptions options;
-    options.query = ApiQuery{{QStringLiteral("page"), QString::number(pageNumber)}, {QStringLiteral("limit"), QStringLiteral("100")}};
+    options.query = ApiQuery{{QStringLiteral("page"), QString::number(pageNumber)},
+                             {QStringLiteral("limit"), QStringLiteral("100")}};
     auto read = [](const ApiResponse& response) {
       requireObject(response.body());
       ReactionListResponseDto dto = ReactionListResponseDto::fromJson(response.body());
@@ -255,9 +256,8 @@ QCoro::Task<Result<void>> ApiMessageRepository::forward(QStringList messageIds, 
   for (const QString& messageId : messageIds) {
     for (qsizetype from = 0; from < targets.size(); from += kForwardSlice) {
       const QStringList slice = sortedSlice(targets, from);
-      auto sending = inChatOf(messageId, [self, messageId, slice](QString chatId) {
-        return self->forwardSlice(messageId, chatId, slice);
-      });
+      auto sending = inChatOf(
+          messageId, [self, messageId, slice](QString chatId) { return self->forwardSlice(messageId, chatId, slice); });
       const Result<void> result = co_await std::move(sending);
       if (result.err()) co_return result;
     }
@@ -322,7 +322,8 @@ void ApiMessageRepository::rememberHits(const Result<MessageSearchPage>& result)
   if (!result.ok()) return;
   for (const MessageSearchHit& hit : result.ok()->value.hits) {
     if (!hit.message.id || known_.contains(*hit.message.id)) continue;
-    known_.insert(*hit.message.id, KnownMessage{hit.message.chatId, hit.message.seq, std::nullopt, true, std::nullopt, {}});
+    known_.insert(*hit.message.id,
+                  KnownMessage{hit.message.chatId, hit.message.seq, std::nullopt, true, std::nullopt, {}});
   }
 }
 
@@ -355,9 +356,10 @@ QCoro::Task<Result<MessageSearchPage>> ApiMessageRepository::search(QString quer
                                  kSearchPath, std::nullopt, std::nullopt, *q);
     co_return co_await std::move(request);
   }
-  auto request = searchRequest(
-      ApiQuery{{QStringLiteral("q"), *q}, {QStringLiteral("limit"), QStringLiteral("50")}, {QStringLiteral("cursor"), cursor}},
-      chatSearchPath(*chatId), chatId, std::nullopt, *q);
+  auto request = searchRequest(ApiQuery{{QStringLiteral("q"), *q},
+                                        {QStringLiteral("limit"), QStringLiteral("50")},
+                                        {QStringLiteral("cursor"), cursor}},
+                               chatSearchPath(*chatId), chatId, std::nullopt, *q);
   co_return co_await std::move(request);
 }
 
@@ -388,7 +390,8 @@ QCoro::Task<Result<QList<Message>>> ApiMessageRepository::sharedMessages(QString
       cursor = it->second;
     }
     GetOptions options;
-    options.query = ApiQuery{{QStringLiteral("limit"), QString::number(kSharedPage)}, {QStringLiteral("cursor"), cursor}};
+    options.query =
+        ApiQuery{{QStringLiteral("limit"), QString::number(kSharedPage)}, {QStringLiteral("cursor"), cursor}};
     auto read = [](const ApiResponse& response) {
       requireObject(response.body());
       SharedMediaPageDto dto = SharedMediaPageDto::fromJson(response.body());

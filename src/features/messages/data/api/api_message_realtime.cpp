@@ -81,8 +81,8 @@ void ApiMessageRepository::typingStarted(const QString& chatId, const QString& p
   const bool wasTyping = timers.contains(personId);
   std::weak_ptr<ApiMessageRepository> weak = weak_from_this();
   timers.insert(personId, std::shared_ptr<TimerHandle>(clock_.startTimer(typingExpiry, [weak, chatId, personId] {
-    if (auto self = weak.lock()) self->typingStopped(chatId, personId);
-  })));
+                  if (auto self = weak.lock()) self->typingStopped(chatId, personId);
+                })));
   if (!wasTyping) typingChanged(chatId);
 }
 
@@ -195,8 +195,7 @@ QCoro::Task<> ApiMessageRepository::applyReactions(MessageReactionsEvent event) 
   auto asking = viewer();
   const std::optional<QString> me = co_await std::move(asking);
   const bool byViewer = me && *me == event.userId;
-  const std::optional<QString> emoji =
-      event.emoji && !event.emoji->isEmpty() ? event.emoji : std::optional<QString>();
+  const std::optional<QString> emoji = event.emoji && !event.emoji->isEmpty() ? event.emoji : std::optional<QString>();
   QSet<QString> mine;
   if (byViewer) {
     if (emoji) mine.insert(*emoji);
@@ -286,13 +285,14 @@ QList<PinnedMessage> ApiMessageRepository::settlePins(const QString& chatId, QLi
     log(QStringLiteral("pins: a read older than the socket's (try %1); read again").arg(count));
     std::weak_ptr<ApiMessageRepository> weak = weak_from_this();
     pinsRereadTimers_.insert(chatId, std::shared_ptr<TimerHandle>(clock_.startTimer(pinsRereadDelay, [weak, chatId] {
-      auto self = weak.lock();
-      if (!self) return;
-      self->pinsRereadTimers_.remove(chatId);
-      if (self->disposed_) return;
-      auto poller = self->pinsPollers_.value(chatId);
-      if (poller && poller->hasListener()) spawn([](auto p) -> QCoro::Task<> { co_await p->pollNow(); }(poller));
-    })));
+                               auto self = weak.lock();
+                               if (!self) return;
+                               self->pinsRereadTimers_.remove(chatId);
+                               if (self->disposed_) return;
+                               auto poller = self->pinsPollers_.value(chatId);
+                               if (poller && poller->hasListener())
+                                 spawn([](auto p) -> QCoro::Task<> { co_await p->pollNow(); }(poller));
+                             })));
     return *previous;
   }
   forgetPinsSaid(chatId);

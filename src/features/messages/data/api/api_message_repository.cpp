@@ -85,7 +85,8 @@ void ApiMessageRepository::init() {
     subscriptions_ += in_.pinChanges->listen([weak](const QString& chatId) {
       auto self = weak.lock();
       if (!self || self->disposed_) return;
-      if (auto poller = self->pinsPollers_.value(chatId)) spawn([](auto p) -> QCoro::Task<> { co_await p->pollNow(); }(poller));
+      if (auto poller = self->pinsPollers_.value(chatId))
+        spawn([](auto p) -> QCoro::Task<> { co_await p->pollNow(); }(poller));
     });
   }
   if (in_.lastMessageChanges) {
@@ -106,15 +107,15 @@ void ApiMessageRepository::init() {
 // Ids come from the backend: each goes in as one encoded segment, so none can
 // change which path is asked for.
 QString ApiMessageRepository::messagesPath(const QString& chatId) {
-  return apiPath({QStringLiteral("api"), QStringLiteral("v1"), QStringLiteral("mobile"), QStringLiteral("chats"), chatId,
-                  QStringLiteral("messages")});
+  return apiPath({QStringLiteral("api"), QStringLiteral("v1"), QStringLiteral("mobile"), QStringLiteral("chats"),
+                  chatId, QStringLiteral("messages")});
 }
 QString ApiMessageRepository::messagePath(const QString& chatId, const QString& messageId) {
   return messagesPath(chatId) + apiPath({messageId});
 }
 QString ApiMessageRepository::pinsPath(const QString& chatId) {
-  return apiPath({QStringLiteral("api"), QStringLiteral("v1"), QStringLiteral("mobile"), QStringLiteral("chats"), chatId,
-                  QStringLiteral("pins")});
+  return apiPath({QStringLiteral("api"), QStringLiteral("v1"), QStringLiteral("mobile"), QStringLiteral("chats"),
+                  chatId, QStringLiteral("pins")});
 }
 QString ApiMessageRepository::pinPath(const QString& chatId, const QString& messageId) {
   return messagePath(chatId, messageId) + QStringLiteral("/pin");
@@ -126,12 +127,12 @@ QString ApiMessageRepository::forwardPath(const QString& chatId, const QString& 
   return messagePath(chatId, messageId) + QStringLiteral("/forward");
 }
 QString ApiMessageRepository::chatSearchPath(const QString& chatId) {
-  return apiPath({QStringLiteral("api"), QStringLiteral("v1"), QStringLiteral("mobile"), QStringLiteral("chats"), chatId,
-                  QStringLiteral("search")});
+  return apiPath({QStringLiteral("api"), QStringLiteral("v1"), QStringLiteral("mobile"), QStringLiteral("chats"),
+                  chatId, QStringLiteral("search")});
 }
 QString ApiMessageRepository::mediaPath(const QString& chatId) {
-  return apiPath({QStringLiteral("api"), QStringLiteral("v1"), QStringLiteral("mobile"), QStringLiteral("chats"), chatId,
-                  QStringLiteral("media")});
+  return apiPath({QStringLiteral("api"), QStringLiteral("v1"), QStringLiteral("mobile"), QStringLiteral("chats"),
+                  chatId, QStringLiteral("media")});
 }
 
 void ApiMessageRepository::log(const QString& text, std::exception_ptr error) const {
@@ -214,7 +215,8 @@ Stream<AppFailure> ApiMessageRepository::threadFailures(QString chatId) { return
 
 // ---- thread reads ---------------------------------------------------------------
 
-QCoro::Task<Result<QList<MessageResponseDto>>> ApiMessageRepository::page(QString chatId, QString path, ApiQuery query) {
+QCoro::Task<Result<QList<MessageResponseDto>>> ApiMessageRepository::page(QString chatId, QString path,
+                                                                          ApiQuery query) {
   auto self = shared_from_this();
   GetOptions options;
   options.query = std::move(query);
@@ -284,7 +286,7 @@ QCoro::Task<Result<QList<Message>>> ApiMessageRepository::fetchNewest(QString ch
 }
 
 QCoro::Task<Result<QList<MessageResponseDto>>> ApiMessageRepository::catchUp(QString chatId,
-                                                                            QList<MessageResponseDto> items) {
+                                                                             QList<MessageResponseDto> items) {
   auto self = shared_from_this();
   QList<MessageResponseDto> result;
   const std::optional<qint64> lowest = lowestSeq(items);
@@ -303,8 +305,9 @@ QCoro::Task<Result<QList<MessageResponseDto>>> ApiMessageRepository::catchUp(QSt
       in_.watermarks->forget(chatId);
       co_return Ok{QList<MessageResponseDto>{}};
     }
-    auto reading = page(chatId, messagesPath(chatId),
-                        ApiQuery{{QStringLiteral("afterSeq"), number(after)}, {QStringLiteral("limit"), number(gapPage)}});
+    auto reading =
+        page(chatId, messagesPath(chatId),
+             ApiQuery{{QStringLiteral("afterSeq"), number(after)}, {QStringLiteral("limit"), number(gapPage)}});
     auto read = co_await std::move(reading);
     if (const Err* err = read.err()) co_return *err;
     const QList<MessageResponseDto>& items = read.ok()->value;
@@ -317,8 +320,9 @@ QCoro::Task<Result<QList<MessageResponseDto>>> ApiMessageRepository::catchUp(QSt
   co_return Ok{result};
 }
 
-QCoro::Task<Result<ApiMessageRepository::LookBack>> ApiMessageRepository::visibleBefore(
-    QString chatId, QList<MessageResponseDto> first, int size) {
+QCoro::Task<Result<ApiMessageRepository::LookBack>> ApiMessageRepository::visibleBefore(QString chatId,
+                                                                                        QList<MessageResponseDto> first,
+                                                                                        int size) {
   auto self = shared_from_this();
   QList<MessageResponseDto> current = first;
   LookBack found;
@@ -326,8 +330,9 @@ QCoro::Task<Result<ApiMessageRepository::LookBack>> ApiMessageRepository::visibl
   for (int round = 0; round < lookBackRounds; ++round) {
     const std::optional<qint64> lowest = lowestSeq(current);
     if (!lowest || current.size() < size || *lowest <= 1) break;
-    auto reading = page(chatId, messagesPath(chatId),
-                        ApiQuery{{QStringLiteral("beforeSeq"), number(*lowest)}, {QStringLiteral("limit"), number(limit)}});
+    auto reading =
+        page(chatId, messagesPath(chatId),
+             ApiQuery{{QStringLiteral("beforeSeq"), number(*lowest)}, {QStringLiteral("limit"), number(limit)}});
     auto read = co_await std::move(reading);
     if (const Err* err = read.err()) co_return *err;
     current = read.ok()->value;
@@ -362,8 +367,9 @@ QCoro::Task<Result<QList<Message>>> ApiMessageRepository::loadEarlier(QString ch
   }
   if (!seq) co_return Err{AppFailure::notFound()};
   if (*seq <= 1) co_return Ok{QList<Message>{}};
-  auto reading = page(chatId, messagesPath(chatId),
-                      ApiQuery{{QStringLiteral("beforeSeq"), number(*seq)}, {QStringLiteral("limit"), number(olderPage)}});
+  auto reading =
+      page(chatId, messagesPath(chatId),
+           ApiQuery{{QStringLiteral("beforeSeq"), number(*seq)}, {QStringLiteral("limit"), number(olderPage)}});
   auto read = co_await std::move(reading);
   if (const Err* err = read.err()) co_return *err;
   QList<MessageResponseDto> items = read.ok()->value;
@@ -447,13 +453,14 @@ void ApiMessageRepository::hintThread(const QString& chatId) {
   if (!poller || !poller->hasListener() || hintTimers_.contains(chatId)) return;
   std::weak_ptr<ApiMessageRepository> weak = weak_from_this();
   hintTimers_.insert(chatId, std::shared_ptr<TimerHandle>(clock_.startTimer(hintDelay, [weak, chatId] {
-    auto self = weak.lock();
-    if (!self) return;
-    self->hintTimers_.remove(chatId);
-    if (self->disposed_) return;
-    auto poller = self->threadPollers_.value(chatId);
-    if (poller && poller->hasListener()) spawn([](auto p) -> QCoro::Task<> { co_await p->pollNow(); }(poller));
-  })));
+                       auto self = weak.lock();
+                       if (!self) return;
+                       self->hintTimers_.remove(chatId);
+                       if (self->disposed_) return;
+                       auto poller = self->threadPollers_.value(chatId);
+                       if (poller && poller->hasListener())
+                         spawn([](auto p) -> QCoro::Task<> { co_await p->pollNow(); }(poller));
+                     })));
 }
 
 QCoro::Task<> ApiMessageRepository::onLastMessage(LastMessageChange change) {

@@ -60,8 +60,7 @@ std::optional<QDateTime> newer(const std::optional<QDateTime>& a, const std::opt
 // thread, its changes and its pins, and the realtime feed merged in. A poll
 // reads the truth; realtime events patch stored messages or make a poll come
 // sooner. It reaches the local store only through its cache context.
-class ApiMessageRepository final : public MessageRepository,
-                                   public std::enable_shared_from_this<ApiMessageRepository> {
+class ApiMessageRepository final : public MessageRepository, public std::enable_shared_from_this<ApiMessageRepository> {
  public:
   static constexpr std::chrono::milliseconds threadInterval{3000};
   static constexpr std::chrono::milliseconds changesInterval{30000};
@@ -175,8 +174,8 @@ class ApiMessageRepository final : public MessageRepository,
   void refreshOpen();
 
   // Known messages and mapping.
-  QCoro::Task<QList<Message>> map(QList<MessageResponseDto> items, QString chatId,
-                                  std::optional<QString> clientId = {}, bool fromSocket = false);
+  QCoro::Task<QList<Message>> map(QList<MessageResponseDto> items, QString chatId, std::optional<QString> clientId = {},
+                                  bool fromSocket = false);
   void remember(const MessageResponseDto& item, const QString& chatId, bool fromSocket);
   QCoro::Task<Message> newerFromCache(Message message, QString id);
   QCoro::Task<> writeOutsideThread(QString chatId, QSet<QString> removedIds, QList<Message> messages);

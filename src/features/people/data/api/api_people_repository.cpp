@@ -116,7 +116,8 @@ QCoro::Task<Result<QList<Person>>> ApiPeopleRepository::searchPeople(QString que
   }
 
   GetOptions options;
-  options.query = ApiQuery{{QStringLiteral("q"), *backendQuery}, {QStringLiteral("limit"), QString::number(searchLimit)}};
+  options.query =
+      ApiQuery{{QStringLiteral("q"), *backendQuery}, {QStringLiteral("limit"), QString::number(searchLimit)}};
   auto read = [](const ApiResponse& response) { return readUserList(response.body()); };
   auto request = in_.api->get(PeopleApiPaths::search, std::move(read), std::move(options));
   const Result<QList<PublicUserDto>> answer = co_await std::move(request);
@@ -145,7 +146,7 @@ QCoro::Task<Result<QList<Person>>> ApiPeopleRepository::searchPeople(QString que
 }
 
 QCoro::Task<Result<PeopleSearchPage>> ApiPeopleRepository::searchPeoplePage(QString query,
-                                                                             std::optional<QString> cursor) {
+                                                                            std::optional<QString> cursor) {
   auto self = shared_from_this();
   auto readingMe = myId();
   const std::optional<QString> me = co_await std::move(readingMe);

@@ -130,18 +130,18 @@ Stream<PresenceMap> PresenceHub::watch(QStringList ids) {
            const quint64 token = ++self->nextToken_;
            self->watchers_[token] = ids;
            auto emit = std::make_shared<std::function<void(const PresenceMap&)>>(out.onData);
-           auto polled = std::make_shared<Subscription>(self->poller_->values().listen(
-               [weak, ids, emit](const PresenceMap& map) {
+           auto polled =
+               std::make_shared<Subscription>(self->poller_->values().listen([weak, ids, emit](const PresenceMap& map) {
                  if (auto hub = weak.lock()) (*emit)(pick(hub->view(map), ids));
                }));
-           auto changed = std::make_shared<Subscription>(self->changes_.stream().listen(
-               [weak, ids, emit](const std::monostate&) {
+           auto changed =
+               std::make_shared<Subscription>(self->changes_.stream().listen([weak, ids, emit](const std::monostate&) {
                  if (auto hub = weak.lock()) (*emit)(pick(hub->view(hub->poller_->value()), ids));
                }));
            if (latest) {
              (*emit)(pick(self->view(self->poller_->value()), ids));
-             const bool allWanted = std::all_of(ids.begin(), ids.end(),
-                                                [&before](const QString& id) { return before.contains(id); });
+             const bool allWanted =
+                 std::all_of(ids.begin(), ids.end(), [&before](const QString& id) { return before.contains(id); });
              if (!allWanted) {
                spawn([](QCoro::Task<Result<PresenceMap>> poll) -> QCoro::Task<> {
                  co_await std::move(poll);

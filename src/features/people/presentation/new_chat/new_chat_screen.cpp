@@ -20,10 +20,9 @@ namespace talvio {
 
 namespace {
 
-const ScreenRegistration newChatScreenRegistration{
-    "newChat", [](const ScreenRequest& request) -> QWidget* {
-      return new NewChatScreen(request.container, request.router);
-    }};
+const ScreenRegistration newChatScreenRegistration{"newChat", [](const ScreenRequest& request) -> QWidget* {
+                                                     return new NewChatScreen(request.container, request.router);
+                                                   }};
 
 }  // namespace
 
@@ -33,8 +32,8 @@ NewChatScreen::NewChatScreen(ProviderContainer& container, AppRouter& router, QW
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  bar_ = new TlTopBar({.title = AppLocalizations::english().newChatTitle(), .showBack = true, .divider = true}, {},
-                      this);
+  bar_ =
+      new TlTopBar({.title = AppLocalizations::english().newChatTitle(), .showBack = true, .divider = true}, {}, this);
   bar_->setOnBack([this] {
     if (router_.canPop()) router_.pop();
   });

@@ -41,9 +41,8 @@ NewChatView::NewChatView(ProviderContainer& container, Params params, QWidget* p
   search_->setSize(TlTextFieldSize::medium);
   search_->setAutofocus(params_.compact);
   search_->setKey(QStringLiteral("newChat.search"));
-  search_->setOnChanged([this](const QString& text) {
-    container_.read(peopleSearchProvider(scope).notifier())->setQuery(text);
-  });
+  search_->setOnChanged(
+      [this](const QString& text) { container_.read(peopleSearchProvider(scope).notifier())->setQuery(text); });
   searchRow->addWidget(search_);
   column_->addWidget(searchBox);
   column_->addWidget(PeopleSurface::divider(this));
@@ -143,14 +142,14 @@ QWidget* NewChatView::body() {
   }
   if (state.kind == PeopleSearchState::Kind::offline || state.kind == PeopleSearchState::Kind::failed) {
     const bool offline = state.kind == PeopleSearchState::Kind::offline;
-    auto* panel = new TlPeopleSearchState(
-        {.icon = offline ? QStringLiteral("wifi-off") : QStringLiteral("alert-circle"),
-         .title = offline ? texts.newChatOfflineTitle() : texts.newChatFailedTitle(),
-         .body = offline ? texts.newChatOfflineBody() : texts.newChatFailedBody(),
-         .actionLabel = texts.peopleTryAgain(),
-         .actionKey = QStringLiteral("newChat.retry"),
-         .onAction = retry},
-        this);
+    auto* panel =
+        new TlPeopleSearchState({.icon = offline ? QStringLiteral("wifi-off") : QStringLiteral("alert-circle"),
+                                 .title = offline ? texts.newChatOfflineTitle() : texts.newChatFailedTitle(),
+                                 .body = offline ? texts.newChatOfflineBody() : texts.newChatFailedBody(),
+                                 .actionLabel = texts.peopleTryAgain(),
+                                 .actionKey = QStringLiteral("newChat.retry"),
+                                 .onAction = retry},
+                                this);
     panel->setObjectName(offline ? QStringLiteral("newChat.offline") : QStringLiteral("newChat.failed"));
     return panelWith(panel);
   }

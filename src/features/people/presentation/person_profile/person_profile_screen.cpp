@@ -87,8 +87,8 @@ void PersonProfileScreen::updateMenu() {
   if (!more_ || !view_) return;
   const auto& person = view_->person();
   const bool canCopyPhone = person && !person->phone.trimmed().isEmpty();
-  const bool canBlock = person && person->accountStatus != AccountStatus::deleted && view_->blockingOffered() &&
-                        !view_->blocked();
+  const bool canBlock =
+      person && person->accountStatus != AccountStatus::deleted && view_->blockingOffered() && !view_->blocked();
   more_->setVisible(person && (canCopyPhone || canBlock));
 }
 

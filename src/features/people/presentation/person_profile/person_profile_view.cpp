@@ -74,7 +74,8 @@ PersonProfileView::PersonProfileView(ProviderContainer& container, Params params
         person_ = result && result->ok() ? std::optional<Person>(result->ok()->value) : std::nullopt;
         render();
       },
-      true, [this](std::exception_ptr error) {
+      true,
+      [this](std::exception_ptr error) {
         profile_ = AsyncValue<Result<Person>>::error(error);
         render();
       });
@@ -334,8 +335,9 @@ QWidget* PersonProfileView::content(const Person& person) {
       params_.inPane && !isMe && !blocked_ && person.accountStatus != AccountStatus::deleted && blockingOffered_;
   if (paneBlockOffered) {
     column->addSpacing(20);
-    auto* block = new TlButton(texts.personBlockUser(), lifetime_.bind([this, person] { spawn(blockFromPane(person)); }),
-                               TlButtonVariant::dangerGhost, TlButtonSize::desktop, page);
+    auto* block =
+        new TlButton(texts.personBlockUser(), lifetime_.bind([this, person] { spawn(blockFromPane(person)); }),
+                     TlButtonVariant::dangerGhost, TlButtonSize::desktop, page);
     block->setKey(QStringLiteral("person.blockPane"));
     block->setFullWidth(true);
     column->addWidget(block);

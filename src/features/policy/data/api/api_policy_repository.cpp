@@ -72,9 +72,8 @@ QCoro::Task<std::optional<SecurityPolicy>> ApiPolicyRepository::cachedPolicy() {
 }
 
 QCoro::Task<> ApiPolicyRepository::writeCache(SecurityPolicy policy) {
-  cachedRead_ = std::make_shared<CachedRead>([policy]() -> QCoro::Task<std::optional<SecurityPolicy>> {
-    co_return policy;
-  });
+  cachedRead_ =
+      std::make_shared<CachedRead>([policy]() -> QCoro::Task<std::optional<SecurityPolicy>> { co_return policy; });
   try {
     const QString text = QString::fromStdString(policy.toJson().dump());
     co_await inputs_.store->write(SecureStoreKeys::policy, text);
@@ -103,7 +102,9 @@ QCoro::Task<Result<SecurityPolicy>> ApiPolicyRepository::fetch() {
   lastFetchSignedIn_ = signedIn;
   if (signedIn) {
     // Named before the wait: temporaries inside a co_await are not safe with this compiler.
-    auto readPolicy = [fallback](const ApiResponse& response) { return PolicyParsing::policy(response.body(), fallback); };
+    auto readPolicy = [fallback](const ApiResponse& response) {
+      return PolicyParsing::policy(response.body(), fallback);
+    };
     auto request = inputs_.api->get(policyPath, std::move(readPolicy));
     const Result<SecurityPolicy> result = co_await std::move(request);
     if (const auto* ok = result.ok()) {

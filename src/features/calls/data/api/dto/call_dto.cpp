@@ -18,8 +18,7 @@ constexpr std::array<const char*, 3> kStatusNames{"ringing", "accepted", "ended"
 constexpr std::array<const char*, 3> kStatusWords{"RINGING", "ACCEPTED", "ENDED"};
 constexpr std::array<const char*, 7> kOutcomeNames{"completed", "missed", "declined", "cancelled",
                                                    "busy",      "failed", "unknown"};
-constexpr std::array<const char*, 6> kOutcomeWords{"COMPLETED", "MISSED", "DECLINED",
-                                                   "CANCELLED", "BUSY",   "FAILED"};
+constexpr std::array<const char*, 6> kOutcomeWords{"COMPLETED", "MISSED", "DECLINED", "CANCELLED", "BUSY", "FAILED"};
 
 const Json& member(const Json& object, const char* key) {
   static const Json kNull;
