@@ -4,6 +4,7 @@
 // raw connection, insert throughput of server pages through upsertMessages and
 // through a raw batched insert, the same raw workload without encryption, and
 // the store's opening time.
+#include "run_secure_store.h"
 #include "core/db/daos/messages_dao.h"
 #include "core/db/database_key.h"
 #include "core/db/database_opener.h"
@@ -97,26 +98,6 @@ std::unique_ptr<SqlConnection> rawConnection(const QString& path, const std::opt
 
 }  // namespace
 
-// The key lives here for the run only.
-class RunSecureStore final : public SecureStore {
- public:
-  QCoro::Task<std::optional<QString>> read(QString key) override {
-    co_return values_.contains(key) ? std::optional<QString>(values_.value(key)) : std::nullopt;
-  }
-  QCoro::Task<> write(QString key, QString value) override {
-    values_.insert(key, value);
-    co_return;
-  }
-  QCoro::Task<> remove(QString key) override {
-    values_.remove(key);
-    co_return;
-  }
-  QCoro::Task<bool> containsKey(QString key) override { co_return values_.contains(key); }
-
- private:
-  QHash<QString, QString> values_;
-};
-
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int total = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 1'000'000;
@@ -124,7 +105,7 @@ int main(int argc, char** argv) {
   const int perChat = total / chats;
   std::mt19937 random(7);
   QTemporaryDir dir;
-  auto secure = std::make_shared<RunSecureStore>();
+  auto secure = std::make_shared<bench::RunSecureStore>();
   std::printf("local store: %d messages across %d chats\n", perChat * chats, chats);
 
   // Most of the store through a raw batched insert, the last 10% of chats through the DAO.

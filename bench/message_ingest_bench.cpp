@@ -5,6 +5,7 @@
 // newest-page size). Against it, the same rows through a raw batched insert on
 // the same machine in the same run. Pass another message count as the first
 // argument (default 20,000).
+#include "run_secure_store.h"
 #include "core/db/daos/messages_dao.h"
 #include "core/db/database_opener.h"
 #include "core/db/sql_connection.h"
@@ -164,31 +165,11 @@ int storedIn(TalvioDatabase& db, const char* prefix) {
 
 }  // namespace
 
-// The key lives here for the run only.
-class RunSecureStore final : public SecureStore {
- public:
-  QCoro::Task<std::optional<QString>> read(QString key) override {
-    co_return values_.contains(key) ? std::optional<QString>(values_.value(key)) : std::nullopt;
-  }
-  QCoro::Task<> write(QString key, QString value) override {
-    values_.insert(key, value);
-    co_return;
-  }
-  QCoro::Task<> remove(QString key) override {
-    values_.remove(key);
-    co_return;
-  }
-  QCoro::Task<bool> containsKey(QString key) override { co_return values_.contains(key); }
-
- private:
-  QHash<QString, QString> values_;
-};
-
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int total = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 20'000;
   QTemporaryDir dir;
-  auto secure = std::make_shared<RunSecureStore>();
+  auto secure = std::make_shared<bench::RunSecureStore>();
   auto db = waitForTask(openTalvioDatabase(dir.path(), secure));
   auto cache = std::make_shared<LocalCache>(
       SharedResult<std::shared_ptr<TalvioDatabase>>::ready(db),

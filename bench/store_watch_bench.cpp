@@ -4,6 +4,7 @@
 // throughput against the same writes with no watch open; for contrast, the
 // same 21 queries watched over the whole table, as every watch did before
 // watches had scopes. Pass another message count as the first argument.
+#include "run_secure_store.h"
 #include "core/db/daos/chats_dao.h"
 #include "core/db/daos/group_members_dao.h"
 #include "core/db/daos/messages_dao.h"
@@ -29,25 +30,6 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 const QDateTime kBase = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL, Qt::UTC);
-
-class RunSecureStore final : public SecureStore {
- public:
-  QCoro::Task<std::optional<QString>> read(QString key) override {
-    co_return values_.contains(key) ? std::optional<QString>(values_.value(key)) : std::nullopt;
-  }
-  QCoro::Task<> write(QString key, QString value) override {
-    values_.insert(key, value);
-    co_return;
-  }
-  QCoro::Task<> remove(QString key) override {
-    values_.remove(key);
-    co_return;
-  }
-  QCoro::Task<bool> containsKey(QString key) override { co_return values_.contains(key); }
-
- private:
-  QHash<QString, QString> values_;
-};
 
 QString chatName(int index) { return QStringLiteral("chat-%1").arg(index); }
 
@@ -140,7 +122,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int count = argc > 1 ? std::max(10, std::atoi(argv[1])) : 1000;
   QTemporaryDir dir;
-  auto db = waitForTask(openTalvioDatabase(dir.path(), std::make_shared<RunSecureStore>()));
+  auto db = waitForTask(openTalvioDatabase(dir.path(), std::make_shared<bench::RunSecureStore>()));
   // 22 chats of 200 messages each.
   for (int chat = 0; chat < 22; ++chat) {
     QList<Message> page;

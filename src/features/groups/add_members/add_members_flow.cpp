@@ -23,10 +23,11 @@ namespace talvio {
 
 namespace {
 
-const ScreenRegistration addMembersRegistration{
-    "addMembers", [](const ScreenRequest& request) -> QWidget* {
-      return new AddMembersScreen(request.container, request.router, request.state.pathParameter(QStringLiteral("chatId")));
-    }};
+const ScreenRegistration addMembersRegistration{"addMembers", [](const ScreenRequest& request) -> QWidget* {
+                                                  return new AddMembersScreen(
+                                                      request.container, request.router,
+                                                      request.state.pathParameter(QStringLiteral("chatId")));
+                                                }};
 
 }  // namespace
 
@@ -43,7 +44,8 @@ AddMembersView::AddMembersView(ProviderContainer& container, Params params, QWid
   const TlButtonSize size = params_.compact ? TlButtonSize::desktop : TlButtonSize::large;
   std::vector<QWidget*> actions;
   if (params_.onCancel) {
-    cancel_ = new TlButton(QStringLiteral("Cancel"), params_.onCancel, TlButtonVariant::secondary, TlButtonSize::desktop);
+    cancel_ =
+        new TlButton(QStringLiteral("Cancel"), params_.onCancel, TlButtonVariant::secondary, TlButtonSize::desktop);
     cancel_->setKey(QStringLiteral("addMembers.cancel"));
     actions.push_back(cancel_);
   }
@@ -70,8 +72,8 @@ AddMembersView::AddMembersView(ProviderContainer& container, Params params, QWid
         render();
       },
       true);
-  lifetime_ += container_.listen(peopleSelectionProvider(addMembersScope(params_.chatId)), [this](const QList<Person>&) { render(); },
-                                 true);
+  lifetime_ += container_.listen(
+      peopleSelectionProvider(addMembersScope(params_.chatId)), [this](const QList<Person>&) { render(); }, true);
 }
 
 void AddMembersView::render() {
@@ -88,10 +90,12 @@ void AddMembersView::render() {
     bannerSlot_->addSpacing(12);
     const QString chatId = params_.chatId;
     ProviderContainer* container = &container_;
-    auto* retry = new TlButton(QStringLiteral("Try again"), [container, chatId] { container->invalidate(chatMembersProvider(chatId)); },
-                               TlButtonVariant::secondary, TlButtonSize::adaptive);
+    auto* retry = new TlButton(
+        QStringLiteral("Try again"), [container, chatId] { container->invalidate(chatMembersProvider(chatId)); },
+        TlButtonVariant::secondary, TlButtonSize::adaptive);
     retry->setKey(QStringLiteral("addMembers.membersRetry"));
-    auto* banner = new TlBanner(TlBannerTone::info, groupFormTexts::membersNotMarked, std::nullopt, {retry}, params_.compact);
+    auto* banner =
+        new TlBanner(TlBannerTone::info, groupFormTexts::membersNotMarked, std::nullopt, {retry}, params_.compact);
     banner->setObjectName(QStringLiteral("addMembers.membersError"));
     bannerSlot_->addWidget(banner);
   }
@@ -106,7 +110,8 @@ void AddMembersView::render() {
 void AddMembersView::add() {
   if (adding_) return;
   QStringList ids;
-  for (const QString& id : container_.read(peopleSelectionProvider(addMembersScope(params_.chatId)).notifier())->ids()) {
+  for (const QString& id :
+       container_.read(peopleSelectionProvider(addMembersScope(params_.chatId)).notifier())->ids()) {
     if (!memberIds_.contains(id)) ids.append(id);
   }
   if (ids.isEmpty()) return;
@@ -168,20 +173,22 @@ QCoro::Task<bool> launchAddMembers(QWidget* context, ProviderContainer& containe
       params.onAdded = [close] { close(true); };
       params.onCancel = [close] { close(false); };
       auto* view = new AddMembersView(*containerPtr, std::move(params));
-      auto* frame = new PeopleDialogFrame(
-          {.keyPrefix = QStringLiteral("addMembers"), .title = QStringLiteral("Add members"), .onClose = [close] { close(false); }, .height = 600},
-          view, holder);
+      auto* frame = new PeopleDialogFrame({.keyPrefix = QStringLiteral("addMembers"),
+                                           .title = QStringLiteral("Add members"),
+                                           .onClose = [close] { close(false); },
+                                           .height = 600},
+                                          view, holder);
       frame->setObjectName(QStringLiteral("addMembers.dialog"));
       column->addWidget(frame);
       return holder;
     });
     const QVariant result = co_await std::move(showing);
-    co_return result.typeId() == QMetaType::Bool && result.toBool();
+    co_return result.typeId() == QMetaType::Bool&& result.toBool();
   }
   auto pushing = router.push(AppRoutes::addMembers(chatId));
   const std::any result = co_await std::move(pushing);
   const bool* added = std::any_cast<bool>(&result);
-  co_return added && *added;
+  co_return added&&* added;
 }
 
 }  // namespace talvio

@@ -75,7 +75,8 @@ QString memberDisplayName(const GroupMemberView& view, const AppLocalizations& t
   return memberPersonName(view, texts);
 }
 
-QString leaveGroupBody(const QList<GroupMemberView>& views, const std::optional<QString>& myId, const AppLocalizations& texts) {
+QString leaveGroupBody(const QList<GroupMemberView>& views, const std::optional<QString>& myId,
+                       const AppLocalizations& texts) {
   const std::optional<Succession> next = leaveSuccession(views, myId);
   if (!next) return groupTexts::leaveGroupBodyDefault;
   const QString name = memberPersonName(memberIn(views, next->userId), texts);

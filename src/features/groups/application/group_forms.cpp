@@ -11,14 +11,18 @@ std::optional<QString> titleInputError(const QString& typed) {
   const std::optional<AppFailure> failure = ApiGroupRepository::titleFailure(typed.trimmed());
   if (!failure) return std::nullopt;
   const auto* validation = failure->as<AppFailureValidation>();
-  return validation && validation->message == QStringLiteral("too_long") ? groupFormTexts::tooLong : groupFormTexts::enterName;
+  return validation && validation->message == QStringLiteral("too_long") ? groupFormTexts::tooLong
+                                                                         : groupFormTexts::enterName;
 }
 
 NewGroupFailure newGroupFailure(const AppFailure& failure) {
-  if (const auto* validation = failure.as<AppFailureValidation>(); validation && validation->field == QStringLiteral("title")) {
-    return {validation->message == QStringLiteral("too_long") ? groupFormTexts::tooLong : groupFormTexts::enterName, std::nullopt};
+  if (const auto* validation = failure.as<AppFailureValidation>();
+      validation && validation->field == QStringLiteral("title")) {
+    return {validation->message == QStringLiteral("too_long") ? groupFormTexts::tooLong : groupFormTexts::enterName,
+            std::nullopt};
   }
-  if (failure.is<AppFailureNotFound>() || failure.is<AppFailureForbidden>()) return {std::nullopt, groupFormTexts::newGroupUnreachable};
+  if (failure.is<AppFailureNotFound>() || failure.is<AppFailureForbidden>())
+    return {std::nullopt, groupFormTexts::newGroupUnreachable};
   if (failure.is<AppFailureNetwork>()) return {std::nullopt, groupFormTexts::cannotConnect};
   if (failure.is<AppFailureSessionRevoked>()) return {};
   return {std::nullopt, groupFormTexts::notCreated};
@@ -26,7 +30,8 @@ NewGroupFailure newGroupFailure(const AppFailure& failure) {
 
 std::optional<QString> addMembersFailure(const AppFailure& failure) {
   if (const auto* validation = failure.as<AppFailureValidation>();
-      validation && validation->field == QStringLiteral("members") && validation->message == QStringLiteral("admins_only")) {
+      validation && validation->field == QStringLiteral("members") &&
+      validation->message == QStringLiteral("admins_only")) {
     return groupFormTexts::addAdminsOnly;
   }
   if (failure.is<AppFailureForbidden>()) return groupFormTexts::noLongerMember;
@@ -45,7 +50,8 @@ QString editGroupFailure(const AppFailure& failure) {
   return groupFormTexts::notSaved;
 }
 
-EditGroupPlan editGroupPlan(const GroupChatKind& group, const QString& trimmedTitle, bool onlyAdminsAdd, bool onlyAdminsPin) {
+EditGroupPlan editGroupPlan(const GroupChatKind& group, const QString& trimmedTitle, bool onlyAdminsAdd,
+                            bool onlyAdminsPin) {
   EditGroupPlan plan;
   if (trimmedTitle != group.title) plan.title = trimmedTitle;
   if (onlyAdminsAdd != group.onlyAdminsCanAddMembers) plan.onlyAdminsCanAddMembers = onlyAdminsAdd;
@@ -53,8 +59,9 @@ EditGroupPlan editGroupPlan(const GroupChatKind& group, const QString& trimmedTi
   return plan;
 }
 
-QCoro::Task<Result<Chat>> createGroupAndWait(std::shared_ptr<GroupRepository> groups, std::shared_ptr<ChatRepository> chats,
-                                             QStringList memberIds, QString title, std::chrono::milliseconds wait) {
+QCoro::Task<Result<Chat>> createGroupAndWait(std::shared_ptr<GroupRepository> groups,
+                                             std::shared_ptr<ChatRepository> chats, QStringList memberIds,
+                                             QString title, std::chrono::milliseconds wait) {
   auto creating = groups->createGroup(std::move(memberIds), title.trimmed());
   const Result<Chat> result = co_await std::move(creating);
   const auto* ok = result.ok();

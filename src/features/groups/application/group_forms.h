@@ -23,16 +23,19 @@ inline const QString enterName = QStringLiteral("Enter a name for the group.");
 inline const QString tooLong = QStringLiteral("Use at most 64 characters.");
 inline const QString newGroupUnreachable =
     QStringLiteral("Someone you chose can no longer use Talvio. Go back, remove them and try again.");
-inline const QString cannotConnect = QStringLiteral("Talvio cannot connect. Check your internet connection and try again.");
+inline const QString cannotConnect =
+    QStringLiteral("Talvio cannot connect. Check your internet connection and try again.");
 inline const QString notCreated = QStringLiteral("The group could not be created. Try again.");
 inline const QString addAdminsOnly = QStringLiteral("Only the owner and admins can add members to this group.");
 inline const QString noLongerMember = QStringLiteral("You are no longer a member of this group.");
-inline const QString addUnreachable = QStringLiteral("Someone you chose can no longer use Talvio. Remove them and try again.");
+inline const QString addUnreachable =
+    QStringLiteral("Someone you chose can no longer use Talvio. Remove them and try again.");
 inline const QString notAdded = QStringLiteral("The people could not be added. Try again.");
 inline const QString noConnection = QStringLiteral("No connection. Try again when you are back online.");
 inline const QString editOnlyLeaders = QStringLiteral("Only the owner and admins can edit the group.");
 inline const QString notSaved = QStringLiteral("The group could not be saved. Try again.");
-inline const QString membersNotMarked = QStringLiteral("Members did not load, so people already in the group are not marked.");
+inline const QString membersNotMarked =
+    QStringLiteral("Members did not load, so people already in the group are not marked.");
 }  // namespace groupFormTexts
 
 // The error under a group name field for a typed title, before any request.
@@ -60,12 +63,13 @@ struct EditGroupPlan {
   bool nothing() const { return !title && !onlyAdminsCanAddMembers && !onlyAdminsCanPin; }
   bool operator==(const EditGroupPlan&) const = default;
 };
-EditGroupPlan editGroupPlan(const GroupChatKind& group, const QString& trimmedTitle, bool onlyAdminsAdd, bool onlyAdminsPin);
+EditGroupPlan editGroupPlan(const GroupChatKind& group, const QString& trimmedTitle, bool onlyAdminsAdd,
+                            bool onlyAdminsPin);
 
 // Creates the group, then waits (at most `wait`) until the chat repository
 // knows the new chat, so the chat opened next is already there.
-QCoro::Task<Result<Chat>> createGroupAndWait(std::shared_ptr<GroupRepository> groups, std::shared_ptr<ChatRepository> chats,
-                                             QStringList memberIds, QString title,
-                                             std::chrono::milliseconds wait = std::chrono::seconds(3));
+QCoro::Task<Result<Chat>> createGroupAndWait(std::shared_ptr<GroupRepository> groups,
+                                             std::shared_ptr<ChatRepository> chats, QStringList memberIds,
+                                             QString title, std::chrono::milliseconds wait = std::chrono::seconds(3));
 
 }  // namespace talvio

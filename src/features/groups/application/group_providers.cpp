@@ -39,11 +39,12 @@ const Provider<std::shared_ptr<GroupRepository>> groupRepositoryProvider{
     QStringLiteral("groupRepositoryProvider"), [](Ref& ref) -> std::shared_ptr<GroupRepository> {
       auto remote = ref.watch(remoteGroupRepositoryProvider);
       std::weak_ptr<ApiGroupRepository> weak = remote;
-      auto repository = CachedGroupRepository::create(remote, ref.watch(localCacheProvider), ref.watch(onlineSignalProvider),
-                                                      [weak](QString chatId) -> Stream<AppFailure> {
-                                                        auto api = weak.lock();
-                                                        return api ? api->memberFailures(chatId) : Stream<AppFailure>::empty();
-                                                      });
+      auto repository =
+          CachedGroupRepository::create(remote, ref.watch(localCacheProvider), ref.watch(onlineSignalProvider),
+                                        [weak](QString chatId) -> Stream<AppFailure> {
+                                          auto api = weak.lock();
+                                          return api ? api->memberFailures(chatId) : Stream<AppFailure>::empty();
+                                        });
       ref.onDispose([repository] { spawn(repository->dispose()); });
       return repository;
     }};
@@ -116,7 +117,8 @@ const Family<QString, AsyncValue<QList<GroupMemberView>>> groupMemberViewsProvid
       const QHash<QString, Person> known = people.valueOrNull() ? *people.valueOrNull() : QHash<QString, Person>{};
       const PresenceMap seen = presence.valueOrNull() ? *presence.valueOrNull() : PresenceMap{};
       const std::optional<QString> myId = me.valueOrNull() ? *me.valueOrNull() : std::nullopt;
-      return members.whenData([&](const QList<GroupMember>& list) { return buildMemberViews(list, known, seen, myId); });
+      return members.whenData(
+          [&](const QList<GroupMember>& list) { return buildMemberViews(list, known, seen, myId); });
     },
     {.autoDispose = true}};
 

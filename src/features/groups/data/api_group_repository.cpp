@@ -73,14 +73,18 @@ void ApiGroupRepository::start() {
   }));
 }
 
-QString ApiGroupRepository::membersPath(const QString& chatId) { return ApiChatRepository::detailPath(chatId) + QStringLiteral("/members"); }
-
-QString ApiGroupRepository::memberPath(const QString& chatId, const QString& userId) {
-  return apiPath({QStringLiteral("api"), QStringLiteral("v1"), QStringLiteral("mobile"), QStringLiteral("chats"), chatId,
-                  QStringLiteral("members"), userId});
+QString ApiGroupRepository::membersPath(const QString& chatId) {
+  return ApiChatRepository::detailPath(chatId) + QStringLiteral("/members");
 }
 
-QString ApiGroupRepository::leavePath(const QString& chatId) { return ApiChatRepository::detailPath(chatId) + QStringLiteral("/leave"); }
+QString ApiGroupRepository::memberPath(const QString& chatId, const QString& userId) {
+  return apiPath({QStringLiteral("api"), QStringLiteral("v1"), QStringLiteral("mobile"), QStringLiteral("chats"),
+                  chatId, QStringLiteral("members"), userId});
+}
+
+QString ApiGroupRepository::leavePath(const QString& chatId) {
+  return ApiChatRepository::detailPath(chatId) + QStringLiteral("/leave");
+}
 
 std::optional<AppFailure> ApiGroupRepository::titleFailure(const QString& trimmedTitle) {
   if (trimmedTitle.isEmpty()) return AppFailure::validation(QStringLiteral("title"), QStringLiteral("empty"));
@@ -145,7 +149,8 @@ QCoro::Task<Result<QList<GroupMember>>> ApiGroupRepository::fetchMembers(QString
     // The detail stands for the first two pages.
     for (qint64 page = 3; page <= pages; ++page) {
       GetOptions options;
-      options.query = ApiQuery{{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("limit"), QString::number(pageLimit)}};
+      options.query = ApiQuery{{QStringLiteral("page"), QString::number(page)},
+                               {QStringLiteral("limit"), QString::number(pageLimit)}};
       auto asking = deps_.api->get(membersPath(chatId), &readMembersPage, std::move(options));
       const Result<ChatMemberListResponseDto> answer = co_await std::move(asking);
       if (const Err* err = answer.err()) co_return *err;
@@ -179,7 +184,8 @@ QCoro::Task<> ApiGroupRepository::rememberMembers(QList<ChatMemberDto> members) 
     auto remember = deps_.rememberPeople(peopleFromMembers(members));
     co_await std::move(remember);
   } catch (...) {
-    developerLog(kLog, kLogLevel, QStringLiteral("the members seen were not kept: ") + errorTypeName(std::current_exception()));
+    developerLog(kLog, kLogLevel,
+                 QStringLiteral("the members seen were not kept: ") + errorTypeName(std::current_exception()));
   }
 }
 
@@ -253,7 +259,8 @@ QCoro::Task<Result<void>> ApiGroupRepository::setRole(QString chatId, QString us
   auto self = shared_from_this();
   if (role == GroupRole::owner) co_return Err{AppFailure::validation(QStringLiteral("role"), QStringLiteral("owner"))};
   BodyOptions options;
-  options.body = nlohmann::json(UpdateMemberRoleDto{role == GroupRole::admin ? ChatRoleDto::admin : ChatRoleDto::member}.toJson());
+  options.body =
+      nlohmann::json(UpdateMemberRoleDto{role == GroupRole::admin ? ChatRoleDto::admin : ChatRoleDto::member}.toJson());
   auto request = deps_.api->patch(memberPath(chatId, userId), &ApiClient::ignoreBody, std::move(options));
   const Result<void> result = co_await std::move(request);
   if (const Err* err = result.err()) co_return *err;
@@ -279,7 +286,8 @@ QCoro::Task<Result<void>> ApiGroupRepository::rename(QString chatId, QString tit
   co_return result;
 }
 
-QCoro::Task<Result<void>> ApiGroupRepository::setGroupSettings(QString chatId, std::optional<bool> onlyAdminsCanAddMembers,
+QCoro::Task<Result<void>> ApiGroupRepository::setGroupSettings(QString chatId,
+                                                               std::optional<bool> onlyAdminsCanAddMembers,
                                                                std::optional<bool> onlyAdminsCanPin) {
   if (!onlyAdminsCanAddMembers && !onlyAdminsCanPin) co_return Ok{};
   UpdateGroupDto dto;

@@ -23,7 +23,10 @@ std::shared_ptr<CachedGroupRepository> CachedGroupRepository::create(std::shared
 
 CachedGroupRepository::CachedGroupRepository(std::shared_ptr<GroupRepository> remote, std::shared_ptr<LocalCache> cache,
                                              std::shared_ptr<const OnlineSignal> online, MemberFailures failures)
-    : remote_(std::move(remote)), cache_(std::move(cache)), online_(std::move(online)), failures_(std::move(failures)) {}
+    : remote_(std::move(remote)),
+      cache_(std::move(cache)),
+      online_(std::move(online)),
+      failures_(std::move(failures)) {}
 
 CachedGroupRepository::~CachedGroupRepository() = default;
 
@@ -41,7 +44,8 @@ std::shared_ptr<RemoteMirrorBase> CachedGroupRepository::mirrorOf(const QString&
         auto writing = db->groupMembersDao().replaceMembers(chatId, std::move(members), cache->now());
         co_await std::move(writing);
       },
-      QStringLiteral("members"), online_, [remote, chatId] { return remote->watchMembers(chatId); }, std::move(failureStream));
+      QStringLiteral("members"), online_, [remote, chatId] { return remote->watchMembers(chatId); },
+      std::move(failureStream));
   mirrors_.insert(chatId, mirror);
   return mirror;
 }
@@ -107,7 +111,8 @@ QCoro::Task<Result<void>> CachedGroupRepository::rename(QString chatId, QString 
   co_return result;
 }
 
-QCoro::Task<Result<void>> CachedGroupRepository::setGroupSettings(QString chatId, std::optional<bool> onlyAdminsCanAddMembers,
+QCoro::Task<Result<void>> CachedGroupRepository::setGroupSettings(QString chatId,
+                                                                  std::optional<bool> onlyAdminsCanAddMembers,
                                                                   std::optional<bool> onlyAdminsCanPin) {
   auto self = shared_from_this();
   auto task = remote_->setGroupSettings(std::move(chatId), onlyAdminsCanAddMembers, onlyAdminsCanPin);

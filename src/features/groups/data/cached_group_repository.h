@@ -20,8 +20,10 @@ class CachedGroupRepository final : public GroupRepository, public std::enable_s
  public:
   using MemberFailures = std::function<Stream<AppFailure>(QString)>;
 
-  static std::shared_ptr<CachedGroupRepository> create(std::shared_ptr<GroupRepository> remote, std::shared_ptr<LocalCache> cache,
-                                                       std::shared_ptr<const OnlineSignal> online, MemberFailures failures);
+  static std::shared_ptr<CachedGroupRepository> create(std::shared_ptr<GroupRepository> remote,
+                                                       std::shared_ptr<LocalCache> cache,
+                                                       std::shared_ptr<const OnlineSignal> online,
+                                                       MemberFailures failures);
   ~CachedGroupRepository() override;
 
   Stream<QList<GroupMember>> watchMembers(QString chatId) override;

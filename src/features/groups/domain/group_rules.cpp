@@ -35,7 +35,8 @@ QList<MemberAction> memberActionsFor(const std::optional<QString>& myId, const Q
 }
 
 std::optional<Succession> successionOnLeave(const QList<GroupMember>& members, const QString& leaverId) {
-  const auto leaver = std::find_if(members.begin(), members.end(), [&](const GroupMember& m) { return m.userId == leaverId; });
+  const auto leaver =
+      std::find_if(members.begin(), members.end(), [&](const GroupMember& m) { return m.userId == leaverId; });
   if (leaver == members.end() || !leaver->role.isAdministrator()) return std::nullopt;
   QList<GroupMember> others;
   for (const GroupMember& m : members) {
@@ -49,7 +50,8 @@ std::optional<Succession> successionOnLeave(const QList<GroupMember>& members, c
   if (std::any_of(others.begin(), others.end(), [](const GroupMember& m) { return m.role == GroupRole::owner; })) {
     return std::nullopt;
   }
-  const auto admin = std::find_if(others.begin(), others.end(), [](const GroupMember& m) { return m.role == GroupRole::admin; });
+  const auto admin =
+      std::find_if(others.begin(), others.end(), [](const GroupMember& m) { return m.role == GroupRole::admin; });
   if (leaver->role == GroupRole::owner) {
     const GroupMember& heir = admin != others.end() ? *admin : others.first();
     return Succession{GroupRole::owner, heir.userId};

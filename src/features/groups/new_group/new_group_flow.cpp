@@ -40,12 +40,15 @@ const QString kScope = QStringLiteral("newGroup");
 
 QString newGroupTitle() { return QStringLiteral("New group"); }
 
-const ScreenRegistration newGroupMembersRegistration{
-    "newGroup", [](const ScreenRequest& request) -> QWidget* { return new NewGroupMembersScreen(request.container, request.router); }};
+const ScreenRegistration newGroupMembersRegistration{"newGroup", [](const ScreenRequest& request) -> QWidget* {
+                                                       return new NewGroupMembersScreen(request.container,
+                                                                                        request.router);
+                                                     }};
 
-const ScreenRegistration newGroupDetailsRegistration{
-    "newGroupDetails",
-    [](const ScreenRequest& request) -> QWidget* { return new NewGroupDetailsScreen(request.container, request.router); }};
+const ScreenRegistration newGroupDetailsRegistration{"newGroupDetails", [](const ScreenRequest& request) -> QWidget* {
+                                                       return new NewGroupDetailsScreen(request.container,
+                                                                                        request.router);
+                                                     }};
 
 }  // namespace
 
@@ -96,8 +99,9 @@ NewGroupDetailsForm::NewGroupDetailsForm(ProviderContainer& container, Params pa
   rowsColumn_->setSpacing(0);
   column->addWidget(rows_);
 
-  create_ = new TlButton(QStringLiteral("Create group"), [this] { create(); }, TlButtonVariant::primary,
-                         dialog ? TlButtonSize::desktop : TlButtonSize::large);
+  create_ = new TlButton(
+      QStringLiteral("Create group"), [this] { create(); }, TlButtonVariant::primary,
+      dialog ? TlButtonSize::desktop : TlButtonSize::large);
   create_->setKey(QStringLiteral("newGroup.create"));
   if (dialog) {
     column->addStretch(0);
@@ -124,8 +128,10 @@ NewGroupDetailsForm::NewGroupDetailsForm(ProviderContainer& container, Params pa
     outer->addWidget(scroll, 1);
   }
 
-  lifetime_ += container_.listen(peopleSelectionProvider(kScope), [this](const QList<Person>&) { render(); }, true);
-  lifetime_ += container_.listen(currentUserIdProvider, [this](const AsyncValue<std::optional<QString>>&) { render(); });
+  lifetime_ += container_.listen(
+      peopleSelectionProvider(kScope), [this](const QList<Person>&) { render(); }, true);
+  lifetime_ +=
+      container_.listen(currentUserIdProvider, [this](const AsyncValue<std::optional<QString>>&) { render(); });
   lifetime_ += container_.listen(myProfileProvider, [this](const AsyncValue<Person>&) { render(); });
 }
 
@@ -201,7 +207,8 @@ void NewGroupDetailsForm::create() {
   error_.reset();
   render();
   const QStringList ids = container_.read(peopleSelectionProvider(kScope).notifier())->ids();
-  auto creating = createGroupAndWait(container_.read(groupRepositoryProvider), container_.read(chatRepositoryProvider), ids, title);
+  auto creating =
+      createGroupAndWait(container_.read(groupRepositoryProvider), container_.read(chatRepositoryProvider), ids, title);
   lifetime_.run(std::move(creating), [this](Result<Chat> result) {
     creating_ = false;
     if (const auto* ok = result.ok()) {
@@ -223,15 +230,18 @@ NewGroupMembersScreen::NewGroupMembersScreen(ProviderContainer& container, AppRo
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* bar = new TlTopBar({.title = QStringLiteral("Add people to the group"), .showBack = !twoPane, .divider = true}, {}, this);
+  auto* bar = new TlTopBar({.title = QStringLiteral("Add people to the group"), .showBack = !twoPane, .divider = true},
+                           {}, this);
   bar->setOnBack([this] {
     if (router_.canPop()) router_.pop();
   });
   column->addWidget(bar);
-  column->addWidget(new PeoplePickerView(container, {.scope = kScope, .showFooter = false, .dense = twoPane, .autofocus = false}, this),
+  column->addWidget(new PeoplePickerView(
+                        container, {.scope = kScope, .showFooter = false, .dense = twoPane, .autofocus = false}, this),
                     1);
-  next_ = new TlButton(QStringLiteral("Next"), [this] { (void)router_.push(AppRoutes::newGroupDetails); }, TlButtonVariant::primary,
-                       twoPane ? TlButtonSize::desktop : TlButtonSize::large);
+  next_ = new TlButton(
+      QStringLiteral("Next"), [this] { (void)router_.push(AppRoutes::newGroupDetails); }, TlButtonVariant::primary,
+      twoPane ? TlButtonSize::desktop : TlButtonSize::large);
   next_->setKey(QStringLiteral("newGroup.next"));
   auto* slot = new QVBoxLayout;
   slot->setContentsMargins(0, 0, 0, 0);
@@ -246,7 +256,8 @@ NewGroupMembersScreen::NewGroupMembersScreen(ProviderContainer& container, AppRo
           }
           delete item;
         }
-        next_->setOnPressed(chosen.isEmpty() ? std::function<void()>() : [this] { (void)router_.push(AppRoutes::newGroupDetails); });
+        next_->setOnPressed(chosen.isEmpty() ? std::function<void()>()
+                                             : [this] { (void)router_.push(AppRoutes::newGroupDetails); });
         auto* footer = new TlPeoplePickerFooter(static_cast<int>(chosen.size()), {next_}, twoPane, true);
         slot->addWidget(new TlBottomBarSlot(footer, this));
         next_->show();
@@ -254,7 +265,8 @@ NewGroupMembersScreen::NewGroupMembersScreen(ProviderContainer& container, AppRo
       true);
 }
 
-NewGroupDetailsScreen::NewGroupDetailsScreen(ProviderContainer& container, AppRouter& router, QWidget* parent) : QWidget(parent) {
+NewGroupDetailsScreen::NewGroupDetailsScreen(ProviderContainer& container, AppRouter& router, QWidget* parent)
+    : QWidget(parent) {
   setObjectName(QStringLiteral("newGroup.detailsScreen"));
   const bool twoPane = WidthClassContext::isTwoPane(*this);
   auto* column = new QVBoxLayout(this);
@@ -304,14 +316,17 @@ QCoro::Task<std::optional<QString>> showNewGroupDialog(QWidget* opener, Provider
         child = new NewGroupDetailsForm(*containerPtr, std::move(params));
         frame.onBack = [step] { step(false); };
       } else {
-        auto* cancel = new TlButton(QStringLiteral("Cancel"), [close] { close({}); }, TlButtonVariant::secondary, TlButtonSize::desktop);
+        auto* cancel = new TlButton(
+            QStringLiteral("Cancel"), [close] { close({}); }, TlButtonVariant::secondary, TlButtonSize::desktop);
         cancel->setKey(QStringLiteral("newGroup.cancel"));
-        auto* next = new TlButton(QStringLiteral("Next"), [step] { step(true); }, TlButtonVariant::primary, TlButtonSize::desktop);
+        auto* next = new TlButton(
+            QStringLiteral("Next"), [step] { step(true); }, TlButtonVariant::primary, TlButtonSize::desktop);
         next->setKey(QStringLiteral("newGroup.next"));
         const std::function<void()> goNext = [step] { step(true); };
         if (containerPtr->read(peopleSelectionProvider(kScope)).isEmpty()) next->setOnPressed({});
         auto* picker = new PeoplePickerView(
-            *containerPtr, {.scope = kScope, .actions = {cancel, next}, .showFooter = true, .dense = true, .autofocus = true});
+            *containerPtr,
+            {.scope = kScope, .actions = {cancel, next}, .showFooter = true, .dense = true, .autofocus = true});
         QPointer<TlButton> nextGuard(next);
         auto subscription = std::make_shared<ProviderSubscription>(
             containerPtr->listen(peopleSelectionProvider(kScope), [nextGuard, goNext](const QList<Person>& chosen) {
@@ -322,7 +337,8 @@ QCoro::Task<std::optional<QString>> showNewGroupDialog(QWidget* opener, Provider
         frame.height = 600;
       }
       auto* dialog = new PeopleDialogFrame(std::move(frame), child, holder);
-      dialog->setObjectName(details ? QStringLiteral("newGroup.dialog.details") : QStringLiteral("newGroup.dialog.members"));
+      dialog->setObjectName(details ? QStringLiteral("newGroup.dialog.details")
+                                    : QStringLiteral("newGroup.dialog.members"));
       column->addWidget(dialog);
     };
     (*showStep)(false);

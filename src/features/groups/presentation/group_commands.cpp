@@ -8,7 +8,9 @@
 #include "core/widgets/snack_bar_messenger.h"
 #include "core/widgets/tl_context_menu.h"
 #include "core/widgets/tl_dialogs.h"
+#include "core/widgets/tl_modal_route.h"
 #include "core/widgets/tl_mute_choice.h"
+#include "core/widgets/tl_opener_notes.h"
 #include "features/chats/application/chat_list_providers.h"
 #include "features/groups/add_members/add_members_flow.h"
 #include "features/groups/application/group_actions.h"
@@ -16,6 +18,7 @@
 #include "features/groups/application/group_providers.h"
 #include "features/groups/presentation/edit_group/edit_group_form.h"
 #include "features/groups/presentation/members/group_members_screen.h"
+#include "features/groups/presentation/widgets/group_widgets.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/people/application/current_user_provider.h"
 #include "l10n/app_localizations.h"
@@ -35,6 +38,22 @@ QList<GroupMemberView> viewsOf(ProviderContainer& container, const QString& chat
 std::optional<QString> myIdOf(ProviderContainer& container) {
   const AsyncValue<std::optional<QString>> me = container.read(currentUserIdProvider);
   return me.valueOrNull() ? *me.valueOrNull() : std::nullopt;
+}
+
+QString memberChoiceIcon(MemberChoice choice) {
+  switch (choice) {
+    case MemberChoice::viewProfile:
+      return QStringLiteral("user");
+    case MemberChoice::sendMessage:
+      return QStringLiteral("message-circle");
+    case MemberChoice::makeAdmin:
+      return QStringLiteral("shield");
+    case MemberChoice::removeAdmin:
+      return QStringLiteral("shield-off");
+    case MemberChoice::remove:
+      return QStringLiteral("user-minus");
+  }
+  return {};
 }
 
 bool detailsPaneFitsFor(const QWidget* view) {
@@ -58,8 +77,9 @@ QCoro::Task<bool> confirmLeaveGroup(QWidget* context, ProviderContainer& contain
   const AppLocalizations& texts = AppLocalizations::english();
   const QString title = chatTitleOf(chat);
   const QString body = leaveGroupBody(viewsOf(container, chat.id), myIdOf(container), texts);
-  auto asking = showTlKeyedConfirmDialog(context, texts.leaveGroupTitle(title), body, groupTexts::leaveGroupConfirm,
-                                         QStringLiteral("leaveGroup.confirm"), QStringLiteral("leaveGroup.cancel"), true);
+  auto asking =
+      showTlKeyedConfirmDialog(context, texts.leaveGroupTitle(title), body, groupTexts::leaveGroupConfirm,
+                               QStringLiteral("leaveGroup.confirm"), QStringLiteral("leaveGroup.cancel"), true);
   const bool confirmed = co_await std::move(asking);
   if (!confirmed || !view) co_return false;
   auto pane = container.read(detailsPaneProvider.notifier());
@@ -102,12 +122,40 @@ QCoro::Task<> openGroupMember(QWidget* context, ProviderContainer& container, Ap
   std::vector<TlMenuItem> items;
   for (MemberChoice choice : choices) {
     const MemberMenuEntry entry = memberMenuEntry(choice);
-    items.push_back(TlMenuItem{QVariant(static_cast<int>(choice)), QString(), entry.label, entry.key, entry.destructive});
+    items.push_back(
+        TlMenuItem{QVariant(static_cast<int>(choice)), QString(), entry.label, entry.key, entry.destructive});
   }
-  QPoint at = position.value_or(QPoint());
-  if (!position && context) at = context->mapToGlobal(QPoint(context->width() - 236, 8));
-  auto menu = showTlContextMenu(context, at, std::move(items), texts.memberActionsLabel(memberDisplayName(view, texts)), 220);
-  const std::optional<QVariant> picked = co_await std::move(menu);
+  std::optional<QVariant> picked;
+  if (context && !WidthClassContext::isTwoPane(*context)) {
+    // Narrow windows: the actions come up from the bottom as a sheet.
+    std::vector<MemberActionsSheet::Entry> entries;
+    for (const TlMenuItem& item : items) {
+      entries.push_back({item.value, memberChoiceIcon(static_cast<MemberChoice>(item.value.toInt())), item.label,
+                         item.key.value_or(QString()), item.destructive});
+    }
+    const QString name = memberDisplayName(view, texts);
+    const QString subtitle = view.person ? view.person->jobTitle : QString();
+    ContentBuilder builder = [name, subtitle, entries]() -> QWidget* {
+      auto* sheet = new MemberActionsSheet(name, subtitle, entries, {});
+      QPointer<MemberActionsSheet> self = sheet;
+      sheet->setOnChoose([self](const QVariant& value) {
+        if (!self) return;
+        if (TlModalRoute* route = TlModalRoute::of(self)) route->close(value);
+      });
+      return sheet;
+    };
+    auto* route = TlModalRoute::open(context, withOpenerNotes(context, std::move(builder))());
+    auto waiting = route->result();
+    const QVariant result = co_await std::move(waiting);
+    if (result.isValid()) picked = result;
+  } else {
+    QPoint at = position.value_or(QPoint());
+    if (!position && context) at = context->mapToGlobal(QPoint(context->width() - 236, 8));
+    auto menu =
+        showTlContextMenu(context, at, std::move(items), texts.memberActionsLabel(memberDisplayName(view, texts)), 220);
+    const std::optional<QVariant> chosen = co_await std::move(menu);
+    picked = chosen;
+  }
   if (!picked || !guard) co_return;
   const auto choice = static_cast<MemberChoice>(picked->toInt());
   const QString name = memberPersonName(view, texts);
@@ -131,20 +179,22 @@ QCoro::Task<> openGroupMember(QWidget* context, ProviderContainer& container, Ap
     }
     case MemberChoice::makeAdmin:
     case MemberChoice::removeAdmin: {
-      const MemberAction action = choice == MemberChoice::makeAdmin ? MemberAction::makeAdmin : MemberAction::removeAdmin;
+      const MemberAction action =
+          choice == MemberChoice::makeAdmin ? MemberAction::makeAdmin : MemberAction::removeAdmin;
       auto acting = actions->act(chatId, userId, action);
       const Result<void> result = co_await std::move(acting);
       if (guard) {
-        showGroupNote(guard, memberChangeNote(result, action == MemberAction::makeAdmin ? texts.memberMadeAdmin(name)
-                                                                                         : texts.memberRemovedAdmin(name)));
+        showGroupNote(guard,
+                      memberChangeNote(result, action == MemberAction::makeAdmin ? texts.memberMadeAdmin(name)
+                                                                                 : texts.memberRemovedAdmin(name)));
       }
       break;
     }
     case MemberChoice::remove: {
       const QString group = chat ? chatTitleOf(*chat) : QString();
-      auto asking = showTlKeyedConfirmDialog(guard, texts.memberRemoveTitle(name, group), groupTexts::memberRemoveBody,
-                                             groupTexts::memberRemoveConfirm, QStringLiteral("memberActions.remove.confirm"),
-                                             QStringLiteral("memberActions.remove.cancel"), true);
+      auto asking = showTlKeyedConfirmDialog(
+          guard, texts.memberRemoveTitle(name, group), groupTexts::memberRemoveBody, groupTexts::memberRemoveConfirm,
+          QStringLiteral("memberActions.remove.confirm"), QStringLiteral("memberActions.remove.cancel"), true);
       const bool confirmed = co_await std::move(asking);
       if (!confirmed || !guard) co_return;
       auto removing = actions->act(chatId, userId, MemberAction::remove);
@@ -167,11 +217,13 @@ QCoro::Task<> toggleGroupMute(QWidget* context, ProviderContainer& container, Ch
     const std::optional<MuteDuration> duration = co_await std::move(choosing);
     if (!duration) co_return;
     std::optional<std::chrono::milliseconds> length;
-    if (const auto seconds = MuteDurations::length(*duration)) length = std::chrono::duration_cast<std::chrono::milliseconds>(*seconds);
+    if (const auto seconds = MuteDurations::length(*duration))
+      length = std::chrono::duration_cast<std::chrono::milliseconds>(*seconds);
     auto muting = actions->mute(chat.id, length);
     result = co_await std::move(muting);
   }
-  if (const Err* err = result.err(); err && guard) showGroupNote(guard, failureNote(err->failure, groupTexts::changeNotSaved));
+  if (const Err* err = result.err(); err && guard)
+    showGroupNote(guard, failureNote(err->failure, groupTexts::changeNotSaved));
 }
 
 void openEditGroup(QWidget* context, ProviderContainer& container, AppRouter& router, const QString& chatId) {

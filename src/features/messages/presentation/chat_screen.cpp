@@ -205,7 +205,10 @@ QWidget* ChatScreen::fullScreen(Shown shown) {
       params.title = words.removedTitle();
       params.body = words.removedBody(lastGroupTitle_.value_or(QString()));
       params.tone = TlStateTone::brand;
-      params.actions.push_back(TlStateAction{words.backToChats(), [this] { if (router_) router_->go(AppRoutes::chats); },
+      params.actions.push_back(TlStateAction{words.backToChats(),
+                                             [this] {
+                                               if (router_) router_->go(AppRoutes::chats);
+                                             },
                                              TlButtonVariant::primary, QStringLiteral("chat.removed.back")});
       key = QStringLiteral("chat.removed.");
       break;
@@ -233,7 +236,9 @@ QWidget* ChatScreen::fullScreen(Shown shown) {
   column->setSpacing(0);
   if (!twoPane()) {
     auto* bar = new TlTopBar(TlTopBar::Params{QString(), true, false, false, false});
-    bar->setOnBack([this] { if (router_) router_->go(AppRoutes::chats); });
+    bar->setOnBack([this] {
+      if (router_) router_->go(AppRoutes::chats);
+    });
     column->addWidget(bar);
   }
   column->addWidget(new TlFullScreenState(params), 1);
@@ -254,9 +259,7 @@ void ChatScreen::buildConversation() {
   callbacks.onMenu = [this](const Message& message, const QPoint& at) { openMenu(message, at); };
   callbacks.onMention = [this](const QString& userId) { openPerson(userId); };
   callbacks.onLink = [this](const LinkTarget& link) { openLink(link); };
-  callbacks.onRefusedLink = [this] {
-    note(ConversationTexts::of(AppLocalizations::ofOrEnglish(this)).linkRefused());
-  };
+  callbacks.onRefusedLink = [this] { note(ConversationTexts::of(AppLocalizations::ofOrEnglish(this)).linkRefused()); };
   if (conversationCallHook()) {
     callbacks.onCallBack = [this](const QString& peerId, bool video) {
       if (conversationCallHook()) conversationCallHook()(container_, peerId, chatId_, video);
@@ -279,7 +282,9 @@ void ChatScreen::rebuildTop() {
   params.chatId = chatId_;
   params.showBack = !twoPane();
   params.twoPane = twoPane();
-  params.onBack = [this] { if (router_) router_->go(AppRoutes::chats); };
+  params.onBack = [this] {
+    if (router_) router_->go(AppRoutes::chats);
+  };
   if (!deleted) params.onDetails = [this] { openDetails(); };
   params.detailsOpen = detailsPaneFits(*this) && pane.open;
   auto* next = new ChatHeader(container_, params);
@@ -296,8 +301,9 @@ void ChatScreen::rebuildBottom() {
   if (!main_ || shown_ != Shown::conversation) return;
   const bool deleted = peerDeleted(chat_, peer_);
   const bool blocked = !deleted && peerBlocked_;
-  const int kind = deleted ? kDeleted : blocked ? (chat_ && chat_->kind.is<DirectChatKind>() ? kBlocked : kEmpty)
-                                                : kComposer;
+  const int kind = deleted   ? kDeleted
+                   : blocked ? (chat_ && chat_->kind.is<DirectChatKind>() ? kBlocked : kEmpty)
+                             : kComposer;
   if (kind == bottomKind_) return;
   bottomKind_ = kind;
   if (bottom_) {
@@ -348,7 +354,9 @@ void ChatScreen::rebuildPane() {
   if (chat_ && chat_->kind.is<GroupChatKind>()) {
     params.onBack = [this] { container_.read(detailsPaneProvider.notifier())->back(); };
   }
-  params.onOpenChat = [this](const QString& chatId) { if (router_) router_->go(AppRoutes::chat(chatId)); };
+  params.onOpenChat = [this](const QString& chatId) {
+    if (router_) router_->go(AppRoutes::chat(chatId));
+  };
   auto* frame = new QWidget;
   frame->setObjectName(QStringLiteral("detailsPane.") + chatId_);
   frame->setFixedWidth(kPaneWidth);
@@ -385,10 +393,11 @@ void ChatScreen::openPerson(const QString& userId) {
     container_.read(detailsPaneProvider.notifier())->showPerson(chatId_, userId);
     return;
   }
-  if (router_) spawn([](AppRouter* router, QString location) -> QCoro::Task<> {
-    auto pushing = router->push(location);
-    co_await std::move(pushing);
-  }(router_, AppRoutes::person(userId, chatId_)));
+  if (router_)
+    spawn([](AppRouter* router, QString location) -> QCoro::Task<> {
+      auto pushing = router->push(location);
+      co_await std::move(pushing);
+    }(router_, AppRoutes::person(userId, chatId_)));
 }
 
 void ChatScreen::reply(const Message& message) {
@@ -408,13 +417,17 @@ void ChatScreen::openMenu(const Message& message, const QPoint& at) {
   const bool mine = me && *me && isOutgoing(message, *me);
   const bool readOnly = bottomKind_ != kComposer;
   std::vector<TlMenuItem> items;
-  if (!readOnly && message.id) items.push_back({QStringLiteral("reply"), QStringLiteral("reply"), words.reply(), QStringLiteral("messageMenu.reply")});
+  if (!readOnly && message.id)
+    items.push_back(
+        {QStringLiteral("reply"), QStringLiteral("reply"), words.reply(), QStringLiteral("messageMenu.reply")});
   const std::optional<QString> editable = editableTextOf(message.content);
   if (editable && !editable->isEmpty()) {
-    items.push_back({QStringLiteral("copy"), QStringLiteral("copy"), words.copyText(), QStringLiteral("messageMenu.copy")});
+    items.push_back(
+        {QStringLiteral("copy"), QStringLiteral("copy"), words.copyText(), QStringLiteral("messageMenu.copy")});
   }
   if (!readOnly && mine && message.id && message.content.is<TextContent>()) {
-    items.push_back({QStringLiteral("edit"), QStringLiteral("pencil"), words.edit(), QStringLiteral("messageMenu.edit")});
+    items.push_back(
+        {QStringLiteral("edit"), QStringLiteral("pencil"), words.edit(), QStringLiteral("messageMenu.edit")});
   }
   if (items.empty()) return;
   lifetime_.run(showTlContextMenu(this, at, items), [this, message](const std::optional<QVariant>& chosen) {

@@ -22,7 +22,8 @@ TEST(GroupFormsTest, TitlesAndFailuresGetTheirSentences) {
   EXPECT_EQ(titleInputError(emoji.repeated(64)), std::nullopt);
   EXPECT_EQ(titleInputError(emoji.repeated(65)), groupFormTexts::tooLong);
 
-  EXPECT_EQ(newGroupFailure(AppFailure::validation("title", "too_long")), (NewGroupFailure{groupFormTexts::tooLong, std::nullopt}));
+  EXPECT_EQ(newGroupFailure(AppFailure::validation("title", "too_long")),
+            (NewGroupFailure{groupFormTexts::tooLong, std::nullopt}));
   EXPECT_EQ(newGroupFailure(AppFailure::notFound()).error, groupFormTexts::newGroupUnreachable);
   EXPECT_EQ(newGroupFailure(AppFailure::network()).error, groupFormTexts::cannotConnect);
   EXPECT_EQ(newGroupFailure(AppFailure::sessionRevoked()), NewGroupFailure{});
@@ -55,8 +56,10 @@ TEST(GroupCommandsLogicTest, MenuChoicesFollowTheRules) {
   const QList<GroupMemberView> views{view("me", GroupRole::owner, "Me", true), view("a", GroupRole::admin, "Ada"),
                                      view("p", GroupRole::member, "Pia")};
   using C = MemberChoice;
-  EXPECT_EQ(memberChoicesFor("me", chat, views, views[2]), (QList<C>{C::viewProfile, C::sendMessage, C::makeAdmin, C::remove}));
-  EXPECT_EQ(memberChoicesFor("me", chat, views, views[1]), (QList<C>{C::viewProfile, C::sendMessage, C::removeAdmin, C::remove}));
+  EXPECT_EQ(memberChoicesFor("me", chat, views, views[2]),
+            (QList<C>{C::viewProfile, C::sendMessage, C::makeAdmin, C::remove}));
+  EXPECT_EQ(memberChoicesFor("me", chat, views, views[1]),
+            (QList<C>{C::viewProfile, C::sendMessage, C::removeAdmin, C::remove}));
   EXPECT_TRUE(memberChoicesFor("me", chat, views, views[0]).isEmpty());
   kind.myRole = GroupRole::member;
   chat.kind = kind;
@@ -68,11 +71,13 @@ TEST(GroupCommandsLogicTest, MenuChoicesFollowTheRules) {
 
 TEST(GroupCommandsLogicTest, LeaveQuestionNamesTheSuccessor) {
   const AppLocalizations& texts = AppLocalizations::english();
-  const QList<GroupMemberView> owned{view("me", GroupRole::owner, "Me", true), view("p", GroupRole::member, "Pia", false, 1),
+  const QList<GroupMemberView> owned{view("me", GroupRole::owner, "Me", true),
+                                     view("p", GroupRole::member, "Pia", false, 1),
                                      view("a", GroupRole::admin, "Ada", false, 5)};
   EXPECT_EQ(leaveGroupBody(owned, "me", texts),
             "You will stop receiving its messages. You own this group, so Ada will become its owner.");
-  const QList<GroupMemberView> soleAdmin{view("me", GroupRole::admin, "Me", true), view("p", GroupRole::member, "", false, 1)};
+  const QList<GroupMemberView> soleAdmin{view("me", GroupRole::admin, "Me", true),
+                                         view("p", GroupRole::member, "", false, 1)};
   EXPECT_EQ(leaveGroupBody(soleAdmin, "me", texts),
             "You will stop receiving its messages. You are its only admin, so Unknown will become an admin.");
   EXPECT_EQ(leaveGroupBody({}, "me", texts), groupTexts::leaveGroupBodyDefault);
@@ -81,7 +86,8 @@ TEST(GroupCommandsLogicTest, LeaveQuestionNamesTheSuccessor) {
 
 TEST(GroupCommandsLogicTest, NotesAfterAMemberChange) {
   EXPECT_EQ(memberChangeNote(Ok{}, "Ada is now an admin."), std::optional<QString>("Ada is now an admin."));
-  EXPECT_EQ(memberChangeNote(Err{AppFailure::forbidden()}, "x"), std::optional<QString>("Only the owner and admins can do that."));
+  EXPECT_EQ(memberChangeNote(Err{AppFailure::forbidden()}, "x"),
+            std::optional<QString>("Only the owner and admins can do that."));
   EXPECT_EQ(memberChangeNote(Err{AppFailure::network()}, "x"), std::optional<QString>(groupTexts::noConnection));
   EXPECT_EQ(memberChangeNote(Err{AppFailure::sessionRevoked()}, "x"), std::nullopt);
   EXPECT_EQ(memberChangeNote(Err{AppFailure::notFound()}, "x"), std::optional<QString>(groupTexts::didNotWork));

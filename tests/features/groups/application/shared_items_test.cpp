@@ -36,7 +36,9 @@ class SharedItemsTest : public ::testing::Test {
       co_return answer;
     };
   }
-  void settle() { processEventsUntil([] { return false; }, 20ms); }
+  void settle() {
+    processEventsUntil([] { return false; }, 20ms);
+  }
 
   FakeTime time;
   std::deque<Result<QList<Message>>> answers;

@@ -32,8 +32,8 @@ class GroupRepositoryTest : public ChatsBackendTest {
     auto local = cache;
     deps.rememberPeople = [local](QList<Person> people) { return local->rememberPeople(std::move(people)); };
     groups = ApiGroupRepository::create(std::move(deps));
-    cachedGroups = CachedGroupRepository::create(groups, cache, online,
-                                                 [weak = std::weak_ptr(groups)](QString id) { return weak.lock()->memberFailures(id); });
+    cachedGroups = CachedGroupRepository::create(
+        groups, cache, online, [weak = std::weak_ptr(groups)](QString id) { return weak.lock()->memberFailures(id); });
   }
 
   void TearDown() override {
@@ -42,7 +42,9 @@ class GroupRepositoryTest : public ChatsBackendTest {
     ChatsBackendTest::TearDown();
   }
 
-  int requestCount(const QString& method, const QString& path) { return static_cast<int>(server().requests(method, path).size()); }
+  int requestCount(const QString& method, const QString& path) {
+    return static_cast<int>(server().requests(method, path).size());
+  }
 
   QStringList pagesAsked(const QString& chatId) {
     QStringList pages;
@@ -72,7 +74,8 @@ TEST_F(GroupRepositoryTest, TitlesAreCheckedBeforeAnyRequest) {
   EXPECT_EQ(requestCount("POST", "/api/v1/mobile/chats/groups"), 0);
   EXPECT_EQ(requestCount("PATCH", ApiGroupRepository::memberPath(kDesign, "user-eva")), 0);
 
-  const Result<Chat> accepted = wait(groups->createGroup({"user-anna"}, QStringLiteral("  ") + title64 + QStringLiteral(" ")));
+  const Result<Chat> accepted =
+      wait(groups->createGroup({"user-anna"}, QStringLiteral("  ") + title64 + QStringLiteral(" ")));
   ASSERT_TRUE(accepted.ok());
   EXPECT_EQ(accepted.ok()->value.kind.as<GroupChatKind>()->title, title64);
 }
@@ -129,12 +132,13 @@ TEST_F(GroupRepositoryTest, AStaleRoleMeetsTheServersRefusal) {
   kind.title = QStringLiteral("Design team");
   kind.myRole = GroupRole::owner;
   design.kind = kind;
-  server().control("POST", "/control/groups/role", {{"chatId", "chat-design"}, {"userId", "user-demo"}, {"role", "MEMBER"}});
+  server().control("POST", "/control/groups/role",
+                   {{"chatId", "chat-design"}, {"userId", "user-demo"}, {"role", "MEMBER"}});
 
-  const GroupMemberView eva{GroupMember{"user-eva", GroupRole::member, QDateTime::fromSecsSinceEpoch(0, Qt::UTC)}, std::nullopt,
-                            std::nullopt, false};
-  const GroupMemberView me{GroupMember{"user-demo", GroupRole::owner, QDateTime::fromSecsSinceEpoch(0, Qt::UTC)}, std::nullopt,
-                           std::nullopt, true};
+  const GroupMemberView eva{GroupMember{"user-eva", GroupRole::member, QDateTime::fromSecsSinceEpoch(0, Qt::UTC)},
+                            std::nullopt, std::nullopt, false};
+  const GroupMemberView me{GroupMember{"user-demo", GroupRole::owner, QDateTime::fromSecsSinceEpoch(0, Qt::UTC)},
+                           std::nullopt, std::nullopt, true};
   const QList<MemberChoice> offered = memberChoicesFor(QStringLiteral("user-demo"), design, {me, eva}, eva);
   ASSERT_TRUE(offered.contains(MemberChoice::makeAdmin));
 
@@ -142,7 +146,8 @@ TEST_F(GroupRepositoryTest, AStaleRoleMeetsTheServersRefusal) {
   const Result<void> made = wait(actions.act(kDesign, "user-eva", MemberAction::makeAdmin));
   ASSERT_TRUE(made.err());
   EXPECT_TRUE(made.err()->failure.is<AppFailureForbidden>());
-  EXPECT_EQ(memberChangeNote(made, "Eva is now an admin."), std::optional<QString>("Only the owner and admins can do that."));
+  EXPECT_EQ(memberChangeNote(made, "Eva is now an admin."),
+            std::optional<QString>("Only the owner and admins can do that."));
   const Result<void> removed = wait(actions.act(kDesign, "user-eva", MemberAction::remove));
   ASSERT_TRUE(removed.err());
   EXPECT_TRUE(removed.err()->failure.is<AppFailureForbidden>());
@@ -187,7 +192,8 @@ TEST_F(GroupRepositoryTest, LeadersChangeRolesMembersAndSettings) {
 
 TEST_F(GroupRepositoryTest, CachedMembersAreMirroredAndGoAfterLeaving) {
   std::optional<QList<GroupMember>> seen;
-  auto watching = cachedGroups->watchMembers(kDesign).listen([&](const QList<GroupMember>& members) { seen = members; });
+  auto watching =
+      cachedGroups->watchMembers(kDesign).listen([&](const QList<GroupMember>& members) { seen = members; });
   ASSERT_EVENTUALLY(seen && seen->size() == 4);
   EXPECT_TRUE(wait(db->groupMembersDao().members(kDesign)).has_value());
   watching.cancel();

@@ -20,8 +20,8 @@ TEST(GroupMemberTest, UnknownRolesAndMissingDatesFail) {
   EXPECT_TRUE(raisesFieldError(
       [] { GroupMember::fromJson(parseJson(R"({"userId":"u1","role":"king","joinedAt":"2024-01-01T00:00:00Z"})")); },
       "role"));
-  EXPECT_TRUE(raisesFieldError([] { GroupMember::fromJson(parseJson(R"({"userId":"u1","role":"admin"})")); },
-                               "joinedAt"));
+  EXPECT_TRUE(
+      raisesFieldError([] { GroupMember::fromJson(parseJson(R"({"userId":"u1","role":"admin"})")); }, "joinedAt"));
 }
 
 TEST(GroupMemberTest, ViewsDifferingOnlyInIsMeDiffer) {

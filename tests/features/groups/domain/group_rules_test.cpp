@@ -35,7 +35,8 @@ TEST(GroupRulesTest, MemberActionsFollowTheRoleTable) {
       {std::nullopt, "plain", {}},
   };
   for (const Case& c : cases) {
-    const GroupMember target = *std::find_if(members.begin(), members.end(), [&](const GroupMember& x) { return x.userId == c.target; });
+    const GroupMember target =
+        *std::find_if(members.begin(), members.end(), [&](const GroupMember& x) { return x.userId == c.target; });
     EXPECT_EQ(memberActionsFor(kMe, members, c.myRole, target), c.expected)
         << (c.myRole ? c.myRole->toString().toStdString() : "none") << " on " << c.target.toStdString();
   }
@@ -47,7 +48,8 @@ TEST(GroupRulesTest, ASoleAdminIsNotOffered) {
   EXPECT_EQ(memberActionsFor(kMe, {}, GroupRole::owner, m("x", GroupRole::member)),
             (QList<MemberAction>{MemberAction::makeAdmin, MemberAction::remove}));
   EXPECT_TRUE(memberActionsFor(kMe, {}, GroupRole::owner, m("x", GroupRole::admin)).isEmpty());
-  EXPECT_TRUE(memberActionsFor(kMe, {m("x", GroupRole::admin), m("y", GroupRole::member)}, GroupRole::admin, m("x", GroupRole::admin))
+  EXPECT_TRUE(memberActionsFor(kMe, {m("x", GroupRole::admin), m("y", GroupRole::member)}, GroupRole::admin,
+                               m("x", GroupRole::admin))
                   .isEmpty());
 }
 
@@ -66,14 +68,21 @@ TEST(GroupRulesTest, SuccessionOnLeave) {
       {"earliest member without admins",
        {m(kMe, GroupRole::owner), m("late", GroupRole::member, 9), m("early", GroupRole::member, 2)},
        Succession{GroupRole::owner, "early"}},
-      {"admin leaves while the owner stays", {m(kMe, GroupRole::admin), m("o", GroupRole::owner), m("p", GroupRole::member)}, std::nullopt},
-      {"admin leaves, another admin stays", {m(kMe, GroupRole::admin), m("a", GroupRole::admin, 3), m("p", GroupRole::member, 1)}, std::nullopt},
-      {"last admin leaves", {m(kMe, GroupRole::admin), m("p2", GroupRole::member, 3), m("p1", GroupRole::member, 1)},
+      {"admin leaves while the owner stays",
+       {m(kMe, GroupRole::admin), m("o", GroupRole::owner), m("p", GroupRole::member)},
+       std::nullopt},
+      {"admin leaves, another admin stays",
+       {m(kMe, GroupRole::admin), m("a", GroupRole::admin, 3), m("p", GroupRole::member, 1)},
+       std::nullopt},
+      {"last admin leaves",
+       {m(kMe, GroupRole::admin), m("p2", GroupRole::member, 3), m("p1", GroupRole::member, 1)},
        Succession{GroupRole::admin, "p1"}},
-      {"equal times keep list order", {m(kMe, GroupRole::owner), m("first", GroupRole::member, 4), m("second", GroupRole::member, 4)},
+      {"equal times keep list order",
+       {m(kMe, GroupRole::owner), m("first", GroupRole::member, 4), m("second", GroupRole::member, 4)},
        Succession{GroupRole::owner, "first"}},
       {"unknown joining time counts as earliest",
-       {m(kMe, GroupRole::owner), m("known", GroupRole::member, 1), GroupMember{"epoch", GroupRole::member, QDateTime::fromSecsSinceEpoch(0, Qt::UTC)}},
+       {m(kMe, GroupRole::owner), m("known", GroupRole::member, 1),
+        GroupMember{"epoch", GroupRole::member, QDateTime::fromSecsSinceEpoch(0, Qt::UTC)}},
        Succession{GroupRole::owner, "epoch"}},
       {"plain member leaves", {m(kMe, GroupRole::member), m("o", GroupRole::owner)}, std::nullopt},
       {"leaver not listed", {m("o", GroupRole::owner), m("p", GroupRole::member)}, std::nullopt},

@@ -2,6 +2,7 @@
 #include "core/router/app_router.h"
 #include "core/router/app_routes.h"
 #include "core/widgets/tl_button.h"
+#include "core/widgets/tl_list_row.h"
 #include "core/widgets/tl_person_row.h"
 #include "core/widgets/tl_text_field.h"
 #include "core/widgets/tl_virtual_list.h"
@@ -10,6 +11,9 @@
 #include "features/groups/new_group/new_group_flow.h"
 #include "features/groups/presentation/info/group_info_screen.h"
 #include "features/groups/presentation/members/group_members_screen.h"
+#include "features/messages/application/conversation_state.h"
+#include "features/messages/presentation/chat_composer_view.h"
+#include "features/messages/presentation/message_thread_view.h"
 #include "features/people/application/people_selection.h"
 #include "features/signed_in_container.h"
 #include "support/event_loop.h"
@@ -54,7 +58,8 @@ class GroupScreensTest : public accounttest::SignedInContainerTest {
   bool until(const std::function<bool()>& done) { return processEventsUntil(done, 10s); }
   int rows() const {
     int count = 0;
-    for (auto* row : window->findChildren<TlPersonRow*>()) count += row->objectName().startsWith("members.row.") && row->isVisibleTo(window.get());
+    for (auto* row : window->findChildren<TlPersonRow*>())
+      count += row->objectName().startsWith("members.row.") && row->isVisibleTo(window.get());
     return count;
   }
 
@@ -66,21 +71,22 @@ class GroupScreensTest : public accounttest::SignedInContainerTest {
   }
 
   std::unique_ptr<AppRouter> router = std::make_unique<AppRouter>(
-      appRouteTable([] { return false; }), [](const QString&, const RouterConfiguration*) { return std::optional<QString>(); },
-      AppRoutes::chats);
+      appRouteTable([] { return false; }),
+      [](const QString&, const RouterConfiguration*) { return std::optional<QString>(); }, AppRoutes::chats);
   std::unique_ptr<QWidget> window;
 };
 
 TEST_F(GroupScreensTest, ANewGroupIsCreatedOnceAndLandsInTheChatList) {
   QList<Chat> listed;
-  auto watching = container->read(chatRepositoryProvider)->watchChats().listen([&](const QList<Chat>& chats) { listed = chats; });
+  auto watching =
+      container->read(chatRepositoryProvider)->watchChats().listen([&](const QList<Chat>& chats) { listed = chats; });
   auto selection = container->read(peopleSelectionProvider(QStringLiteral("newGroup")).notifier());
   selection->toggle(person("user-anna", "Anna Berg"));
   selection->toggle(person("user-bruno", "Bruno Costa"));
 
   QStringList created;
-  auto* form = new NewGroupDetailsForm(*container, {.inDialog = false, .onCreated = [&](const QString& id) { created.append(id); }},
-                                       window.get());
+  auto* form = new NewGroupDetailsForm(
+      *container, {.inDialog = false, .onCreated = [&](const QString& id) { created.append(id); }}, window.get());
   form->resize(window->size());
   window->show();
   ASSERT_TRUE(until([&] { return rows() == 0 && find("newGroup.member.user-bruno"); }));
@@ -133,7 +139,8 @@ TEST_F(GroupScreensTest, MembersListFiltersByName) {
   Q_EMIT body->search()->editor()->textEdited(QStringLiteral("GRA"));
   ASSERT_TRUE(until([&] { return !find("members.row.user-anna"); }));
   EXPECT_TRUE(find("members.row.user-grace"));
-  EXPECT_EQ(GroupMembersBody::filtered({GroupMemberView{GroupMember{"me", GroupRole::member, {}}, std::nullopt, std::nullopt, true}}, "yo")
+  EXPECT_EQ(GroupMembersBody::filtered(
+                {GroupMemberView{GroupMember{"me", GroupRole::member, {}}, std::nullopt, std::nullopt, true}}, "yo")
                 .size(),
             1);
 }
@@ -157,11 +164,71 @@ TEST_F(GroupScreensTest, LargeGroupsNameEveryMember) {
                                       if (next.valueOrNull()) views = *next.valueOrNull();
                                     });
   ASSERT_TRUE(until([&] {
-    return views && views->size() == 450 &&
-           std::all_of(views->begin(), views->end(), [](const GroupMemberView& view) { return view.person.has_value(); });
+    return views && views->size() == 450 && std::all_of(views->begin(), views->end(), [](const GroupMemberView& view) {
+             return view.person.has_value();
+           });
   }));
   EXPECT_EQ(views->last().person->name, "Member 449");
   EXPECT_EQ(std::count_if(views->begin(), views->end(), [](const GroupMemberView& view) { return view.isMe; }), 1);
+}
+
+TEST_F(GroupScreensTest, PaneShowsThreeSharedFilesAndTheDialogOpensOnThem) {
+  server().control("POST", "/control/messages", {{"chatId", "chat-lunch"}, {"count", 4}, {"type", "FILE"}});
+  window->resize(360, 900);
+  auto* pane = makeGroupInfoPane(
+      *container, *router, QStringLiteral("chat-lunch"), [] {}, window.get());
+  pane->resize(window->size());
+  window->show();
+  auto fileRows = [&](const QString& prefix) {
+    int count = 0;
+    for (auto* row : window->findChildren<TlListRow*>())
+      count += row->objectName().startsWith(prefix) && row->isVisibleTo(window.get());
+    return count;
+  };
+  ASSERT_TRUE(until([&] { return fileRows("groupInfo.pane.files.item.") == 3 && shown("groupInfo.viewAll.files"); }));
+  // No media and no voice messages: those sections leave no trace.
+  EXPECT_FALSE(shown("groupInfo.pane.media"));
+  EXPECT_FALSE(shown("groupInfo.pane.voice"));
+
+  find<TlButton>("groupInfo.viewAll.files")->accessiblePress();
+  ASSERT_TRUE(until([&] { return shown("groupInfo.sharedDialog.files") && fileRows("groupInfo.files.item.") == 4; }));
+  find<TlButton>("groupInfo.tab.media")->accessiblePress();
+  ASSERT_TRUE(until([&] { return shown("groupInfo.sharedDialog.media") && !find("groupInfo.sharedDialog.files"); }));
+  find<TlButton>("groupInfo.tab.files")->accessiblePress();
+  ASSERT_TRUE(until([&] { return fileRows("groupInfo.files.item.") == 4; }));
+
+  // A tapped item closes the dialog and jumps the conversation beside the pane; the route stays.
+  const QString before = router->location();
+  TlListRow* first = nullptr;
+  for (auto* row : window->findChildren<TlListRow*>())
+    if (row->objectName().startsWith("groupInfo.files.item.") && row->isVisibleTo(window.get())) first = row;
+  ASSERT_TRUE(first);
+  first->accessiblePress();
+  EXPECT_TRUE(until([&] { return !find("groupInfo.sharedDialog"); }));
+  const auto jump = container->read(chatJumpProvider(QStringLiteral("chat-lunch")));
+  ASSERT_TRUE(jump.has_value());
+  EXPECT_TRUE(jump->id.startsWith("msg-chat-lunch-"));
+  EXPECT_EQ(router->location(), before);
+}
+
+TEST_F(GroupScreensTest, NarrowWindowsOfferAMembersActionsAsASheet) {
+  // Lunch club at phone width: the demo user is an admin, Bruno a plain member.
+  auto* info = new GroupInfoView(*container, *router, {.chatId = QStringLiteral("chat-lunch")}, window.get());
+  info->resize(window->size());
+  window->show();
+  ASSERT_TRUE(until([&] { return shown("members.row.user-bruno"); }));
+  find<TlPersonRow>("members.row.user-bruno")->accessiblePress();
+  ASSERT_TRUE(until([&] { return shown("memberActions.sheet"); }));
+  for (const char* key :
+       {"memberActions.viewProfile", "memberActions.sendMessage", "memberActions.makeAdmin", "memberActions.remove"}) {
+    EXPECT_TRUE(shown(QString::fromLatin1(key))) << key;
+  }
+  EXPECT_FALSE(find("memberActions.removeAdmin"));
+
+  find<TlListRow>("memberActions.viewProfile")->accessiblePress();
+  EXPECT_TRUE(until([&] { return !find("memberActions.sheet"); }));
+  EXPECT_TRUE(
+      until([&] { return router->configuration().topLocation() == AppRoutes::person("user-bruno", "chat-lunch"); }));
 }
 
 }  // namespace

@@ -30,10 +30,11 @@ namespace talvio {
 
 namespace {
 
-const ScreenRegistration editGroupRegistration{
-    "editGroup", [](const ScreenRequest& request) -> QWidget* {
-      return new EditGroupScreen(request.container, request.router, request.state.pathParameter(QStringLiteral("chatId")));
-    }};
+const ScreenRegistration editGroupRegistration{"editGroup", [](const ScreenRequest& request) -> QWidget* {
+                                                 return new EditGroupScreen(
+                                                     request.container, request.router,
+                                                     request.state.pathParameter(QStringLiteral("chatId")));
+                                               }};
 
 const GroupChatKind* groupOf(const Chat& chat) { return chat.kind.as<GroupChatKind>(); }
 
@@ -88,14 +89,16 @@ EditGroupForm::EditGroupForm(ProviderContainer& container, Params params, QWidge
   switchColumn->setContentsMargins(0, 0, 0, 0);
   column->addWidget(switches_);
 
-  save_ = new TlButton(QStringLiteral("Save changes"), [this] { save(); }, TlButtonVariant::primary,
-                       dialog ? TlButtonSize::desktop : TlButtonSize::large, this);
+  save_ = new TlButton(
+      QStringLiteral("Save changes"), [this] { save(); }, TlButtonVariant::primary,
+      dialog ? TlButtonSize::desktop : TlButtonSize::large, this);
   save_->setKey(QStringLiteral("editGroup.save"));
   if (dialog) {
     auto* actions = new QHBoxLayout;
     actions->setContentsMargins(16, 0, 16, 16);
     actions->addStretch(1);
-    auto* cancel = new TlButton(QStringLiteral("Cancel"), params_.onCancel, TlButtonVariant::secondary, TlButtonSize::desktop, this);
+    auto* cancel = new TlButton(QStringLiteral("Cancel"), params_.onCancel, TlButtonVariant::secondary,
+                                TlButtonSize::desktop, this);
     cancel->setKey(QStringLiteral("editGroup.cancel"));
     actions->addWidget(cancel);
     actions->addWidget(save_);
@@ -133,11 +136,11 @@ void EditGroupForm::buildSwitches() {
     onPin = [this](bool value) { setOnlyAdminsPin(value); };
     onAdd = [this](bool value) { setOnlyAdminsAdd(value); };
   }
-  auto* pin = new TlSwitchRow(QStringLiteral("Only admins can pin messages"), QStringLiteral("Off: any member can pin."),
-                              onlyAdminsPin_, onPin);
+  auto* pin = new TlSwitchRow(QStringLiteral("Only admins can pin messages"),
+                              QStringLiteral("Off: any member can pin."), onlyAdminsPin_, onPin);
   pin->setObjectName(QStringLiteral("editGroup.onlyAdminsPin"));
-  auto* add = new TlSwitchRow(QStringLiteral("Only admins can add members"), QStringLiteral("Off: any member can add people."),
-                              onlyAdminsAdd_, onAdd);
+  auto* add = new TlSwitchRow(QStringLiteral("Only admins can add members"),
+                              QStringLiteral("Off: any member can add people."), onlyAdminsAdd_, onAdd);
   add->setObjectName(QStringLiteral("editGroup.onlyAdminsAdd"));
   layout->addWidget(new TlListSection({pin, add}));
 }
@@ -169,7 +172,8 @@ void EditGroupForm::save() {
   render();
   auto actions = container_.read(groupActionsProvider);
   const QString chatId = params_.chat.id;
-  auto run = [](std::shared_ptr<GroupActions> actions, QString chatId, EditGroupPlan plan) -> QCoro::Task<Result<void>> {
+  auto run = [](std::shared_ptr<GroupActions> actions, QString chatId,
+                EditGroupPlan plan) -> QCoro::Task<Result<void>> {
     Result<void> result = Ok{};
     if (plan.title) {
       auto renaming = actions->rename(chatId, *plan.title);
@@ -192,7 +196,8 @@ void EditGroupForm::save() {
   });
 }
 
-EditGroupScreen::EditGroupScreen(ProviderContainer& container, AppRouter& router, QString chatId, QWidget* parent) : QWidget(parent) {
+EditGroupScreen::EditGroupScreen(ProviderContainer& container, AppRouter& router, QString chatId, QWidget* parent)
+    : QWidget(parent) {
   setObjectName(QStringLiteral("editGroup.screen"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -237,11 +242,12 @@ EditGroupScreen::EditGroupScreen(ProviderContainer& container, AppRouter& router
                                         nullptr, this);
           body_->setObjectName(QStringLiteral("editGroup.notAllowed"));
         } else {
-          body_ = new TlFullScreenState({.icon = QStringLiteral("users"),
-                                         .title = QStringLiteral("This group is not available"),
-                                         .body = QStringLiteral("You are no longer a member of this group, or it was deleted."),
-                                         .tone = TlStateTone::brand},
-                                        nullptr, this);
+          body_ = new TlFullScreenState(
+              {.icon = QStringLiteral("users"),
+               .title = QStringLiteral("This group is not available"),
+               .body = QStringLiteral("You are no longer a member of this group, or it was deleted."),
+               .tone = TlStateTone::brand},
+              nullptr, this);
         }
         column->addWidget(body_, 1);
       },
@@ -265,14 +271,15 @@ QCoro::Task<> showEditGroupDialog(QWidget* context, ProviderContainer& container
     params.onSaved = close;
     params.onCancel = close;
     auto* form = new EditGroupForm(*containerPtr, std::move(params));
-    auto* frame = new PeopleDialogFrame({.keyPrefix = QStringLiteral("editGroup"), .title = QStringLiteral("Edit group"), .onClose = close},
-                                        form, holder);
+    auto* frame = new PeopleDialogFrame(
+        {.keyPrefix = QStringLiteral("editGroup"), .title = QStringLiteral("Edit group"), .onClose = close}, form,
+        holder);
     frame->setObjectName(QStringLiteral("editGroup.dialog"));
     column->addWidget(frame);
     // The dialog goes as soon as the person may no longer edit this group.
     QPointer<EditGroupForm> formGuard(form);
-    auto watching = std::make_shared<ProviderSubscription>(containerPtr->listen(
-        openChatProvider(chatId), [formGuard, close](const AsyncValue<std::optional<Chat>>& next) {
+    auto watching = std::make_shared<ProviderSubscription>(
+        containerPtr->listen(openChatProvider(chatId), [formGuard, close](const AsyncValue<std::optional<Chat>>& next) {
           const std::optional<Chat>* now = next.valueOrNull();
           if (!now || !formGuard) return;
           if (!mayEdit(*now)) {

@@ -19,6 +19,7 @@
 #include "features/groups/application/group_providers.h"
 #include "features/groups/presentation/group_commands.h"
 #include "features/groups/presentation/shared/shared_items_list.h"
+#include "features/groups/presentation/shared/shared_items_pane.h"
 #include "features/groups/presentation/widgets/group_widgets.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/people/presentation/people_surface.h"
@@ -32,18 +33,20 @@ namespace talvio {
 
 namespace {
 
-const ScreenRegistration groupInfoRegistration{
-    "groupInfo", [](const ScreenRequest& request) -> QWidget* {
-      AppRouter* router = &request.router;
-      GroupInfoView::Params params;
-      params.chatId = request.state.pathParameter(QStringLiteral("chatId"));
-      params.onClose = [router] {
-        if (router->canPop()) router->pop();
-      };
-      return new GroupInfoView(request.container, request.router, std::move(params));
-    }};
+const ScreenRegistration groupInfoRegistration{"groupInfo", [](const ScreenRequest& request) -> QWidget* {
+                                                 AppRouter* router = &request.router;
+                                                 GroupInfoView::Params params;
+                                                 params.chatId = request.state.pathParameter(QStringLiteral("chatId"));
+                                                 params.onClose = [router] {
+                                                   if (router->canPop()) router->pop();
+                                                 };
+                                                 return new GroupInfoView(request.container, request.router,
+                                                                          std::move(params));
+                                               }};
 
-const GroupChatKind* groupOf(const std::optional<Chat>& chat) { return chat ? chat->kind.as<GroupChatKind>() : nullptr; }
+const GroupChatKind* groupOf(const std::optional<Chat>& chat) {
+  return chat ? chat->kind.as<GroupChatKind>() : nullptr;
+}
 
 int memberCountOf(const Chat& chat) {
   const auto* group = chat.kind.as<GroupChatKind>();
@@ -54,7 +57,8 @@ int memberCountOf(const Chat& chat) {
 
 GroupInfoView::GroupInfoView(ProviderContainer& container, AppRouter& router, Params params, QWidget* parent)
     : QWidget(parent), container_(container), router_(router), params_(std::move(params)) {
-  setObjectName((params_.pane ? QStringLiteral("groupInfo.pane.") : QStringLiteral("groupInfo.screen.")) + params_.chatId);
+  setObjectName((params_.pane ? QStringLiteral("groupInfo.pane.") : QStringLiteral("groupInfo.screen.")) +
+                params_.chatId);
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(0);
@@ -70,9 +74,10 @@ GroupInfoView::GroupInfoView(ProviderContainer& container, AppRouter& router, Pa
       },
       true);
   // The subtitle follows the member list (owner, online count).
-  lifetime_ += container_.listen(groupMemberViewsProvider(params_.chatId), [this](const AsyncValue<QList<GroupMemberView>>&) {
-    if (subtitle_) subtitle_->setText(subtitleLine());
-  });
+  lifetime_ +=
+      container_.listen(groupMemberViewsProvider(params_.chatId), [this](const AsyncValue<QList<GroupMemberView>>&) {
+        if (subtitle_) subtitle_->setText(subtitleLine());
+      });
   if (!body_) render();
 }
 
@@ -86,7 +91,8 @@ QString GroupInfoView::subtitleLine() const {
   if (params_.pane) {
     for (const GroupMemberView& view : *list) {
       if (view.member.role != GroupRole::owner) continue;
-      const QString owner = view.isMe ? QStringLiteral("You") : displayPersonName(view.person ? view.person->name : QString(), texts);
+      const QString owner =
+          view.isMe ? QStringLiteral("You") : displayPersonName(view.person ? view.person->name : QString(), texts);
       return texts.groupInfoOwnedBy(line, owner);
     }
     return line;
@@ -101,8 +107,9 @@ QWidget* GroupInfoView::buildHeader() {
   const bool leader = group && group->myRole.isAdministrator() && !gone_;
   std::vector<QWidget*> actions;
   if (leader) {
-    auto* edit = new TlButton(QString(), [this] { openEditGroup(this, container_, router_, params_.chatId); }, TlButtonVariant::plain,
-                              TlButtonSize::medium);
+    auto* edit = new TlButton(
+        QString(), [this] { openEditGroup(this, container_, router_, params_.chatId); }, TlButtonVariant::plain,
+        TlButtonSize::medium);
     edit->setIcon(QStringLiteral("edit"));
     edit->setLabel(std::nullopt);
     edit->setAccessibleName(QStringLiteral("Edit group"));
@@ -136,10 +143,11 @@ void GroupInfoView::render() {
   header_ = buildHeader();
   column_->addWidget(header_);
   if (gone_ && !params_.pane) {
-    body_ = new TlFullScreenState({.icon = QStringLiteral("users"),
-                                   .title = QStringLiteral("This group is not available"),
-                                   .body = QStringLiteral("You are no longer a member of this group, or it was deleted."),
-                                   .tone = TlStateTone::brand});
+    body_ =
+        new TlFullScreenState({.icon = QStringLiteral("users"),
+                               .title = QStringLiteral("This group is not available"),
+                               .body = QStringLiteral("You are no longer a member of this group, or it was deleted."),
+                               .tone = TlStateTone::brand});
     body_->setObjectName(QStringLiteral("groupInfo.gone"));
   } else if (!chat_) {
     body_ = new QWidget;
@@ -167,7 +175,8 @@ QWidget* GroupInfoView::buildBody(const Chat& chat) {
   auto* idColumn = new QVBoxLayout(identity);
   idColumn->setContentsMargins(16, 0, 16, 16);
   idColumn->setSpacing(0);
-  idColumn->addWidget(new TlAvatar(title, pane ? TlAvatarSize::lg : TlAvatarSize::xxl, true, false), 0, Qt::AlignHCenter);
+  idColumn->addWidget(new TlAvatar(title, pane ? TlAvatarSize::lg : TlAvatarSize::xxl, true, false), 0,
+                      Qt::AlignHCenter);
   idColumn->addSpacing(pane ? 8 : 12);
   auto* name = new TlText(title, pane ? TalvioTypography::heading() : TalvioTypography::sectionTitle(), ColorRole::ink);
   name->setAlignment(Qt::AlignHCenter);
@@ -188,8 +197,9 @@ QWidget* GroupInfoView::buildBody(const Chat& chat) {
   std::vector<GroupActionTile> tiles;
   const bool muted = chat.isMutedAt(Clock::current().now());
   const Chat shown = chat;
-  tiles.push_back({muted ? QStringLiteral("bell") : QStringLiteral("bell-off"), muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"),
-                   QStringLiteral("groupInfo.mute"), [this, shown] { spawn(toggleGroupMute(this, container_, shown)); }});
+  tiles.push_back({muted ? QStringLiteral("bell") : QStringLiteral("bell-off"),
+                   muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"), QStringLiteral("groupInfo.mute"),
+                   [this, shown] { spawn(toggleGroupMute(this, container_, shown)); }});
   if (!pane) {
     tiles.push_back({QStringLiteral("search"), QStringLiteral("Search"), QStringLiteral("groupInfo.search"),
                      [this] { router_.go(AppRoutes::chat(params_.chatId)); }});
@@ -199,10 +209,12 @@ QWidget* GroupInfoView::buildBody(const Chat& chat) {
                      [this] { openAddMembers(this, container_, router_, params_.chatId); }});
   }
   if (!pane) {
-    tiles.push_back({QStringLiteral("logout"), QStringLiteral("Leave"), QStringLiteral("groupInfo.leave"), [this, shown] {
-                       spawn([](QCoro::Task<bool> task) -> QCoro::Task<> { co_await std::move(task); }(
-                           confirmLeaveGroup(this, container_, router_, shown)));
-                     }});
+    tiles.push_back(
+        {QStringLiteral("logout"), QStringLiteral("Leave"), QStringLiteral("groupInfo.leave"), [this, shown] {
+           spawn([](QCoro::Task<bool> task) -> QCoro::Task<> {
+             co_await std::move(task);
+           }(confirmLeaveGroup(this, container_, router_, shown)));
+         }});
   }
   auto* tilesBox = new QWidget(content);
   auto* tilesColumn = new QVBoxLayout(tilesBox);
@@ -214,6 +226,13 @@ QWidget* GroupInfoView::buildBody(const Chat& chat) {
 
   if (pane) {
     column->addWidget(new GroupInfoMembers(container_, router_, params_.chatId, pane, content));
+    ProviderContainer* container = &container_;
+    const QString chatId = params_.chatId;
+    for (SharedKind kind : {SharedKind::media, SharedKind::files, SharedKind::voice}) {
+      column->addWidget(new GroupInfoPaneShared(
+          container_, chatId, kind,
+          [container, chatId](const Message& message) { openSharedItemInPane(*container, chatId, message); }, content));
+    }
   } else {
     column->addSpacing(8);
     column->addWidget(buildTabs(content));
@@ -221,9 +240,14 @@ QWidget* GroupInfoView::buildBody(const Chat& chat) {
   }
   if (pane) {
     column->addSpacing(8);
-    auto* leave = new TlButton(QStringLiteral("Leave group"), [this, shown] {
-      spawn([](QCoro::Task<bool> task) -> QCoro::Task<> { co_await std::move(task); }(confirmLeaveGroup(this, container_, router_, shown)));
-    }, TlButtonVariant::dangerText, TlButtonSize::desktop, content);
+    auto* leave = new TlButton(
+        QStringLiteral("Leave group"),
+        [this, shown] {
+          spawn([](QCoro::Task<bool> task) -> QCoro::Task<> {
+            co_await std::move(task);
+          }(confirmLeaveGroup(this, container_, router_, shown)));
+        },
+        TlButtonVariant::dangerText, TlButtonSize::desktop, content);
     leave->setKey(QStringLiteral("groupInfo.leave"));
     auto* leaveRow = new QHBoxLayout;
     leaveRow->setContentsMargins(16, 0, 16, 0);
@@ -261,13 +285,15 @@ QWidget* GroupInfoView::buildTabs(QWidget* parent) {
   row->setContentsMargins(0, 0, 0, 1);
   row->setSpacing(0);
   for (int i = 0; i < 4; ++i) {
-    auto* tab = new TlButton(QString::fromLatin1(labels[i]),
-                             [this, i] {
-                               if (tab_ == i) return;
-                               tab_ = i;
-                               QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
-                             },
-                             i == tab_ ? TlButtonVariant::secondary : TlButtonVariant::plain, TlButtonSize::medium, bar);
+    auto* tab = new TlButton(
+        QString::fromLatin1(labels[i]),
+        [this, i] {
+          if (tab_ == i) return;
+          tab_ = i;
+          QMetaObject::invokeMethod(
+              this, [this] { render(); }, Qt::QueuedConnection);
+        },
+        i == tab_ ? TlButtonVariant::secondary : TlButtonVariant::plain, TlButtonSize::medium, bar);
     tab->setKey(QStringLiteral("groupInfo.tab.") + QString::fromLatin1(names[i]));
     tab->setFullWidth(true);
     row->addWidget(tab, 1);
@@ -275,13 +301,14 @@ QWidget* GroupInfoView::buildTabs(QWidget* parent) {
   return bar;
 }
 
-GroupInfoMembers::GroupInfoMembers(ProviderContainer& container, AppRouter& router, QString chatId, bool pane, QWidget* parent)
+GroupInfoMembers::GroupInfoMembers(ProviderContainer& container, AppRouter& router, QString chatId, bool pane,
+                                   QWidget* parent)
     : QWidget(parent), container_(container), router_(router), chatId_(std::move(chatId)), pane_(pane) {
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, pane_ ? 20 : 0);
   column_->setSpacing(0);
-  lifetime_ += container_.listen(groupMemberViewsProvider(chatId_), [this](const AsyncValue<QList<GroupMemberView>>&) { render(); },
-                                 true);
+  lifetime_ += container_.listen(
+      groupMemberViewsProvider(chatId_), [this](const AsyncValue<QList<GroupMemberView>>&) { render(); }, true);
 }
 
 void GroupInfoMembers::render() {
@@ -302,8 +329,9 @@ void GroupInfoMembers::render() {
         heading->addWidget(makePaneSectionHeading(QStringLiteral("Members")));
         column_->addLayout(heading);
       }
-      column_->addWidget(makeGroupMembersFailed(QStringLiteral("groupInfo.members"),
-                                                [container, chatId] { container->invalidate(chatMembersProvider(chatId)); }, pane_, this));
+      column_->addWidget(makeGroupMembersFailed(
+          QStringLiteral("groupInfo.members"),
+          [container, chatId] { container->invalidate(chatMembersProvider(chatId)); }, pane_, this));
     } else if (!pane_) {
       auto* pill = new TlLoadingPill(QStringLiteral("Loading"), this);
       column_->addWidget(pill, 0, Qt::AlignHCenter);
@@ -336,9 +364,10 @@ void GroupInfoMembers::render() {
   }
   const int count = static_cast<int>(list->size());
   if (pane_ || count > shown) {
-    auto* all = new TlButton(texts.groupInfoViewAllMembers(count), [this] { openGroupMembers(this, container_, router_, chatId_); },
-                             pane_ ? TlButtonVariant::ghost : TlButtonVariant::secondary,
-                             pane_ ? TlButtonSize::desktop : TlButtonSize::large, this);
+    auto* all = new TlButton(
+        texts.groupInfoViewAllMembers(count), [this] { openGroupMembers(this, container_, router_, chatId_); },
+        pane_ ? TlButtonVariant::ghost : TlButtonVariant::secondary,
+        pane_ ? TlButtonSize::desktop : TlButtonSize::large, this);
     all->setKey(QStringLiteral("groupInfo.viewAllMembers"));
     auto* row = new QHBoxLayout;
     row->setContentsMargins(pane_ ? 4 : 16, pane_ ? 0 : 8, pane_ ? 4 : 16, pane_ ? 0 : 16);

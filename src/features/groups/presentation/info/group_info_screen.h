@@ -68,7 +68,8 @@ class GroupInfoMembers final : public QWidget {
   Q_OBJECT
 
  public:
-  GroupInfoMembers(ProviderContainer& container, AppRouter& router, QString chatId, bool pane, QWidget* parent = nullptr);
+  GroupInfoMembers(ProviderContainer& container, AppRouter& router, QString chatId, bool pane,
+                   QWidget* parent = nullptr);
 
  private:
   void render();

@@ -31,10 +31,11 @@ namespace {
 
 const QString kAddKey = QStringLiteral("\x01add");
 
-const ScreenRegistration groupMembersRegistration{
-    "groupMembers", [](const ScreenRequest& request) -> QWidget* {
-      return new GroupMembersScreen(request.container, request.router, request.state.pathParameter(QStringLiteral("chatId")));
-    }};
+const ScreenRegistration groupMembersRegistration{"groupMembers", [](const ScreenRequest& request) -> QWidget* {
+                                                    return new GroupMembersScreen(
+                                                        request.container, request.router,
+                                                        request.state.pathParameter(QStringLiteral("chatId")));
+                                                  }};
 
 int memberCountOf(const AsyncValue<std::optional<Chat>>& chat) {
   const std::optional<Chat>* value = chat.valueOrNull();
@@ -58,7 +59,11 @@ QList<GroupMemberView> GroupMembersBody::filtered(const QList<GroupMemberView>& 
 
 GroupMembersBody::GroupMembersBody(ProviderContainer& container, AppRouter& router, QString chatId, bool inDialog,
                                    std::function<void()> onLeave, QWidget* parent)
-    : QWidget(parent), container_(container), router_(router), chatId_(std::move(chatId)), inDialog_(inDialog),
+    : QWidget(parent),
+      container_(container),
+      router_(router),
+      chatId_(std::move(chatId)),
+      inDialog_(inDialog),
       onLeave_(std::move(onLeave)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -97,7 +102,9 @@ GroupMembersBody::GroupMembersBody(ProviderContainer& container, AppRouter& rout
         params.showPresence = true;
         if (!view->isMe) {
           const GroupMemberView tapped = *view;
-          params.onTap = [this, tapped] { spawn(openGroupMember(this, container_, router_, chatId_, tapped, onLeave_)); };
+          params.onTap = [this, tapped] {
+            spawn(openGroupMember(this, container_, router_, chatId_, tapped, onLeave_));
+          };
           params.onSecondaryTap = [this, tapped](QPoint at) {
             const QWidget* row = list_->row(tapped.member.userId);
             const QPoint global = row ? row->mapToGlobal(at) : QCursor::pos();
@@ -109,7 +116,8 @@ GroupMembersBody::GroupMembersBody(ProviderContainer& container, AppRouter& rout
   });
   body_->addWidget(list_, 1);
 
-  lifetime_ += container_.listen(groupMemberViewsProvider(chatId_), [this](const AsyncValue<QList<GroupMemberView>>&) { render(); }, true);
+  lifetime_ += container_.listen(
+      groupMemberViewsProvider(chatId_), [this](const AsyncValue<QList<GroupMemberView>>&) { render(); }, true);
   lifetime_ += container_.listen(
       openChatProvider(chatId_),
       [this](const AsyncValue<std::optional<Chat>>& chat) {
@@ -134,8 +142,9 @@ void GroupMembersBody::render() {
     if (LoadFailure::showsLoadFailure(views)) {
       const QString chatId = chatId_;
       ProviderContainer* container = &container_;
-      state_ = makeGroupMembersFailed(QStringLiteral("members"), [container, chatId] { container->invalidate(chatMembersProvider(chatId)); },
-                                      false, this);
+      state_ = makeGroupMembersFailed(
+          QStringLiteral("members"), [container, chatId] { container->invalidate(chatMembersProvider(chatId)); }, false,
+          this);
     } else {
       state_ = new QWidget(this);
       auto* holder = new QVBoxLayout(state_);
@@ -197,17 +206,19 @@ GroupMembersScreen::GroupMembersScreen(ProviderContainer& container, AppRouter& 
         }
         if (value && !*value && body->isVisible()) {
           body->hide();
-          column->addWidget(new TlFullScreenState({.title = QStringLiteral("This group is not available"),
-                                                   .body = QStringLiteral("You are no longer a member of this group, or it was deleted."),
-                                                   .tone = TlStateTone::brand},
-                                                  nullptr, self),
+          column->addWidget(new TlFullScreenState(
+                                {.title = QStringLiteral("This group is not available"),
+                                 .body = QStringLiteral("You are no longer a member of this group, or it was deleted."),
+                                 .tone = TlStateTone::brand},
+                                nullptr, self),
                             1);
         }
       },
       true);
 }
 
-QCoro::Task<> showGroupMembersDialog(QWidget* context, ProviderContainer& container, AppRouter& router, QString chatId) {
+QCoro::Task<> showGroupMembersDialog(QWidget* context, ProviderContainer& container, AppRouter& router,
+                                     QString chatId) {
   ProviderContainer* containerPtr = &container;
   AppRouter* routerPtr = &router;
   auto showing = showTlFramedDialog(context, [containerPtr, routerPtr, chatId]() -> QWidget* {

@@ -56,7 +56,9 @@ SharedItemsList::SharedItemsList(ProviderContainer& container, QString chatId, S
   const QString id = chatId_;
   const SharedKind shownKind = kind_;
   items_ = std::make_unique<SharedItems>(
-      [repository, id, shownKind](std::optional<QString> before) { return repository->sharedMessages(id, shownKind, before); },
+      [repository, id, shownKind](std::optional<QString> before) {
+        return repository->sharedMessages(id, shownKind, before);
+      },
       lifetime_.bind([this] { render(); }));
   items_->loadFirst();
   render();
@@ -70,8 +72,9 @@ QWidget* SharedItemsList::buildRow(const QString& key) {
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 12, 12, 12);
     if (state.pagingStopped) {
-      auto* retry = new TlButton(QStringLiteral("Try again"), [this] { items_->resumeByUser(); }, TlButtonVariant::secondary,
-                                 TlButtonSize::adaptive, box);
+      auto* retry = new TlButton(
+          QStringLiteral("Try again"), [this] { items_->resumeByUser(); }, TlButtonVariant::secondary,
+          TlButtonSize::adaptive, box);
       retry->setKey(QStringLiteral("groupInfo.shared.retryMore"));
       row->addWidget(retry, 0, Qt::AlignHCenter);
     } else {
@@ -92,12 +95,14 @@ QWidget* SharedItemsList::buildRow(const QString& key) {
         continue;
       }
       const Message message = state.items[i];
-      QMetaObject::invokeMethod(this, [this, i] { items_->nearEnd(i); }, Qt::QueuedConnection);
-      auto* tile = new TlListRow({.title = messagePreviewText(message.content, texts), .icon = QStringLiteral("photo")},
-                                 [this, message] {
-                                   if (onOpen_) onOpen_(message);
-                                 },
-                                 box);
+      QMetaObject::invokeMethod(
+          this, [this, i] { items_->nearEnd(i); }, Qt::QueuedConnection);
+      auto* tile = new TlListRow(
+          {.title = messagePreviewText(message.content, texts), .icon = QStringLiteral("photo")},
+          [this, message] {
+            if (onOpen_) onOpen_(message);
+          },
+          box);
       tile->setObjectName(QStringLiteral("groupInfo.media.item.") + message.clientId);
       row->addWidget(tile, 1);
     }
@@ -105,21 +110,10 @@ QWidget* SharedItemsList::buildRow(const QString& key) {
   }
   if (index >= state.items.size()) return new QWidget;
   // After this build: the list must not change while it builds a row.
-  QMetaObject::invokeMethod(this, [this, index] { items_->nearEnd(index); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, index] { items_->nearEnd(index); }, Qt::QueuedConnection);
   const Message message = state.items[index];
-  TlListRow::Params params;
-  if (const auto* file = message.content.as<FileContent>()) {
-    params.title = file->attachment.fileName;
-    params.subtitle = fileDetails(file->attachment);
-    params.icon = QStringLiteral("file");
-  } else if (const auto* voice = message.content.as<VoiceContent>()) {
-    params.title = QStringLiteral("Voice message");
-    params.subtitle = formatMediaDuration(voice->duration);
-    params.icon = QStringLiteral("microphone");
-  } else {
-    params.title = messagePreviewText(message.content, texts);
-  }
-  auto* row = new TlListRow(std::move(params), [this, message] {
+  auto* row = makeSharedItemRow(message, [this, message] {
     if (onOpen_) onOpen_(message);
   });
   row->setObjectName(QStringLiteral("groupInfo.") + nameOf(kind_) + QStringLiteral(".item.") + message.clientId);
@@ -147,12 +141,14 @@ void SharedItemsList::render() {
       text->setAlignment(Qt::AlignHCenter);
       box->addWidget(text);
     } else {
-      const QString message = state.failure->is<AppFailureNetwork>() ? groupTexts::noConnection : QStringLiteral("These items did not load.");
+      const QString message = state.failure->is<AppFailureNetwork>() ? groupTexts::noConnection
+                                                                     : QStringLiteral("These items did not load.");
       auto* text = new TlText(message, TalvioTypography::body(), ColorRole::inkMuted, state_);
       text->setAlignment(Qt::AlignHCenter);
       box->addWidget(text);
-      auto* retry = new TlButton(QStringLiteral("Try again"), [this] { items_->reload(); }, TlButtonVariant::secondary,
-                                 TlButtonSize::adaptive, state_);
+      auto* retry = new TlButton(
+          QStringLiteral("Try again"), [this] { items_->reload(); }, TlButtonVariant::secondary, TlButtonSize::adaptive,
+          state_);
       retry->setKey(QStringLiteral("groupInfo.shared.retry"));
       box->addWidget(retry, 0, Qt::AlignHCenter);
     }
@@ -169,6 +165,22 @@ void SharedItemsList::render() {
   list_->setKeys(keys);
   list_->updateKeys({kMoreKey});
   if (kind_ == SharedKind::media && rows > 0) list_->updateKeys({QString::number(rows - 1)});
+}
+
+QWidget* makeSharedItemRow(const Message& message, std::function<void()> onTap, QWidget* parent) {
+  TlListRow::Params params;
+  if (const auto* file = message.content.as<FileContent>()) {
+    params.title = file->attachment.fileName;
+    params.subtitle = fileDetails(file->attachment);
+    params.icon = QStringLiteral("file");
+  } else if (const auto* voice = message.content.as<VoiceContent>()) {
+    params.title = QStringLiteral("Voice message");
+    params.subtitle = formatMediaDuration(voice->duration);
+    params.icon = QStringLiteral("microphone");
+  } else {
+    params.title = messagePreviewText(message.content, AppLocalizations::english());
+  }
+  return new TlListRow(std::move(params), std::move(onTap), parent);
 }
 
 void openSharedItem(ProviderContainer& container, AppRouter* router, const QString& chatId, const Message& message) {

@@ -21,8 +21,8 @@ class SharedItemsList final : public QWidget {
   Q_OBJECT
 
  public:
-  SharedItemsList(ProviderContainer& container, QString chatId, SharedKind kind, std::function<void(const Message&)> onOpen,
-                  QWidget* parent = nullptr);
+  SharedItemsList(ProviderContainer& container, QString chatId, SharedKind kind,
+                  std::function<void(const Message&)> onOpen, QWidget* parent = nullptr);
 
   SharedItems& items() { return *items_; }
   TlVirtualList* list() const { return list_; }
@@ -43,8 +43,12 @@ class SharedItemsList final : public QWidget {
   Lifetime lifetime_;
 };
 
+// The row of a shared file, voice message or other item.
+QWidget* makeSharedItemRow(const Message& message, std::function<void()> onTap, QWidget* parent = nullptr);
+
 // Opening a shared item from the group info screen: media goes to the media
 // viewer (a later wave), anything else jumps to the message in the chat.
-void openSharedItem(ProviderContainer& container, class AppRouter* router, const QString& chatId, const Message& message);
+void openSharedItem(ProviderContainer& container, class AppRouter* router, const QString& chatId,
+                    const Message& message);
 
 }  // namespace talvio

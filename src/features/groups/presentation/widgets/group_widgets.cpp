@@ -3,13 +3,20 @@
 #include "core/theme/talvio_typography.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_labels.h"
+#include "core/theme/theme_scope.h"
 #include "core/widgets/tl_button.h"
+#include "core/widgets/tl_list_row.h"
+#include "core/widgets/tl_scroll.h"
 #include "core/widgets/tl_text.h"
 #include "features/groups/application/group_commands_logic.h"
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace talvio {
 
@@ -52,7 +59,8 @@ TlPersonRow* makeGroupMemberRow(GroupMemberRowParams params, QWidget* parent) {
   return row;
 }
 
-QWidget* makeGroupMembersFailed(const QString& keyPrefix, std::function<void()> onRetry, bool compact, QWidget* parent) {
+QWidget* makeGroupMembersFailed(const QString& keyPrefix, std::function<void()> onRetry, bool compact,
+                                QWidget* parent) {
   auto* box = new QWidget(parent);
   box->setObjectName(keyPrefix + QStringLiteral(".error"));
   auto* column = new QVBoxLayout(box);
@@ -62,7 +70,8 @@ QWidget* makeGroupMembersFailed(const QString& keyPrefix, std::function<void()> 
   auto* text = new TlText(QStringLiteral("Members did not load."), TalvioTypography::body(), ColorRole::inkMuted, box);
   text->setAlignment(Qt::AlignHCenter);
   column->addWidget(text);
-  auto* retry = new TlButton(QStringLiteral("Try again"), std::move(onRetry), TlButtonVariant::secondary, TlButtonSize::adaptive, box);
+  auto* retry = new TlButton(QStringLiteral("Try again"), std::move(onRetry), TlButtonVariant::secondary,
+                             TlButtonSize::adaptive, box);
   retry->setKey(keyPrefix + QStringLiteral(".retry"));
   column->addWidget(retry, 0, Qt::AlignHCenter);
   return box;
@@ -89,6 +98,79 @@ QWidget* makePaneSectionHeading(const QString& text, QWidget* parent) {
   heading->setHeading(true);
   heading->setContentsMargins(4, 0, 4, 0);
   return heading;
+}
+
+namespace {
+
+// The 40 x 4 rounded handle at the top of a sheet.
+class SheetHandle final : public QWidget {
+ public:
+  explicit SheetHandle(QWidget* parent) : QWidget(parent) { setFixedSize(40, 4); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(TalvioColorsContext::colors(this).borderStrong);
+    painter.drawRoundedRect(QRectF(rect()), 2, 2);
+  }
+};
+
+}  // namespace
+
+MemberActionsSheet::MemberActionsSheet(const QString& name, const QString& subtitle, const std::vector<Entry>& entries,
+                                       std::function<void(const QVariant&)> onChoose, QWidget* parent)
+    : TlRouteContent(parent), onChoose_(std::move(onChoose)) {
+  setObjectName(QStringLiteral("memberActions.sheet"));
+  setAccessibleRole(QAccessible::Dialog);
+  setAccessibleName(name);
+  page_ = new QWidget;
+  auto* column = new QVBoxLayout(page_);
+  column->setContentsMargins(16, 12, 16, 24);
+  column->setSpacing(0);
+  column->addWidget(new SheetHandle(page_), 0, Qt::AlignHCenter);
+  column->addSpacing(12);
+  auto* title = new TlText(name, TalvioTypography::heading(), ColorRole::ink, page_);
+  title->setHeading(true);
+  title->setKey(QStringLiteral("memberActions.name"));
+  column->addWidget(title);
+  if (!subtitle.isEmpty()) {
+    column->addSpacing(4);
+    column->addWidget(new TlText(subtitle, TalvioTypography::small(), ColorRole::inkMuted, page_));
+  }
+  column->addSpacing(8);
+  for (const Entry& entry : entries) {
+    const QVariant value = entry.value;
+    auto* row = new TlListRow(
+        {.title = entry.label, .icon = entry.icon, .destructive = entry.destructive},
+        [this, value] {
+          if (onChoose_) onChoose_(value);
+        },
+        page_);
+    row->setObjectName(entry.key);
+    column->addWidget(row);
+  }
+  auto* scroll = new TlScrollView(this);
+  scroll->setPage(page_);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll);
+}
+
+QRect MemberActionsSheet::placeIn(const QSize& window) const {
+  const int wanted = page_->layout()->totalHeightForWidth(window.width());
+  const int height = std::min(wanted > 0 ? wanted : page_->sizeHint().height(), window.height());
+  return {0, window.height() - height, window.width(), height};
+}
+
+void MemberActionsSheet::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath sheet;
+  // Rounded at the top only: the lower corners sit below the window's edge.
+  sheet.addRoundedRect(QRectF(0, 0, width(), height() + 16), 16, 16);
+  painter.fillPath(sheet, TalvioColorsContext::colors(this).surfaceRaised);
 }
 
 }  // namespace talvio

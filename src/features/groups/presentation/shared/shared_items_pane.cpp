@@ -1,0 +1,242 @@
+#include "features/groups/presentation/shared/shared_items_pane.h"
+
+#include "core/diagnostics/uncaught_errors.h"
+#include "core/widgets/tl_button.h"
+#include "core/widgets/tl_dialogs.h"
+#include "core/widgets/tl_framed_dialog.h"
+#include "core/widgets/tl_list_row.h"
+#include "core/widgets/tl_modal_route.h"
+#include "features/chats/application/chat_list_entry.h"
+#include "features/chats/application/chat_providers.h"
+#include "features/groups/presentation/shared/shared_items_list.h"
+#include "features/groups/presentation/widgets/group_widgets.h"
+#include "features/messages/application/conversation_state.h"
+#include "features/messages/application/message_labels.h"
+#include "features/messages/application/message_providers.h"
+#include "features/messages/domain/message_repository.h"
+#include "features/people/presentation/people_surface.h"
+#include "l10n/app_localizations.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace talvio {
+
+namespace {
+
+constexpr SharedKind kKinds[] = {SharedKind::media, SharedKind::files, SharedKind::voice};
+
+QString headingOf(SharedKind kind) {
+  switch (kind) {
+    case SharedKind::media:
+      return QStringLiteral("Shared media");
+    case SharedKind::files:
+      return QStringLiteral("Shared files");
+    case SharedKind::voice:
+      return QStringLiteral("Voice messages");
+  }
+  return {};
+}
+
+QString tabLabelOf(SharedKind kind) {
+  switch (kind) {
+    case SharedKind::media:
+      return QStringLiteral("Media");
+    case SharedKind::files:
+      return QStringLiteral("Files");
+    case SharedKind::voice:
+      return QStringLiteral("Voice");
+  }
+  return {};
+}
+
+// The dialog's body: three tabs over the paged list of the selected kind.
+class SharedItemsDialogBody final : public QWidget {
+ public:
+  SharedItemsDialogBody(ProviderContainer& container, QString chatId, SharedKind kind,
+                        std::function<void(const Message&)> onOpen)
+      : container_(container), chatId_(std::move(chatId)), kind_(kind), onOpen_(std::move(onOpen)) {
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    render();
+  }
+
+ private:
+  void render() {
+    while (QLayoutItem* item = column_->takeAt(0)) {
+      if (QWidget* widget = item->widget()) widget->deleteLater();
+      delete item;
+    }
+    auto* bar = new PeopleSurface(ColorRole::surface, PeopleSurface::Rule::bottom, 0, this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 1);
+    row->setSpacing(0);
+    for (SharedKind kind : kKinds) {
+      auto* tab = new TlButton(
+          tabLabelOf(kind),
+          [this, kind] {
+            if (kind == kind_) return;
+            kind_ = kind;
+            // Not from inside the tapped button's own handler.
+            QMetaObject::invokeMethod(
+                this, [this] { render(); }, Qt::QueuedConnection);
+          },
+          kind == kind_ ? TlButtonVariant::secondary : TlButtonVariant::plain, TlButtonSize::medium, bar);
+      tab->setKey(QStringLiteral("groupInfo.tab.") + nameOf(kind));
+      tab->setFullWidth(true);
+      row->addWidget(tab, 1);
+    }
+    column_->addWidget(bar);
+    QPointer<QWidget> self = this;
+    auto onOpen = onOpen_;
+    auto* list = new SharedItemsList(container_, chatId_, kind_, [self, onOpen](const Message& message) {
+      // Close first: the caller may move the conversation under the dialog.
+      if (self) {
+        if (TlModalRoute* route = TlModalRoute::of(self)) route->close();
+      }
+      if (onOpen) onOpen(message);
+    });
+    auto* holder = new PeopleSurface(ColorRole::surface);
+    holder->setObjectName(QStringLiteral("groupInfo.sharedDialog.") + nameOf(kind_));
+    auto* inner = new QVBoxLayout(holder);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->addWidget(list);
+    column_->addWidget(holder, 1);
+  }
+
+  ProviderContainer& container_;
+  QString chatId_;
+  SharedKind kind_;
+  std::function<void(const Message&)> onOpen_;
+  QVBoxLayout* column_ = nullptr;
+};
+
+}  // namespace
+
+GroupInfoPaneShared::GroupInfoPaneShared(ProviderContainer& container, QString chatId, SharedKind kind,
+                                         std::function<void(const Message&)> onOpen, QWidget* parent)
+    : QWidget(parent), container_(container), chatId_(std::move(chatId)), kind_(kind), onOpen_(std::move(onOpen)) {
+  setObjectName(QStringLiteral("groupInfo.pane.") + nameOf(kind_));
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, 0);
+  auto repository = container_.read(messageRepositoryProvider);
+  const QString id = chatId_;
+  const SharedKind shownKind = kind_;
+  items_ = std::make_unique<SharedItems>(
+      [repository, id, shownKind](std::optional<QString> before) {
+        return repository->sharedMessages(id, shownKind, before);
+      },
+      lifetime_.bind([this] { render(); }));
+  items_->loadFirst();
+  render();
+}
+
+void GroupInfoPaneShared::render() {
+  if (body_) {
+    column_->removeWidget(body_);
+    body_->deleteLater();
+    body_ = nullptr;
+  }
+  const SharedItemsState& state = items_->state();
+  // Loading, failed or empty: the pane shows nothing for this kind.
+  if (state.items.isEmpty()) {
+    hide();
+    return;
+  }
+  show();
+  body_ = new QWidget(this);
+  auto* column = new QVBoxLayout(body_);
+  column->setContentsMargins(16, 0, 16, 20);
+  column->setSpacing(0);
+  column->addWidget(makePaneSectionHeading(headingOf(kind_), body_));
+  column->addSpacing(4);
+  const int shown = std::min<int>(shownItems, static_cast<int>(state.items.size()));
+  const QString itemKey = QStringLiteral("groupInfo.pane.") + nameOf(kind_) + QStringLiteral(".item.");
+  if (kind_ == SharedKind::media) {
+    // Three equal cells; missing items leave their cell empty.
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    for (int i = 0; i < shownItems; ++i) {
+      if (i >= shown) {
+        auto* empty = new QWidget(body_);
+        row->addWidget(empty, 1);
+        continue;
+      }
+      const Message message = state.items[i];
+      auto* tile = new TlListRow(
+          {.title = messagePreviewText(message.content, AppLocalizations::english()), .icon = QStringLiteral("photo")},
+          [this, message] {
+            if (onOpen_) onOpen_(message);
+          },
+          body_);
+      tile->setObjectName(itemKey + message.clientId);
+      tile->setFixedHeight(76);
+      row->addWidget(tile, 1);
+    }
+    column->addLayout(row);
+  } else {
+    for (int i = 0; i < shown; ++i) {
+      const Message message = state.items[i];
+      auto* row = makeSharedItemRow(
+          message,
+          [this, message] {
+            if (onOpen_) onOpen_(message);
+          },
+          body_);
+      row->setObjectName(itemKey + message.clientId);
+      column->addWidget(row);
+    }
+  }
+  if (state.items.size() > shownItems) {
+    ProviderContainer* container = &container_;
+    const QString chatId = chatId_;
+    const SharedKind kind = kind_;
+    auto onOpen = onOpen_;
+    auto* all = new TlButton(
+        QStringLiteral("View all"),
+        [this, container, chatId, kind, onOpen] {
+          spawn(showSharedItemsDialog(this, *container, chatId, kind, onOpen));
+        },
+        TlButtonVariant::ghost, TlButtonSize::desktop, body_);
+    all->setKey(QStringLiteral("groupInfo.viewAll.") + nameOf(kind_));
+    column->addWidget(all, 0, Qt::AlignLeft);
+  }
+  column_->addWidget(body_);
+}
+
+QCoro::Task<> showSharedItemsDialog(QWidget* context, ProviderContainer& container, QString chatId, SharedKind kind,
+                                    std::function<void(const Message&)> onOpen) {
+  ProviderContainer* containerPtr = &container;
+  auto showing = showTlFramedDialog(context, [containerPtr, chatId, kind, onOpen]() -> QWidget* {
+    QString title;
+    const AsyncValue<std::optional<Chat>> chat = containerPtr->read(openChatProvider(chatId));
+    if (chat.valueOrNull() && *chat.valueOrNull()) title = chatTitleOf(**chat.valueOrNull());
+    auto* body = new SharedItemsDialogBody(*containerPtr, chatId, kind, onOpen);
+    auto* dialog = new TlFramedDialog(
+        {.title = title, .maxWidth = 480, .height = 600, .closeKey = QStringLiteral("groupInfo.sharedDialog.close")},
+        body);
+    QPointer<TlFramedDialog> guard = dialog;
+    dialog->setObjectName(QStringLiteral("groupInfo.sharedDialog"));
+    if (dialog->closeButton()) {
+      dialog->closeButton()->setOnPressed([guard] {
+        if (guard) {
+          if (TlModalRoute* route = TlModalRoute::of(guard)) route->close();
+        }
+      });
+    }
+    return dialog;
+  });
+  co_await std::move(showing);
+}
+
+void openSharedItemInPane(ProviderContainer& container, const QString& chatId, const Message& message) {
+  // Media opens where it was sent until the media viewer comes.
+  if (!message.id) return;
+  container.read(chatJumpProvider(chatId).notifier())->jumpTo(*message.id, message.seq);
+}
+
+}  // namespace talvio
