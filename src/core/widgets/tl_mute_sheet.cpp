@@ -1,33 +1,17 @@
 #include "core/widgets/tl_mute_sheet.h"
 
 #include "core/theme/theme_scope.h"
+#include "core/widgets/tl_bottom_sheet.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_mute_option.h"
 #include "core/widgets/tl_scroll.h"
 #include "core/widgets/tl_text.h"
 
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace talvio {
 
 namespace {
-
-// The 40 × 4 fully rounded handle in `border-strong`.
-class DragHandle final : public QWidget {
- public:
-  explicit DragHandle(QWidget* parent) : QWidget(parent) { setFixedSize(40, 4); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(TalvioColorsContext::colors(this).borderStrong);
-    painter.drawRoundedRect(QRectF(rect()), 2, 2);
-  }
-};
 
 // Where a sheet's content closes its route.
 void closeWith(QWidget* inside, QVariant value) {
@@ -45,7 +29,7 @@ TlMuteSheet::TlMuteSheet(const QString& title, MuteDuration initial, QWidget* pa
   // No on-screen keyboard or bottom inset on desktop: the bottom padding is 24.
   column->setContentsMargins(16, 12, 16, 24);
   column->setSpacing(0);
-  column->addWidget(new DragHandle(page), 0, Qt::AlignHCenter);
+  column->addWidget(new TlSheetHandle(page), 0, Qt::AlignHCenter);
   column->addSpacing(12);
   auto* heading = new TlText(title, TalvioTypography::heading().withHeight(25.0 / 17.0), ColorRole::ink, page);
   heading->setHeading(true);
@@ -72,21 +56,8 @@ TlMuteSheet::TlMuteSheet(const QString& title, MuteDuration initial, QWidget* pa
   outer->addWidget(scroll_);
 }
 
-QRect TlMuteSheet::placeIn(const QSize& window) const {
-  const QWidget* page = scroll_->page();
-  const int height = std::min(page->layout()->totalHeightForWidth(window.width()) > 0
-                                  ? page->layout()->totalHeightForWidth(window.width())
-                                  : page->sizeHint().height(),
-                              window.height());
-  return {0, window.height() - height, window.width(), height};
-}
+QRect TlMuteSheet::placeIn(const QSize& window) const { return bottomSheetPlacement(*scroll_->page(), window); }
 
-void TlMuteSheet::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QPainterPath sheet;
-  sheet.addRoundedRect(QRectF(0, 0, width(), height() + 16), 16, 16);
-  painter.fillPath(sheet, TalvioColorsContext::colors(this).surface);
-}
+void TlMuteSheet::paintEvent(QPaintEvent*) { paintBottomSheet(*this, TalvioColorsContext::colors(this).surface); }
 
 }  // namespace talvio

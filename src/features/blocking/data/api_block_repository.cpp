@@ -112,7 +112,7 @@ QCoro::Task<Result<void>> ApiBlockRepository::block(QString userId) {
   // An empty id would post to the user collection: it names nobody.
   if (userId.isEmpty()) co_return Err{AppFailure::notFound()};
   auto self = shared_from_this();
-  const quint64 change = ++changes_;
+  const quint64 change = ++asked_;
   latestChange_.insert(userId, change);
   ApiRecover<void> recover = [](const ApiError& error) -> std::optional<Result<void>> {
     if (error.status == 400)
@@ -148,7 +148,7 @@ QCoro::Task<Result<void>> ApiBlockRepository::block(QString userId) {
 QCoro::Task<Result<void>> ApiBlockRepository::unblock(QString userId) {
   if (userId.isEmpty()) co_return Err{AppFailure::notFound()};
   auto self = shared_from_this();
-  const quint64 change = ++changes_;
+  const quint64 change = ++asked_;
   latestChange_.insert(userId, change);
   auto request = api_->del(BlockApiPaths::block(userId), ApiClient::ignoreBody);
   const Result<void> result = co_await std::move(request);

@@ -62,7 +62,8 @@ class ApiBlockRepository final : public BlockRepository, public std::enable_shar
   KnownLookup known_;
   Clock& clock_;
   quint64 changes_ = 0;
-  // The latest block or unblock asked per user: an older answer shows nothing.
+  // Each block or unblock asked, numbered; per user the latest: an older answer shows nothing.
+  quint64 asked_ = 0;
   QHash<QString, quint64> latestChange_;
   std::unique_ptr<Poller<QList<BlockedPerson>>> poller_;
 };

@@ -1,5 +1,6 @@
 #include "features/groups/presentation/widgets/group_widgets.h"
 
+#include "core/widgets/tl_bottom_sheet.h"
 #include "core/theme/talvio_typography.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_labels.h"
@@ -100,25 +101,6 @@ QWidget* makePaneSectionHeading(const QString& text, QWidget* parent) {
   return heading;
 }
 
-namespace {
-
-// The 40 x 4 rounded handle at the top of a sheet.
-class SheetHandle final : public QWidget {
- public:
-  explicit SheetHandle(QWidget* parent) : QWidget(parent) { setFixedSize(40, 4); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(TalvioColorsContext::colors(this).borderStrong);
-    painter.drawRoundedRect(QRectF(rect()), 2, 2);
-  }
-};
-
-}  // namespace
-
 MemberActionsSheet::MemberActionsSheet(const QString& name, const QString& subtitle, const std::vector<Entry>& entries,
                                        std::function<void(const QVariant&)> onChoose, QWidget* parent)
     : TlRouteContent(parent), onChoose_(std::move(onChoose)) {
@@ -129,7 +111,7 @@ MemberActionsSheet::MemberActionsSheet(const QString& name, const QString& subti
   auto* column = new QVBoxLayout(page_);
   column->setContentsMargins(16, 12, 16, 24);
   column->setSpacing(0);
-  column->addWidget(new SheetHandle(page_), 0, Qt::AlignHCenter);
+  column->addWidget(new TlSheetHandle(page_), 0, Qt::AlignHCenter);
   column->addSpacing(12);
   auto* title = new TlText(name, TalvioTypography::heading(), ColorRole::ink, page_);
   title->setHeading(true);
@@ -158,19 +140,10 @@ MemberActionsSheet::MemberActionsSheet(const QString& name, const QString& subti
   outer->addWidget(scroll);
 }
 
-QRect MemberActionsSheet::placeIn(const QSize& window) const {
-  const int wanted = page_->layout()->totalHeightForWidth(window.width());
-  const int height = std::min(wanted > 0 ? wanted : page_->sizeHint().height(), window.height());
-  return {0, window.height() - height, window.width(), height};
-}
+QRect MemberActionsSheet::placeIn(const QSize& window) const { return bottomSheetPlacement(*page_, window); }
 
 void MemberActionsSheet::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QPainterPath sheet;
-  // Rounded at the top only: the lower corners sit below the window's edge.
-  sheet.addRoundedRect(QRectF(0, 0, width(), height() + 16), 16, 16);
-  painter.fillPath(sheet, TalvioColorsContext::colors(this).surfaceRaised);
+  paintBottomSheet(*this, TalvioColorsContext::colors(this).surfaceRaised);
 }
 
 }  // namespace talvio
