@@ -1,19 +1,34 @@
-// The local store at scale: a store of N messages across N/100 chats (1,000,000
-// and 10,000 by default; pass another message count as the first argument).
-// Prints search latency through the DAO and through the same FTS5 query on a
-// raw connection, insert throughput of server pages through upsertMessages and
-// through a raw batched insert, the same raw workload without encryption, and
-// the store's opening time.
+// The local store at scale: N messages (1,000,000 by default; pass another
+// count as the first argument) across N/100 chats, written chat by chat as a
+// sync does, with sent times spread over months. Each text is a sentence of
+// the generated corpus (Zipf vocabulary in Latin, Finnish, Cyrillic and Khmer
+// script, emoji) followed by two of ten fixed words, so that each of those
+// words is in about a fifth of all messages: the worst case.
+//
+// Prints, each against a baseline measured in the same run:
+// - search through MessagesDao::search and through the repository's local
+//   search (CachedMessageRepository::searchCached, what it answers offline and
+//   for a first page), against the same statements on a raw connection and the
+//   straightforward single statement, for common, medium and rare terms and
+//   the worst-case words, on SQLCipher and on plain SQLite;
+// - ingest of server pages through upsertMessages and through a raw batched
+//   insert, on SQLCipher and plain SQLite;
+// - the time to open the full store.
 #include "run_secure_store.h"
+#include "../tests/core/db/message_corpus.h"
 #include "core/db/daos/messages_dao.h"
-#include "core/db/database_key.h"
 #include "core/db/database_opener.h"
 #include "core/db/sql_connection.h"
+#include "core/db/talvio_database.h"
 #include "core/db/talvio_schema.h"
+#include "core/sync/local_cache.h"
+#include "core/sync/shared_result.h"
+#include "core/utils/clock.h"
 #include "core/utils/wait_for.h"
+#include "features/messages/data/cached_message_repository.h"
 
 #include <QCoreApplication>
-#include <QHash>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +36,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -29,151 +46,314 @@ using namespace talvio;
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+constexpr int kPageSize = 50;
 
-const QStringList kWords{QStringLiteral("meeting"), QStringLiteral("invoice"),  QStringLiteral("holiday"),
-                         QStringLiteral("release"), QStringLiteral("coffee"),   QStringLiteral("weekend"),
-                         QStringLiteral("project"), QStringLiteral("birthday"), QStringLiteral("deadline"),
-                         QStringLiteral("garden")};
+const QStringList kWorstWords{QStringLiteral("meeting"), QStringLiteral("invoice"),  QStringLiteral("holiday"),
+                              QStringLiteral("release"), QStringLiteral("coffee"),   QStringLiteral("weekend"),
+                              QStringLiteral("project"), QStringLiteral("birthday"), QStringLiteral("deadline"),
+                              QStringLiteral("garden")};
 
 double msSince(SteadyClock::time_point start) {
   return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
 }
 
-Message makeMessage(int chat, int index, std::mt19937& random) {
-  Message message;
-  message.clientId = QStringLiteral("srv-%1-%2").arg(chat).arg(index);
-  message.id = QStringLiteral("%1-%2").arg(chat).arg(index);
-  message.chatId = QStringLiteral("chat-%1").arg(chat);
-  message.senderId = QStringLiteral("user-%1").arg(random() % 50);
-  message.sentAt = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL + index * 1000LL, Qt::UTC);
-  message.status = MessageStatus::sent;
-  message.seq = index + 1;
-  message.content = TextContent{kWords[random() % kWords.size()] + QLatin1Char(' ') + kWords[random() % kWords.size()] +
-                                QStringLiteral(" number %1").arg(index)};
-  return message;
-}
-
-// The messages of chats [first, last), `perChat` each, in pages of 50.
-std::vector<QList<Message>> pages(int first, int last, int perChat, std::mt19937& random) {
+// Pages of 50 of chats [first, last), `perChat` messages each.
+std::vector<QList<Message>> pages(corpus::MessageCorpus& corpus, int first, int last, int perChat,
+                                  std::mt19937& random) {
   std::vector<QList<Message>> result;
   for (int chat = first; chat < last; ++chat) {
-    for (int start = 0; start < perChat; start += 50) {
-      QList<Message> page;
-      for (int i = start; i < std::min(perChat, start + 50); ++i) page.append(makeMessage(chat, i, random));
-      result.push_back(page);
+    QList<Message> messages = corpus.chatMessages(chat, perChat);
+    for (Message& m : messages) {
+      m.content = TextContent{*m.content.searchableText() + QLatin1Char(' ') + kWorstWords[random() % 10] +
+                              QLatin1Char(' ') + kWorstWords[random() % 10]};
     }
+    for (qsizetype start = 0; start < messages.size(); start += kPageSize) result.push_back(messages.mid(start, kPageSize));
   }
   return result;
 }
 
-// The raw form of the same rows: one transaction per page of prepared inserts.
+const QString kRawInsert = QStringLiteral(
+    "INSERT OR REPLACE INTO cached_messages (client_id, server_id, chat_id, seq, sent_at_ms, status, body, payload) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+
+void insertRows(SqlConnection& db, const QList<Message>& page) {
+  for (const Message& m : page) {
+    db.execute(kRawInsert, {m.clientId, *m.id, m.chatId, std::int64_t{*m.seq}, m.sentAt.toMSecsSinceEpoch(),
+                            QStringLiteral("sent"), *m.content.searchableText(),
+                            QString::fromStdString(m.toJson().dump())});
+  }
+}
+
+// The raw form of ingest: one transaction per page of prepared inserts.
 double rawInsert(SqlConnection& db, const std::vector<QList<Message>>& batches) {
   const auto start = SteadyClock::now();
-  for (const QList<Message>& page : batches) {
-    db.transaction([&] {
-      for (const Message& m : page) {
-        db.execute(QStringLiteral("INSERT OR REPLACE INTO cached_messages (client_id, server_id, chat_id, seq, "
-                                  "sent_at_ms, status, body, payload) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {m.clientId, *m.id, m.chatId, std::int64_t{*m.seq}, m.sentAt.toMSecsSinceEpoch(),
-                    QStringLiteral("sent"), *m.content.searchableText(), QString::fromStdString(m.toJson().dump())});
-      }
-    });
-  }
+  for (const QList<Message>& page : batches) db.transaction([&] { insertRows(db, page); });
   return msSince(start);
 }
 
-void printLatencies(const char* label, std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  const auto at = [&](double q) { return samples[std::min(samples.size() - 1, size_t(q * samples.size()))]; };
-  std::printf("%-44s p50 %8.2f ms   p99 %8.2f ms   (%zu queries)\n", label, at(0.5), at(0.99), samples.size());
+// Loading the bulk of the store, not measured: large transactions.
+void bulkLoad(SqlConnection& db, const std::vector<QList<Message>>& batches) {
+  for (std::size_t i = 0; i < batches.size(); i += 200) {
+    db.transaction([&] {
+      for (std::size_t j = i; j < std::min(batches.size(), i + 200); ++j) insertRows(db, batches[j]);
+    });
+  }
 }
 
-std::unique_ptr<SqlConnection> rawConnection(const QString& path, const std::optional<QString>& key) {
-  auto db = std::make_unique<SqlConnection>(path);
-  silenceSqlCipherLog(db->handle());
-  if (key) applyDatabaseKey(db->handle(), *key);
-  db->select(QStringLiteral("PRAGMA journal_mode = WAL;"));
-  return db;
+double daoInsert(TalvioDatabase& db, const std::vector<QList<Message>>& batches) {
+  const auto start = SteadyClock::now();
+  for (const QList<Message>& page : batches) waitForTask(db.messagesDao().upsertMessages(page));
+  return msSince(start);
+}
+
+struct Latencies {
+  double p50 = 0;
+  double p99 = 0;
+};
+
+Latencies latencies(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  const auto at = [&](double q) { return samples[std::min(samples.size() - 1, std::size_t(q * samples.size()))]; };
+  return {at(0.5), at(0.99)};
+}
+
+Latencies timeEach(const QStringList& queries, const std::function<void(const QString&)>& run) {
+  std::vector<double> samples;
+  for (const QString& query : queries) {
+    const auto t = SteadyClock::now();
+    run(query);
+    samples.push_back(msSince(t));
+  }
+  return latencies(samples);
+}
+
+QString phraseOf(const QString& query) {
+  QString text = query.trimmed();
+  text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// The DAO's statements run straight on a connection, payloads left as text.
+int rawSearch(SqlConnection& db, const QString& query) {
+  const QString match = phraseOf(query);
+  const SqlValue key = db.scalar(
+      QStringLiteral("SELECT rowid FROM message_search WHERE message_search MATCH ? ORDER BY rowid DESC LIMIT 1 OFFSET 199"),
+      {match});
+  const std::int64_t* found = std::get_if<std::int64_t>(&key);
+  const std::int64_t lowest =
+      found ? (*found & ~TalvioSchema::searchKeyRowMask) : std::numeric_limits<std::int64_t>::min();
+  return int(db.select(QStringLiteral("SELECT m.payload FROM message_search s JOIN cached_messages m ON m.local_id = "
+                                      "(s.rowid & 4294967295) WHERE message_search MATCH ? AND s.rowid >= ? ORDER BY "
+                                      "m.sent_at_ms DESC, coalesce(m.seq, -1) DESC, m.local_id DESC LIMIT 200"),
+                       {match, lowest})
+                 .size());
+}
+
+// The statements the repository's local search causes: one search per spelling
+// it tries (as typed, zero-width spaces as spaces, white space as zero-width spaces).
+int rawRepositorySearch(SqlConnection& db, const QString& query) {
+  QStringList variants{query};
+  QString spaced = query;
+  spaced.replace(QChar(0x200B), QLatin1Char(' '));
+  if (!variants.contains(spaced)) variants.append(spaced);
+  QString joined = spaced.trimmed();
+  static const QRegularExpression spaces(QStringLiteral("\\s+"));
+  joined.replace(spaces, QString(QChar(0x200B)));
+  if (!variants.contains(joined)) variants.append(joined);
+  int rows = 0;
+  for (const QString& variant : variants) rows += rawSearch(db, variant);
+  return rows;
+}
+
+// The straightforward single statement over the full-text index of every row.
+QStringList plainStatement(SqlConnection& db, const QString& query) {
+  QStringList ids;
+  for (const SqlRow& row :
+       db.select(QStringLiteral("SELECT m.client_id FROM message_fts JOIN cached_messages m ON m.local_id = "
+                                "message_fts.rowid WHERE message_fts MATCH ? ORDER BY m.sent_at_ms DESC, "
+                                "coalesce(m.seq, -1) DESC, m.local_id DESC LIMIT 200"),
+                 {phraseOf(query)})) {
+    ids.append(row.text(QStringLiteral("client_id")));
+  }
+  return ids;
+}
+
+void verdict(const char* label, double value, const char* unit, double target, bool below) {
+  const bool met = below ? value <= target : value >= target;
+  std::printf("%-58s %10.2f %-6s (target %s %.2f: %s)\n", label, value, unit, below ? "<=" : ">=", target,
+              met ? "met" : "NOT met");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const int total = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 1'000'000;
-  const int chats = std::max(10, total / 100);
-  const int perChat = total / chats;
+  const int total = argc > 1 ? std::max(2000, std::atoi(argv[1])) : 1'000'000;
+  const int perChat = 100;
+  const int chats = total / perChat;
+  const int sampleChats = std::max(4, chats / 50);  // the measured ingest: 2% of the store, in pages of 50
+#ifdef NDEBUG
+  const char* build = "release";
+#else
+  const char* build = "debug (figures for a release build are the ones that count)";
+#endif
+  std::printf("local store: %d messages across %d chats; %s build\n", chats * perChat, chats, build);
   std::mt19937 random(7);
+  corpus::MessageCorpus corpus;
+  const auto basePages = pages(corpus, 0, chats - 2 * sampleChats, perChat, random);
+  const auto sampleA = pages(corpus, chats - 2 * sampleChats, chats - sampleChats, perChat, random);
+  const auto sampleB = pages(corpus, chats - sampleChats, chats, perChat, random);
+  const int sampleRows = sampleChats * perChat;
+
   QTemporaryDir dir;
   auto secure = std::make_shared<bench::RunSecureStore>();
-  std::printf("local store: %d messages across %d chats\n", perChat * chats, chats);
-
-  // Most of the store through a raw batched insert, the last 10% of chats through the DAO.
   auto opening = SteadyClock::now();
   auto db = waitForTask(openTalvioDatabase(dir.path(), secure));
   waitForTask(db->executor().run([](SqlConnection& c) { return c.userVersion(); }));
-  std::printf("%-44s %8.1f ms\n", "opening a new store", msSince(opening));
-  const QString key = waitForTask(loadOrCreateDatabaseKey(*secure)).hex;
+  std::printf("%-58s %10.1f ms\n", "opening a new store", msSince(opening));
 
-  const int daoChats = std::max(1, chats / 10);
-  const auto rawPages = pages(0, chats - daoChats, perChat, random);
-  const double rawMs = waitForTask(db->executor().run([&](SqlConnection& c) { return rawInsert(c, rawPages); }));
-  const int rawRows = (chats - daoChats) * perChat;
-  std::printf("%-44s %8.0f rows/s\n", "raw batched insert (encrypted)", rawRows / rawMs * 1000);
+  // The plain store: the same schema and settings without a key, through the same DAO.
+  QTemporaryDir plainDir;
+  auto plainDb = std::make_shared<TalvioDatabase>(QueryExecutor::create(
+      plainDir.filePath(QStringLiteral("plain.sqlite")), [](SqlConnection& c) { applyStoreSettings(c); },
+      TalvioSchema::migration(), TalvioSchema::trackedRows()));
 
-  const auto daoPages = pages(chats - daoChats, chats, perChat, random);
-  auto start = SteadyClock::now();
-  for (const QList<Message>& page : daoPages) waitForTask(db->messagesDao().upsertMessages(page));
-  std::printf("%-44s %8.0f rows/s\n", "upsertMessages of server pages (encrypted)",
-              daoChats * perChat / msSince(start) * 1000);
+  auto loading = SteadyClock::now();
+  waitForTask(db->executor().run([&](SqlConnection& c) { bulkLoad(c, basePages); }));
+  waitForTask(plainDb->executor().run([&](SqlConnection& c) { bulkLoad(c, basePages); }));
+  std::printf("%-58s %10.1f s\n", "loading the bulk of both stores (not a figure)", msSince(loading) / 1000);
 
-  // Search: 3+ code points through the DAO and the same FTS5 query on a raw connection.
-  std::vector<QString> queries;
-  for (int i = 0; i < 200; ++i) queries.push_back(kWords[i % kWords.size()].mid(i % 3, 4 + i % 3));
-  std::vector<double> daoSamples;
-  for (const QString& query : queries) {
+  // Ingest: half the sample raw and half through the DAO, then the other way
+  // round, on each store; new chats each time.
+  struct Ingest {
+    double rawMs = 0;
+    double daoMs = 0;
+  };
+  const auto ingest = [&](TalvioDatabase& store, const std::vector<QList<Message>>& first,
+                          const std::vector<QList<Message>>& second, const QString& prefix) {
+    auto renamed = [&](std::vector<QList<Message>> batches, const QString& tag) {
+      for (QList<Message>& page : batches) {
+        for (Message& m : page) {
+          m.clientId = prefix + tag + m.clientId;
+          m.id = prefix + tag + *m.id;
+          m.chatId = prefix + tag + m.chatId;
+        }
+      }
+      return batches;
+    };
+    const auto rawA = renamed(first, QStringLiteral("r")), daoA = renamed(first, QStringLiteral("d"));
+    const auto rawB = renamed(second, QStringLiteral("r")), daoB = renamed(second, QStringLiteral("d"));
+    Ingest result;
+    result.rawMs += waitForTask(store.executor().run([&](SqlConnection& c) { return rawInsert(c, rawA); }));
+    result.daoMs += daoInsert(store, daoA);
+    result.daoMs += daoInsert(store, daoB);
+    result.rawMs += waitForTask(store.executor().run([&](SqlConnection& c) { return rawInsert(c, rawB); }));
+    return result;
+  };
+  const Ingest encrypted = ingest(*db, sampleA, sampleB, QStringLiteral("e"));
+  const Ingest plain = ingest(*plainDb, sampleA, sampleB, QStringLiteral("p"));
+  const double rows = 2.0 * sampleRows;
+  std::printf("%-58s %10.0f msg/s\n", "raw batched insert, pages of 50 (encrypted)", rows / encrypted.rawMs * 1000);
+  std::printf("%-58s %10.0f msg/s\n", "upsertMessages, pages of 50 (encrypted)", rows / encrypted.daoMs * 1000);
+  std::printf("%-58s %10.0f msg/s\n", "raw batched insert, pages of 50 (plain SQLite)", rows / plain.rawMs * 1000);
+  std::printf("%-58s %10.0f msg/s\n", "upsertMessages, pages of 50 (plain SQLite)", rows / plain.daoMs * 1000);
+
+  // Search.
+  QStringList worst;
+  for (int i = 0; i < 100; ++i) worst.push_back(kWorstWords[i % 10].mid(i % 3, 4 + i % 3));
+  const QStringList common = corpus.queries(0, 100, 100);
+  const QStringList medium = corpus.queries(100, 3000, 100);
+  const QStringList rare = corpus.queries(3000, 40'000, 100);
+  const QStringList realistic = common + medium + rare;
+
+  auto cache = std::make_shared<LocalCache>(
+      SharedResult<std::shared_ptr<TalvioDatabase>>::ready(db),
+      []() -> QCoro::Task<std::optional<PersonRef>> { co_return std::nullopt; }, Clock::current());
+  CachedMessageRepository::Inputs inputs;
+  inputs.cache = cache;
+  auto repository = std::make_shared<CachedMessageRepository>(std::move(inputs));
+
+  const auto dao = [&](TalvioDatabase& store) {
+    return [&store](const QString& q) { waitForTask(store.messagesDao().search(q)); };
+  };
+  const auto raw = [](SqlConnection& c) { return [&c](const QString& q) { rawSearch(c, q); }; };
+  // Warm the page caches of both stores the same way.
+  for (const QString& q : realistic.mid(0, 20) + worst.mid(0, 10)) {
+    waitForTask(db->messagesDao().search(q));
+    waitForTask(plainDb->messagesDao().search(q));
+  }
+  const Latencies daoReal = timeEach(realistic, dao(*db));
+  const Latencies daoCommon = timeEach(common, dao(*db));
+  const Latencies daoMedium = timeEach(medium, dao(*db));
+  const Latencies daoRare = timeEach(rare, dao(*db));
+  const Latencies daoWorst = timeEach(worst, dao(*db));
+  const Latencies repoReal = timeEach(realistic, [&](const QString& q) {
+    waitForTask(repository->searchCached(q, std::nullopt, std::nullopt));
+  });
+  const Latencies plainReal = timeEach(realistic, dao(*plainDb));
+  const Latencies plainWorst = timeEach(worst, dao(*plainDb));
+  struct RawFigures {
+    Latencies real, worst, repository;
+  };
+  const RawFigures rawFigures = waitForTask(db->executor().run([&](SqlConnection& c) {
+    return RawFigures{timeEach(realistic, raw(c)), timeEach(worst, raw(c)),
+                      timeEach(realistic, [&c](const QString& q) { rawRepositorySearch(c, q); })};
+  }));
+  // The straightforward statement is slow on the worst words: ten of them.
+  std::vector<double> straightSamples;
+  bool equal = true;
+  for (const QString& q : worst.mid(0, 10) + common.mid(0, 10) + rare.mid(0, 10)) {
     const auto t = SteadyClock::now();
-    waitForTask(db->messagesDao().search(query));
-    daoSamples.push_back(msSince(t));
+    const QStringList expected =
+        waitForTask(db->executor().run([q](SqlConnection& c) { return plainStatement(c, q); }));
+    straightSamples.push_back(msSince(t));
+    QStringList found;
+    for (const Message& m : waitForTask(db->messagesDao().search(q))) found.append(m.clientId);
+    equal = equal && found == expected;
   }
-  printLatencies("search through MessagesDao::search", daoSamples);
+  const Latencies straight = latencies(straightSamples);
+
+  const auto line = [](const char* label, Latencies l) {
+    std::printf("%-58s p50 %8.2f ms   p99 %8.2f ms\n", label, l.p50, l.p99);
+  };
+  line("search, MessagesDao, realistic (300 queries)", daoReal);
+  line("  common terms", daoCommon);
+  line("  medium terms", daoMedium);
+  line("  rare terms", daoRare);
+  line("search, MessagesDao, worst-case words (100 queries)", daoWorst);
+  line("search, raw statements (encrypted), realistic", rawFigures.real);
+  line("search, raw statements (encrypted), worst-case words", rawFigures.worst);
+  line("search, repository's local search, realistic", repoReal);
+  line("search, raw statements of the repository's spellings", rawFigures.repository);
+  line("search, MessagesDao on plain SQLite, realistic", plainReal);
+  line("search, MessagesDao on plain SQLite, worst-case words", plainWorst);
+  line("search, the straightforward statement (30 queries)", straight);
+  std::printf("%-58s %s\n", "results equal to the straightforward statement's", equal ? "yes" : "NO");
+
+  std::printf("\n");
+  verdict("DAO search p50, realistic", daoReal.p50, "ms", 20, true);
+  verdict("DAO search p99, realistic", daoReal.p99, "ms", 100, true);
+  verdict("DAO search p50, worst-case words", daoWorst.p50, "ms", 100, true);
+  verdict("DAO / raw search p50, realistic", daoReal.p50 / rawFigures.real.p50, "x", 1.3, true);
+  verdict("DAO / raw search p50, worst-case words", daoWorst.p50 / rawFigures.worst.p50, "x", 1.3, true);
+  verdict("repository local search p50, realistic", repoReal.p50, "ms", 20, true);
+  verdict("repository local search / raw p50, realistic", repoReal.p50 / rawFigures.repository.p50, "x", 1.3, true);
+  verdict("upsertMessages", rows / encrypted.daoMs * 1000, "msg/s", 20'000, false);
+  verdict("upsertMessages time / raw insert time", encrypted.daoMs / encrypted.rawMs, "x", 2, true);
+  verdict("encrypted / plain ingest time (upsertMessages)", encrypted.daoMs / plain.daoMs, "x", 1.25, true);
+  verdict("encrypted / plain ingest time (raw insert)", encrypted.rawMs / plain.rawMs, "x", 1.25, true);
+  verdict("encrypted / plain search p50, realistic", daoReal.p50 / plainReal.p50, "x", 1.25, true);
+  verdict("encrypted / plain search p50, worst-case words", daoWorst.p50 / plainWorst.p50, "x", 1.25, true);
+  std::printf("%-58s %10.2f x      (the single statement's p50 over the DAO's, worst words)\n",
+              "speed-up over the straightforward statement", straight.p50 / std::max(daoWorst.p50, 0.001));
+
+  waitForTask(repository->dispose());
   waitForTask(db->close());
-
-  std::vector<double> rawSamples;
-  {
-    auto raw = rawConnection(dir.filePath(databaseFileName), key);
-    for (const QString& query : queries) {
-      const auto t = SteadyClock::now();
-      raw->select(QStringLiteral("SELECT m.payload FROM message_fts JOIN cached_messages m ON m.local_id = "
-                                 "message_fts.rowid WHERE message_fts MATCH ? ORDER BY m.sent_at_ms DESC LIMIT 200"),
-                  {QLatin1Char('"') + query + QLatin1Char('"')});
-      rawSamples.push_back(msSince(t));
-    }
-  }
-  printLatencies("search through a raw FTS5 query", rawSamples);
-
+  waitForTask(plainDb->close());
   opening = SteadyClock::now();
   db = waitForTask(openTalvioDatabase(dir.path(), secure));
   waitForTask(db->executor().run([](SqlConnection& c) { return c.userVersion(); }));
-  std::printf("%-44s %8.1f ms\n", "opening the full store (probe, key, WAL)", msSince(opening));
+  std::printf("%-58s %10.1f ms\n", "opening the full store (probe, key, WAL)", msSince(opening));
   waitForTask(db->close());
-
-  // The same raw workload without encryption (SQLCipher without a key is plain SQLite).
-  QTemporaryDir plainDir;
-  {
-    auto plain = rawConnection(plainDir.filePath(QStringLiteral("plain.sqlite")), std::nullopt);
-    plain->transaction([&] { TalvioSchema::createAll(*plain); });
-    const double plainMs = rawInsert(*plain, rawPages);
-    std::printf("%-44s %8.0f rows/s\n", "raw batched insert (plain SQLite)", rawRows / plainMs * 1000);
-    std::vector<double> plainSamples;
-    for (const QString& query : queries) {
-      const auto t = SteadyClock::now();
-      plain->select(QStringLiteral("SELECT m.payload FROM message_fts JOIN cached_messages m ON m.local_id = "
-                                   "message_fts.rowid WHERE message_fts MATCH ? ORDER BY m.sent_at_ms DESC LIMIT 200"),
-                    {QLatin1Char('"') + query + QLatin1Char('"')});
-      plainSamples.push_back(msSince(t));
-    }
-    printLatencies("search through a raw FTS5 query (plain)", plainSamples);
-  }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "core/diagnostics/crash_reporter_provider.h"
 #include "core/diagnostics/error_handlers.h"
 #include "core/di/provider_container.h"
+#include "core/security/secure_store_provider.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/theme/talvio_style.h"
 #include "core/theme/theme_mode_setting.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPointer>
 
 namespace talvio {
 
@@ -91,10 +93,19 @@ QCoro::Task<> bootstrap(BuildDefines defines) {
   // 11. The first view waits for the stored theme at most this long; a later
   // restore still applies its theme.
   auto themeSetting = container.read(themeModeProvider.notifier());
-  co_await waitAtMost(themeSetting->restore(), themeRestoreLimit);
+  auto restoringTheme = waitAtMost(themeSetting->restore(), themeRestoreLimit);
 
-  // 12.
+  // 12. Built while the keyring answers, shown once the theme is in place: the
+  // view follows the theme and repaints nothing while it is hidden. A keyring
+  // that asks the user to unlock or create it shows the view at once, so the
+  // user sees why the app waits and the prompt can open over its window.
   rootViewSlot() = std::make_unique<TalvioApp>(container);
+  QPointer<TalvioApp> view = rootViewSlot().get();
+  const Subscription prompted = container.read(secureStoreProvider)->state().watch().listen(
+      [view](const SecureStoreState& state) {
+        if (state == SecureStoreState::waitingForUser && view) view->show();
+      });
+  co_await std::move(restoringTheme);
   rootViewSlot()->show();
 }
 

@@ -21,8 +21,8 @@ namespace talvio {
 
 namespace {
 
-constexpr int maxWidth = 440;
-constexpr int padding = 24;
+constexpr int kCloseNoticeMaxWidth = 440;
+constexpr int kCloseNoticePadding = 24;
 
 // "Do not show this again": a click anywhere on the row flips the tick.
 class DontShowAgainRow final : public TlTapTarget {
@@ -70,7 +70,7 @@ class CloseNoticeCard final : public TlRouteContent {
     setAccessibleName(texts.closeNoticeTitle());
     setAccessibleRole(QAccessible::AlertMessage);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(padding, padding, padding, padding);
+    column->setContentsMargins(kCloseNoticePadding, kCloseNoticePadding, kCloseNoticePadding, kCloseNoticePadding);
     column->setSpacing(12);
     auto* title = new TlText(texts.closeNoticeTitle(), TalvioTypography::heading(), ColorRole::ink, this);
     title->setHeading(true);
@@ -93,13 +93,13 @@ class CloseNoticeCard final : public TlRouteContent {
 
   QRect placeIn(const QSize& window) const override {
     const int margin = TlDialog::outerMargin(window);
-    const int width = std::min(maxWidth, std::max(0, window.width() - 2 * margin));
+    const int width = std::min(kCloseNoticeMaxWidth, std::max(0, window.width() - 2 * margin));
     const int height = std::min(heightForWidth(width), std::max(0, window.height() - 2 * margin));
     return {(window.width() - width) / 2, (window.height() - height) / 2, width, height};
   }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
-  QSize sizeHint() const override { return {maxWidth, heightForWidth(maxWidth)}; }
+  QSize sizeHint() const override { return {kCloseNoticeMaxWidth, heightForWidth(kCloseNoticeMaxWidth)}; }
 
  protected:
   void paintEvent(QPaintEvent*) override {

@@ -8,7 +8,7 @@ namespace talvio {
 
 namespace {
 
-const QString logName = QStringLiteral("talvio.desktop");
+const QString kDesktopPreferencesLog = QStringLiteral("talvio.desktop");
 const QString yes = QStringLiteral("yes");
 
 }  // namespace
@@ -24,7 +24,7 @@ QCoro::Task<std::optional<QString>> SecureDesktopPreferences::read(QString key) 
     co_return co_await std::move(reading);
   } catch (...) {
     developerLog(
-        logName, LogLevel::warning,
+        kDesktopPreferencesLog, LogLevel::warning,
         QStringLiteral("could not read ") + key + QStringLiteral(": ") + errorTypeName(std::current_exception()));
   }
   co_return std::nullopt;
@@ -37,7 +37,7 @@ QCoro::Task<> SecureDesktopPreferences::write(QString key, QString value) {
     co_await std::move(writing);
   } catch (...) {
     developerLog(
-        logName, LogLevel::warning,
+        kDesktopPreferencesLog, LogLevel::warning,
         QStringLiteral("could not store ") + key + QStringLiteral(": ") + errorTypeName(std::current_exception()));
   }
 }
@@ -82,7 +82,7 @@ QCoro::Task<> SecureDesktopPreferences::setNotificationsMutedUntil(std::optional
     auto removing = store->remove(QString(SecureStoreKeys::desktopNotificationsMutedUntil));
     co_await std::move(removing);
   } catch (...) {
-    developerLog(logName, LogLevel::warning,
+    developerLog(kDesktopPreferencesLog, LogLevel::warning,
                  QStringLiteral("could not clear the mute: ") + errorTypeName(std::current_exception()));
   }
 }

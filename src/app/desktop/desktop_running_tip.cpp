@@ -20,17 +20,17 @@ namespace talvio {
 
 namespace {
 
-constexpr int iconSize = 20;
+constexpr int kDesktopRunningTipIconSize = 20;
 
 class TipIcon final : public QWidget {
  public:
-  explicit TipIcon(QWidget* parent) : QWidget(parent) { setFixedSize(iconSize, iconSize); }
+  explicit TipIcon(QWidget* parent) : QWidget(parent) { setFixedSize(kDesktopRunningTipIconSize, kDesktopRunningTipIconSize); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     TalvioIcons::paint(painter, rect(), QStringLiteral("info-circle"), TalvioColorsContext::colors(this).brand600,
-                       iconSize);
+                       kDesktopRunningTipIconSize);
   }
 };
 

@@ -13,7 +13,7 @@ namespace talvio {
 
 namespace {
 
-const QString logName = QStringLiteral("talvio.desktop");
+const QString kLaunchAtLoginLog = QStringLiteral("talvio.desktop");
 
 // A path as one argument of a desktop entry's Exec key: quoted, with the
 // characters the entry format reserves escaped, then escaped again as a string value.
@@ -91,7 +91,7 @@ QCoro::Task<bool> NativeLaunchAtLoginService::isEnabled() {
 QCoro::Task<bool> NativeLaunchAtLoginService::setEnabled(bool on) {
   if (!isSupported()) co_return false;
   if (!write(on)) {
-    developerLog(logName, LogLevel::warning,
+    developerLog(kLaunchAtLoginLog, LogLevel::warning,
                  QStringLiteral("the system refused to turn launch at login ") +
                      (on ? QStringLiteral("on") : QStringLiteral("off")));
   }

@@ -15,10 +15,10 @@ namespace talvio {
 
 namespace {
 
-const QString logName = QStringLiteral("talvio.desktop");
+const QString kSystemTrayLog = QStringLiteral("talvio.desktop");
 
 void warnCouldNot(const QString& what) {
-  developerLog(logName, LogLevel::warning,
+  developerLog(kSystemTrayLog, LogLevel::warning,
                QStringLiteral("could not ") + what + QStringLiteral(": ") + errorTypeName(std::current_exception()));
 }
 

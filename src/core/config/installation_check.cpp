@@ -26,12 +26,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const QString kLogName = QStringLiteral("talvio.install");
+const QString kInstallationCheckLog = QStringLiteral("talvio.install");
 
 // The local database; its presence without a marker means an earlier version ran here.
 constexpr QLatin1String kDatabaseFileName{"talvio.sqlite"};
 
-void log(int level, const QString& message) { developerLog(kLogName, level, message); }
+void log(int level, const QString& message) { developerLog(kInstallationCheckLog, level, message); }
 
 QString currentErrorType() { return errorTypeName(std::current_exception()); }
 

@@ -79,6 +79,15 @@ QCoro::Task<bool> probeInBackground(QString path, QString key) {
   co_return outcome->opens;
 }
 
+void applyStoreSettings(SqlConnection& connection) {
+  connection.select(QStringLiteral("PRAGMA journal_mode = WAL;"));
+  connection.exec(QStringLiteral("PRAGMA synchronous = NORMAL;"));
+  connection.exec(QStringLiteral("PRAGMA cache_size = -32768;"));
+  connection.exec(QStringLiteral("PRAGMA temp_store = MEMORY;"));
+  // A large sync grows the WAL; after a checkpoint it shrinks back to this.
+  connection.select(QStringLiteral("PRAGMA journal_size_limit = 67108864;"));
+}
+
 QCoro::Task<std::shared_ptr<TalvioDatabase>> openTalvioDatabase(QString directory, std::shared_ptr<SecureStore> store,
                                                                 std::shared_ptr<StoreRepair> repair) {
   const QString path = QDir(directory).filePath(databaseFileName);
@@ -110,7 +119,7 @@ QCoro::Task<std::shared_ptr<TalvioDatabase>> openTalvioDatabase(QString director
     silenceSqlCipherLog(connection.handle());
     applyDatabaseKey(connection.handle(), hex);
     requireSqlCipher(connection.handle());
-    connection.select(QStringLiteral("PRAGMA journal_mode = WAL;"));
+    applyStoreSettings(connection);
   };
   auto db = std::make_shared<TalvioDatabase>(
       QueryExecutor::create(path, std::move(setupWithKey), TalvioSchema::migration(), TalvioSchema::trackedRows()));

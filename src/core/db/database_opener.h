@@ -24,6 +24,13 @@ bool probe(const QString& path, const QString& key);
 // probe() in a short-lived worker that gets only the path and the key.
 QCoro::Task<bool> probeInBackground(QString path, QString key);
 
+// The store's connection settings, after the key: WAL with synchronous=NORMAL
+// (a commit reaches the WAL file without waiting for the disk; a killed
+// process keeps every committed transaction, a power cut may lose the last
+// ones but never leaves a torn file), a 32 MiB page cache so that decrypted
+// pages are reused instead of decrypted again, and temporary sorts in memory.
+void applyStoreSettings(SqlConnection& connection);
+
 class StoreRepair;
 
 // Gets the key, settles what the key cannot explain (deleting the files) and

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/query_executor.h"
+#include "core/db/talvio_schema.h"
 
 #include <QCoroTask>
 
@@ -26,7 +27,7 @@ class TalvioDatabase {
   TalvioDatabase(const TalvioDatabase&) = delete;
   TalvioDatabase& operator=(const TalvioDatabase&) = delete;
 
-  static constexpr int schemaVersion = 4;
+  static constexpr int schemaVersion = TalvioSchema::version;
 
   QueryExecutor& executor() const { return *executor_; }
 

@@ -59,6 +59,7 @@ const QString createFtsUpdate = QStringLiteral(
     "  INSERT INTO message_fts(rowid, body) VALUES (new.local_id, new.body);\n"
     "END");
 
+
 bool hasTable(SqlConnection& db, const QString& name) {
   return !db.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?"), {name})
               .empty();
@@ -78,6 +79,44 @@ void createFullTextIndex(SqlConnection& db) {
   db.exec(createFtsUpdate);
 }
 
+// The same texts again, keyed by sent time (see searchKeyOf), so that a search
+// reads the newest hits first and stops early. Contentless: the texts live in
+// cached_messages, and the triggers hand the old text to 'delete'.
+void createSearchIndex(SqlConnection& db) {
+  db.exec(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS message_search USING fts5(\n"
+                         "  body,\n"
+                         "  content='',\n"
+                         "  columnsize=0,\n"
+                         "  tokenize='trigram'\n"
+                         ")"));
+  const QString oldKey = searchKeyOf(QStringLiteral("old"));
+  const QString newKey = searchKeyOf(QStringLiteral("new"));
+  db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS cached_messages_search_insert AFTER INSERT ON cached_messages\n"
+                         "WHEN new.body IS NOT NULL\n"
+                         "BEGIN\n"
+                         "  INSERT INTO message_search(rowid, body) VALUES (%1, new.body);\n"
+                         "END")
+              .arg(newKey));
+  db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS cached_messages_search_delete AFTER DELETE ON cached_messages\n"
+                         "WHEN old.body IS NOT NULL\n"
+                         "BEGIN\n"
+                         "  INSERT INTO message_search(message_search, rowid, body) VALUES ('delete', %1, old.body);\n"
+                         "END")
+              .arg(oldKey));
+  // Only a changed text, time or row id moves the entry: a status or payload
+  // update (most upserts of a known row) costs this index nothing.
+  db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS cached_messages_search_update AFTER UPDATE ON cached_messages\n"
+                         "WHEN old.body IS NOT new.body OR old.sent_at_ms != new.sent_at_ms OR "
+                         "old.local_id != new.local_id\n"
+                         "BEGIN\n"
+                         "  INSERT INTO message_search(message_search, rowid, body)\n"
+                         "  SELECT 'delete', %1, old.body WHERE old.body IS NOT NULL;\n"
+                         "  INSERT INTO message_search(rowid, body)\n"
+                         "  SELECT %2, new.body WHERE new.body IS NOT NULL;\n"
+                         "END")
+              .arg(oldKey, newKey));
+}
+
 }  // namespace
 
 void createAll(SqlConnection& db) {
@@ -86,6 +125,7 @@ void createAll(SqlConnection& db) {
     db.exec(statement);
   }
   createFullTextIndex(db);
+  createSearchIndex(db);
 }
 
 void upgrade(SqlConnection& db, int from) {
@@ -109,6 +149,17 @@ void upgrade(SqlConnection& db, int from) {
     createFullTextIndex(db);
     db.exec(QStringLiteral("INSERT INTO message_fts(message_fts) VALUES ('rebuild')"));
   }
+  if (from < 5 && !hasTable(db, QStringLiteral("message_search"))) {
+    createSearchIndex(db);
+    // In key order: the index buffers entries only while keys grow.
+    db.exec(QStringLiteral("INSERT INTO message_search(rowid, body) SELECT %1 AS search_key, body FROM cached_messages "
+                           "WHERE body IS NOT NULL ORDER BY search_key")
+                .arg(searchKeyOf(QStringLiteral("cached_messages"))));
+  }
+}
+
+QString searchKeyOf(const QString& row) {
+  return QStringLiteral("((max(0, min(%1.sent_at_ms >> 12, 2147483647)) << 32) | %1.local_id)").arg(row);
 }
 
 MigrationStrategy migration() { return MigrationStrategy{version, &createAll, &upgrade}; }

@@ -4,11 +4,20 @@
 
 namespace talvio {
 
-// The local store's schema: seven tables, two indexes and the full-text index
-// over message texts with its three triggers.
+// The local store's schema: seven tables, two indexes, the full-text index
+// over message texts with its three triggers, and the same texts keyed by sent
+// time (message_search) with three triggers of its own.
 namespace TalvioSchema {
 
-inline constexpr int version = 4;
+inline constexpr int version = 5;
+
+// A message_search key from the columns of `row` (a table name or alias): the
+// sent time in steps of 4,096 ms (31 bits reach past the year 2200; earlier
+// than 1970 counts as 0) above local_id in the low 32 bits. Keys never fall as
+// sent time grows, and stay unique while local_id fits in 32 bits.
+QString searchKeyOf(const QString& row);
+// The low half of a key: local_id.
+inline constexpr std::int64_t searchKeyRowMask = 0xFFFFFFFFLL;
 
 // Names used by watched queries.
 inline const QString cachedPeople = QStringLiteral("cached_people");

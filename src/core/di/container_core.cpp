@@ -17,7 +17,7 @@ namespace talvio::di {
 
 namespace {
 
-const QString kLogName = QStringLiteral("talvio.di");
+const QString kContainerCoreLog = QStringLiteral("talvio.di");
 
 // Runs the work queued by an entry point once the outermost one returns.
 class FlushOnExit {
@@ -60,7 +60,7 @@ ContainerCore::~ContainerCore() {
   try {
     dispose();
   } catch (...) {
-    developerLog(kLogName, LogLevel::severe, QStringLiteral("disposing the container failed"),
+    developerLog(kContainerCoreLog, LogLevel::severe, QStringLiteral("disposing the container failed"),
                  std::current_exception());
   }
 }
@@ -452,7 +452,7 @@ void ContainerCore::onBuildFailed(Element& element, std::exception_ptr error) {
   try {
     delay = rule(element.retryCount, error);
   } catch (...) {
-    developerLog(kLogName, LogLevel::severe, QStringLiteral("the retry rule of %1 threw").arg(element.name()),
+    developerLog(kContainerCoreLog, LogLevel::severe, QStringLiteral("the retry rule of %1 threw").arg(element.name()),
                  std::current_exception());
   }
   if (!delay) return;
@@ -473,7 +473,7 @@ void ContainerCore::onRetryTimer(const std::weak_ptr<Element>& weak, std::uint64
   try {
     invalidateElements({element.get()}, Reason::retry);
   } catch (...) {
-    developerLog(kLogName, LogLevel::severe, QStringLiteral("retrying %1 failed").arg(element->name()),
+    developerLog(kContainerCoreLog, LogLevel::severe, QStringLiteral("retrying %1 failed").arg(element->name()),
                  std::current_exception());
   }
 }
@@ -648,7 +648,7 @@ void ContainerCore::flush() {
     try {
       process(task);
     } catch (...) {
-      developerLog(kLogName, LogLevel::severe, QStringLiteral("updating a provider failed"), std::current_exception());
+      developerLog(kContainerCoreLog, LogLevel::severe, QStringLiteral("updating a provider failed"), std::current_exception());
     }
   }
   flushing_ = false;
@@ -797,7 +797,7 @@ void ContainerCore::sweep() {
       try {
         removeElement(*element);
       } catch (...) {
-        developerLog(kLogName, LogLevel::severe, QStringLiteral("disposing %1 failed").arg(element->name()),
+        developerLog(kContainerCoreLog, LogLevel::severe, QStringLiteral("disposing %1 failed").arg(element->name()),
                      std::current_exception());
       }
     }
@@ -809,7 +809,7 @@ void ContainerCore::runCallback(const std::function<void()>& callback, Element* 
   try {
     callback();
   } catch (...) {
-    developerLog(kLogName, LogLevel::severe,
+    developerLog(kContainerCoreLog, LogLevel::severe,
                  QStringLiteral("%1 of %2 threw").arg(QLatin1String(what), element ? element->name() : QString()),
                  std::current_exception());
   }

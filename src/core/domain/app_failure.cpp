@@ -1,6 +1,7 @@
 #include "core/domain/app_failure.h"
 
 #include "core/utils/hash_combine.h"
+#include "core/utils/overloaded.h"
 
 #include <QHashFunctions>
 
@@ -9,11 +10,6 @@
 namespace talvio {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 // The text form of a duration: H:MM:SS.ffffff, with a leading minus when negative.
 QString durationText(std::chrono::microseconds duration) {

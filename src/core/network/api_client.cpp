@@ -12,7 +12,7 @@ namespace talvio {
 
 namespace {
 
-const QString kLog = QStringLiteral("talvio.api");
+const QString kApiClientLog = QStringLiteral("talvio.api");
 
 QString requestName(const detail::ApiCall& call) {
   return QString::fromLatin1(call.method) + QLatin1Char(' ') + call.path;
@@ -83,7 +83,7 @@ struct ApiClient::Impl {
   // Runs the interceptors and sends; nothing when the path is refused.
   QCoro::Task<std::optional<HttpOutcome>> dispatch(ApiRequest& request, ApiTransfer transfer) {
     if (!isSafePath(request.path)) {
-      developerLog(kLog, LogLevel::warning,
+      developerLog(kApiClientLog, LogLevel::warning,
                    QStringLiteral("refused a %1 request with an unsafe path").arg(QString::fromLatin1(request.method)));
       co_return std::nullopt;
     }
@@ -137,7 +137,7 @@ struct ApiClient::Impl {
     const ApiError error = ApiError::fromHttpFailure(outcome.failure(), clock.now());
     if (!error.status && !outcome.cancelled) {
       developerLog(
-          kLog, LogLevel::info,
+          kApiClientLog, LogLevel::info,
           QStringLiteral("%1: no answer (%2)")
               .arg(requestName(call), outcome.timedOut ? QStringLiteral("time-out") : networkErrorName(outcome.error)));
     }
@@ -147,7 +147,7 @@ struct ApiClient::Impl {
       try {
         if (recover(error)) return {.recovered = true};
       } catch (...) {
-        developerLog(kLog, LogLevel::warning,
+        developerLog(kApiClientLog, LogLevel::warning,
                      QStringLiteral("recover threw ") + errorTypeName(std::current_exception()));
       }
     }
@@ -167,7 +167,7 @@ struct ApiClient::Impl {
 
     const AppFailure failure = ApiErrorMapper::map(error);
     if (failure.is<AppFailureUnknown>()) {
-      developerLog(kLog, LogLevel::warning, requestName(call) + QStringLiteral(": ") + error.toString());
+      developerLog(kApiClientLog, LogLevel::warning, requestName(call) + QStringLiteral(": ") + error.toString());
     }
     return {.failure = failure};
   }
@@ -205,7 +205,7 @@ QCoro::Task<detail::ApiCallEnd> ApiClient::send(detail::ApiCall call, std::funct
   if (outcome->tooLarge) {
     // The server answered, but with more than any answer of this kind may carry.
     impl->monitor->reportReachable();
-    developerLog(kLog, LogLevel::warning, requestName(call) + QStringLiteral(": answer over its size budget"));
+    developerLog(kApiClientLog, LogLevel::warning, requestName(call) + QStringLiteral(": answer over its size budget"));
     co_return detail::ApiCallEnd{.failure =
                                      AppFailure::unknown(QStringLiteral("answer too large: ") + requestName(call))};
   }
@@ -215,7 +215,7 @@ QCoro::Task<detail::ApiCallEnd> ApiClient::send(detail::ApiCall call, std::funct
   try {
     parse(ApiResponse{outcome->answer->body, outcome->answer->headers});
   } catch (...) {
-    developerLog(kLog, LogLevel::warning,
+    developerLog(kApiClientLog, LogLevel::warning,
                  QStringLiteral("unexpected response to %1: %2")
                      .arg(requestName(call), errorTypeName(std::current_exception())));
     co_return detail::ApiCallEnd{.failure =

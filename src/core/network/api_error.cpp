@@ -224,7 +224,7 @@ QString ApiError::toString() const {
 }
 
 std::size_t ApiError::hash() const {
-  std::size_t seed = qHash(status.value_or(-1));
+  std::size_t seed = ::qHash(status.value_or(-1));
   seed = qHashMulti(seed, messages, error.value_or(QString()), error.has_value(), code.value_or(QString()),
                     code.has_value(), retryAfter ? retryAfter->count() : -1, limit.value_or(-1), cancelled);
   return seed;

@@ -5,7 +5,7 @@
 namespace talvio {
 
 namespace {
-const QString kLog = QStringLiteral("talvio.api");
+const QString kClientHeadersLog = QStringLiteral("talvio.api");
 }
 
 ClientHeaders::ClientHeaders(IdentitySource identity, VersionSource version)
@@ -19,7 +19,7 @@ QCoro::Task<ClientHeaderMap> ClientHeaders::build() {
   try {
     version = co_await version_();
   } catch (...) {
-    developerLog(kLog, LogLevel::warning,
+    developerLog(kClientHeadersLog, LogLevel::warning,
                  QStringLiteral("app version unavailable: ") + errorTypeName(std::current_exception()));
     version = QStringLiteral("unknown");
   }
@@ -41,7 +41,7 @@ QCoro::Task<ApiRequest> ClientHeadersInterceptor::onRequest(ApiRequest request) 
     const ClientHeaderMap headers = co_await headers_->read();
     for (auto it = headers.begin(); it != headers.end(); ++it) request.setHeader(it.key(), it.value());
   } catch (...) {
-    developerLog(kLog, LogLevel::warning,
+    developerLog(kClientHeadersLog, LogLevel::warning,
                  QStringLiteral("client headers unavailable: ") + errorTypeName(std::current_exception()));
   }
   co_return request;

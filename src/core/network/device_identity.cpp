@@ -12,7 +12,7 @@ namespace talvio {
 
 namespace {
 
-const QString kLog = QStringLiteral("talvio.device");
+const QString kDeviceIdentityLog = QStringLiteral("talvio.device");
 
 bool isDeviceId(const QString& text) {
   static const QRegularExpression kUuid(
@@ -64,14 +64,14 @@ QCoro::Task<QString> DeviceIdentityStore::loadDeviceId() {
     const auto stored = co_await store_->read(SecureStoreKeys::deviceId);
     if (stored && isDeviceId(*stored)) co_return *stored;
   } catch (const SecureStoreException& e) {
-    developerLog(kLog, LogLevel::warning, QStringLiteral("could not read %1: %2").arg(quotedKey(), e.detail()));
+    developerLog(kDeviceIdentityLog, LogLevel::warning, QStringLiteral("could not read %1: %2").arg(quotedKey(), e.detail()));
   }
   const QString created = ClientMessageId::fromRandomBytes(random_()).value();
   try {
     co_await store_->write(SecureStoreKeys::deviceId, created);
   } catch (const SecureStoreException& e) {
     // The id still serves this run; the next start makes another.
-    developerLog(kLog, LogLevel::warning, QStringLiteral("could not write %1: %2").arg(quotedKey(), e.detail()));
+    developerLog(kDeviceIdentityLog, LogLevel::warning, QStringLiteral("could not write %1: %2").arg(quotedKey(), e.detail()));
   }
   co_return created;
 }
@@ -83,7 +83,7 @@ QCoro::Task<DeviceIdentity> DeviceIdentityStore::load() {
   try {
     description = co_await describer_->describe();
   } catch (...) {
-    developerLog(kLog, LogLevel::warning,
+    developerLog(kDeviceIdentityLog, LogLevel::warning,
                  QStringLiteral("could not describe the device: ") + errorTypeName(std::current_exception()));
   }
   identity.platformKey = platformKey_;

@@ -191,11 +191,7 @@ constexpr qint64 kReadAhead = 256 * 1024;
 
 }  // namespace
 
-HttpTransport::HttpTransport(Clock& clock)
-    : clock_(clock), network_(std::make_unique<QNetworkAccessManager>()), ssl_(backendSslConfiguration()) {
-  // Our own time-outs apply; Qt's would cut long quiet answers short.
-  network_->setTransferTimeout(0);
-}
+HttpTransport::HttpTransport(Clock& clock) : clock_(clock) {}
 
 HttpTransport::~HttpTransport() = default;
 
@@ -205,8 +201,14 @@ QCoro::Task<HttpOutcome> HttpTransport::send(HttpCall call) {
     outcome.cancelled = true;
     co_return outcome;
   }
+  if (!network_) {
+    network_ = std::make_unique<QNetworkAccessManager>();
+    // Our own time-outs apply; Qt's would cut long quiet answers short.
+    network_->setTransferTimeout(0);
+    ssl_ = backendSslConfiguration();
+  }
   QNetworkRequest request(call.url);
-  request.setSslConfiguration(ssl_);
+  request.setSslConfiguration(*ssl_);
   // The token must not follow a redirect to another origin.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
   for (const auto& [name, value] : call.headers) request.setRawHeader(name, value);

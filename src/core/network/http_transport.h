@@ -77,6 +77,8 @@ struct HttpOutcome {
 // Sends requests over one QNetworkAccessManager with the backend's TLS trust,
 // and enforces connect, send, receive and total time-outs of its own and each
 // answer's size budget. Large JSON bodies are decoded on a worker thread.
+// Both are made by the first request: even an empty QSslConfiguration sets up
+// TLS, megabytes and tens of milliseconds that start-up does not need.
 class HttpTransport {
  public:
   explicit HttpTransport(Clock& clock = Clock::current());
@@ -90,7 +92,7 @@ class HttpTransport {
   Clock& clock_;
   std::unique_ptr<QNetworkAccessManager> network_;
   // Built once: the backend's trust is fixed for the life of the program.
-  QSslConfiguration ssl_;
+  std::optional<QSslConfiguration> ssl_;
 };
 
 // The name of a network error ("ConnectionRefusedError") for log lines; never

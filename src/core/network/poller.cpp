@@ -13,7 +13,7 @@ using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
 namespace {
-const QString kLog = QStringLiteral("talvio.poller");
+const QString kPollerLog = QStringLiteral("talvio.poller");
 }
 
 // One fetch that pollNow(), refreshIfOlderThan() and timers share.
@@ -196,7 +196,7 @@ QCoro::Task<> PollerCore::runFetch(std::shared_ptr<Fetching> fetching) {
     result.emplace(co_await fetch_());
   } catch (...) {
     const QString type = errorTypeName(std::current_exception());
-    developerLog(kLog, LogLevel::warning, label_ + QStringLiteral(": fetch threw ") + type);
+    developerLog(kPollerLog, LogLevel::warning, label_ + QStringLiteral(": fetch threw ") + type);
     result.emplace(Err{AppFailure::unknown(label_ + QStringLiteral(" threw ") + type)});
   }
   if (inFlight_ == fetching) inFlight_.reset();

@@ -6,7 +6,7 @@ namespace talvio {
 
 namespace {
 
-const QString logName = QStringLiteral("talvio.router");
+const QString kAppRouterLog = QStringLiteral("talvio.router");
 
 // Resumes the push's caller once its route has been finished.
 class PushAwaiter {
@@ -75,7 +75,7 @@ AppRouter::Resolution AppRouter::resolve(QString location, std::any extra, const
       return resolution;
     }
     if (redirects == redirectLimit) {
-      developerLog(logName, LogLevel::warning, QStringLiteral("too many redirects in a row; showing the error page"));
+      developerLog(kAppRouterLog, LogLevel::warning, QStringLiteral("too many redirects in a row; showing the error page"));
       resolution.matches = RouteMatchList{};
       resolution.matches.uri = location;
       resolution.redirected = true;

@@ -1,19 +1,11 @@
 #include "core/router/blocked_reason.h"
 
 #include "core/domain/result.h"
+#include "core/utils/overloaded.h"
 
 #include <QHashFunctions>
 
 namespace talvio {
-
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
-}  // namespace
 
 QString BlockedReason::name() const {
   static const QString names[] = {

@@ -17,18 +17,18 @@ namespace talvio {
 
 namespace {
 
-constexpr int iconSize = 48;
+constexpr int kNotFoundScreenIconSize = 48;
 
 // The page's icon, drawn in the muted ink of the theme it sits in.
 class StateIcon final : public QWidget {
  public:
-  explicit StateIcon(QWidget* parent) : QWidget(parent) { setFixedSize(iconSize, iconSize); }
+  explicit StateIcon(QWidget* parent) : QWidget(parent) { setFixedSize(kNotFoundScreenIconSize, kNotFoundScreenIconSize); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     TalvioIcons::paint(painter, rect(), QStringLiteral("compass-off"), TalvioColorsContext::colors(this).inkMuted,
-                       iconSize);
+                       kNotFoundScreenIconSize);
   }
 };
 

@@ -114,7 +114,10 @@ enum class Probe { untested, running, usable };
 
 struct ProbeState {
   ValueStream<Probe> probe{Probe::untested};
-  std::exception_ptr lastFailure;
+  // The failure of the check now running, or of the last one. Each check has
+  // its own: waiters woken by a failed check may start the next one before the
+  // last of them has looked.
+  std::shared_ptr<std::exception_ptr> lastFailure = std::make_shared<std::exception_ptr>();
   // A prompt of the desktop is open for the running check.
   bool prompting = false;
 };
@@ -151,13 +154,16 @@ QCoro::Task<> confirmUsable(QString service, std::function<void()> onPrompt) {
   if (state.probe.value() == Probe::usable) co_return;
   if (state.probe.value() == Probe::running) {
     if (onPrompt && state.prompting) onPrompt();
+    const auto failure = state.lastFailure;
     const Probe outcome = co_await firstWhere(state.probe.watch(), [](Probe probe) { return probe != Probe::running; });
     if (outcome == Probe::usable) co_return;
-    std::rethrow_exception(state.lastFailure);
+    if (*failure) std::rethrow_exception(*failure);
+    throw PlatformError{static_cast<int>(QKeychain::OtherError), QStringLiteral("the keyring check did not finish")};
   }
 
   state.probe.set(Probe::running);
-  state.lastFailure = nullptr;
+  state.lastFailure = std::make_shared<std::exception_ptr>();
+  const auto failure = state.lastFailure;
   try {
     // Built outside the co_await: its temporaries must not live across the suspension.
     std::function<void()> prompted = [&state, onPrompt] {
@@ -171,15 +177,15 @@ QCoro::Task<> confirmUsable(QString service, std::function<void()> onPrompt) {
       co_await std::move(probing);
     }
   } catch (const SecretServiceError& error) {
-    state.lastFailure = std::make_exception_ptr(PlatformError{error.code, error.message});
+    *failure = std::make_exception_ptr(PlatformError{error.code, error.message});
   } catch (...) {
-    state.lastFailure = std::current_exception();
+    *failure = std::current_exception();
   }
   state.prompting = false;
-  if (const std::exception_ptr failure = state.lastFailure) {
+  if (const std::exception_ptr failed = *failure) {
     // Waiters wake to the same failure; the next caller tries again.
     state.probe.set(Probe::untested);
-    std::rethrow_exception(failure);
+    std::rethrow_exception(failed);
   }
   state.probe.set(Probe::usable);
 }

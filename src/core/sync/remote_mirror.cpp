@@ -5,7 +5,7 @@
 namespace talvio {
 
 namespace {
-const QString kLogName = QStringLiteral("talvio.sync");
+const QString kRemoteMirrorLog = QStringLiteral("talvio.sync");
 }
 
 RemoteMirrorBase::RemoteMirrorBase(QString label, std::shared_ptr<const OnlineSignal> online,
@@ -82,7 +82,7 @@ void RemoteMirrorBase::fail(std::exception_ptr error) {
 }
 
 void RemoteMirrorBase::log(const QString& message, std::exception_ptr error) {
-  developerLog(kLogName, LogLevel::warning,
+  developerLog(kRemoteMirrorLog, LogLevel::warning,
                label_ + QStringLiteral(": ") + message + QStringLiteral(": ") + errorTypeName(error));
 }
 

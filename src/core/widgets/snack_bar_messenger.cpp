@@ -13,9 +13,9 @@ namespace talvio {
 namespace {
 
 constexpr const char* messengerProperty = "talvio.snackBarMessenger";
-constexpr int inset = 16;
-constexpr int padX = 16;
-constexpr int padY = 14;
+constexpr int kSnackBarMessengerInset = 16;
+constexpr int kSnackBarMessengerPadX = 16;
+constexpr int kSnackBarMessengerPadY = 14;
 
 // The floating notice: `ink` card, 10 px corners, the text in `surface`.
 class SnackBarView final : public KitWidget {
@@ -27,8 +27,8 @@ class SnackBarView final : public KitWidget {
 
   int heightFor(int width) const {
     TextBlock block(message_, TalvioTypography::body());
-    block.layout(width - 2 * padX);
-    return int(std::ceil(block.size().height())) + 2 * padY;
+    block.layout(width - 2 * kSnackBarMessengerPadX);
+    return int(std::ceil(block.size().height())) + 2 * kSnackBarMessengerPadY;
   }
 
   QAccessible::Role accessibleRole() const override { return QAccessible::AlertMessage; }
@@ -42,8 +42,8 @@ class SnackBarView final : public KitWidget {
     painter.setBrush(c.ink);
     painter.drawRoundedRect(QRectF(rect()), 10, 10);
     TextBlock block(message_, TalvioTypography::body());
-    block.layout(width() - 2 * padX);
-    block.draw(painter, QPointF(padX, padY), c.surface);
+    block.layout(width() - 2 * kSnackBarMessengerPadX);
+    block.draw(painter, QPointF(kSnackBarMessengerPadX, kSnackBarMessengerPadY), c.surface);
   }
 
  private:
@@ -123,9 +123,9 @@ void SnackBarMessenger::showNext() {
 void SnackBarMessenger::place() {
   auto* view = static_cast<SnackBarView*>(view_.data());
   if (!view || !host_) return;
-  const int width = std::max(0, host_->width() - 2 * inset);
+  const int width = std::max(0, host_->width() - 2 * kSnackBarMessengerInset);
   const int height = view->heightFor(width);
-  view->setGeometry(inset, host_->height() - inset - height, width, height);
+  view->setGeometry(kSnackBarMessengerInset, host_->height() - kSnackBarMessengerInset - height, width, height);
 }
 
 bool SnackBarMessenger::eventFilter(QObject* watched, QEvent* event) {

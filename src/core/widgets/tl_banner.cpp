@@ -11,10 +11,10 @@ namespace talvio {
 
 namespace {
 
-constexpr int padX = 16;
-constexpr int padY = 12;
-constexpr int iconSize = 20;
-constexpr int gap = 12;
+constexpr int kBannerPadX = 16;
+constexpr int kBannerPadY = 12;
+constexpr int kBannerIconSize = 20;
+constexpr int kBannerGap = 12;
 constexpr int actionGap = 8;
 
 }  // namespace
@@ -54,13 +54,13 @@ bool TlBanner::inlineAt(int width) const { return inlineWhenWide_ && !actions_.e
 int TlBanner::arrange(int width, bool apply) const {
   const bool row = inlineAt(width);
   if (apply) inline_ = row;
-  const int textLeft = padX + iconSize + gap;
-  int textsWidth = width - textLeft - padX;
+  const int textLeft = kBannerPadX + kBannerIconSize + kBannerGap;
+  int textsWidth = width - textLeft - kBannerPadX;
   int actionsWidth = 0;
   if (row) {
     for (QWidget* action : actions_) actionsWidth += action->sizeHint().width();
     actionsWidth += actionGap * int(actions_.size() - 1);
-    textsWidth = std::max(0, textsWidth - gap - actionsWidth);
+    textsWidth = std::max(0, textsWidth - kBannerGap - actionsWidth);
   }
   textsWidth = std::max(0, textsWidth);
   const int titleHeight = title_ ? title_->heightForWidth(textsWidth) : 0;
@@ -70,23 +70,23 @@ int TlBanner::arrange(int width, bool apply) const {
   if (row) {
     int actionsHeight = 0;
     for (QWidget* action : actions_) actionsHeight = std::max(actionsHeight, action->sizeHint().height());
-    const int height = std::max({textsHeight, actionsHeight, iconSize});
+    const int height = std::max({textsHeight, actionsHeight, kBannerIconSize});
     if (apply) {
-      iconTop_ = padY + (height - iconSize) / 2;
-      const int textsTop = padY + (height - textsHeight) / 2;
+      iconTop_ = kBannerPadY + (height - kBannerIconSize) / 2;
+      const int textsTop = kBannerPadY + (height - textsHeight) / 2;
       if (title_) title_->setGeometry(textLeft, textsTop, textsWidth, titleHeight);
       message_->setGeometry(textLeft, textsTop + titleHeight, textsWidth, messageHeight);
-      wrapWidgets(actions_, QRect(width - padX - actionsWidth, padY, actionsWidth, height), actionGap, actionGap,
+      wrapWidgets(actions_, QRect(width - kBannerPadX - actionsWidth, kBannerPadY, actionsWidth, height), actionGap, actionGap,
                   Qt::AlignRight, true);
       // Centre the action line vertically in the row.
-      for (QWidget* action : actions_) action->move(action->x(), padY + (height - action->height()) / 2);
+      for (QWidget* action : actions_) action->move(action->x(), kBannerPadY + (height - action->height()) / 2);
     }
-    return padY + height + padY;
+    return kBannerPadY + height + kBannerPadY;
   }
 
-  int y = padY;
+  int y = kBannerPadY;
   if (apply) {
-    iconTop_ = padY + 1;
+    iconTop_ = kBannerPadY + 1;
     if (title_) title_->setGeometry(textLeft, y, textsWidth, titleHeight);
     message_->setGeometry(textLeft, y + titleHeight, textsWidth, messageHeight);
   }
@@ -95,7 +95,7 @@ int TlBanner::arrange(int width, bool apply) const {
     y += actionGap;
     y += wrapWidgets(actions_, QRect(textLeft, y, textsWidth, 0), actionGap, actionGap, Qt::AlignLeft, apply);
   }
-  return std::max(y, padY + 1 + iconSize) + padY;
+  return std::max(y, kBannerPadY + 1 + kBannerIconSize) + kBannerPadY;
 }
 
 int TlBanner::heightForWidth(int width) const { return arrange(width, false); }
@@ -105,7 +105,7 @@ QSize TlBanner::sizeHint() const {
   return {width, heightForWidth(width)};
 }
 
-QSize TlBanner::minimumSizeHint() const { return {padX * 2 + iconSize + gap, padY * 2 + iconSize}; }
+QSize TlBanner::minimumSizeHint() const { return {kBannerPadX * 2 + kBannerIconSize + kBannerGap, kBannerPadY * 2 + kBannerIconSize}; }
 
 void TlBanner::resizeEvent(QResizeEvent* event) {
   KitContainer::resizeEvent(event);
@@ -125,7 +125,7 @@ void TlBanner::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(c.role(look.border), 1));
   painter.setBrush(c.role(look.background));
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
-  TalvioIcons::paint(painter, QRectF(padX, iconTop_, iconSize, iconSize), look.glyph, c.role(look.icon), iconSize);
+  TalvioIcons::paint(painter, QRectF(kBannerPadX, iconTop_, kBannerIconSize, kBannerIconSize), look.glyph, c.role(look.icon), kBannerIconSize);
 }
 
 }  // namespace talvio

@@ -13,8 +13,8 @@ namespace talvio {
 namespace {
 
 constexpr double kTile = 40;
-constexpr double kGap = 12;
-constexpr double kPadV = 4;
+constexpr double kBubbleAttachmentGap = 12;
+constexpr double kBubbleAttachmentPadV = 4;
 
 TextStyle detailStyle() {
   TextStyle style;
@@ -43,7 +43,7 @@ QSize TlBubbleAttachment::sizeHint() const {
   double text = textWidth(title_, TalvioTypography::strongBody());
   if (detail_) text = std::max(text, textWidth(*detail_, detailStyle()));
   const double textHeight = 22 + (detail_ ? 16 : 0);
-  return {int(std::ceil(kTile + kGap + text)), int(std::ceil(std::max(kTile, textHeight) + 2 * kPadV))};
+  return {int(std::ceil(kTile + kBubbleAttachmentGap + text)), int(std::ceil(std::max(kTile, textHeight) + 2 * kBubbleAttachmentPadV))};
 }
 
 void TlBubbleAttachment::paintEvent(QPaintEvent*) {
@@ -57,8 +57,8 @@ void TlBubbleAttachment::paintEvent(QPaintEvent*) {
   TalvioIcons::paint(painter, tile, icon_, c.brand700, TalvioIcons::controlSize);
 
   const bool rtl = layoutDirection() == Qt::RightToLeft;
-  const double textW = std::max(0.0, width() - kTile - kGap);
-  const double x = rtl ? 0 : kTile + kGap;
+  const double textW = std::max(0.0, width() - kTile - kBubbleAttachmentGap);
+  const double x = rtl ? 0 : kTile + kBubbleAttachmentGap;
   const double textHeight = 22 + (detail_ ? 16 : 0);
   const double top = (height() - textHeight) / 2;
   const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;

@@ -15,8 +15,8 @@ namespace talvio {
 
 namespace {
 
-constexpr int iconSize = 20;
-constexpr int iconGap = 8;
+constexpr int kButtonIconSize = 20;
+constexpr int kButtonIconGap = 8;
 
 }  // namespace
 
@@ -137,7 +137,7 @@ QSize TlButton::sizeHint() const {
   const auto style = currentStyle();
   if (iconOnly()) return {style.height, style.height};
   double width = textWidth(*label_, style.textStyle);
-  if (busy_ || !icon_.isEmpty()) width += iconSize + iconGap;
+  if (busy_ || !icon_.isEmpty()) width += kButtonIconSize + kButtonIconGap;
   return {int(std::ceil(width)) + 2 * style.horizontalPadding, style.height};
 }
 
@@ -162,8 +162,8 @@ void TlButton::paintEvent(QPaintEvent*) {
   const bool leading = busy_ || !icon_.isEmpty();
   double labelWidth = 0;
   if (label_)
-    labelWidth = std::min(textWidth(*label_, style.textStyle), content.width() - (leading ? iconSize + iconGap : 0));
-  const double total = (leading ? iconSize : 0) + (leading && label_ ? iconGap : 0) + std::max(0.0, labelWidth);
+    labelWidth = std::min(textWidth(*label_, style.textStyle), content.width() - (leading ? kButtonIconSize + kButtonIconGap : 0));
+  const double total = (leading ? kButtonIconSize : 0) + (leading && label_ ? kButtonIconGap : 0) + std::max(0.0, labelWidth);
   double x = content.center().x() - total / 2;
   const double cy = content.center().y();
   if (busy_) {
@@ -173,9 +173,9 @@ void TlButton::paintEvent(QPaintEvent*) {
     const double turn = spinnerAnimation_.currentValue().toDouble();
     painter.drawArc(box, int(-turn * 360 * 16) + 90 * 16, -270 * 16);
   } else if (!icon_.isEmpty()) {
-    TalvioIcons::paint(painter, QRectF(x, cy - iconSize / 2.0, iconSize, iconSize), icon_, style.foreground, iconSize);
+    TalvioIcons::paint(painter, QRectF(x, cy - kButtonIconSize / 2.0, kButtonIconSize, kButtonIconSize), icon_, style.foreground, kButtonIconSize);
   }
-  if (leading) x += iconSize + (label_ ? iconGap : 0);
+  if (leading) x += kButtonIconSize + (label_ ? kButtonIconGap : 0);
   if (label_ && labelWidth > 0) {
     drawTextLine(painter, QRectF(x, frame.top(), labelWidth + 1, frame.height()), *label_, style.textStyle,
                  style.foreground, Qt::AlignLeft | Qt::AlignVCenter);

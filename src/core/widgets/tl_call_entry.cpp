@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kPadStart = 12;
 constexpr double kPad = 4;
-constexpr double kIcon = 16;
+constexpr double kCallEntryIcon = 16;
 constexpr double kRowHeight = 18 + 2 * 4;  // the label's line and its padding
 constexpr double kChipHeight = 36;
 constexpr double kChipPadH = 12;
@@ -99,7 +99,7 @@ TlCallEntry::TlCallEntry(Config config, QWidget* parent) : QWidget(parent), conf
   }
 }
 
-double TlCallEntry::mainRowWidth() const { return kIcon + kItemGap + textWidth(config_.label, labelStyle()); }
+double TlCallEntry::mainRowWidth() const { return kCallEntryIcon + kItemGap + textWidth(config_.label, labelStyle()); }
 
 TlCallEntry::Layout TlCallEntry::layoutFor(double width) const {
   Layout l;
@@ -159,9 +159,9 @@ void TlCallEntry::paintEvent(QPaintEvent*) {
 
   const QRectF row = mainRowRect();
   const bool rtl = layoutDirection() == Qt::RightToLeft;
-  const QRectF icon(rtl ? row.right() - kIcon : row.left(), row.top() + (row.height() - kIcon) / 2, kIcon, kIcon);
-  TalvioIcons::paint(painter, icon, iconName(config_.icon), config_.alert ? c.danger : c.inkMuted, int(kIcon));
-  const QRectF text = row.adjusted(rtl ? 0 : kIcon + kItemGap, 4, rtl ? -(kIcon + kItemGap) : 0, -4);
+  const QRectF icon(rtl ? row.right() - kCallEntryIcon : row.left(), row.top() + (row.height() - kCallEntryIcon) / 2, kCallEntryIcon, kCallEntryIcon);
+  TalvioIcons::paint(painter, icon, iconName(config_.icon), config_.alert ? c.danger : c.inkMuted, int(kCallEntryIcon));
+  const QRectF text = row.adjusted(rtl ? 0 : kCallEntryIcon + kItemGap, 4, rtl ? -(kCallEntryIcon + kItemGap) : 0, -4);
   drawTextLine(painter, text, config_.label, labelStyle(), c.ink,
                (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
 }

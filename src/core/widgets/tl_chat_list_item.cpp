@@ -17,11 +17,11 @@ namespace talvio {
 
 namespace {
 
-constexpr int kPadH = 16;
-constexpr int kGap = 12;
+constexpr int kChatListItemPadH = 16;
+constexpr int kChatListItemGap = 12;
 constexpr double kNameLine = 22;
 constexpr double kPreviewLine = 20;
-constexpr int kIcon = 16;
+constexpr int kChatListItemIcon = 16;
 
 TlAvatarSize avatarSizeOf(bool dense) { return dense ? TlAvatarSize::md : TlAvatarSize::list; }
 
@@ -31,7 +31,7 @@ TextStyle timeStyle(bool emphasised) {
   return TalvioTypography::caption().withLetterSpacing(0).withWeight(emphasised ? 600 : 400);
 }
 
-TextStyle previewStyle() {
+TextStyle chatPreviewStyle() {
   TextStyle style;
   style.size = 13;
   style.height = kPreviewLine / 13;
@@ -79,34 +79,34 @@ ColorRole TlChatListItem::tickColor(TlMessageTick tick) {
 
 TlChatListItem::Geometry TlChatListItem::partsGeometry() const {
   Geometry g;
-  const double colX = kPadH + TlAvatar::diameter(avatarSizeOf(config_.dense)) + kGap;
-  const double colW = std::max(0.0, width() - colX - kPadH);
+  const double colX = kChatListItemPadH + TlAvatar::diameter(avatarSizeOf(config_.dense)) + kChatListItemGap;
+  const double colW = std::max(0.0, width() - colX - kChatListItemPadH);
   const double nameY = (height() - kNameLine - kPreviewLine) / 2;
   const double previewY = nameY + kNameLine;
 
   double titleEnd = colX + colW;
   if (config_.time || config_.tick) {
-    double natural = config_.tick ? kIcon : 0;
+    double natural = config_.tick ? kChatListItemIcon : 0;
     if (config_.tick && config_.time) natural += 4;
     if (config_.time) natural += textWidth(*config_.time, timeStyle(emphasised()));
     const double trailingW = std::min(natural, 0.6 * colW);
     g.trailing = QRectF(colX + colW - trailingW, nameY, trailingW, kNameLine);
-    const double timeX = g.trailing.left() + (config_.tick ? kIcon + (config_.time ? 4 : 0) : 0);
+    const double timeX = g.trailing.left() + (config_.tick ? kChatListItemIcon + (config_.time ? 4 : 0) : 0);
     if (config_.time) g.time = QRectF(timeX, nameY, std::max(0.0, g.trailing.right() - timeX), kNameLine);
     titleEnd = g.trailing.left() - 8;
   }
-  const double bellRoom = config_.muted ? 4 + kIcon : 0;
+  const double bellRoom = config_.muted ? 4 + kChatListItemIcon : 0;
   const double titleW =
       std::clamp(textWidth(config_.title, titleStyle()), 0.0, std::max(0.0, titleEnd - colX - bellRoom));
   g.title = QRectF(colX, nameY, titleW, kNameLine);
-  if (config_.muted) g.bell = QRectF(g.title.right() + 4, nameY + (kNameLine - kIcon) / 2, kIcon, kIcon);
+  if (config_.muted) g.bell = QRectF(g.title.right() + 4, nameY + (kNameLine - kChatListItemIcon) / 2, kChatListItemIcon, kChatListItemIcon);
 
   double previewEnd = colX + colW;
   if (badge_) {
     previewEnd -= badge_->sizeHint().width() + 8;
   } else if (config_.pinned) {
-    g.pin = QRectF(colX + colW - kIcon, previewY + (kPreviewLine - kIcon) / 2, kIcon, kIcon);
-    previewEnd -= kIcon + 8;
+    g.pin = QRectF(colX + colW - kChatListItemIcon, previewY + (kPreviewLine - kChatListItemIcon) / 2, kChatListItemIcon, kChatListItemIcon);
+    previewEnd -= kChatListItemIcon + 8;
   }
   g.preview = QRectF(colX, previewY, std::max(0.0, previewEnd - colX), kPreviewLine);
   return g;
@@ -125,10 +125,10 @@ void TlChatListItem::placeChildren() {
   const QSize avatarSize = avatar_->sizeHint();
   const double d = TlAvatar::diameter(avatarSizeOf(config_.dense));
   // The avatar widget's spare pixel for the online dot lies on its end side.
-  avatar_->setGeometry(visual(QRectF(kPadH, (height() - d) / 2, avatarSize.width(), avatarSize.height())).toRect());
+  avatar_->setGeometry(visual(QRectF(kChatListItemPadH, (height() - d) / 2, avatarSize.width(), avatarSize.height())).toRect());
   const Geometry g = partsGeometry();
   if (tickMark_) {
-    const QRectF r(g.trailing.left(), g.trailing.top() + (kNameLine - kIcon) / 2, kIcon, kIcon);
+    const QRectF r(g.trailing.left(), g.trailing.top() + (kNameLine - kChatListItemIcon) / 2, kChatListItemIcon, kChatListItemIcon);
     tickMark_->setGeometry(visual(r).toRect());
   }
   if (badge_) {
@@ -166,13 +166,13 @@ void TlChatListItem::paintEvent(QPaintEvent*) {
   const Qt::Alignment end = (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
   const Geometry g = partsGeometry();
   drawTextLine(painter, visual(g.title), config_.title, titleStyle(), c.ink, start);
-  if (config_.muted) TalvioIcons::paint(painter, visual(g.bell), QStringLiteral("bell-off"), c.inkMuted, kIcon);
+  if (config_.muted) TalvioIcons::paint(painter, visual(g.bell), QStringLiteral("bell-off"), c.inkMuted, kChatListItemIcon);
   if (config_.time) {
     drawTextLine(painter, visual(g.time), *config_.time, timeStyle(emphasised()),
                  emphasised() ? c.brand600 : c.inkMuted, end);
   }
-  drawTextLine(painter, visual(g.preview), config_.preview, previewStyle(), emphasised() ? c.ink : c.inkMuted, start);
-  if (!g.pin.isNull()) TalvioIcons::paint(painter, visual(g.pin), QStringLiteral("pin"), c.inkMuted, kIcon);
+  drawTextLine(painter, visual(g.preview), config_.preview, chatPreviewStyle(), emphasised() ? c.ink : c.inkMuted, start);
+  if (!g.pin.isNull()) TalvioIcons::paint(painter, visual(g.pin), QStringLiteral("pin"), c.inkMuted, kChatListItemIcon);
 }
 
 QAccessible::State TlChatListItem::accessibleState() const {

@@ -15,11 +15,11 @@ namespace talvio {
 
 namespace {
 
-constexpr int padX = 16;
-constexpr int padY = 12;
+constexpr int kDeviceRowPadX = 16;
+constexpr int kDeviceRowPadY = 12;
 constexpr int well = 40;
-constexpr int gap = 12;
-constexpr int textStart = well + gap;
+constexpr int kDeviceRowGap = 12;
+constexpr int textStart = well + kDeviceRowGap;
 
 }  // namespace
 
@@ -49,7 +49,7 @@ void TlDeviceRow::setError(std::optional<QString> error) {
 }
 
 bool TlDeviceRow::inlineAt(int width) const {
-  return WidthClassContext::isTwoPane(*this) && width - 2 * padX >= inlineMinWidth;
+  return WidthClassContext::isTwoPane(*this) && width - 2 * kDeviceRowPadX >= inlineMinWidth;
 }
 
 int TlDeviceRow::arrangeTexts(QPoint origin, int width, bool apply) const {
@@ -87,10 +87,10 @@ int TlDeviceRow::arrangeTexts(QPoint origin, int width, bool apply) const {
 int TlDeviceRow::arrange(int width, bool apply) const {
   const bool row = inlineAt(width);
   if (apply) inline_ = row;
-  const int inner = std::max(0, width - 2 * padX);
-  int y = padY;
+  const int inner = std::max(0, width - 2 * kDeviceRowPadX);
+  int y = kDeviceRowPadY;
   if (row) {
-    const int rest = std::max(0, inner - textStart - (actions_.empty() ? 0 : gap));
+    const int rest = std::max(0, inner - textStart - (actions_.empty() ? 0 : kDeviceRowGap));
     const int textWidth = actions_.empty() ? rest : rest * 3 / 5;
     const int actionsWidth = rest - textWidth;
     const int texts = arrangeTexts({}, textWidth, false);
@@ -98,10 +98,10 @@ int TlDeviceRow::arrange(int width, bool apply) const {
         actions_.empty() ? 0 : wrapWidgets(actions_, QRect(0, 0, actionsWidth, 0), 8, 8, Qt::AlignRight, false);
     const int line = std::max({well, texts, actions});
     if (apply) {
-      well_ = QRect(padX, y + (line - well) / 2, well, well);
-      arrangeTexts({padX + textStart, y + (line - texts) / 2}, textWidth, true);
+      well_ = QRect(kDeviceRowPadX, y + (line - well) / 2, well, well);
+      arrangeTexts({kDeviceRowPadX + textStart, y + (line - texts) / 2}, textWidth, true);
       if (!actions_.empty()) {
-        wrapWidgets(actions_, QRect(width - padX - actionsWidth, y + (line - actions) / 2, actionsWidth, 0), 8, 8,
+        wrapWidgets(actions_, QRect(width - kDeviceRowPadX - actionsWidth, y + (line - actions) / 2, actionsWidth, 0), 8, 8,
                     Qt::AlignRight, true);
       }
     }
@@ -111,12 +111,12 @@ int TlDeviceRow::arrange(int width, bool apply) const {
     const int texts = arrangeTexts({}, textWidth, false);
     const int line = std::max(well, texts);
     if (apply) {
-      well_ = QRect(padX, y + (line - well) / 2, well, well);
-      arrangeTexts({padX + textStart, y + (line - texts) / 2}, textWidth, true);
+      well_ = QRect(kDeviceRowPadX, y + (line - well) / 2, well, well);
+      arrangeTexts({kDeviceRowPadX + textStart, y + (line - texts) / 2}, textWidth, true);
     }
     y += line;
     if (!actions_.empty()) {
-      y += gap;
+      y += kDeviceRowGap;
       // One line from the text column; each action shrinks alike when they do not fit.
       const int room = std::max(0, inner - textStart);
       int wanted = 8 * int(actions_.size() - 1);
@@ -129,7 +129,7 @@ int TlDeviceRow::arrange(int width, bool apply) const {
                                ? double(room - 8 * int(actions_.size() - 1)) / (wanted - 8 * int(actions_.size() - 1))
                                : 1.0;
       if (apply) {
-        int x = padX + textStart;
+        int x = kDeviceRowPadX + textStart;
         for (QWidget* action : actions_) {
           const QSize hint = action->sizeHint();
           const int w = std::max(action->minimumSizeHint().width(), int(hint.width() * scale));
@@ -144,17 +144,17 @@ int TlDeviceRow::arrange(int width, bool apply) const {
     y += 8;
     const int errorWidth = std::max(1, inner - textStart);
     const int h = error_->heightForWidth(errorWidth);
-    if (apply) error_->setGeometry(padX + textStart, y, errorWidth, h);
+    if (apply) error_->setGeometry(kDeviceRowPadX + textStart, y, errorWidth, h);
     y += h;
   }
-  return y + padY;
+  return y + kDeviceRowPadY;
 }
 
 int TlDeviceRow::heightForWidth(int width) const { return arrange(width, false); }
 
 QSize TlDeviceRow::sizeHint() const { return {480, heightForWidth(480)}; }
 
-QSize TlDeviceRow::minimumSizeHint() const { return {2 * padX + textStart, 2 * padY + well}; }
+QSize TlDeviceRow::minimumSizeHint() const { return {2 * kDeviceRowPadX + textStart, 2 * kDeviceRowPadY + well}; }
 
 void TlDeviceRow::resizeEvent(QResizeEvent* event) {
   KitContainer::resizeEvent(event);

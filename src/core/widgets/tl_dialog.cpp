@@ -14,7 +14,7 @@ namespace talvio {
 
 namespace {
 
-constexpr int padding = 24;
+constexpr int kDialogPadding = 24;
 constexpr int titleGap = 8;
 constexpr int actionsGap = 24;
 
@@ -55,8 +55,8 @@ int TlDialog::textsHeight(int innerWidth) const {
 int TlDialog::actionsHeight(int innerWidth) const { return wrap_->heightForWidth(innerWidth); }
 
 int TlDialog::heightForWidth(int width) const {
-  const int inner = width - 2 * padding;
-  return padding + textsHeight(inner) + actionsGap + actionsHeight(inner) + padding;
+  const int inner = width - 2 * kDialogPadding;
+  return kDialogPadding + textsHeight(inner) + actionsGap + actionsHeight(inner) + kDialogPadding;
 }
 
 QSize TlDialog::sizeHint() const { return {maxWidth, heightForWidth(maxWidth)}; }
@@ -70,8 +70,8 @@ QRect TlDialog::placeIn(const QSize& window) const {
 
 void TlDialog::resizeEvent(QResizeEvent* event) {
   TlRouteContent::resizeEvent(event);
-  const int inner = std::max(0, width() - 2 * padding);
-  const int room = std::max(0, height() - 2 * padding);
+  const int inner = std::max(0, width() - 2 * kDialogPadding);
+  const int room = std::max(0, height() - 2 * kDialogPadding);
   int texts = textsHeight(inner);
   int actions = actionsHeight(inner);
   if (texts + actionsGap + actions > room) {
@@ -79,8 +79,8 @@ void TlDialog::resizeEvent(QResizeEvent* event) {
     actions = std::min(actions, room / 2);
     texts = std::max(0, room - actionsGap - actions);
   }
-  texts_->setGeometry(padding, padding, inner, texts);
-  actions_->setGeometry(padding, padding + texts + actionsGap, inner, actions);
+  texts_->setGeometry(kDialogPadding, kDialogPadding, inner, texts);
+  actions_->setGeometry(kDialogPadding, kDialogPadding + texts + actionsGap, inner, actions);
 }
 
 void TlDialog::paintEvent(QPaintEvent*) {

@@ -15,7 +15,7 @@ namespace talvio {
 
 namespace {
 
-constexpr int margin = 24;
+constexpr int kFramedDialogMargin = 24;
 
 }  // namespace
 
@@ -65,8 +65,8 @@ QSize TlFramedDialog::sizeHint() const {
 }
 
 QRect TlFramedDialog::placeIn(const QSize& window) const {
-  const int width = std::min(params_.maxWidth, std::max(0, window.width() - 2 * margin));
-  const int room = std::max(0, window.height() - 2 * margin);
+  const int width = std::min(params_.maxWidth, std::max(0, window.width() - 2 * kFramedDialogMargin));
+  const int room = std::max(0, window.height() - 2 * kFramedDialogMargin);
   int height = params_.height ? *params_.height : layout()->totalHeightForWidth(width);
   if (height <= 0) height = layout()->totalSizeHint().height();
   height = std::min(height, room);

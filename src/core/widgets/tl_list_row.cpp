@@ -13,8 +13,8 @@ namespace talvio {
 namespace {
 
 constexpr int minHeight = 56;
-constexpr int iconSize = 20;
-constexpr int gap = 12;
+constexpr int kListRowIconSize = 20;
+constexpr int kListRowGap = 12;
 
 TextBlock textBlock(const QString& text, const TextStyle& style, double width) {
   TextBlock block(text, style);
@@ -34,11 +34,11 @@ TlListRow::TlListRow(Params params, std::function<void()> onTap, QWidget* parent
 
 std::pair<double, double> TlListRow::textSpan(double width) const {
   double left = 16;
-  if (!params_.icon.isEmpty()) left += iconSize + gap;
+  if (!params_.icon.isEmpty()) left += kListRowIconSize + kListRowGap;
   double right = width - (showsChevron() ? 12 : 16);
-  if (showsChevron()) right -= iconSize + gap;
-  if (params_.selected) right -= TlRadioMark::side(this) + gap;
-  if (params_.value) right -= textWidth(*params_.value, TalvioTypography::body().tabular()) + gap;
+  if (showsChevron()) right -= kListRowIconSize + kListRowGap;
+  if (params_.selected) right -= TlRadioMark::side(this) + kListRowGap;
+  if (params_.value) right -= textWidth(*params_.value, TalvioTypography::body().tabular()) + kListRowGap;
   return {left, std::max(left, right)};
 }
 
@@ -60,8 +60,8 @@ void TlListRow::paintEvent(QPaintEvent*) {
   const double cy = height() / 2.0;
   const QColor titleColor = params_.destructive ? c.danger : c.ink;
   if (!params_.icon.isEmpty()) {
-    TalvioIcons::paint(painter, QRectF(16, cy - iconSize / 2.0, iconSize, iconSize), params_.icon,
-                       params_.destructive ? c.danger : c.inkMuted, iconSize);
+    TalvioIcons::paint(painter, QRectF(16, cy - kListRowIconSize / 2.0, kListRowIconSize, kListRowIconSize), params_.icon,
+                       params_.destructive ? c.danger : c.inkMuted, kListRowIconSize);
   }
   const auto [left, right] = textSpan(width());
   const TextBlock title = textBlock(params_.title, TalvioTypography::body(), right - left);
@@ -77,16 +77,16 @@ void TlListRow::paintEvent(QPaintEvent*) {
 
   double x = width() - (showsChevron() ? 12 : 16);
   if (showsChevron()) {
-    x -= iconSize;
-    TalvioIcons::paint(painter, QRectF(x, cy - iconSize / 2.0, iconSize, iconSize), QStringLiteral("chevron-right"),
-                       c.inkMuted, iconSize);
-    x -= gap;
+    x -= kListRowIconSize;
+    TalvioIcons::paint(painter, QRectF(x, cy - kListRowIconSize / 2.0, kListRowIconSize, kListRowIconSize), QStringLiteral("chevron-right"),
+                       c.inkMuted, kListRowIconSize);
+    x -= kListRowGap;
   }
   if (params_.selected) {
     const int side = TlRadioMark::side(this);
     x -= side;
     TlRadioMark::paint(painter, QPointF(x + side / 2.0, cy), side, *params_.selected, c);
-    x -= gap;
+    x -= kListRowGap;
   }
   if (params_.value) {
     const TextStyle style = TalvioTypography::body().tabular();

@@ -12,10 +12,10 @@ namespace talvio {
 
 namespace {
 
-constexpr double kPadH = 12;
-constexpr double kPadV = 6;
+constexpr double kLoadingPillPadH = 12;
+constexpr double kLoadingPillPadV = 6;
 constexpr double kSpinner = 16;
-constexpr double kGap = 8;
+constexpr double kLoadingPillGap = 8;
 
 TextStyle labelStyle() { return TalvioTypography::small(); }  // 13 px on an 18 px line
 
@@ -29,8 +29,8 @@ TlLoadingPill::TlLoadingPill(QString label, QWidget* parent) : KitWidget(parent)
 }
 
 QSize TlLoadingPill::sizeHint() const {
-  const double width = 2 * kPadH + kSpinner + kGap + textWidth(label_, labelStyle());
-  return {int(std::ceil(width)), int(18 + 2 * kPadV)};
+  const double width = 2 * kLoadingPillPadH + kSpinner + kLoadingPillGap + textWidth(label_, labelStyle());
+  return {int(std::ceil(width)), int(18 + 2 * kLoadingPillPadV)};
 }
 
 QRectF TlLoadingPill::pillRect() const {
@@ -41,7 +41,7 @@ QRectF TlLoadingPill::pillRect() const {
 
 void TlLoadingPill::resizeEvent(QResizeEvent* event) {
   const QRectF pill = pillRect();
-  const double x = layoutDirection() == Qt::RightToLeft ? pill.right() - kPadH - kSpinner : pill.left() + kPadH;
+  const double x = layoutDirection() == Qt::RightToLeft ? pill.right() - kLoadingPillPadH - kSpinner : pill.left() + kLoadingPillPadH;
   spinner_->setGeometry(QRectF(x, pill.top() + (pill.height() - kSpinner) / 2, kSpinner, kSpinner).toRect());
   KitWidget::resizeEvent(event);
 }
@@ -61,7 +61,7 @@ void TlLoadingPill::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   const QRectF text =
-      pill.adjusted(rtl ? kPadH : kPadH + kSpinner + kGap, 0, rtl ? -(kPadH + kSpinner + kGap) : -kPadH, 0);
+      pill.adjusted(rtl ? kLoadingPillPadH : kLoadingPillPadH + kSpinner + kLoadingPillGap, 0, rtl ? -(kLoadingPillPadH + kSpinner + kLoadingPillGap) : -kLoadingPillPadH, 0);
   drawTextLine(painter, text, label_, labelStyle(), c.inkMuted,
                (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
 }

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int rowMinHeight = 48;
 constexpr int sidePadding = 16;
-constexpr int iconGap = 12;
+constexpr int kMenuCardIconGap = 12;
 constexpr int labelPadding = 12;
 
 }  // namespace
@@ -32,7 +32,7 @@ TlMenuRow::TlMenuRow(TlMenuItem item, bool last, QWidget* parent)
 
 QSize TlMenuRow::sizeHint() const {
   const int label = int(std::ceil(TalvioTypography::body().lineHeight()));
-  const int width = sidePadding + TalvioIcons::controlSize + iconGap +
+  const int width = sidePadding + TalvioIcons::controlSize + kMenuCardIconGap +
                     int(std::ceil(textWidth(item_.label, TalvioTypography::body()))) + sidePadding;
   return {width, std::max(rowMinHeight, label + 2 * labelPadding)};
 }
@@ -48,7 +48,7 @@ void TlMenuRow::paintEvent(QPaintEvent*) {
   if (!item_.icon.isEmpty()) {
     TalvioIcons::paint(painter, QRectF(sidePadding, cy - iconSize / 2.0, iconSize, iconSize), item_.icon, ink);
   }
-  const double x = sidePadding + iconSize + iconGap;
+  const double x = sidePadding + iconSize + kMenuCardIconGap;
   drawTextLine(painter, QRectF(x, labelPadding, width() - x - sidePadding, height() - 2 * labelPadding), item_.label,
                TalvioTypography::body(), ink);
   if (!last_) painter.fillRect(QRectF(0, height() - 1, width(), 1), c.border);

@@ -20,7 +20,7 @@ constexpr double kOutline = TlMessageBubble::outlineMargin;
 constexpr double kSenderLine = 19;
 constexpr double kMetaLine = 16;
 constexpr double kMetaGap = 4;
-constexpr double kIcon = 16;
+constexpr double kMessageBubbleIcon = 16;
 
 TextStyle senderStyle() {
   TextStyle style;
@@ -99,7 +99,7 @@ double TlMessageBubble::metaWidth() const {
   width += textWidth(config_.time, metaStyle().tabular());
   ++items;
   if (tickMark_) {
-    width += kIcon;
+    width += kMessageBubbleIcon;
     ++items;
   }
   return width + (items - 1) * kMetaGap;
@@ -120,7 +120,7 @@ TlMessageBubble::Parts TlMessageBubble::layoutFor(double width) const {
     y += kSenderLine;
   }
   if (config_.forwardedFrom) {
-    const double h = std::max(kSenderLine, forwardedBlock(*config_.forwardedFrom, innerW - kIcon - 4).size().height());
+    const double h = std::max(kSenderLine, forwardedBlock(*config_.forwardedFrom, innerW - kMessageBubbleIcon - 4).size().height());
     p.forwarded = QRectF(innerX, y, innerW, h);
     y += h;
   }
@@ -156,7 +156,7 @@ QSize TlMessageBubble::sizeHint() const {
   double column = 0;
   if (config_.senderName) column = std::max(column, textWidth(*config_.senderName, senderStyle()) + side);
   if (config_.forwardedFrom) {
-    column = std::max(column, kIcon + 4 + textWidth(*config_.forwardedFrom, senderStyle()) + side);
+    column = std::max(column, kMessageBubbleIcon + 4 + textWidth(*config_.forwardedFrom, senderStyle()) + side);
   }
   if (config_.quote) column = std::max<double>(column, config_.quote->sizeHint().width() + side);
   if (config_.child) column = std::max<double>(column, config_.child->sizeHint().width());
@@ -182,8 +182,8 @@ void TlMessageBubble::placeChildren() {
   if (tickMark_) {
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     // The tick ends the meta line, at its end edge.
-    const double x = rtl ? p.meta.left() : p.meta.right() - kIcon;
-    tickMark_->setGeometry(QRectF(x, p.meta.top(), kIcon, kIcon).toRect());
+    const double x = rtl ? p.meta.left() : p.meta.right() - kMessageBubbleIcon;
+    tickMark_->setGeometry(QRectF(x, p.meta.top(), kMessageBubbleIcon, kMessageBubbleIcon).toRect());
   }
 }
 
@@ -220,11 +220,11 @@ void TlMessageBubble::paintEvent(QPaintEvent*) {
   if (config_.senderName) drawTextLine(painter, p.sender, *config_.senderName, senderStyle(), c.brand600, start);
   if (config_.forwardedFrom) {
     const QColor color = coloured() ? c.onBubbleOut : c.brand600;
-    const QRectF icon(rtl ? p.forwarded.right() - kIcon : p.forwarded.left(), p.forwarded.top() + 1.5, kIcon, kIcon);
-    TalvioIcons::paint(painter, icon, QStringLiteral("arrow-forward-up"), color, int(kIcon));
-    const double textW = p.forwarded.width() - kIcon - 4;
+    const QRectF icon(rtl ? p.forwarded.right() - kMessageBubbleIcon : p.forwarded.left(), p.forwarded.top() + 1.5, kMessageBubbleIcon, kMessageBubbleIcon);
+    TalvioIcons::paint(painter, icon, QStringLiteral("arrow-forward-up"), color, int(kMessageBubbleIcon));
+    const double textW = p.forwarded.width() - kMessageBubbleIcon - 4;
     TextBlock text = forwardedBlock(*config_.forwardedFrom, textW);
-    const double x = rtl ? p.forwarded.right() - kIcon - 4 - text.size().width() : p.forwarded.left() + kIcon + 4;
+    const double x = rtl ? p.forwarded.right() - kMessageBubbleIcon - 4 - text.size().width() : p.forwarded.left() + kMessageBubbleIcon + 4;
     text.draw(painter, QPointF(x, p.forwarded.top()), color);
   }
   if (mediaStyle().showMeta) {
@@ -235,7 +235,7 @@ void TlMessageBubble::paintEvent(QPaintEvent*) {
       end = rtl ? end + w + kMetaGap : end - w - kMetaGap;
       return r;
     };
-    if (tickMark_) place(kIcon);
+    if (tickMark_) place(kMessageBubbleIcon);
     const double timeW = textWidth(config_.time, metaStyle().tabular());
     drawTextLine(painter, place(timeW), config_.time, metaStyle().tabular(), metaColor(), Qt::AlignCenter);
     if (config_.editedLabel) {

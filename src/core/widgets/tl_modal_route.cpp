@@ -64,6 +64,10 @@ TlModalRoute* TlModalRoute::of(const QWidget* widget) {
   return nullptr;
 }
 
+void TlModalRoute::closeFrom(const QWidget* inside, QVariant result) {
+  if (auto* route = of(inside)) route->close(std::move(result));
+}
+
 void TlModalRoute::close(QVariant result) {
   if (closed_) return;
   closed_ = true;

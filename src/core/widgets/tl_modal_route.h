@@ -45,6 +45,8 @@ class TlModalRoute final : public QWidget {
   static TlModalRoute* open(QWidget* opener, QWidget* content, const QString& barrierLabel = QStringLiteral("Cancel"));
   // The route that `widget` lies in, or nullptr.
   static TlModalRoute* of(const QWidget* widget);
+  // Closes the route that `inside` lies in, if any.
+  static void closeFrom(const QWidget* inside, QVariant result = {});
 
   QWidget* content() const { return content_; }
   bool isClosed() const { return closed_; }

@@ -18,11 +18,7 @@ namespace talvio {
 
 namespace {
 
-constexpr int margin = 24;
-
-void closeWith(QWidget* inside, QVariant value) {
-  if (auto* route = TlModalRoute::of(inside)) route->close(std::move(value));
-}
+constexpr int kMuteDialogMargin = 24;
 
 }  // namespace
 
@@ -52,7 +48,7 @@ TlMuteDialog::TlMuteDialog(const QString& title, MuteDuration initial, QWidget* 
   close->setVariant(TlButtonVariant::plain);
   close->setSize(TlButtonSize::medium);
   close->setKey(QStringLiteral("muteSheet.close"));
-  close->setOnPressed([close] { closeWith(close, {}); });
+  close->setOnPressed([close] { TlModalRoute::closeFrom(close, {}); });
   headerRow->addWidget(close, 0, Qt::AlignVCenter);
   column->addWidget(header);
 
@@ -74,10 +70,10 @@ TlMuteDialog::TlMuteDialog(const QString& title, MuteDuration initial, QWidget* 
   footerBox->setContentsMargins(16, 13, 16, 12);
   auto* cancel = new TlButton(QStringLiteral("Cancel"), {}, TlButtonVariant::secondary, TlButtonSize::desktop);
   cancel->setKey(QStringLiteral("muteSheet.cancel"));
-  cancel->setOnPressed([cancel] { closeWith(cancel, {}); });
+  cancel->setOnPressed([cancel] { TlModalRoute::closeFrom(cancel, {}); });
   auto* mute = new TlButton(QStringLiteral("Mute"), {}, TlButtonVariant::primary, TlButtonSize::desktop);
   mute->setKey(QStringLiteral("muteSheet.confirm"));
-  mute->setOnPressed([this, mute] { closeWith(mute, int(choice_)); });
+  mute->setOnPressed([this, mute] { TlModalRoute::closeFrom(mute, int(choice_)); });
   footerBox->addWidget(new TlWrap({cancel, mute}, 8, 8, Qt::AlignRight, footer));
   footer_ = TlDialog::scrolling(footer);
   footer_->setParent(this);
@@ -93,8 +89,8 @@ int TlMuteDialog::naturalHeight(int width) const {
 }
 
 QRect TlMuteDialog::placeIn(const QSize& window) const {
-  const int width = std::min(maxWidth, std::max(0, window.width() - 2 * margin));
-  const int height = std::min(naturalHeight(width), std::max(0, window.height() - 2 * margin));
+  const int width = std::min(maxWidth, std::max(0, window.width() - 2 * kMuteDialogMargin));
+  const int height = std::min(naturalHeight(width), std::max(0, window.height() - 2 * kMuteDialogMargin));
   return {(window.width() - width) / 2, (window.height() - height) / 2, width, height};
 }
 

@@ -11,15 +11,6 @@
 
 namespace talvio {
 
-namespace {
-
-// Where a sheet's content closes its route.
-void closeWith(QWidget* inside, QVariant value) {
-  if (auto* route = TlModalRoute::of(inside)) route->close(std::move(value));
-}
-
-}  // namespace
-
 TlMuteSheet::TlMuteSheet(const QString& title, MuteDuration initial, QWidget* parent) : TlRouteContent(parent) {
   setObjectName(QStringLiteral("muteSheet"));
   setAccessibleRole(QAccessible::Dialog);
@@ -40,14 +31,14 @@ TlMuteSheet::TlMuteSheet(const QString& title, MuteDuration initial, QWidget* pa
   for (MuteDuration value : allMuteDurations) {
     column->addSpacing(12);
     auto* option = new MuteOption(value, value == initial, {}, false, page);
-    option->setOnTap([option, value] { closeWith(option, int(value)); });
+    option->setOnTap([option, value] { TlModalRoute::closeFrom(option, int(value)); });
     column->addWidget(option);
   }
   column->addSpacing(12);
   auto* cancel = new TlButton(QStringLiteral("Cancel"), {}, TlButtonVariant::secondary, TlButtonSize::large, page);
   cancel->setKey(QStringLiteral("muteSheet.cancel"));
   cancel->setFullWidth(true);
-  cancel->setOnPressed([cancel] { closeWith(cancel, {}); });
+  cancel->setOnPressed([cancel] { TlModalRoute::closeFrom(cancel, {}); });
   column->addWidget(cancel);
   scroll_ = new TlScrollView(this);
   scroll_->setPage(page);

@@ -10,8 +10,8 @@ namespace talvio {
 
 namespace {
 
-constexpr double kInsetH = 16;
-constexpr double kGap = 12;
+constexpr double kPeopleSkeletonInsetH = 16;
+constexpr double kPeopleSkeletonGap = 12;
 constexpr double kFirstBar = 12;
 constexpr double kSecondBar = 10;
 constexpr double kBarGap = 8;
@@ -41,11 +41,11 @@ TlPeopleSkeleton::Row TlPeopleSkeleton::row(int index) const {
   const double d = circleDiameter(density_);
   const double top = index * rowHeight();
   const double mid = top + rowHeight() / 2.0;
-  const double columnX = kInsetH + d + kGap;
-  const double column = std::max(0.0, width() - columnX - kInsetH);
+  const double columnX = kPeopleSkeletonInsetH + d + kPeopleSkeletonGap;
+  const double column = std::max(0.0, width() - columnX - kPeopleSkeletonInsetH);
   const auto [first, second] = barWidths(index);
   const double barsTop = mid - (kFirstBar + kBarGap + kSecondBar) / 2;
-  Row r{QRectF(kInsetH, mid - d / 2, d, d), QRectF(columnX, barsTop, std::min<double>(first, column), kFirstBar),
+  Row r{QRectF(kPeopleSkeletonInsetH, mid - d / 2, d, d), QRectF(columnX, barsTop, std::min<double>(first, column), kFirstBar),
         QRectF(columnX, barsTop + kFirstBar + kBarGap, std::min<double>(second, column), kSecondBar)};
   if (layoutDirection() == Qt::RightToLeft) {
     for (QRectF* rect : {&r.circle, &r.first, &r.second}) rect->moveLeft(width() - rect->right());

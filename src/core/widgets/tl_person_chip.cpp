@@ -17,8 +17,8 @@ namespace {
 
 constexpr int kStart = 12;
 constexpr int kEnd = 4;
-constexpr int kGap = 4;
-constexpr int kIcon = 16;
+constexpr int kPersonChipGap = 4;
+constexpr int kPersonChipIcon = 16;
 
 TextStyle nameStyle() { return TalvioTypography::small().withWeight(600).withHeight(19.0 / 13); }
 
@@ -44,11 +44,11 @@ QRect TlPersonChip::pillRect() const {
 }
 
 QSize TlPersonChip::sizeHint() const {
-  const int width = kStart + int(std::ceil(textWidth(name_, nameStyle()))) + kGap + closeBox + kEnd;
+  const int width = kStart + int(std::ceil(textWidth(name_, nameStyle()))) + kPersonChipGap + closeBox + kEnd;
   return {width, pillHeight + (touchPadding_ ? 2 * touchExtra : 0)};
 }
 
-QSize TlPersonChip::minimumSizeHint() const { return {kStart + kGap + closeBox + kEnd, sizeHint().height()}; }
+QSize TlPersonChip::minimumSizeHint() const { return {kStart + kPersonChipGap + closeBox + kEnd, sizeHint().height()}; }
 
 QString TlPersonChip::accessibleLabel() const { return texts().peoplePickerRemove(name_); }
 
@@ -76,7 +76,7 @@ void TlPersonChip::paintEvent(QPaintEvent*) {
   paintHighlight(painter, pill, radius);
 
   const QColor ink = withAlphaFactor(c.brand700, alpha);
-  const double textRoom = std::max(0.0, pill.width() - kStart - kGap - closeBox - kEnd);
+  const double textRoom = std::max(0.0, pill.width() - kStart - kPersonChipGap - closeBox - kEnd);
   const QRect textBox(kStart, int(pill.top()), int(std::floor(textRoom)), int(pill.height()));
   const QRect iconBox(int(pill.right() + 1) - kEnd - closeBox, int(pill.center().y() - closeBox / 2.0), closeBox,
                       closeBox);
@@ -84,7 +84,7 @@ void TlPersonChip::paintEvent(QPaintEvent*) {
   const Qt::Alignment align =
       (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
   drawTextLine(painter, visual(textBox), name_, nameStyle(), ink, align);
-  TalvioIcons::paint(painter, visual(iconBox), QStringLiteral("x"), ink, kIcon);
+  TalvioIcons::paint(painter, visual(iconBox), QStringLiteral("x"), ink, kPersonChipIcon);
 }
 
 void TlPersonChip::keyPressEvent(QKeyEvent* event) {

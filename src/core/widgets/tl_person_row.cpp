@@ -18,9 +18,9 @@ namespace talvio {
 
 namespace {
 
-constexpr int kInsetH = 16;
+constexpr int kPersonRowInsetH = 16;
 constexpr int kInsetV = 8;
-constexpr int kGap = 12;
+constexpr int kPersonRowGap = 12;
 
 TlAvatarSize avatarSizeOf(TlPersonRowDensity density) {
   return density == TlPersonRowDensity::compact ? TlAvatarSize::sm : TlAvatarSize::md;
@@ -117,9 +117,9 @@ int TlPersonRow::minimumHeight(TlPersonRowDensity density) {
 }
 
 double TlPersonRow::textsWidth(int rowWidth) const {
-  double used = kInsetH + TlAvatar::diameter(avatarSizeOf(config_.density)) + kGap + kInsetH;
-  if (config_.trailing) used += kGap + config_.trailing->sizeHint().width();
-  if (checkMark_) used += kGap + TlCheckMark::boxSize;
+  double used = kPersonRowInsetH + TlAvatar::diameter(avatarSizeOf(config_.density)) + kPersonRowGap + kPersonRowInsetH;
+  if (config_.trailing) used += kPersonRowGap + config_.trailing->sizeHint().width();
+  if (checkMark_) used += kPersonRowGap + TlCheckMark::boxSize;
   return std::max(0.0, rowWidth - used);
 }
 
@@ -158,12 +158,12 @@ void TlPersonRow::placeChildren() {
   };
   const QSize avatarSize = avatar_->sizeHint();
   // The avatar widget's spare pixel (for the online dot) lies on its end side.
-  place(avatar_, kInsetH, avatarSize);
-  int end = width() - kInsetH;
+  place(avatar_, kPersonRowInsetH, avatarSize);
+  int end = width() - kPersonRowInsetH;
   if (checkMark_) {
     end -= TlCheckMark::boxSize;
     place(checkMark_, end, checkMark_->sizeHint());
-    end -= kGap;
+    end -= kPersonRowGap;
   }
   if (config_.trailing) {
     const QSize size = config_.trailing->sizeHint();
@@ -194,7 +194,7 @@ void TlPersonRow::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), surface);
 
   const Texts t = layoutTexts(textsWidth(width()));
-  const double textX = kInsetH + TlAvatar::diameter(avatarSizeOf(config_.density)) + kGap;
+  const double textX = kPersonRowInsetH + TlAvatar::diameter(avatarSizeOf(config_.density)) + kPersonRowGap;
   double y = (height() - t.height) / 2;
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   const auto draw = [&](const TextBlock& block, const QString& text, const std::vector<TlTextRange>& ranges,

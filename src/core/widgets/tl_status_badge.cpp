@@ -10,9 +10,9 @@ namespace talvio {
 
 namespace {
 
-constexpr int padding = 8;
-constexpr int dot = 8;
-constexpr int gap = 6;
+constexpr int kStatusBadgePadding = 8;
+constexpr int kStatusBadgeDot = 8;
+constexpr int kStatusBadgeGap = 6;
 
 std::pair<QString, TlBadgeTone> accountStatus(TlAccountStatus status) {
   switch (status) {
@@ -81,11 +81,11 @@ QColor TlStatusBadge::inkColor(const TalvioColors& c, TlBadgeTone tone) {
 }
 
 QSize TlStatusBadge::sizeHint() const {
-  const double width = 2 * padding + dot + gap + textWidth(text_, TalvioTypography::caption());
+  const double width = 2 * kStatusBadgePadding + kStatusBadgeDot + kStatusBadgeGap + textWidth(text_, TalvioTypography::caption());
   return {int(std::ceil(width)), 24};
 }
 
-QSize TlStatusBadge::minimumSizeHint() const { return {2 * padding + dot + gap, 24}; }
+QSize TlStatusBadge::minimumSizeHint() const { return {2 * kStatusBadgePadding + kStatusBadgeDot + kStatusBadgeGap, 24}; }
 
 void TlStatusBadge::paintEvent(QPaintEvent*) {
   const auto c = colors();
@@ -98,9 +98,9 @@ void TlStatusBadge::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(rect(), radius, radius);
   const double cy = height() / 2.0;
   painter.setBrush(ink);
-  painter.drawEllipse(QRectF(padding, cy - dot / 2.0, dot, dot));
-  const double textLeft = padding + dot + gap;
-  drawTextLine(painter, QRectF(textLeft, 0, width() - textLeft - padding, height()), text_, TalvioTypography::caption(),
+  painter.drawEllipse(QRectF(kStatusBadgePadding, cy - kStatusBadgeDot / 2.0, kStatusBadgeDot, kStatusBadgeDot));
+  const double textLeft = kStatusBadgePadding + kStatusBadgeDot + kStatusBadgeGap;
+  drawTextLine(painter, QRectF(textLeft, 0, width() - textLeft - kStatusBadgePadding, height()), text_, TalvioTypography::caption(),
                ink);
 }
 

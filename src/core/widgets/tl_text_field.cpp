@@ -15,7 +15,7 @@ namespace talvio {
 namespace {
 
 constexpr int lineHeight = 22;
-constexpr int gap = 4;
+constexpr int kTextFieldGap = 4;
 constexpr double radius = 10;
 constexpr QChar bullet(0x2022);
 
@@ -244,12 +244,12 @@ std::optional<QString> TlTextField::shownLine() const {
 
 int TlTextField::labelBlockHeight() const {
   if (search_) return 0;
-  return int(std::ceil(labelStyle().lineHeight())) + gap;
+  return int(std::ceil(labelStyle().lineHeight())) + kTextFieldGap;
 }
 
 int TlTextField::lineBlockHeight() const {
   if (!shownLine()) return 0;
-  return gap + int(std::ceil(TalvioTypography::small().lineHeight()));
+  return kTextFieldGap + int(std::ceil(TalvioTypography::small().lineHeight()));
 }
 
 QRect TlTextField::fieldRect() const { return field_->geometry(); }
@@ -310,7 +310,7 @@ void TlTextField::paintEvent(QPaintEvent*) {
   }
   if (const auto line = shownLine()) {
     const TextStyle style = TalvioTypography::small();
-    const double top = field_->geometry().bottom() + 1 + gap;
+    const double top = field_->geometry().bottom() + 1 + kTextFieldGap;
     drawTextLine(painter, QRectF(0, top, width(), style.lineHeight()), *line, style,
                  withAlphaFactor(error_ ? c.danger : c.inkMuted, factor));
   }

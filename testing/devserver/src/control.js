@@ -12,6 +12,7 @@ const people = require('./handlers/people');
 const messages = require('./handlers/messages');
 const groups = require('./handlers/groups');
 const notifications = require('./handlers/notifications');
+const stickers = require('./handlers/stickers');
 
 // User fields a test may change: account state and sign-in limits.
 const USER_FIELDS = ['banned', 'banExpires', 'mustChangePassword', 'maxDevices', 'accountStatus', 'password', 'lastActiveOwner'];
@@ -222,6 +223,7 @@ function createControlRouter(store, realtime) {
     });
   });
   router.add('GET', '/control/messages/sent', (ctx) => messages.sentClientIds(store, ctx.query.chatId));
+  router.add('GET', '/control/stickers/served', () => ({ served: stickers.servedImages(store) }));
 
   router.add('GET', '/control/requests', (ctx) => filterRequests(store.requests, ctx.query));
   router.add('POST', '/control/requests/clear', () => {

@@ -14,6 +14,8 @@ const people = require('./handlers/people');
 const messages = require('./handlers/messages');
 const groups = require('./handlers/groups');
 const notifications = require('./handlers/notifications');
+const search = require('./handlers/search');
+const stickers = require('./handlers/stickers');
 
 module.exports = [
   ['GET', '/', probe.get],
@@ -28,7 +30,7 @@ module.exports = [
   ['GET', '/api/v1/mobile/users/:id', people.lookUp],
   ['POST', '/api/v1/mobile/users/:id/block', people.block],
   ['DELETE', '/api/v1/mobile/users/:id/block', people.unblock],
-  ['GET', '/api/v1/mobile/search', people.pagedSearch],
+  ['GET', '/api/v1/mobile/search', search.searchAll],
   ['POST', '/api/v1/mobile/chats/private', people.privateChat],
   ['POST', '/api/v1/mobile/chats/:chatId/messages/:messageId/report', people.report],
   ['POST', '/api/v1/mobile/access-requests', accessRequests.create],
@@ -61,7 +63,6 @@ module.exports = [
   ['GET', '/api/v1/mobile/chats/:chatId/pins', messages.pins],
   ['DELETE', '/api/v1/mobile/chats/:chatId/pins', messages.unpinAll],
   ['GET', '/api/v1/mobile/chats/:chatId/search', messages.searchInChat],
-  ['GET', '/api/v1/mobile/search', messages.searchAll],
   ['GET', '/api/v1/mobile/chats/:chatId/media', messages.media],
   ['POST', '/api/v1/mobile/chats/groups', groups.create],
   ['PATCH', '/api/v1/mobile/chats/:id', groups.update],
@@ -70,4 +71,11 @@ module.exports = [
   ['DELETE', '/api/v1/mobile/chats/:id/members/:userId', groups.removeMember],
   ['PATCH', '/api/v1/mobile/chats/:id/members/:userId', groups.setRole],
   ['POST', '/api/v1/mobile/chats/:id/leave', groups.leave],
+  ['GET', '/api/v1/mobile/me/sticker-sets', stickers.mySets],
+  ['POST', '/api/v1/mobile/me/sticker-sets/:id', stickers.addSet],
+  ['DELETE', '/api/v1/mobile/me/sticker-sets/:id', stickers.removeSet],
+  ['GET', '/api/v1/mobile/sticker-sets', stickers.catalog],
+  ['GET', '/api/v1/mobile/sticker-sets/:id', stickers.getSet],
+  ['GET', '/api/v1/mobile/me/stickers/recent', stickers.recent],
+  ['GET', '/storage/stickers/:setId/:file', stickers.image],
 ];

@@ -62,10 +62,12 @@ TEST_F(MigrationTest, EveryOlderVersionReachesTheFullSchema) {
     openReady();
     closeAll();
     auto db = raw(key());
-    EXPECT_EQ(db->userVersion(), 4);
-    EXPECT_EQ(schemaObjects(*db).size(), 13) << schemaObjects(*db).join(QLatin1Char(',')).toStdString();
-    // The stored rows are searchable after the upgrade.
+    EXPECT_EQ(db->userVersion(), TalvioSchema::version);
+    EXPECT_EQ(schemaObjects(*db).size(), 17) << schemaObjects(*db).join(QLatin1Char(',')).toStdString();
+    // The stored rows are searchable after the upgrade, through both indexes.
     EXPECT_EQ(db->select(QStringLiteral("SELECT rowid FROM message_fts WHERE message_fts MATCH '\"the\"'")).size(), 1u);
+    EXPECT_EQ(db->select(QStringLiteral("SELECT rowid FROM message_search WHERE message_search MATCH '\"the\"'")).size(),
+              1u);
     db.reset();
     deleteDatabaseFiles(path());
   }
@@ -105,7 +107,7 @@ TEST_F(MigrationTest, AnUpgradeThatFailsHalfwayLeavesTheOldFileAndSucceedsNextTi
   openReady();
   closeAll();
   auto db = raw(key());
-  EXPECT_EQ(db->userVersion(), 4);
+  EXPECT_EQ(db->userVersion(), TalvioSchema::version);
   EXPECT_EQ(seqOf(*db, QStringLiteral("good")), 3);
 }
 
@@ -118,7 +120,7 @@ TEST_F(MigrationTest, ANewerVersionOnlyGetsItsVersionSet) {
   openReady();
   closeAll();
   auto db = raw(key());
-  EXPECT_EQ(db->userVersion(), 4);
+  EXPECT_EQ(db->userVersion(), TalvioSchema::version);
 }
 
 }  // namespace

@@ -79,6 +79,7 @@ inline QStringList schemaObjects(SqlConnection& db) {
   QStringList names;
   for (const SqlRow& row : db.select(QStringLiteral(
            "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' AND name NOT LIKE 'message_fts_%' "
+           "AND name NOT LIKE 'message_search_%' "
            "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name"))) {
     names.append(row.text(QStringLiteral("name")));
   }

@@ -15,9 +15,13 @@ const QStringList kAllObjects{QStringLiteral("cached_chats"),
                               QStringLiteral("cached_messages_fts_delete"),
                               QStringLiteral("cached_messages_fts_insert"),
                               QStringLiteral("cached_messages_fts_update"),
+                              QStringLiteral("cached_messages_search_delete"),
+                              QStringLiteral("cached_messages_search_insert"),
+                              QStringLiteral("cached_messages_search_update"),
                               QStringLiteral("cached_people"),
                               QStringLiteral("cached_pins"),
                               QStringLiteral("message_fts"),
+                              QStringLiteral("message_search"),
                               QStringLiteral("outbox"),
                               QStringLiteral("sync_cursors")};
 
@@ -40,11 +44,11 @@ QList<std::int64_t> ftsHits(SqlConnection& db, const QString& phrase) {
 
 class SchemaTest : public StoreTest {};
 
-TEST_F(SchemaTest, NewFileGetsVersionFourEveryObjectAndIsEncrypted) {
+TEST_F(SchemaTest, NewFileGetsTheCurrentVersionEveryObjectAndIsEncrypted) {
   auto db = openReady();
   closeAll();
   auto connection = raw(key());
-  EXPECT_EQ(connection->userVersion(), 4);
+  EXPECT_EQ(connection->userVersion(), TalvioSchema::version);
   EXPECT_EQ(schemaObjects(*connection), kAllObjects);
   connection.reset();
 

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 namespace talvio {
@@ -99,6 +100,17 @@ TEST_F(SecureStoreKeyring, WritesAreReadBackOverwrittenAndRemoved) {
   for (const auto& value : values) EXPECT_TRUE(logs.nowhereContains(value.left(12)));
 }
 
+// Reads `key` and, once that failed, reads it again at once into `again`.
+QCoro::Task<> readThenReadAgain(SecureStore& store, QString key,
+                                std::optional<QCoro::Task<std::optional<QString>>>& again) {
+  try {
+    auto reading = store.read(key);
+    (void)co_await std::move(reading);
+  } catch (const SecureStoreException&) {
+  }
+  again.emplace(store.read(key));
+}
+
 // An unusable keyring in a child process: its bus or keyring cannot be swapped
 // within a process once the keyring library has connected.
 TEST(SecureStoreUnusableChild, EveryOperationFailsNamingTheOperationAndKeyButNotTheValue) {
@@ -140,6 +152,20 @@ TEST(SecureStoreUnusableChild, EveryOperationFailsNamingTheOperationAndKeyButNot
   expectFailure(QStringLiteral("write"), store.write(key, secret));
   // A failed probe is not remembered as a pass.
   expectFailure(QStringLiteral("read"), store.read(key));
+
+  // Reads that wait on one check all get its failure, also when one of them
+  // starts the next check as soon as it hears of it.
+  std::optional<QCoro::Task<std::optional<QString>>> again;
+  auto checking = store.read(key);
+  auto retrying = readThenReadAgain(store, key, again);
+  auto waiting = store.read(key);
+  auto alsoWaiting = store.read(key);
+  expectFailure(QStringLiteral("read"), std::move(checking));
+  waitForTask(std::move(retrying));
+  expectFailure(QStringLiteral("read"), std::move(waiting));
+  expectFailure(QStringLiteral("read"), std::move(alsoWaiting));
+  ASSERT_TRUE(again.has_value());
+  expectFailure(QStringLiteral("read"), std::move(*again));
 }
 
 // Runs the child tests matching `filter` under `program` and `arguments`, with

@@ -15,31 +15,31 @@ namespace {
 const QString kOrdered = QStringLiteral("SELECT payload FROM cached_chats ORDER BY is_pinned DESC, updated_at_ms DESC");
 const QString kById = QStringLiteral("SELECT payload FROM cached_chats WHERE id = ?");
 
-Chat decode(const SqlRow& row) { return Chat::fromJson(decodePayload(row.text(QStringLiteral("payload")))); }
+Chat decodeChat(const SqlRow& row) { return Chat::fromJson(decodePayload(row.text(QStringLiteral("payload")))); }
 
-QList<Chat> decodeAll(const SqlRows& rows) {
+QList<Chat> decodeChats(const SqlRows& rows) {
   QList<Chat> chats;
   chats.reserve(static_cast<qsizetype>(rows.size()));
-  for (const SqlRow& row : rows) chats.append(decode(row));
+  for (const SqlRow& row : rows) chats.append(decodeChat(row));
   return chats;
 }
 
-CachedChatsCompanion companion(const Chat& chat) {
+CachedChatsCompanion chatCompanion(const Chat& chat) {
   return CachedChatsCompanion::insert(chat.id, chat.isPinned, toMs(chat.updatedAt), encodePayload(chat.toJson()));
 }
 
-QList<Chat> ordered(SqlConnection& db) { return decodeAll(db.select(kOrdered)); }
+QList<Chat> ordered(SqlConnection& db) { return decodeChats(db.select(kOrdered)); }
 
 }  // namespace
 
 std::optional<Chat> ChatsDao::chatIn(SqlConnection& db, const QString& id) {
   const SqlRows rows = db.select(kById, {id});
   if (rows.empty()) return std::nullopt;
-  return decode(rows.front());
+  return decodeChat(rows.front());
 }
 
 void ChatsDao::upsertChatIn(SqlConnection& db, const Chat& chat) {
-  upsertColumns(db, cachedChatsTable(), companion(chat).toColumns(), QStringLiteral("id"));
+  upsertColumns(db, cachedChatsTable(), chatCompanion(chat).toColumns(), QStringLiteral("id"));
 }
 
 QCoro::Task<std::optional<Chat>> ChatsDao::chat(QString id) {
@@ -81,7 +81,7 @@ QCoro::Task<> ChatsDao::replaceAll(QList<Chat> chats) {
                  idArgs(ids));
     }
     for (const Chat& chat : chats) {
-      insertColumns(db, cachedChatsTable(), companion(chat).toColumns(), OnConflict::replace);
+      insertColumns(db, cachedChatsTable(), chatCompanion(chat).toColumns(), OnConflict::replace);
     }
   });
   co_await std::move(work4);

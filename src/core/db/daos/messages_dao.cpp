@@ -24,11 +24,16 @@ constexpr int kThreadWindow = 50;
 constexpr int kScanPage = 200;
 constexpr int kMatchLimit = 50;
 constexpr int kSearchLimit = 200;
+// How many of the newest global hits a chat search reads before it turns to the chat's own rows.
+constexpr int kMessageChatSearchWindow = 20000;
 constexpr std::int64_t kNearMs = 1000;
 
 // Newest first; a null seq sorts below every seq, as SQLite places NULLs.
 const QString kNewestFirst = QStringLiteral(" ORDER BY sent_at_ms DESC, coalesce(seq, -1) DESC, local_id DESC");
 const QString kPosition = QStringLiteral("sent_at_ms, coalesce(seq, -1) AS seq_key, local_id");
+// Search hits in the same full order, so that ties in sent time come out the same every time.
+const QString kMessageSearchOrder =
+    QStringLiteral("ORDER BY m.sent_at_ms DESC, coalesce(m.seq, -1) DESC, m.local_id DESC LIMIT ?");
 
 bool isPendingStatus(MessageStatus status) {
   return status == MessageStatus::sending || status == MessageStatus::failed;
@@ -235,6 +240,16 @@ void storeMatched(SqlConnection& db, const Matched& matched) {
   if (std::any_of(messages.begin(), messages.end(), lacksVoiceLength)) messages = keepVoiceLengths(db, messages);
   for (const QString& clientId : matched.replaced) {
     db.execute(QStringLiteral("DELETE FROM cached_messages WHERE client_id = ?"), {clientId});
+  }
+  // Written oldest first: the full-text indexes keep a transaction's entries in
+  // memory only while their row ids grow, and a page that arrives newest first
+  // would write one index segment per row. Rows of one time keep their order,
+  // and a page that names a message twice keeps its own order (the last wins).
+  QSet<QString> seen;
+  for (const Message& message : messages) seen.insert(message.clientId);
+  if (seen.size() == messages.size()) {
+    std::stable_sort(messages.begin(), messages.end(),
+                     [](const Message& a, const Message& b) { return toMs(a.sentAt) < toMs(b.sentAt); });
   }
   for (const Message& message : messages) {
     upsertColumns(db, cachedMessagesTable(), companion(message).toColumns(), QStringLiteral("client_id"));
@@ -593,26 +608,64 @@ QCoro::Task<QSet<QString>> MessagesDao::attachmentIdsForChats(QSet<QString> chat
 QCoro::Task<QList<Message>> MessagesDao::search(QString query, std::optional<QString> chatId) {
   const QString trimmed = query.trimmed();
   if (trimmed.isEmpty()) co_return QList<Message>{};
-  const qsizetype codePoints = trimmed.toUcs4().size();
-  QString sql;
-  SqlArgs args;
-  if (codePoints < 3) {
-    sql = QStringLiteral("SELECT m.payload FROM cached_messages m WHERE m.body LIKE ? ESCAPE '\\' ");
-    args.append(QLatin1Char('%') + escapeLike(trimmed) + QLatin1Char('%'));
-  } else {
-    sql = QStringLiteral(
-        "SELECT m.payload FROM message_fts JOIN cached_messages m ON m.local_id = message_fts.rowid "
-        "WHERE message_fts MATCH ? ");
-    args.append(phrase(trimmed));
-  }
-  if (chatId) {
-    sql += QStringLiteral("AND m.chat_id = ?");
-    args.append(*chatId);
-  }
-  sql += QStringLiteral(" ORDER BY m.sent_at_ms DESC LIMIT ?");
-  args.append(std::int64_t{kSearchLimit});
-  auto work14 = db_.executor().run([sql, args](SqlConnection& db) { return decodeAll(db.select(sql, args)); });
+  auto work14 = db_.executor().run([trimmed, chatId](SqlConnection& db) { return searchIn(db, trimmed, chatId); });
   co_return co_await std::move(work14);
+}
+
+QList<Message> MessagesDao::searchIn(SqlConnection& db, const QString& query, const std::optional<QString>& chatId) {
+  const QString trimmed = query.trimmed();
+  if (trimmed.isEmpty()) return {};
+  const QString chatFilter = chatId ? QStringLiteral("AND m.chat_id = ? ") : QString();
+  const auto withChat = [&](SqlArgs args) {
+    if (chatId) args.append(*chatId);
+    return args;
+  };
+  const SqlArgs limit{std::int64_t{kSearchLimit}};
+  if (trimmed.toUcs4().size() < 3) {
+    // LIKE cannot use a trigram index: the short form reads every text.
+    return decodeAll(
+        db.select(QStringLiteral("SELECT m.payload FROM cached_messages m WHERE m.body LIKE ? ESCAPE '\\' ") +
+                      chatFilter + kMessageSearchOrder,
+                  withChat({QLatin1Char('%') + escapeLike(trimmed) + QLatin1Char('%')}) + limit));
+  }
+  // message_search lists the hits by sent time step (the key's high half),
+  // newest first. The 200th hit in that order bounds the answer: every hit of
+  // an older step has at least 200 hits sent strictly later, so only the hits
+  // from its step on are read and put in full order. Fewer than 200: all.
+  const QString match = phrase(trimmed);
+  const QString keyToRow = QStringLiteral("m.local_id = (s.rowid & %1)").arg(TalvioSchema::searchKeyRowMask);
+  std::optional<std::int64_t> boundKey;
+  if (!chatId) {
+    const SqlValue key = db.scalar(QStringLiteral("SELECT rowid FROM message_search WHERE message_search MATCH ? "
+                                                  "ORDER BY rowid DESC LIMIT 1 OFFSET ?"),
+                                   {match, std::int64_t{kSearchLimit - 1}});
+    if (const auto* found = std::get_if<std::int64_t>(&key)) boundKey = *found;
+  } else {
+    // A chat's 200th hit is looked for among the newest global hits only; a
+    // chat with fewer there is searched from its own rows against all hits.
+    const SqlValue key = db.scalar(
+        QStringLiteral("SELECT s.rowid AS search_key FROM (SELECT rowid FROM message_search WHERE message_search "
+                       "MATCH ? ORDER BY rowid DESC LIMIT ?) s JOIN cached_messages m ON %1 WHERE m.chat_id = ? "
+                       "ORDER BY search_key DESC LIMIT 1 OFFSET ?")
+            .arg(keyToRow),
+        {match, std::int64_t{kMessageChatSearchWindow}, *chatId, std::int64_t{kSearchLimit - 1}});
+    if (const auto* found = std::get_if<std::int64_t>(&key)) {
+      boundKey = *found;
+    } else {
+      return decodeAll(db.select(QStringLiteral("SELECT m.payload FROM cached_messages m WHERE m.chat_id = ? AND "
+                                                "+m.local_id IN (SELECT rowid FROM message_fts WHERE message_fts "
+                                                "MATCH ?) ") +
+                                     kMessageSearchOrder,
+                                 SqlArgs{*chatId, match} + limit));
+    }
+  }
+  const std::int64_t lowest =
+      boundKey ? (*boundKey & ~TalvioSchema::searchKeyRowMask) : std::numeric_limits<std::int64_t>::min();
+  return decodeAll(db.select(QStringLiteral("SELECT m.payload FROM message_search s JOIN cached_messages m ON %1 "
+                                            "WHERE message_search MATCH ? AND s.rowid >= ? ")
+                                     .arg(keyToRow) +
+                                 chatFilter + kMessageSearchOrder,
+                             withChat({match, lowest}) + limit));
 }
 
 }  // namespace talvio

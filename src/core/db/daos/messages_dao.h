@@ -69,13 +69,16 @@ class MessagesDao {
   QCoro::Task<QList<Message>> messagesSentNear(QString chatId, QDateTime time);
   QCoro::Task<QSet<QString>> attachmentIdsForChats(QSet<QString> chatIds);
 
-  // Local search over the searchable text, newest first, at most 200.
+  // Local search over the searchable text, newest first (sent time, then seq,
+  // then local row id), at most 200. Three or more code points match as a
+  // phrase of the trigram index (case ignored); fewer by LIKE.
   QCoro::Task<QList<Message>> search(QString query, std::optional<QString> chatId = {});
 
   // Worker-side steps, for callers composing a transaction.
   static void upsertMessagesIn(SqlConnection& db, const QList<Message>& messages);
   static std::optional<Message> newestMessageIn(SqlConnection& db, const QString& chatId);
   static QList<Message> messagesSentNearIn(SqlConnection& db, const QString& chatId, std::int64_t timeMs);
+  static QList<Message> searchIn(SqlConnection& db, const QString& query, const std::optional<QString>& chatId);
 
  private:
   TalvioDatabase& db_;

@@ -9,7 +9,7 @@ namespace talvio {
 
 namespace {
 
-constexpr std::array<const char*, 7> kNames = {"open", "close", "ping", "pong", "message", "upgrade", "noop"};
+constexpr std::array<const char*, 7> kEnginePacketNames = {"open", "close", "ping", "pong", "message", "upgrade", "noop"};
 
 // Whole milliseconds above 0, kept within the bounds; the default otherwise.
 std::chrono::milliseconds timing(const nlohmann::json& object, const char* key, std::chrono::milliseconds fallback) {
@@ -31,7 +31,7 @@ std::chrono::milliseconds timing(const nlohmann::json& object, const char* key, 
 
 }  // namespace
 
-QString nameOf(EnginePacketType type) { return QString::fromLatin1(kNames[std::size_t(type)]); }
+QString nameOf(EnginePacketType type) { return QString::fromLatin1(kEnginePacketNames[std::size_t(type)]); }
 
 QString toString(EnginePacketType type) { return QStringLiteral("EnginePacketType.") + nameOf(type); }
 

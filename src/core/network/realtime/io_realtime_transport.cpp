@@ -108,7 +108,7 @@ void IoRealtimeSocket::close() {
 }
 
 IoRealtimeTransport::IoRealtimeTransport(std::optional<QSslConfiguration> ssl, std::chrono::milliseconds connectTimeout)
-    : ssl_(ssl ? *ssl : backendSslConfiguration()), connectTimeout_(connectTimeout) {}
+    : ssl_(std::move(ssl)), connectTimeout_(connectTimeout) {}
 
 QCoro::Task<std::unique_ptr<RealtimeSocket>> IoRealtimeTransport::connect(QUrl url, RealtimeHeaders headers) {
   if (closed_) throw RealtimeSocketException("the transport is closed", QAbstractSocket::OperationError);
@@ -118,7 +118,10 @@ QCoro::Task<std::unique_ptr<RealtimeSocket>> IoRealtimeTransport::connect(QUrl u
   QWebSocket* socket = wrapper->socket_.get();
   socket->setMaxAllowedIncomingFrameSize(maxIncomingFrameBytes);
   socket->setMaxAllowedIncomingMessageSize(maxIncomingMessageBytes);
-  if (url.scheme() == QLatin1String("wss")) socket->setSslConfiguration(ssl_);
+  if (url.scheme() == QLatin1String("wss")) {
+    if (!ssl_) ssl_ = backendSslConfiguration();
+    socket->setSslConfiguration(*ssl_);
+  }
   QNetworkRequest request(url);
   for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
     request.setRawHeader(it.key(), it.value());

@@ -32,6 +32,8 @@ class IoRealtimeSocket final : public RealtimeSocket {
 };
 
 // Opens IoRealtimeSockets with the backend's TLS trust and a connection time-out.
+// The trust is looked up by the first secure connect: even an empty
+// QSslConfiguration sets up TLS, which start-up does not need.
 class IoRealtimeTransport final : public RealtimeTransport {
  public:
   static constexpr std::chrono::milliseconds defaultConnectTimeout{15000};
@@ -48,7 +50,7 @@ class IoRealtimeTransport final : public RealtimeTransport {
   void close();
 
  private:
-  QSslConfiguration ssl_;
+  std::optional<QSslConfiguration> ssl_;
   std::chrono::milliseconds connectTimeout_;
   bool closed_ = false;
 };

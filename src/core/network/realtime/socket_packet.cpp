@@ -10,7 +10,7 @@ namespace talvio {
 
 namespace {
 
-constexpr std::array<const char*, 7> kNames = {"connect",      "disconnect",  "event",    "ack",
+constexpr std::array<const char*, 7> kSocketPacketNames = {"connect",      "disconnect",  "event",    "ack",
                                                "connectError", "binaryEvent", "binaryAck"};
 
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
@@ -28,7 +28,7 @@ std::optional<qint64> readNumber(QStringView digits) {
 
 }  // namespace
 
-QString nameOf(SocketPacketType type) { return QString::fromLatin1(kNames[std::size_t(type)]); }
+QString nameOf(SocketPacketType type) { return QString::fromLatin1(kSocketPacketNames[std::size_t(type)]); }
 
 QString toString(SocketPacketType type) { return QStringLiteral("SocketPacketType.") + nameOf(type); }
 

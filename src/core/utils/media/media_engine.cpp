@@ -12,7 +12,7 @@
 namespace talvio {
 
 namespace {
-const QString kLogName = QStringLiteral("talvio.media");
+const QString kMediaEngineLog = QStringLiteral("talvio.media");
 
 std::map<QString, QString>& optionOverrides() {
   static std::map<QString, QString> overrides;
@@ -32,7 +32,7 @@ void initialiseMediaEngine() {
     std::call_once(once, [library] {
       const unsigned long loaded = library->clientApiVersion();
       if ((loaded >> 16) != (MPV_CLIENT_API_VERSION >> 16)) {
-        developerLog(kLogName, LogLevel::warning,
+        developerLog(kMediaEngineLog, LogLevel::warning,
                      QStringLiteral("libmpv speaks client API %1.%2, built for %3.%4")
                          .arg(loaded >> 16)
                          .arg(loaded & 0xffff)
@@ -52,14 +52,14 @@ void keepComApartmentForMpv(const std::function<std::int32_t()>& addApartmentRef
   try {
     result = addApartmentReference();
   } catch (...) {
-    developerLog(kLogName, LogLevel::warning,
+    developerLog(kMediaEngineLog, LogLevel::warning,
                  QStringLiteral("could not keep the COM apartment: ") + errorTypeName(std::current_exception()));
     return;
   }
   if (result == 0) {
-    developerLog(kLogName, LogLevel::warning, QStringLiteral("this thread had no COM apartment; it has one now"));
+    developerLog(kMediaEngineLog, LogLevel::warning, QStringLiteral("this thread had no COM apartment; it has one now"));
   } else if (result != 1) {
-    developerLog(kLogName, LogLevel::warning,
+    developerLog(kMediaEngineLog, LogLevel::warning,
                  QStringLiteral("COM was not initialised for the player: ") + QString::number(result));
   }
 }

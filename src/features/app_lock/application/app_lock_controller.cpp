@@ -9,14 +9,14 @@ namespace talvio {
 
 namespace {
 
-const QString logName = QStringLiteral("talvio.app_lock");
+const QString kAppLockControllerLog = QStringLiteral("talvio.app_lock");
 constexpr auto nearWindow = std::chrono::microseconds(1999999);
 constexpr auto minimumAwayNearPrompt = std::chrono::seconds(2);
 // Attempts that could not be read count as this many: one more wrong PIN signs out.
 constexpr int unknownAttempts = AppLockRules::signOutAtAttempt - 1;
 
 void warn(const QString& step, std::exception_ptr error) {
-  developerLog(logName, LogLevel::warning, step, std::move(error));
+  developerLog(kAppLockControllerLog, LogLevel::warning, step, std::move(error));
 }
 
 // -1 for neither on nor off.

@@ -12,7 +12,7 @@ namespace talvio {
 
 namespace {
 
-const QString logName = QStringLiteral("talvio.app_lock");
+const QString kSecureAppLockRepositoryLog = QStringLiteral("talvio.app_lock");
 
 // The record under `key`: nothing when absent; logs and rethrows when unreadable.
 template <class T>
@@ -23,7 +23,7 @@ QCoro::Task<std::optional<T>> readRecord(SecureStore& store, QString key) {
     const nlohmann::json json = nlohmann::json::parse(text->toStdString());
     co_return T::fromJson(json);
   } catch (...) {
-    developerLog(logName, LogLevel::warning, QStringLiteral("could not read \"%1\": ").arg(key),
+    developerLog(kSecureAppLockRepositoryLog, LogLevel::warning, QStringLiteral("could not read \"%1\": ").arg(key),
                  std::current_exception());
   }
   throw UnreadableAppLockRecord(key);

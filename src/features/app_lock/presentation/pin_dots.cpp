@@ -7,8 +7,8 @@
 namespace talvio {
 
 namespace {
-constexpr int dot = 16;
-constexpr int gap = 16;
+constexpr int kPinDotsDot = 16;
+constexpr int kPinDotsGap = 16;
 constexpr double border = 2;
 }  // namespace
 
@@ -25,7 +25,7 @@ void PinDots::setState(int filled, bool error) {
   notifyAccessibleChange();
 }
 
-QSize PinDots::sizeHint() const { return {length_ * dot + (length_ - 1) * gap, dot}; }
+QSize PinDots::sizeHint() const { return {length_ * kPinDotsDot + (length_ - 1) * kPinDotsGap, kPinDotsDot}; }
 
 QString PinDots::accessibleLabel() const { return texts().pinDotsLabel(filled_); }
 
@@ -36,7 +36,7 @@ void PinDots::paintEvent(QPaintEvent*) {
   for (int i = 0; i < length_; ++i) {
     const bool isFilled = i < filled_;
     const QColor stroke = error_ ? c.danger : (isFilled ? c.brand600 : c.borderStrong);
-    const QRectF circle(i * (dot + gap) + border / 2, border / 2, dot - border, dot - border);
+    const QRectF circle(i * (kPinDotsDot + kPinDotsGap) + border / 2, border / 2, kPinDotsDot - border, kPinDotsDot - border);
     painter.setPen(QPen(stroke, border));
     painter.setBrush(isFilled ? QBrush(stroke) : QBrush(Qt::NoBrush));
     painter.drawEllipse(circle);

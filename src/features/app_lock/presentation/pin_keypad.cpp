@@ -14,8 +14,8 @@ namespace talvio {
 namespace {
 constexpr int keySize = 72;
 constexpr int columnWidth = 264;
-constexpr int rowGap = 16;
-constexpr int iconSize = 28;
+constexpr int kPinKeypadRowGap = 16;
+constexpr int kPinKeypadIconSize = 28;
 constexpr double inactiveOpacity = 0.45;
 
 const QString& digitText(int digit) {
@@ -80,7 +80,7 @@ class PinKeypad::Key final : public TlTapTarget {
       drawTextLine(painter, circle, digit_, style, c.ink, Qt::AlignCenter);
     } else {
       paintHighlight(painter, circle, keySize / 2.0);
-      TalvioIcons::paint(painter, circle, icon_, c.ink, iconSize);
+      TalvioIcons::paint(painter, circle, icon_, c.ink, kPinKeypadIconSize);
     }
   }
 
@@ -105,11 +105,11 @@ PinKeypad::PinKeypad(QWidget* parent) : QWidget(parent) {
   setParams({});
 }
 
-QSize PinKeypad::sizeHint() const { return {columnWidth, 4 * keySize + 3 * rowGap}; }
+QSize PinKeypad::sizeHint() const { return {columnWidth, 4 * keySize + 3 * kPinKeypadRowGap}; }
 
 void PinKeypad::place() {
   const int step = (columnWidth - keySize) / 2;
-  auto at = [&](QWidget* key, int row, int column) { key->move(column * step, row * (keySize + rowGap)); };
+  auto at = [&](QWidget* key, int row, int column) { key->move(column * step, row * (keySize + kPinKeypadRowGap)); };
   for (int d = 1; d <= 9; ++d) at(digits_[d], (d - 1) / 3, (d - 1) % 3);
   at(biometric_, 3, 0);
   at(digits_[0], 3, 1);

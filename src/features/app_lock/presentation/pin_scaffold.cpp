@@ -19,7 +19,7 @@ constexpr int logoSize = 120;
 // by its transparent margins, 30 px above and 22 px below.
 constexpr int logoBand = 68;
 constexpr int logoAbove = 30;
-constexpr int padding = 24;
+constexpr int kPinScaffoldPadding = 24;
 constexpr int topPadding = 72;
 constexpr int padGap = 32;
 constexpr int shortPadGap = 24;
@@ -93,7 +93,7 @@ void PinScaffold::setTexts(const QString& title, const QString& subtitle, const 
 
 void PinScaffold::applyPaddings() {
   short_ = isShort();
-  page_->layout()->setContentsMargins(padding, short_ ? padding : topPadding, padding, padding);
+  page_->layout()->setContentsMargins(kPinScaffoldPadding, short_ ? kPinScaffoldPadding : topPadding, kPinScaffoldPadding, kPinScaffoldPadding);
   padGap_->changeSize(0, short_ ? shortPadGap : padGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
   page_->layout()->invalidate();
 }

@@ -16,10 +16,10 @@ namespace talvio {
 
 namespace {
 
-const QString kLog = QStringLiteral("talvio.session");
+const QString kSessionControllerLog = QStringLiteral("talvio.session");
 
 void logWarning(const QString& message, std::exception_ptr error = {}) {
-  developerLog(kLog, LogLevel::warning, message, error);
+  developerLog(kSessionControllerLog, LogLevel::warning, message, error);
 }
 
 BlockedReason blockedReasonOf(const SessionEvent& event) {

@@ -14,7 +14,7 @@ namespace talvio {
 namespace {
 
 const QString kChangePasswordPath = QStringLiteral("/api/v1/mobile/users/me/change-password");
-const QString kMePath = QStringLiteral("/api/v1/mobile/users/me");
+const QString kApiAuthAccountMePath = QStringLiteral("/api/v1/mobile/users/me");
 
 AppFailure validation(const char* field, const char* message) {
   return AppFailure::validation(QString::fromLatin1(field), QString::fromLatin1(message));
@@ -186,7 +186,7 @@ QCoro::Task<Result<ApiAuthRepository::DeletionReply>> ApiAuthRepository::sendDel
   };
   // Built outside the co_await: its temporaries must not live across the suspension.
   auto call = deps_.client->del(
-      kMePath, [](const ApiResponse&) { return DeletionReply::accountDeleted; }, std::move(options),
+      kApiAuthAccountMePath, [](const ApiResponse&) { return DeletionReply::accountDeleted; }, std::move(options),
       std::move(recover));
   auto result = co_await std::move(call);
   co_return result;

@@ -19,7 +19,7 @@ namespace {
 const QString kSignInPath = QStringLiteral("/api/auth/sign-in/phone-number");
 const QString kSessionPath = QStringLiteral("/api/auth/get-session");
 const QString kSignOutPath = QStringLiteral("/api/auth/sign-out");
-const QString kMePath = QStringLiteral("/api/v1/mobile/users/me");
+const QString kApiAuthCallsMePath = QStringLiteral("/api/v1/mobile/users/me");
 const QString kAccessRequestsPath = QStringLiteral("/api/v1/mobile/access-requests");
 const QString kAccessRequestStatusPath = QStringLiteral("/api/v1/mobile/access-requests/status");
 const QString kAccessRequestCancelPath = QStringLiteral("/api/v1/mobile/access-requests/cancel");
@@ -93,7 +93,7 @@ QCoro::Task<Result<UserMeDto>> ApiAuthRepository::fetchMe() {
   options.reportRevocation = false;
   // Built outside the co_await: its temporaries must not live across the suspension.
   auto call = deps_.client->get(
-      kMePath, [](const ApiResponse& response) { return UserMeDto::fromJson(response.body()); }, std::move(options));
+      kApiAuthCallsMePath, [](const ApiResponse& response) { return UserMeDto::fromJson(response.body()); }, std::move(options));
   auto result = co_await std::move(call);
   co_return result;
 }

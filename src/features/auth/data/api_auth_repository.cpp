@@ -14,7 +14,7 @@ namespace talvio {
 
 namespace {
 
-void logWarning(const QString& message, std::exception_ptr error = {}) {
+void logAuthWarning(const QString& message, std::exception_ptr error = {}) {
   developerLog(kAuthLog, LogLevel::warning, message, error);
 }
 
@@ -118,7 +118,7 @@ QCoro::Task<Result<SignInOutcome>> ApiAuthRepository::signedInWithToken(ApiUserD
   const auto& answer = checked.ok()->value;
   if (!answer.session) {
     endTokenInBackground(token);
-    logWarning(QStringLiteral("sign-in: get-session gave no session"));
+    logAuthWarning(QStringLiteral("sign-in: get-session gave no session"));
     co_return Err{AppFailure::unknown(QStringLiteral("sign-in without a session"))};
   }
   ApiSessionDto session = *answer.session;
@@ -168,7 +168,7 @@ QCoro::Task<> ApiAuthRepository::afterSignIn() {
   try {
     co_await waitAtMost(deps_.afterSignInHook(), kSignOutLimit, clock_);
   } catch (...) {
-    logWarning(QStringLiteral("after sign-in: "), std::current_exception());
+    logAuthWarning(QStringLiteral("after sign-in: "), std::current_exception());
   }
 }
 
@@ -213,7 +213,7 @@ QCoro::Task<> ApiAuthRepository::runWipe() {
   try {
     co_await deps_.wipeHook();
   } catch (...) {
-    logWarning(QStringLiteral("wiping after a rejected session: "), std::current_exception());
+    logAuthWarning(QStringLiteral("wiping after a rejected session: "), std::current_exception());
   }
 }
 

@@ -5,7 +5,7 @@
 namespace talvio {
 
 namespace {
-constexpr const char* kRecord = "AccessRequest";
+constexpr const char* kAccessRequestRecord = "AccessRequest";
 
 QString optionalText(const std::optional<QString>& value) { return value ? *value : QStringLiteral("null"); }
 
@@ -28,13 +28,13 @@ QString accessRequestStatusWord(AccessRequestStatus status) {
 
 AccessRequest AccessRequest::fromJson(const nlohmann::json& json) {
   using namespace authjson;
-  requireObject(json, kRecord);
+  requireObject(json, kAccessRequestRecord);
   AccessRequest request;
-  request.id = requiredString(json, kRecord, "id");
-  request.name = requiredString(json, kRecord, "name");
-  request.phone = requiredString(json, kRecord, "phone");
-  request.requestedAt = requiredTime(json, kRecord, "requestedAt");
-  if (const auto word = optionalString(json, kRecord, "status")) {
+  request.id = requiredString(json, kAccessRequestRecord, "id");
+  request.name = requiredString(json, kAccessRequestRecord, "name");
+  request.phone = requiredString(json, kAccessRequestRecord, "phone");
+  request.requestedAt = requiredTime(json, kAccessRequestRecord, "requestedAt");
+  if (const auto word = optionalString(json, kAccessRequestRecord, "status")) {
     if (*word == QLatin1String("pending")) {
       request.status = AccessRequestStatus::pending;
     } else if (*word == QLatin1String("approved")) {
@@ -42,13 +42,13 @@ AccessRequest AccessRequest::fromJson(const nlohmann::json& json) {
     } else if (*word == QLatin1String("rejected")) {
       request.status = AccessRequestStatus::rejected;
     } else {
-      throw AuthFormatError(QString::fromLatin1(kRecord), QStringLiteral("status"));
+      throw AuthFormatError(QString::fromLatin1(kAccessRequestRecord), QStringLiteral("status"));
     }
   }
-  request.jobTitle = optionalString(json, kRecord, "jobTitle");
-  request.note = optionalString(json, kRecord, "note");
-  request.reviewedAt = optionalTime(json, kRecord, "reviewedAt");
-  request.rejectionReason = optionalString(json, kRecord, "rejectionReason");
+  request.jobTitle = optionalString(json, kAccessRequestRecord, "jobTitle");
+  request.note = optionalString(json, kAccessRequestRecord, "note");
+  request.reviewedAt = optionalTime(json, kAccessRequestRecord, "reviewedAt");
+  request.rejectionReason = optionalString(json, kAccessRequestRecord, "rejectionReason");
   return request;
 }
 

@@ -7,18 +7,18 @@
 namespace talvio {
 
 namespace {
-constexpr const char* kRecord = "Session";
+constexpr const char* kSessionRecord = "Session";
 }
 
 Session Session::fromJson(const nlohmann::json& json) {
   using namespace authjson;
-  requireObject(json, kRecord);
+  requireObject(json, kSessionRecord);
   Session session;
-  session.userId = requiredString(json, kRecord, "userId");
-  session.deviceId = requiredString(json, kRecord, "deviceId");
-  session.accessToken = requiredString(json, kRecord, "accessToken");
-  session.refreshToken = requiredString(json, kRecord, "refreshToken");
-  session.expiresAt = requiredTime(json, kRecord, "expiresAt");
+  session.userId = requiredString(json, kSessionRecord, "userId");
+  session.deviceId = requiredString(json, kSessionRecord, "deviceId");
+  session.accessToken = requiredString(json, kSessionRecord, "accessToken");
+  session.refreshToken = requiredString(json, kSessionRecord, "refreshToken");
+  session.expiresAt = requiredTime(json, kSessionRecord, "expiresAt");
   return session;
 }
 

@@ -1,19 +1,12 @@
 #include "features/auth/domain/sign_in_outcome.h"
 
+#include "core/utils/overloaded.h"
+
 #include <QHash>
 
 #include <nlohmann/json.hpp>
 
 namespace talvio {
-
-namespace {
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-}  // namespace
 
 nlohmann::ordered_json SignInOutcome::toJson() const {
   nlohmann::ordered_json json = nlohmann::ordered_json::object();
@@ -70,7 +63,7 @@ std::size_t SignInOutcome::hash() const {
   const std::size_t field =
       std::visit(Overloaded{
                      [](const SignInSignedIn& v) -> std::size_t { return v.session.hash(); },
-                     [](const SignInDeviceLimitReached& v) -> std::size_t { return qHash(v.maxDevices); },
+                     [](const SignInDeviceLimitReached& v) -> std::size_t { return ::qHash(v.maxDevices); },
                      [](const SignInPendingApproval& v) -> std::size_t { return qHash(v.request.id); },
                      [](const SignInRequestRejected& v) -> std::size_t { return v.reason ? qHash(*v.reason) : 0; },
                      [](const auto&) -> std::size_t { return 0; },

@@ -12,8 +12,8 @@ namespace talvio {
 
 namespace {
 
-constexpr int kPadX = 16;
-constexpr int kPadY = 12;
+constexpr int kAuthDetailsCardPadX = 16;
+constexpr int kAuthDetailsCardPadY = 12;
 constexpr int kMinGap = 16;
 constexpr int kWrapGap = 4;
 
@@ -41,12 +41,12 @@ DetailRow::DetailRow(AuthDetail detail, bool ruled, QWidget* parent)
 }
 
 int DetailRow::arrange(int width, bool apply) {
-  const int inner = std::max(0, width - 2 * kPadX);
+  const int inner = std::max(0, width - 2 * kAuthDetailsCardPadX);
   const int labelWidth = std::min(naturalWidth(label_), inner);
   const int labelHeight = heightAt(label_, labelWidth);
   if (!value_) {
-    if (apply) label_->setGeometry(kPadX, kPadY, labelWidth, labelHeight);
-    return labelHeight + 2 * kPadY;
+    if (apply) label_->setGeometry(kAuthDetailsCardPadX, kAuthDetailsCardPadY, labelWidth, labelHeight);
+    return labelHeight + 2 * kAuthDetailsCardPadY;
   }
   const int valueWidth = naturalWidth(value_);
   const bool wraps = labelWidth + kMinGap + valueWidth > inner;
@@ -55,10 +55,10 @@ int DetailRow::arrange(int width, bool apply) {
     const int valueHeight = heightAt(value_, shownWidth);
     if (apply) {
       wrapped_ = true;
-      label_->setGeometry(kPadX, kPadY, labelWidth, labelHeight);
-      value_->setGeometry(kPadX, kPadY + labelHeight + kWrapGap, shownWidth, valueHeight);
+      label_->setGeometry(kAuthDetailsCardPadX, kAuthDetailsCardPadY, labelWidth, labelHeight);
+      value_->setGeometry(kAuthDetailsCardPadX, kAuthDetailsCardPadY + labelHeight + kWrapGap, shownWidth, valueHeight);
     }
-    return labelHeight + kWrapGap + valueHeight + 2 * kPadY;
+    return labelHeight + kWrapGap + valueHeight + 2 * kAuthDetailsCardPadY;
   }
   const int valueHeight = heightAt(value_, valueWidth);
   const int line = std::max(labelHeight, valueHeight);
@@ -66,23 +66,23 @@ int DetailRow::arrange(int width, bool apply) {
     wrapped_ = false;
     // Texts line up at their tops; a control centres on the label.
     const bool control = !detail_.value.has_value();
-    const int labelTop = kPadY + (control ? (line - labelHeight) / 2 : 0);
-    const int valueTop = kPadY + (control ? (line - valueHeight) / 2 : 0);
-    label_->setGeometry(kPadX, labelTop, labelWidth, labelHeight);
-    value_->setGeometry(width - kPadX - valueWidth, valueTop, valueWidth, valueHeight);
+    const int labelTop = kAuthDetailsCardPadY + (control ? (line - labelHeight) / 2 : 0);
+    const int valueTop = kAuthDetailsCardPadY + (control ? (line - valueHeight) / 2 : 0);
+    label_->setGeometry(kAuthDetailsCardPadX, labelTop, labelWidth, labelHeight);
+    value_->setGeometry(width - kAuthDetailsCardPadX - valueWidth, valueTop, valueWidth, valueHeight);
   }
-  return line + 2 * kPadY;
+  return line + 2 * kAuthDetailsCardPadY;
 }
 
 int DetailRow::heightForWidth(int width) const { return const_cast<DetailRow*>(this)->arrange(width, false); }
 
 QSize DetailRow::sizeHint() const {
   const int valueWidth = value_ ? naturalWidth(value_) + kMinGap : 0;
-  const int width = naturalWidth(label_) + valueWidth + 2 * kPadX;
+  const int width = naturalWidth(label_) + valueWidth + 2 * kAuthDetailsCardPadX;
   return {width, heightForWidth(width)};
 }
 
-QSize DetailRow::minimumSizeHint() const { return {2 * kPadX, heightForWidth(2 * kPadX + 120)}; }
+QSize DetailRow::minimumSizeHint() const { return {2 * kAuthDetailsCardPadX, heightForWidth(2 * kAuthDetailsCardPadX + 120)}; }
 
 QString DetailRow::accessibleLabel() const {
   if (detail_.value) return detail_.label + QStringLiteral(": ") + *detail_.value;

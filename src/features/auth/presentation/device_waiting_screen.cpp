@@ -9,6 +9,7 @@
 #include "features/auth/presentation/auth_details_card.h"
 #include "features/auth/presentation/auth_inline_error.h"
 #include "l10n/app_localizations.h"
+#include "features/auth/presentation/auth_texts.h"
 
 namespace talvio {
 
@@ -17,8 +18,6 @@ namespace {
 const ScreenRegistration deviceWaitingScreen{"deviceWaiting", [](const ScreenRequest& request) -> QWidget* {
                                                return new DeviceWaitingScreen(request.container, request.router);
                                              }};
-
-const AppLocalizations& texts() { return AppLocalizations::english(); }
 
 }  // namespace
 
@@ -39,11 +38,11 @@ DeviceWaitingScreen::DeviceWaitingScreen(ProviderContainer& container, AppRouter
 QWidget* DeviceWaitingScreen::build() {
   TlFullScreenStateParams params;
   params.icon = QStringLiteral("devices");
-  params.title = texts().deviceWaitingTitle();
-  params.body = texts().deviceWaitingBody();
+  params.title = authTexts().deviceWaitingTitle();
+  params.body = authTexts().deviceWaitingBody();
   params.tone = TlStateTone::warning;
   params.layout = TlStateLayout::page;
-  params.actions = {TlStateAction{texts().deviceWaitingCancel(), [this] { cancel(); }, TlButtonVariant::dangerText,
+  params.actions = {TlStateAction{authTexts().deviceWaitingCancel(), [this] { cancel(); }, TlButtonVariant::dangerText,
                                   QStringLiteral("deviceWaiting.cancel"), cancelling_}};
   return new TlFullScreenState(std::move(params), buildContent());
 }
@@ -52,12 +51,12 @@ QWidget* DeviceWaitingScreen::buildContent() {
   std::vector<QWidget*> parts;
   if (device_) {
     parts.push_back(new AuthDetailsCard(
-        {{texts().deviceWaitingThisDevice(), device_->name, nullptr},
-         {texts().deviceWaitingSystem(), device_->os, nullptr},
-         {texts().authDetailStatus(), std::nullopt, new TlStatusBadge(TlDeviceStatus::pendingApproval)}},
+        {{authTexts().deviceWaitingThisDevice(), device_->name, nullptr},
+         {authTexts().deviceWaitingSystem(), device_->os, nullptr},
+         {authTexts().authDetailStatus(), std::nullopt, new TlStatusBadge(TlDeviceStatus::pendingApproval)}},
         QStringLiteral("deviceWaiting.details")));
   }
-  if (const auto message = authFormErrorText(texts(), error_)) {
+  if (const auto message = authFormErrorText(authTexts(), error_)) {
     auto* line = new AuthInlineError(*message);
     line->setKey(QStringLiteral("deviceWaiting.error"));
     parts.push_back(line);

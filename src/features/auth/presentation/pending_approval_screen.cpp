@@ -12,6 +12,7 @@
 #include "features/auth/presentation/auth_details_card.h"
 #include "features/auth/presentation/auth_inline_error.h"
 #include "l10n/app_localizations.h"
+#include "features/auth/presentation/auth_texts.h"
 
 namespace talvio {
 
@@ -20,8 +21,6 @@ namespace {
 const ScreenRegistration pendingScreen{"pending", [](const ScreenRequest& request) -> QWidget* {
                                          return new PendingApprovalScreen(request.container, request.router);
                                        }};
-
-const AppLocalizations& texts() { return AppLocalizations::english(); }
 
 }  // namespace
 
@@ -43,14 +42,14 @@ PendingApprovalScreen::PendingApprovalScreen(ProviderContainer& container, AppRo
 QWidget* PendingApprovalScreen::build() {
   TlFullScreenStateParams params;
   params.icon = QStringLiteral("clock");
-  params.title = texts().pendingTitle();
-  params.body = texts().pendingBody();
+  params.title = authTexts().pendingTitle();
+  params.body = authTexts().pendingBody();
   params.tone = TlStateTone::warning;
   params.layout = TlStateLayout::page;
   params.actions = {
-      TlStateAction{texts().pendingCheckStatus(), cancelling_ ? std::function<void()>() : [this] { check(); },
+      TlStateAction{authTexts().pendingCheckStatus(), cancelling_ ? std::function<void()>() : [this] { check(); },
                     TlButtonVariant::secondary, QStringLiteral("pending.checkStatus"), checking_},
-      TlStateAction{texts().pendingCancel(), checking_ ? std::function<void()>() : [this] { cancel(); },
+      TlStateAction{authTexts().pendingCancel(), checking_ ? std::function<void()>() : [this] { cancel(); },
                     TlButtonVariant::dangerText, QStringLiteral("pending.cancel"), cancelling_},
   };
   return new TlFullScreenState(std::move(params), buildContent());
@@ -59,14 +58,14 @@ QWidget* PendingApprovalScreen::build() {
 QWidget* PendingApprovalScreen::buildContent() {
   std::vector<QWidget*> parts;
   if (request_) {
-    std::vector<AuthDetail> details{{texts().pendingName(), request_->name, nullptr}};
-    if (!isTwoPane()) details.push_back({texts().pendingPhone(), formatPhoneNational(request_->phone), nullptr});
-    details.push_back({texts().pendingRequested(),
-                       formatDayAndTime(request_->requestedAt, texts(), Clock::current().now()), nullptr});
-    details.push_back({texts().authDetailStatus(), std::nullopt, new TlStatusBadge(TlAccountStatus::pendingApproval)});
+    std::vector<AuthDetail> details{{authTexts().pendingName(), request_->name, nullptr}};
+    if (!isTwoPane()) details.push_back({authTexts().pendingPhone(), formatPhoneNational(request_->phone), nullptr});
+    details.push_back({authTexts().pendingRequested(),
+                       formatDayAndTime(request_->requestedAt, authTexts(), Clock::current().now()), nullptr});
+    details.push_back({authTexts().authDetailStatus(), std::nullopt, new TlStatusBadge(TlAccountStatus::pendingApproval)});
     parts.push_back(new AuthDetailsCard(std::move(details), QStringLiteral("pending.details")));
   }
-  if (const auto message = authFormErrorText(texts(), error_)) {
+  if (const auto message = authFormErrorText(authTexts(), error_)) {
     auto* line = new AuthInlineError(*message);
     line->setKey(QStringLiteral("pending.error"));
     parts.push_back(line);

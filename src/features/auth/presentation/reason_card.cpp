@@ -13,9 +13,9 @@ namespace talvio {
 
 namespace {
 
-constexpr int kPadX = 16;
-constexpr int kPadY = 12;
-constexpr int kGap = 4;
+constexpr int kReasonCardPadX = 16;
+constexpr int kReasonCardPadY = 12;
+constexpr int kReasonCardGap = 4;
 
 }  // namespace
 
@@ -33,24 +33,24 @@ ReasonCard::ReasonCard(QString reason, QWidget* parent) : KitWidget(parent) {
 QString ReasonCard::reason() const { return text_->text(); }
 
 int ReasonCard::heightForWidth(int width) const {
-  const int inner = std::max(1, width - 2 * kPadX);
-  return kPadY + label_->heightForWidth(inner) + kGap + text_->heightForWidth(inner) + kPadY;
+  const int inner = std::max(1, width - 2 * kReasonCardPadX);
+  return kReasonCardPadY + label_->heightForWidth(inner) + kReasonCardGap + text_->heightForWidth(inner) + kReasonCardPadY;
 }
 
 QSize ReasonCard::sizeHint() const {
-  const int width = std::max(label_->sizeHint().width(), text_->sizeHint().width()) + 2 * kPadX;
+  const int width = std::max(label_->sizeHint().width(), text_->sizeHint().width()) + 2 * kReasonCardPadX;
   return {width, heightForWidth(width)};
 }
 
-QSize ReasonCard::minimumSizeHint() const { return {2 * kPadX + 40, heightForWidth(2 * kPadX + 200)}; }
+QSize ReasonCard::minimumSizeHint() const { return {2 * kReasonCardPadX + 40, heightForWidth(2 * kReasonCardPadX + 200)}; }
 
 QString ReasonCard::accessibleLabel() const { return label_->text() + QStringLiteral(": ") + text_->text(); }
 
 void ReasonCard::resizeEvent(QResizeEvent*) {
-  const int inner = std::max(1, width() - 2 * kPadX);
+  const int inner = std::max(1, width() - 2 * kReasonCardPadX);
   const int labelHeight = label_->heightForWidth(inner);
-  label_->setGeometry(kPadX, kPadY, inner, labelHeight);
-  text_->setGeometry(kPadX, kPadY + labelHeight + kGap, inner, text_->heightForWidth(inner));
+  label_->setGeometry(kReasonCardPadX, kReasonCardPadY, inner, labelHeight);
+  text_->setGeometry(kReasonCardPadX, kReasonCardPadY + labelHeight + kReasonCardGap, inner, text_->heightForWidth(inner));
 }
 
 void ReasonCard::paintEvent(QPaintEvent*) {

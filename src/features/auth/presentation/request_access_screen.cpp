@@ -16,6 +16,7 @@
 #include "features/auth/presentation/auth_inline_error.h"
 #include "features/auth/presentation/auth_phone_page.h"
 #include "l10n/app_localizations.h"
+#include "features/auth/presentation/auth_texts.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -27,8 +28,6 @@ namespace {
 const ScreenRegistration requestAccessScreen{"requestAccess", [](const ScreenRequest& request) -> QWidget* {
                                                return new RequestAccessScreen(request.container, request.router);
                                              }};
-
-const AppLocalizations& texts() { return AppLocalizations::english(); }
 
 void focus(TlTextField* field) { field->editor()->setFocus(Qt::OtherFocusReason); }
 
@@ -43,16 +42,16 @@ QWidget* RequestAccessScreen::build() {
   const bool wide = isTwoPane();
   setBackgroundRole(wide ? ColorRole::bg : ColorRole::surface);
   QWidget* fields = buildFields(wide);
-  send_ = new TlButton(texts().requestAccessSubmit(), {}, TlButtonVariant::primary,
+  send_ = new TlButton(authTexts().requestAccessSubmit(), {}, TlButtonVariant::primary,
                        wide ? TlButtonSize::desktop : TlButtonSize::large);
   send_->setKey(QStringLiteral("requestAccess.submit"));
   send_->setFullWidth(true);
 
   if (wide) {
-    auto* title = new TlText(texts().requestAccessTitle(), TalvioTypography::sectionTitle(), ColorRole::ink);
+    auto* title = new TlText(authTexts().requestAccessTitle(), TalvioTypography::sectionTitle(), ColorRole::ink);
     title->setHeading(true);
-    auto* intro = new TlText(texts().requestAccessIntroShort(), TalvioTypography::body(), ColorRole::inkMuted);
-    back_ = new TlButton(texts().requestAccessBack(), {}, TlButtonVariant::ghost, TlButtonSize::desktop);
+    auto* intro = new TlText(authTexts().requestAccessIntroShort(), TalvioTypography::body(), ColorRole::inkMuted);
+    back_ = new TlButton(authTexts().requestAccessBack(), {}, TlButtonVariant::ghost, TlButtonSize::desktop);
     back_->setKey(QStringLiteral("requestAccess.back"));
     back_->setFullWidth(true);
     refresh();
@@ -64,11 +63,11 @@ QWidget* RequestAccessScreen::build() {
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  auto* bar = new TlTopBar({.title = texts().requestAccessTitle(), .showBack = true, .divider = true});
+  auto* bar = new TlTopBar({.title = authTexts().requestAccessTitle(), .showBack = true, .divider = true});
   bar->setOnBack([this] { router_.go(AppRoutes::signIn); });
   layout->addWidget(bar);
-  auto* intro = new TlText(texts().requestAccessIntro(), TalvioTypography::body(), ColorRole::inkMuted);
-  auto* footer = new TlText(texts().requestAccessFooter(), TalvioTypography::small(), ColorRole::inkMuted);
+  auto* intro = new TlText(authTexts().requestAccessIntro(), TalvioTypography::body(), ColorRole::inkMuted);
+  auto* footer = new TlText(authTexts().requestAccessFooter(), TalvioTypography::small(), ColorRole::inkMuted);
   footer->setAlignment(Qt::AlignHCenter);
   layout->addWidget(new AuthPhonePage({intro, AuthPhonePage::gap(24), fields, nullptr, AuthPhonePage::gap(24), send_,
                                        AuthPhonePage::gap(16), footer},
@@ -82,7 +81,7 @@ QWidget* RequestAccessScreen::buildFields(bool wide) {
   const TlTextFieldSize size = wide ? TlTextFieldSize::medium : TlTextFieldSize::large;
   nameField_ = new TlTextField;
   nameField_->setKey(QStringLiteral("requestAccess.name"));
-  nameField_->setLabel(texts().requestAccessNameLabel());
+  nameField_->setLabel(authTexts().requestAccessNameLabel());
   nameField_->setSize(size);
   nameField_->setText(name_);
   nameField_->setOnChanged([this](const QString& text) { name_ = text; });
@@ -90,10 +89,10 @@ QWidget* RequestAccessScreen::buildFields(bool wide) {
 
   phoneField_ = new TlTextField;
   phoneField_->setKey(QStringLiteral("requestAccess.phone"));
-  phoneField_->setLabel(texts().requestAccessPhoneLabel());
-  phoneField_->setPrefixText(texts().phoneCountryPrefix());
+  phoneField_->setLabel(authTexts().requestAccessPhoneLabel());
+  phoneField_->setPrefixText(authTexts().phoneCountryPrefix());
   phoneField_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-  if (!wide) phoneField_->setHelper(texts().requestAccessPhoneNote());
+  if (!wide) phoneField_->setHelper(authTexts().requestAccessPhoneNote());
   phoneField_->setSize(size);
   phoneField_->setText(phone_);
   new LineEditFormatting(phoneField_->editor(), std::make_shared<PhoneFieldInputFormatter>(),
@@ -102,8 +101,8 @@ QWidget* RequestAccessScreen::buildFields(bool wide) {
 
   passwordField_ = new TlTextField;
   passwordField_->setKey(QStringLiteral("requestAccess.password"));
-  passwordField_->setLabel(texts().requestAccessPasswordLabel());
-  passwordField_->setHint(texts().requestAccessPasswordHint());
+  passwordField_->setLabel(authTexts().requestAccessPasswordLabel());
+  passwordField_->setHint(authTexts().requestAccessPasswordHint());
   passwordField_->setObscure(true);
   passwordField_->setSize(size);
   passwordField_->setText(password_);
@@ -116,10 +115,10 @@ QWidget* RequestAccessScreen::buildFields(bool wide) {
 }
 
 void RequestAccessScreen::refresh() {
-  nameField_->setError(fieldErrorText(texts(), error_, AuthField::name));
-  phoneField_->setError(fieldErrorText(texts(), error_, AuthField::phone));
-  passwordField_->setError(fieldErrorText(texts(), error_, AuthField::password, false, /*creating=*/true));
-  const std::optional<QString> formWide = authFormErrorText(texts(), error_);
+  nameField_->setError(fieldErrorText(authTexts(), error_, AuthField::name));
+  phoneField_->setError(fieldErrorText(authTexts(), error_, AuthField::phone));
+  passwordField_->setError(fieldErrorText(authTexts(), error_, AuthField::password, false, /*creating=*/true));
+  const std::optional<QString> formWide = authFormErrorText(authTexts(), error_);
   if (formWide) formError_->setMessage(*formWide);
   formError_->setVisible(formWide.has_value());
   send_->setBusy(busy_);

@@ -42,33 +42,45 @@ StartingScreen::StartingScreen(ProviderContainer& container, QWidget* parent) : 
   auto* logoLayout = new QVBoxLayout(logoPage_);
   logoLayout->addWidget(logo, 0, Qt::AlignCenter);
 
-  TlFullScreenStateParams waiting;
-  waiting.icon = QStringLiteral("key");
-  waiting.title = texts.keyringWaitingTitle();
-  waiting.body = texts.keyringWaitingBody();
-  waiting.tone = TlStateTone::brand;
-  waitingPage_ = keyringPage(std::move(waiting));
-  waitingPage_->setObjectName(QStringLiteral("keyring.waiting"));
-
-  TlFullScreenStateParams unusable;
-  unusable.icon = QStringLiteral("lock");
-  unusable.title = texts.keyringUnusableTitle();
-  unusable.body = texts.keyringUnusableBody();
-  unusable.tone = TlStateTone::warning;
-  unusable.actions = {TlStateAction{texts.keyringTryAgain(),
-                                    [this] { container_.read(sessionControllerProvider.notifier())->retryStart(); },
-                                    TlButtonVariant::primary, QStringLiteral("keyring.retry")}};
-  unusablePage_ = keyringPage(std::move(unusable));
-  unusablePage_->setObjectName(QStringLiteral("keyring.unusable"));
-
   pages_ = new QStackedLayout(this);
   pages_->addWidget(logoPage_);
-  pages_->addWidget(waitingPage_);
-  pages_->addWidget(unusablePage_);
 
   storeState_ = container_.read(secureStoreProvider)->state().watch().listen([this](const SecureStoreState& state) {
     showState(state);
   });
+}
+
+QWidget* StartingScreen::waitingPage() {
+  if (!waitingPage_) {
+    const auto& texts = AppLocalizations::english();
+    TlFullScreenStateParams waiting;
+    waiting.icon = QStringLiteral("key");
+    waiting.title = texts.keyringWaitingTitle();
+    waiting.body = texts.keyringWaitingBody();
+    waiting.tone = TlStateTone::brand;
+    waitingPage_ = keyringPage(std::move(waiting));
+    waitingPage_->setObjectName(QStringLiteral("keyring.waiting"));
+    pages_->addWidget(waitingPage_);
+  }
+  return waitingPage_;
+}
+
+QWidget* StartingScreen::unusablePage() {
+  if (!unusablePage_) {
+    const auto& texts = AppLocalizations::english();
+    TlFullScreenStateParams unusable;
+    unusable.icon = QStringLiteral("lock");
+    unusable.title = texts.keyringUnusableTitle();
+    unusable.body = texts.keyringUnusableBody();
+    unusable.tone = TlStateTone::warning;
+    unusable.actions = {TlStateAction{texts.keyringTryAgain(),
+                                      [this] { container_.read(sessionControllerProvider.notifier())->retryStart(); },
+                                      TlButtonVariant::primary, QStringLiteral("keyring.retry")}};
+    unusablePage_ = keyringPage(std::move(unusable));
+    unusablePage_->setObjectName(QStringLiteral("keyring.unusable"));
+    pages_->addWidget(unusablePage_);
+  }
+  return unusablePage_;
 }
 
 void StartingScreen::showState(SecureStoreState state) {
@@ -77,11 +89,11 @@ void StartingScreen::showState(SecureStoreState state) {
       pages_->setCurrentWidget(logoPage_);
       break;
     case SecureStoreState::waitingForUser:
-      pages_->setCurrentWidget(waitingPage_);
+      pages_->setCurrentWidget(waitingPage());
       break;
     case SecureStoreState::unusable:
       // The session restore stops at an unusable keyring and waits for this retry.
-      pages_->setCurrentWidget(unusablePage_);
+      pages_->setCurrentWidget(unusablePage());
       break;
   }
   update();

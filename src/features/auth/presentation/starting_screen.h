@@ -26,12 +26,15 @@ class StartingScreen final : public QWidget {
 
  private:
   void showState(SecureStoreState state);
+  // The keyring pages are made when first shown: most starts never need them.
+  QWidget* waitingPage();
+  QWidget* unusablePage();
 
   ProviderContainer& container_;
   QStackedLayout* pages_;
   QWidget* logoPage_;
-  QWidget* waitingPage_;
-  QWidget* unusablePage_;
+  QWidget* waitingPage_ = nullptr;
+  QWidget* unusablePage_ = nullptr;
   Subscription storeState_;
 };
 

@@ -13,7 +13,7 @@ namespace {
 
 bool isBlank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
 
-bool listsUser(const QList<BlockedPerson>& people, const QString& userId) {
+bool blockListHas(const QList<BlockedPerson>& people, const QString& userId) {
   return std::any_of(people.begin(), people.end(), [&](const BlockedPerson& p) { return p.userId == userId; });
 }
 
@@ -124,7 +124,7 @@ QCoro::Task<Result<void>> ApiBlockRepository::block(QString userId) {
   if (result.err()) co_return result;
   ++changes_;
   const bool latest = latestChange_.value(userId) == change;
-  if (const auto held = poller_->value(); latest && held && !listsUser(*held, userId)) {
+  if (const auto held = poller_->value(); latest && held && !blockListHas(*held, userId)) {
     auto lookup = knownPeople({userId});
     const QHash<QString, Person> known = co_await std::move(lookup);
     const std::optional<Person> person =
@@ -155,7 +155,7 @@ QCoro::Task<Result<void>> ApiBlockRepository::unblock(QString userId) {
   if (result.err()) co_return result;
   ++changes_;
   const bool latest = latestChange_.value(userId) == change;
-  if (auto held = poller_->value(); latest && held && listsUser(*held, userId)) {
+  if (auto held = poller_->value(); latest && held && blockListHas(*held, userId)) {
     held->removeIf([&](const BlockedPerson& person) { return person.userId == userId; });
     poller_->push(*held);
   }
@@ -173,7 +173,7 @@ QCoro::Task<Result<void>> ApiBlockRepository::refresh() {
 
 void ApiBlockRepository::noteBlockedByMe(const QString& userId, bool blockedByMe) {
   const auto held = poller_->value();
-  if (held && listsUser(*held, userId) != blockedByMe) pollSoon();
+  if (held && blockListHas(*held, userId) != blockedByMe) pollSoon();
 }
 
 Stream<QList<BlockedPerson>> ApiBlockRepository::watchBlocked() {

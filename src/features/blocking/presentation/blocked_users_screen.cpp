@@ -37,7 +37,7 @@ const ScreenRegistration blockedUsersRegistration{"settingsBlocked", [](const Sc
                                                     });
                                                   }};
 
-constexpr int maxWidth = 672;
+constexpr int kBlockedUsersScreenMaxWidth = 672;
 
 }  // namespace
 
@@ -174,7 +174,7 @@ void BlockedUsersScreen::render() {
   const bool hasList = list && !list->isEmpty();
 
   auto* page = new QWidget;
-  page->setMaximumWidth(maxWidth);
+  page->setMaximumWidth(kBlockedUsersScreenMaxWidth);
   auto* pageColumn = new QVBoxLayout(page);
   pageColumn->setContentsMargins(16, 16, 16, 16);
   pageColumn->setSpacing(12);

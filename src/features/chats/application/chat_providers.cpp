@@ -12,8 +12,30 @@
 #include "features/chats/data/cached_chat_repository.h"
 #include "features/chats/data/chat_removal.h"
 #include "features/chats/data/chat_removal_triggers.h"
+#include "features/groups/application/group_providers.h"
+#include "features/groups/data/api_group_repository.h"
+#include "features/messages/application/message_providers.h"
+#include "features/messages/data/api/api_message_repository.h"
 
 namespace talvio {
+
+namespace {
+
+// Tells a remote repository, if one is built for this backend, to drop what it keeps per chat.
+template <class Repository, class P>
+std::function<void(const QSet<QString>&)> forgetRemovedChats(const Ref& ref, const P& provider) {
+  return [ref, &provider](const QSet<QString>& ids) {
+    std::shared_ptr<Repository> repository;
+    try {
+      repository = ref.read(provider);
+    } catch (...) {
+      return;  // no such repository for this backend, or the container is going away
+    }
+    if (repository) repository->forgetChats(ids);
+  };
+}
+
+}  // namespace
 
 const Provider<std::shared_ptr<ChatRepository>> remoteChatRepositoryProvider{
     QStringLiteral("remoteChatRepositoryProvider"), [](Ref& ref) -> std::shared_ptr<ChatRepository> {
@@ -52,9 +74,13 @@ const Provider<std::shared_ptr<ChatRepository>> remoteChatRepositoryProvider{
 
 const Provider<std::shared_ptr<ChatRemoval>> chatRemovalProvider{
     QStringLiteral("chatRemovalProvider"), [](Ref& ref) {
-      // The media cache, signed URLs, staging and the message and group
-      // repositories join these hooks as those services come to the container.
-      return std::make_shared<ChatRemoval>(ref.watch(localCacheProvider), ChatRemovalHooks{});
+      // The hooks read the repositories when a removal happens, so the chat
+      // repository can watch this provider without a cycle through them. The
+      // media cache, signed URLs and staging join when media comes to the container.
+      ChatRemovalHooks hooks;
+      hooks.listeners.append(forgetRemovedChats<ApiMessageRepository>(ref, remoteMessageRepositoryProvider));
+      hooks.listeners.append(forgetRemovedChats<ApiGroupRepository>(ref, remoteGroupRepositoryProvider));
+      return std::make_shared<ChatRemoval>(ref.watch(localCacheProvider), std::move(hooks));
     }};
 
 const Provider<std::shared_ptr<ChatRepository>> chatRepositoryProvider{

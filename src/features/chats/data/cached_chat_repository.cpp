@@ -15,8 +15,8 @@
 namespace talvio {
 
 namespace {
-const QString kLog = QStringLiteral("talvio.chats");
-constexpr int kLogLevel = 900;
+const QString kCachedChatRepositoryLog = QStringLiteral("talvio.chats");
+constexpr int kCachedChatRepositoryLogLevel = 900;
 }  // namespace
 
 std::shared_ptr<CachedChatRepository> CachedChatRepository::create(std::shared_ptr<ChatRepository> remote,
@@ -159,7 +159,7 @@ QCoro::Task<Result<void>> CachedChatRepository::optimistic(QString chatId, std::
       }
     }
   } catch (...) {
-    developerLog(kLog, kLogLevel,
+    developerLog(kCachedChatRepositoryLog, kCachedChatRepositoryLogLevel,
                  QStringLiteral("could not change the cached chat: ") + errorTypeName(std::current_exception()));
     before.reset();
     after.reset();
@@ -177,7 +177,7 @@ QCoro::Task<Result<void>> CachedChatRepository::optimistic(QString chatId, std::
       });
       co_await std::move(restoring);
     } catch (...) {
-      developerLog(kLog, kLogLevel,
+      developerLog(kCachedChatRepositoryLog, kCachedChatRepositoryLogLevel,
                    QStringLiteral("could not put the cached chat back: ") + errorTypeName(std::current_exception()));
     }
   }

@@ -11,8 +11,8 @@
 namespace talvio {
 
 namespace {
-const QString kLog = QStringLiteral("talvio.chats");
-constexpr int kLogLevel = 900;
+const QString kChatRemovalLog = QStringLiteral("talvio.chats");
+constexpr int kChatRemovalLogLevel = 900;
 }  // namespace
 
 ChatRemoval::ChatRemoval(std::shared_ptr<LocalCache> cache, ChatRemovalHooks hooks)
@@ -63,13 +63,13 @@ QCoro::Task<> ChatRemoval::remove(QSet<QString> ids, bool confirmed) {
     co_await std::move(deletion);
     if (hooks.evictMedia) hooks.evictMedia(mediaIds);
     if (hooks.forgetUrls) hooks.forgetUrls(mediaIds);
-    developerLog(kLog, kLogLevel,
+    developerLog(kChatRemovalLog, kChatRemovalLogLevel,
                  QStringLiteral("removed %1 chat(s): %2 media, %3 unsent")
                      .arg(ids.size())
                      .arg(mediaIds.size())
                      .arg(clientIds.size()));
   } catch (...) {
-    developerLog(kLog, kLogLevel,
+    developerLog(kChatRemovalLog, kChatRemovalLogLevel,
                  QStringLiteral("could not remove a chat: ") + errorTypeName(std::current_exception()));
   }
   for (const auto& listener : hooks.listeners) {

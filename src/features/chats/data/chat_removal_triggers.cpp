@@ -16,8 +16,8 @@
 namespace talvio {
 
 namespace {
-const QString kLog = QStringLiteral("talvio.chats");
-constexpr int kLogLevel = 900;
+const QString kChatRemovalTriggersLog = QStringLiteral("talvio.chats");
+constexpr int kChatRemovalTriggersLogLevel = 900;
 
 QCoro::Task<bool> isKnownLocally(std::shared_ptr<LocalCache> cache, QString chatId) {
   auto opening = cache->database();
@@ -94,7 +94,7 @@ QCoro::Task<> ChatRemovalTriggers::onNotFound(QString chatId) {
       }
     }
   } catch (...) {
-    developerLog(kLog, kLogLevel, QStringLiteral("could not check a chat: ") + errorTypeName(std::current_exception()));
+    developerLog(kChatRemovalTriggersLog, kChatRemovalTriggersLogLevel, QStringLiteral("could not check a chat: ") + errorTypeName(std::current_exception()));
   }
   checking_.remove(chatId);
 }

@@ -119,10 +119,10 @@ void ChatsHomeScreen::rebuild() {
   row->addWidget(search, 1);
   column->addWidget(header);
   column->addWidget(new ChatListConnectionBanner(container_, false));
-  // Search results of the whole app are not part of this screen yet: the
-  // list filters itself by the query meanwhile.
-  area_ = new ChatListArea(container_, false, std::nullopt,
-                           [this](const QString& chatId) { navigate_(AppRoutes::chat(chatId)); });
+  // While searching, the area shows the global search's results in place of the list.
+  area_ = new ChatListArea(
+      container_, false, std::nullopt, [this](const QString& chatId) { navigate_(AppRoutes::chat(chatId)); },
+      [this](const QString& location) { navigate_(location); });
   column->addWidget(area_, 1);
   if (searchMode_) {
     search->field()->editor()->setFocus();

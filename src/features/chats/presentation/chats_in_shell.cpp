@@ -27,8 +27,10 @@ const ShellPlugIn chatsInShell{[](ShellHooks& hooks) {
     column->setSpacing(0);
     column->addWidget(new ChatListConnectionBanner(container, true));
     AppRouter* opener = &router;
-    column->addWidget(new ChatListArea(container, true, std::nullopt,
-                                       [opener](const QString& chatId) { opener->go(AppRoutes::chat(chatId)); }),
+    column->addWidget(new ChatListArea(
+                          container, true, std::nullopt,
+                          [opener](const QString& chatId) { opener->go(AppRoutes::chat(chatId)); },
+                          [opener](const QString& location) { opener->go(location); }),
                       1);
     return pane;
   };

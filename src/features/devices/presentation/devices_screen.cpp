@@ -27,7 +27,7 @@ namespace talvio {
 
 namespace {
 
-constexpr int rowGap = 12;
+constexpr int kDevicesScreenRowGap = 12;
 constexpr int spinnerSpace = 24;
 
 QString iconOf(DeviceKind kind) {
@@ -73,7 +73,7 @@ DevicesScreen::DevicesScreen(ProviderContainer& container, std::function<void()>
   loadError_ = new QWidget(area_);
   auto* errorLayout = new QVBoxLayout(loadError_);
   errorLayout->setContentsMargins(0, 0, 0, 0);
-  errorLayout->setSpacing(rowGap);
+  errorLayout->setSpacing(kDevicesScreenRowGap);
   loadErrorText_ = new TlText(texts.authUnknownError(), TalvioTypography::body(), ColorRole::danger);
   loadErrorText_->setObjectName(QStringLiteral("devices.loadError"));
   loadErrorText_->setLiveRegion(true);
@@ -88,7 +88,7 @@ DevicesScreen::DevicesScreen(ProviderContainer& container, std::function<void()>
   list_->setObjectName(QStringLiteral("devices.list"));
   listLayout_ = new QVBoxLayout(list_);
   listLayout_->setContentsMargins(0, 0, 0, 0);
-  listLayout_->setSpacing(rowGap);
+  listLayout_->setSpacing(kDevicesScreenRowGap);
   areaLayout_->addWidget(list_);
 
   // The page shows its footer always: the content inside comes and goes.

@@ -18,8 +18,8 @@ namespace talvio {
 
 namespace {
 
-const QString kLog = QStringLiteral("talvio.groups");
-constexpr int kLogLevel = 900;
+const QString kApiGroupRepositoryLog = QStringLiteral("talvio.groups");
+constexpr int kApiGroupRepositoryLogLevel = 900;
 const QString kGroupsPath = QStringLiteral("/api/v1/mobile/chats/groups");
 
 ChatDetailDto readDetail(const ApiResponse& response) {
@@ -184,7 +184,7 @@ QCoro::Task<> ApiGroupRepository::rememberMembers(QList<ChatMemberDto> members) 
     auto remember = deps_.rememberPeople(peopleFromMembers(members));
     co_await std::move(remember);
   } catch (...) {
-    developerLog(kLog, kLogLevel,
+    developerLog(kApiGroupRepositoryLog, kApiGroupRepositoryLogLevel,
                  QStringLiteral("the members seen were not kept: ") + errorTypeName(std::current_exception()));
   }
 }

@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kLogName = QStringLiteral("talvio.thread");
+const QString kChatThreadLog = QStringLiteral("talvio.thread");
 constexpr auto kPageFailurePause = 5s;
 constexpr auto kPoll = 50ms;
 constexpr int kLastPass = 40;
@@ -82,7 +82,7 @@ ChatThreadState ChatThread::build(Ref& ref) {
   subscription_ = repository->watchMessages(chatId_).listen(
       [this](const QList<Message>& list) { accept(list); },
       [this](std::exception_ptr error) {
-        developerLog(kLogName, LogLevel::warning, QStringLiteral("messages stream failed: ") + errorTypeName(error));
+        developerLog(kChatThreadLog, LogLevel::warning, QStringLiteral("messages stream failed: ") + errorTypeName(error));
         const ChatThreadState current = building_ ? builtState_.value_or(ChatThreadState()) : state();
         ChatThreadState next(current.sharedMessages(), true, false, current.reachedStart(), AppFailure::unknown());
         if (building_) {

@@ -6,6 +6,8 @@
 #include "core/sync/local_cache.h"
 #include "core/sync/local_cache_provider.h"
 #include "core/sync/sync_providers.h"
+#include "features/chats/application/chat_providers.h"
+#include "features/chats/data/api/api_chat_repository.h"
 #include "features/messages/data/api/api_message_repository.h"
 #include "features/messages/data/api/local_cache_message_context.h"
 #include "features/messages/data/cached_message_repository.h"
@@ -38,6 +40,11 @@ const Provider<std::shared_ptr<ApiMessageRepository>> remoteMessageRepositoryPro
       inputs.realtime = ref.watch(realtimeFeedProvider);
       inputs.socket = ref.watch(socketSignalProvider);
       inputs.watermarks = ref.watch(threadWatermarksProvider);
+      // The chat list's polls tell which chats' pins and last messages moved.
+      if (auto chats = std::dynamic_pointer_cast<ApiChatRepository>(ref.watch(remoteChatRepositoryProvider))) {
+        inputs.pinChanges = chats->pinsChanges();
+        inputs.lastMessageChanges = chats->lastMessageChanges();
+      }
       auto repository = ApiMessageRepository::create(std::move(inputs));
       ref.onDispose([repository] { spawn(repository->dispose()); });
       return repository;

@@ -26,7 +26,7 @@ namespace talvio {
 
 namespace {
 
-const QString kLog = QStringLiteral("talvio.messages");
+const QString kCachedMessagesLog = QStringLiteral("talvio.messages");
 constexpr int kTextLimit = 4096;
 constexpr int kLocalHits = 50;
 
@@ -255,7 +255,7 @@ QCoro::Task<CachedMessageRepository::PendingRow> CachedMessageRepository::writeP
     co_await std::move(refreshing);
     co_return row;
   } catch (...) {
-    developerLog(kLog, LogLevel::warning, QStringLiteral("could not queue a message: "), std::current_exception());
+    developerLog(kCachedMessagesLog, LogLevel::warning, QStringLiteral("could not queue a message: "), std::current_exception());
   }
   if (!row || row->status == MessageStatus::failed) co_return std::nullopt;
   // Queueing failed: keep the message as "failed" so the user can retry it
@@ -267,7 +267,7 @@ QCoro::Task<CachedMessageRepository::PendingRow> CachedMessageRepository::writeP
     co_await std::move(writing);
     co_return failed;
   } catch (...) {
-    developerLog(kLog, LogLevel::warning, QStringLiteral("could not queue a message: "), std::current_exception());
+    developerLog(kCachedMessagesLog, LogLevel::warning, QStringLiteral("could not queue a message: "), std::current_exception());
   }
   co_return std::nullopt;
 }
@@ -292,7 +292,7 @@ QCoro::Task<CachedMessageRepository::PendingRow> CachedMessageRepository::requeu
     if (in_.outbox) in_.outbox->kick();
     co_return pending;
   } catch (...) {
-    developerLog(kLog, LogLevel::warning, QStringLiteral("could not queue a retry: "), std::current_exception());
+    developerLog(kCachedMessagesLog, LogLevel::warning, QStringLiteral("could not queue a retry: "), std::current_exception());
   }
   co_return std::nullopt;
 }

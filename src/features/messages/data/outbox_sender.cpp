@@ -19,14 +19,14 @@ namespace talvio {
 
 namespace {
 
-const QString kLog = QStringLiteral("talvio.outbox");
+const QString kOutboxLog = QStringLiteral("talvio.outbox");
 const QString kUploadWaiting = QStringLiteral("upload_waiting");
 const QString kOffline = QStringLiteral("offline");
 const QString kNoAnswer = QStringLiteral("no_answer");
 const QString kTimeout = QStringLiteral("timeout");
 
 void log(const QString& text, std::exception_ptr error = {}) {
-  developerLog(kLog, LogLevel::warning, text, std::move(error));
+  developerLog(kOutboxLog, LogLevel::warning, text, std::move(error));
 }
 
 QString typeNameOf(const AppFailure& failure) { return QStringLiteral("AppFailure.") + failure.code(); }

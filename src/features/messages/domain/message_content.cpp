@@ -11,9 +11,9 @@ namespace talvio {
 
 namespace {
 
-constexpr std::array<const char*, 10> kTags{"text",  "image",   "video",    "album",    "file",
+constexpr std::array<const char*, 10> kMessageContentTags{"text",  "image",   "video",    "album",    "file",
                                             "voice", "sticker", "location", "call_log", "system"};
-constexpr std::array<const char*, 10> kVariantNames{"text",  "image",   "video",    "album",   "file",
+constexpr std::array<const char*, 10> kMessageContentVariantNames{"text",  "image",   "video",    "album",   "file",
                                                     "voice", "sticker", "location", "callLog", "system"};
 
 bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
@@ -193,10 +193,10 @@ QList<Attachment> MessageContent::attachments() const {
   return {};
 }
 
-QString MessageContent::tag() const { return QString::fromLatin1(kTags[variant_.index()]); }
+QString MessageContent::tag() const { return QString::fromLatin1(kMessageContentTags[variant_.index()]); }
 
 QString MessageContent::toString() const {
-  return QStringLiteral("MessageContent.%1()").arg(QString::fromLatin1(kVariantNames[variant_.index()]));
+  return QStringLiteral("MessageContent.%1()").arg(QString::fromLatin1(kMessageContentVariantNames[variant_.index()]));
 }
 
 Json MessageContent::toJson() const {

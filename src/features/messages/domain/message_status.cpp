@@ -5,13 +5,13 @@
 namespace talvio {
 
 namespace {
-constexpr std::array<const char*, 4> kNames{"sending", "sent", "read", "failed"};
+constexpr std::array<const char*, 4> kMessageStatusNames{"sending", "sent", "read", "failed"};
 }
 
-QString nameOf(MessageStatus status) { return enumName(kNames, status); }
+QString nameOf(MessageStatus status) { return enumName(kMessageStatusNames, status); }
 QString toString(MessageStatus status) { return QStringLiteral("MessageStatus.") + nameOf(status); }
 std::optional<MessageStatus> messageStatusFromName(const QString& name) {
-  return enumFromName<MessageStatus>(kNames, name);
+  return enumFromName<MessageStatus>(kMessageStatusNames, name);
 }
 
 }  // namespace talvio

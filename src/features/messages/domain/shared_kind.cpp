@@ -5,10 +5,10 @@
 namespace talvio {
 
 namespace {
-constexpr std::array<const char*, 3> kNames{"media", "files", "voice"};
+constexpr std::array<const char*, 3> kSharedKindNames{"media", "files", "voice"};
 }
 
-QString nameOf(SharedKind kind) { return enumName(kNames, kind); }
+QString nameOf(SharedKind kind) { return enumName(kSharedKindNames, kind); }
 QString toString(SharedKind kind) { return QStringLiteral("SharedKind.") + nameOf(kind); }
 
 bool sharedKindMatches(SharedKind kind, const MessageContent& content) {

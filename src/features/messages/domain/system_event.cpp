@@ -9,10 +9,10 @@ namespace talvio {
 
 namespace {
 
-constexpr std::array<const char*, 9> kTags{"group_created", "members_added",  "member_removed",
+constexpr std::array<const char*, 9> kSystemEventTags{"group_created", "members_added",  "member_removed",
                                            "member_left",   "group_renamed",  "group_photo_changed",
                                            "role_changed",  "message_pinned", "other"};
-constexpr std::array<const char*, 9> kVariantNames{"groupCreated", "membersAdded",  "memberRemoved",
+constexpr std::array<const char*, 9> kSystemEventVariantNames{"groupCreated", "membersAdded",  "memberRemoved",
                                                    "memberLeft",   "groupRenamed",  "groupPhotoChanged",
                                                    "roleChanged",  "messagePinned", "other"};
 
@@ -30,7 +30,7 @@ Json peopleJson(const QList<PersonRef>& people) {
   return list;
 }
 
-struct Writer {
+struct EventWriter {
   Json& json;
   void operator()(const GroupCreatedEvent& e) const {
     json["by"] = e.by.toJson();
@@ -84,15 +84,15 @@ void throwInvalidUnionType(const char* unionName, const Json& json) {
                        QStringLiteral("Invalid union type \"%1\"!").arg(tag));
 }
 
-QString SystemEvent::tag() const { return QString::fromLatin1(kTags[variant_.index()]); }
+QString SystemEvent::tag() const { return QString::fromLatin1(kSystemEventTags[variant_.index()]); }
 
 QString SystemEvent::toString() const {
-  return QStringLiteral("SystemEvent.%1()").arg(QString::fromLatin1(kVariantNames[variant_.index()]));
+  return QStringLiteral("SystemEvent.%1()").arg(QString::fromLatin1(kSystemEventVariantNames[variant_.index()]));
 }
 
 Json SystemEvent::toJson() const {
   Json json = Json::object();
-  std::visit(Writer{json}, variant_);
+  std::visit(EventWriter{json}, variant_);
   json["type"] = tag().toStdString();
   return json;
 }

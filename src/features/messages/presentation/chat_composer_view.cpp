@@ -1,5 +1,10 @@
 #include "features/messages/presentation/chat_composer_view.h"
 
+#include "core/router/app_router.h"
+#include "core/router/app_router_provider.h"
+#include "features/stickers/application/sticker_providers.h"
+#include "features/stickers/presentation/sticker_panel.h"
+
 #include "core/di/di.h"
 #include "core/domain/message_text.h"
 #include "core/domain/text_length_limit_formatter.h"
@@ -87,6 +92,7 @@ ChatComposerView::ChatComposerView(ProviderContainer& container, QString chatId,
   composer_->setFieldKey(QStringLiteral("chat.composer.field"));
   composer_->setSendKey(QStringLiteral("chat.composer.send"));
   composer_->setStickersLabel(words.stickersLabel());
+  composer_->setOnStickers([this] { toggleStickers(); });
   composer_->setAttachLabel(words.attachLabel());
   composer_->setRecordLabel(words.recordLabel());
   composer_->setInputFormatters({std::make_shared<TextLengthLimitFormatter>(textLimit)});
@@ -395,6 +401,30 @@ void ChatComposerView::choose(const QString& userId) {
   composer_->editor()->setTextCursor(cursor);
   onText();
   focusField();
+}
+
+void ChatComposerView::toggleStickers() {
+  if (stickers_) {
+    stickers_->deleteLater();
+    stickers_ = nullptr;
+    composer_->setStickersOpen(false);
+    return;
+  }
+  ProviderContainer* container = &container_;
+  auto* panel = new StickerPanel(
+      container_, StickerPanelLayout::desktop,
+      [this](const Sticker& sticker) {
+        auto modes = container_.read(composerModeOfProvider(chatId_).notifier());
+        std::optional<Message> replyTo;
+        if (const auto* reply = std::get_if<ComposerReplying>(&mode_)) replyTo = reply->message;
+        container_.read(recentStickersProvider.notifier())->send(chatId_, sticker, replyTo);
+        if (replyTo) modes->clear();
+      },
+      [container](const QString& location) { container->read(appRouterProvider)->go(location); });
+  panel->setFixedHeight(320);
+  stickers_ = panel;
+  column_->insertWidget(column_->indexOf(composer_), panel);
+  composer_->setStickersOpen(true);
 }
 
 }  // namespace talvio

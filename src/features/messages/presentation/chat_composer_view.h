@@ -61,6 +61,8 @@ class ChatComposerView final : public QWidget {
   bool isGroup() const;
   bool editing() const;
   void stopTyping();
+  // Shows or hides the sticker panel above the field; a picked sticker is sent at once.
+  void toggleStickers();
 
   ProviderContainer& container_;
   QString chatId_;
@@ -68,6 +70,7 @@ class ChatComposerView final : public QWidget {
   QVBoxLayout* column_ = nullptr;
   TlComposer* composer_ = nullptr;
   QPointer<QWidget> picker_;
+  QPointer<QWidget> stickers_;
   ComposerMode mode_ = ComposerWriting{};
   std::optional<QString> stashedDraft_;
   QSet<QString> pickedMentions_;

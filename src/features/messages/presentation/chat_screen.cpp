@@ -1,5 +1,6 @@
 #include "features/messages/presentation/chat_screen.h"
 
+
 #include "core/di/api_providers.h"
 #include "core/di/di.h"
 #include "core/domain/width_class.h"
@@ -22,6 +23,7 @@
 #include "features/blocking/application/blocking_providers.h"
 #include "features/blocking/presentation/blocked_users_screen.h"
 #include "features/chats/application/chat_providers.h"
+#include "features/groups/presentation/info/group_info_screen.h"
 #include "features/messages/application/chat_thread.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/messages/application/link_target.h"
@@ -30,6 +32,22 @@
 #include "features/messages/presentation/chat_header.h"
 #include "features/messages/presentation/message_row.h"
 #include "features/messages/presentation/message_thread_view.h"
+#include "core/network/backend_capabilities.h"
+#include "features/messages/application/chat_search.h"
+#include "features/messages/application/message_providers.h"
+#include "features/messages/application/pinned_and_forward_providers.h"
+#include "features/messages/domain/message_repository.h"
+#include "features/messages/presentation/forward/forward_picker.h"
+#include "features/messages/presentation/menu/message_menu.h"
+#include "features/messages/presentation/message_notes.h"
+#include "features/messages/presentation/pinned/pinned_bar.h"
+#include "features/messages/presentation/pinned/pinned_messages_screen.h"
+#include "features/messages/presentation/reactions/who_reacted_view.h"
+#include "features/messages/presentation/search/chat_search_bar.h"
+#include "features/messages/presentation/search/chat_search_matches.h"
+#include "features/reports/presentation/report_closed.h"
+#include "features/reports/presentation/report_message_screens.h"
+#include "l10n/message_action_texts.h"
 #include "features/people/application/current_user_provider.h"
 #include "features/people/presentation/person_profile/person_profile_view.h"
 #include "l10n/app_localizations.h"
@@ -38,6 +56,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QShortcut>
 #include <QTimer>
@@ -55,7 +74,7 @@ const ScreenRegistration chatScreenRegistration{
       return new ChatScreen(request.container, &request.router, request.state.pathParameter(QStringLiteral("chatId")));
     }};
 
-enum BottomKind { kComposer, kDeleted, kBlocked, kEmpty };
+enum BottomKind { kComposer, kDeleted, kBlocked, kEmpty, kSearchMatches };
 
 }  // namespace
 
@@ -137,16 +156,54 @@ ChatScreen::ChatScreen(ProviderContainer& container, AppRouter* router, QString 
       },
       true);
 
-  // Escape ends a reply or an edit; it never leaves the chat.
+  lifetime_ += container_.listen(
+      chatSearchProvider(chatId_),
+      [this](const ChatSearchState& state) {
+        if (state.isOpen == searchOpen_) return;
+        searchOpen_ = state.isOpen;
+        rebuildTop();
+        rebuildBottom();
+      },
+      true);
+  lifetime_ += container_.listen(
+      pinnedMessagesProvider(chatId_),
+      [this](const AsyncValue<QList<PinnedMessage>>& value) {
+        const auto* pins = value.valueOrNull();
+        if (!pins) return;
+        QSet<QString> ids;
+        for (const PinnedMessage& pin : *pins) {
+          if (pin.message.id) ids.insert(*pin.message.id);
+        }
+        if (ids == pinnedIds_) return;
+        pinnedIds_ = ids;
+        if (thread_) thread_->refreshActions();
+      },
+      true);
+
+  // Escape closes the search, else ends a reply or an edit; it never leaves the chat.
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(escape, &QShortcut::activated, this,
-          [this] { container_.read(composerModeOfProvider(chatId_).notifier())->clear(); });
+  connect(escape, &QShortcut::activated, this, [this] {
+    if (searchOpen_) {
+      container_.read(chatSearchProvider(chatId_).notifier())->close();
+      return;
+    }
+    container_.read(composerModeOfProvider(chatId_).notifier())->clear();
+  });
+  auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+  find->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(find, &QShortcut::activated, this, [this] { openSearch(); });
 }
 
 ChatScreen::~ChatScreen() {
   lifetime_.end();
   peerLifetime_.end();
+  // Leaving the chat ends its search and its marks.
+  try {
+    container_.read(chatSearchProvider(chatId_).notifier())->close();
+  } catch (...) {
+    // A container already taken apart has no search left to close.
+  }
 }
 
 bool ChatScreen::twoPane() const { return WidthClassContext::isTwoPane(*this); }
@@ -182,6 +239,7 @@ void ChatScreen::render() {
   shown_ = next;
   if (body_) body_->deleteLater();
   header_ = nullptr;
+  pinnedBar_ = nullptr;
   thread_ = nullptr;
   bottom_ = nullptr;
   composer_ = nullptr;
@@ -257,6 +315,13 @@ void ChatScreen::buildConversation() {
   columns_->addWidget(mainWidget, 1);
   MessageThreadView::Callbacks callbacks;
   callbacks.onMenu = [this](const Message& message, const QPoint& at) { openMenu(message, at); };
+  callbacks.onMenuAnchored = [this](const Message& message) { openMenu(message, std::nullopt); };
+  callbacks.onAction = [this](const Message& message, MessageAction action) { onAction(message, action); };
+  callbacks.actionsFor = [this](const Message& message) { return actionsFor(message); };
+  callbacks.onReact = [this](const Message& message, const QString& emoji) { react(message, emoji); };
+  callbacks.onReactors = [this](const Message& message) {
+    spawn(showReactionsSheet(this, container_, chatId_, message.clientId));
+  };
   callbacks.onMention = [this](const QString& userId) { openPerson(userId); };
   callbacks.onLink = [this](const LinkTarget& link) { openLink(link); };
   callbacks.onRefusedLink = [this] { note(ConversationTexts::of(AppLocalizations::ofOrEnglish(this)).linkRefused()); };
@@ -276,6 +341,23 @@ void ChatScreen::buildConversation() {
 
 void ChatScreen::rebuildTop() {
   if (!main_ || shown_ != Shown::conversation) return;
+  if (searchOpen_) {
+    if (pinnedBar_) {
+      main_->removeWidget(pinnedBar_);
+      pinnedBar_->deleteLater();
+      pinnedBar_ = nullptr;
+    }
+    if (qobject_cast<ChatSearchBar*>(header_.data())) return;
+    auto* bar = new ChatSearchBar(container_, chatId_, twoPane());
+    if (header_) {
+      main_->replaceWidget(header_, bar);
+      header_->deleteLater();
+    } else {
+      main_->insertWidget(0, bar);
+    }
+    header_ = bar;
+    return;
+  }
   const bool deleted = peerDeleted(chat_, peer_);
   const DetailsPaneState pane = container_.read(detailsPaneProvider);
   ChatHeader::Params params;
@@ -286,6 +368,7 @@ void ChatScreen::rebuildTop() {
     if (router_) router_->go(AppRoutes::chats);
   };
   if (!deleted) params.onDetails = [this] { openDetails(); };
+  params.onSearch = [this] { openSearch(); };
   params.detailsOpen = detailsPaneFits(*this) && pane.open;
   auto* next = new ChatHeader(container_, params);
   if (header_) {
@@ -295,15 +378,21 @@ void ChatScreen::rebuildTop() {
     main_->insertWidget(0, next);
   }
   header_ = next;
+  if (!pinnedBar_) {
+    pinnedBar_ = new PinnedBar(container_, chatId_,
+                               [this] { openPinnedMessages(this, container_, router_, chatId_); });
+    main_->insertWidget(1, pinnedBar_);
+  }
 }
 
 void ChatScreen::rebuildBottom() {
   if (!main_ || shown_ != Shown::conversation) return;
   const bool deleted = peerDeleted(chat_, peer_);
   const bool blocked = !deleted && peerBlocked_;
-  const int kind = deleted   ? kDeleted
-                   : blocked ? (chat_ && chat_->kind.is<DirectChatKind>() ? kBlocked : kEmpty)
-                             : kComposer;
+  const int kind = searchOpen_ ? kSearchMatches
+                   : deleted   ? kDeleted
+                   : blocked   ? (chat_ && chat_->kind.is<DirectChatKind>() ? kBlocked : kEmpty)
+                               : kComposer;
   if (kind == bottomKind_) return;
   bottomKind_ = kind;
   if (bottom_) {
@@ -322,6 +411,8 @@ void ChatScreen::rebuildBottom() {
     note->setObjectName(QStringLiteral("chat.deletedNote"));
     note->setContentsMargins(24, 16, 24, 24);
     next = note;
+  } else if (kind == kSearchMatches) {
+    next = new ChatSearchMatches(container_, chatId_);
   } else if (kind == kBlocked) {
     const auto* direct = chat_->kind.as<DirectChatKind>();
     next = new BlockedChatBar(container_, direct->peerId, direct->peerName);
@@ -339,13 +430,22 @@ void ChatScreen::rebuildPane() {
   if (!person && chat_) {
     if (const auto* direct = chat_->kind.as<DirectChatKind>()) person = direct->peerId;
   }
-  const bool show = state.open && detailsPaneFits(*this) && person;
+  const bool group = chat_ && chat_->kind.is<GroupChatKind>();
+  const bool show = state.open && detailsPaneFits(*this) && (person || (group && router_));
   if (pane_) {
     columns_->removeWidget(pane_);
     pane_->deleteLater();
     pane_ = nullptr;
   }
   if (!show) return;
+  if (!person) {
+    auto* info = makeGroupInfoPane(container_, *router_, chatId_,
+                                   [this] { container_.read(detailsPaneProvider.notifier())->close(); });
+    info->setFixedWidth(kPaneWidth);
+    columns_->addWidget(info);
+    pane_ = info;
+    return;
+  }
   PersonProfileView::Params params;
   params.userId = *person;
   params.inPane = true;
@@ -376,13 +476,13 @@ void ChatScreen::rebuildPane() {
 
 void ChatScreen::openDetails() {
   if (!chat_) return;
-  if (chat_->kind.is<GroupChatKind>()) {
-    // The group's info is its own screen.
-    if (router_) router_->go(AppRoutes::groupInfo(chatId_));
-    return;
-  }
   if (detailsPaneFits(*this)) {
     container_.read(detailsPaneProvider.notifier())->toggle();
+    return;
+  }
+  if (chat_->kind.is<GroupChatKind>()) {
+    // Without room for the pane, the group's info is its own screen.
+    if (router_) router_->go(AppRoutes::groupInfo(chatId_));
     return;
   }
   if (const auto* direct = chat_->kind.as<DirectChatKind>()) openPerson(direct->peerId);
@@ -410,33 +510,199 @@ void ChatScreen::edit(const Message& message) {
   if (composer_) composer_->focusField();
 }
 
-void ChatScreen::openMenu(const Message& message, const QPoint& at) {
-  if (isEventRow(message)) return;
-  const ConversationTexts& words = ConversationTexts::of(AppLocalizations::ofOrEnglish(this));
-  const auto me = container_.read(currentUserIdProvider).valueOrNull();
-  const bool mine = me && *me && isOutgoing(message, *me);
-  const bool readOnly = bottomKind_ != kComposer;
-  std::vector<TlMenuItem> items;
-  if (!readOnly && message.id)
-    items.push_back(
-        {QStringLiteral("reply"), QStringLiteral("reply"), words.reply(), QStringLiteral("messageMenu.reply")});
-  const std::optional<QString> editable = editableTextOf(message.content);
-  if (editable && !editable->isEmpty()) {
-    items.push_back(
-        {QStringLiteral("copy"), QStringLiteral("copy"), words.copyText(), QStringLiteral("messageMenu.copy")});
+PinnedBar* ChatScreen::pinnedBar() const { return pinnedBar_.data(); }
+
+bool ChatScreen::readOnly() const {
+  const bool deleted = peerDeleted(chat_, peer_);
+  return deleted || peerBlocked_;
+}
+
+QList<MessageAction> ChatScreen::actionsFor(const Message& message) const {
+  const auto* meValue = container_.read(currentUserIdProvider).valueOrNull();
+  const std::optional<QString> me = meValue ? *meValue : std::nullopt;
+  const bool canReport = container_.read(backendCapabilitiesProvider).reportMessage;
+  return messageActions(message, canReport, chat_, me, pinnedIds_, readOnly());
+}
+
+void ChatScreen::openSearch() { container_.read(chatSearchProvider(chatId_).notifier())->open(); }
+
+void ChatScreen::openMenu(const Message& message, std::optional<QPoint> at) {
+  const QList<MessageAction> actions = actionsFor(message);
+  const bool canReact = canReactTo(message) && !readOnly();
+  if (actions.isEmpty() && !canReact) return;
+  const auto* meValue = container_.read(currentUserIdProvider).valueOrNull();
+  const std::optional<QString> me = meValue ? *meValue : std::nullopt;
+  const std::optional<QString> mine = myReaction(message);
+  QCoro::Task<std::optional<MessageMenuChoice>> showing = [&]() {
+    if (at) return showMessageContextMenu(this, actions, canReact, mine, *at);
+    MessageRowInputs inputs;
+    inputs.message = message;
+    inputs.currentUserId = me;
+    inputs.isGroup = chat_ && chat_->kind.is<GroupChatKind>();
+    inputs.twoPane = twoPane();
+    inputs.gap = 0;
+    QWidget* preview = buildMessageRow(inputs, AppLocalizations::ofOrEnglish(this));
+    const int inset = bottom_ && bottom_->height() > 0 ? bottom_->height() : 69;
+    return showMessageMenu(this, actions, preview, canReact, mine, isOutgoing(message, me), inset);
+  }();
+  lifetime_.run(std::move(showing), [this, message](const std::optional<MessageMenuChoice>& choice) {
+    if (!choice) return;
+    if (const auto* action = std::get_if<MessageMenuAction>(&*choice)) onAction(message, action->action);
+    if (const auto* reaction = std::get_if<MessageMenuReaction>(&*choice)) react(message, reaction->emoji);
+  });
+}
+
+void ChatScreen::onAction(const Message& message, MessageAction action) {
+  switch (action) {
+    case MessageAction::reply:
+      reply(message);
+      return;
+    case MessageAction::forward:
+      forward(message);
+      return;
+    case MessageAction::copy:
+      copy(message);
+      return;
+    case MessageAction::edit:
+      edit(message);
+      return;
+    case MessageAction::pin:
+      setPinned(message, true);
+      return;
+    case MessageAction::unpin:
+      setPinned(message, false);
+      return;
+    case MessageAction::report:
+      report(message);
+      return;
+    case MessageAction::delete_:
+      deleteMessage(message);
+      return;
   }
-  if (!readOnly && mine && message.id && message.content.is<TextContent>()) {
-    items.push_back(
-        {QStringLiteral("edit"), QStringLiteral("pencil"), words.edit(), QStringLiteral("messageMenu.edit")});
+}
+
+void ChatScreen::react(const Message& message, const QString& emoji) {
+  if (readOnly()) return;
+  QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(this);
+  auto toggling = toggleReaction(container_.read(messageRepositoryProvider), message, emoji);
+  lifetime_.run(std::move(toggling), [messenger](const Result<void>& result) {
+    if (const auto* err = result.err()) {
+      showMessageFailure(messenger, err->failure, MessageActionTexts::of().reactionFailed());
+    }
+  });
+}
+
+void ChatScreen::copy(const Message& message) {
+  const std::optional<QString> text = copyTextOf(message.content);
+  if (!text || text->isEmpty()) return;
+  QGuiApplication::clipboard()->setText(*text);
+  showMessageNote(SnackBarMessenger::of(this), MessageActionTexts::of().messageCopied());
+}
+
+void ChatScreen::setPinned(const Message& message, bool pinned) {
+  if (!message.id) return;
+  QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(this);
+  auto changing = talvio::setPinned(container_.read(messageRepositoryProvider), message, pinned);
+  spawn([](QCoro::Task<Result<void>> task, QPointer<SnackBarMessenger> notes, bool pin) -> QCoro::Task<> {
+    const Result<void> result = co_await std::move(task);
+    const MessageActionTexts& words = MessageActionTexts::of();
+    const auto* err = result.err();
+    if (!err) {
+      showMessageNote(notes, pin ? words.pinned() : words.unpinned());
+    } else if (err->failure.is<AppFailureForbidden>()) {
+      showMessageNote(notes, words.pinAdminsOnly());
+    } else if (const auto* invalid = err->failure.as<AppFailureValidation>();
+               invalid && invalid->field == QLatin1String("pin") && invalid->message == QLatin1String("too_many")) {
+      showMessageNote(notes, words.pinLimit());
+    } else {
+      showMessageFailure(notes, err->failure, words.pinFailed());
+    }
+  }(std::move(changing), messenger, pinned));
+}
+
+void ChatScreen::deleteMessage(const Message& message) {
+  const MessageActionTexts& words = MessageActionTexts::of();
+  QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(this);
+  auto asking = showTlConfirmDialog(this, words.deleteTitle(), words.deleteBody(), words.deleteConfirm(),
+                                    std::nullopt, true);
+  lifetime_.run(std::move(asking), [this, message, messenger](bool confirmed) {
+    if (!confirmed) return;
+    auto thread = container_.read(chatThreadProvider(chatId_).notifier());
+    auto removing = thread->remove(message);
+    // The row stays until the server agrees; a refusal leaves it as it was.
+    spawn([](QCoro::Task<Result<void>> task, QPointer<SnackBarMessenger> notes) -> QCoro::Task<> {
+      const Result<void> result = co_await std::move(task);
+      if (const auto* err = result.err()) {
+        const MessageActionTexts& texts = MessageActionTexts::of();
+        if (err->failure.is<AppFailureForbidden>()) {
+          showMessageNote(notes, texts.deleteNotAllowed());
+        } else {
+          showMessageFailure(notes, err->failure, texts.deleteFailed());
+        }
+      }
+    }(std::move(removing), messenger));
+  });
+}
+
+void ChatScreen::forward(const Message& message) {
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
+  const auto* meValue = container_.read(currentUserIdProvider).valueOrNull();
+  const std::optional<QString> me = meValue ? *meValue : std::nullopt;
+  QString source;
+  if (message.forwardedFrom) {
+    source = displayPersonName(message.forwardedFrom->name, texts);
+  } else if (isOutgoing(message, me)) {
+    source = ConversationTexts::of(texts).you();
+  } else {
+    const auto* known = container_.read(chatPersonProvider(message.senderId)).valueOrNull();
+    const Person* person = known && *known ? &**known : nullptr;
+    source = displayPersonName(senderNameIn(chat_ ? &*chat_ : nullptr, message.senderId, person), texts);
   }
-  if (items.empty()) return;
-  lifetime_.run(showTlContextMenu(this, at, items), [this, message](const std::optional<QVariant>& chosen) {
-    if (!chosen) return;
-    const QString action = chosen->toString();
-    if (action == QLatin1String("reply")) reply(message);
-    if (action == QLatin1String("edit")) edit(message);
-    if (action == QLatin1String("copy")) {
-      QGuiApplication::clipboard()->setText(editableTextOf(message.content).value_or(QString()));
+  QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(this);
+  auto picking = showForwardPicker(this, container_, source, message);
+  lifetime_.run(std::move(picking), [this, message, messenger](const std::optional<QStringList>& chosen) {
+    if (!chosen || chosen->isEmpty()) return;
+    // Titles now, for naming chats that fail.
+    QHash<QString, QString> titles;
+    if (const auto* targets = container_.read(forwardTargetsProvider).valueOrNull()) {
+      for (const Chat& chat : *targets) titles.insert(chat.id, chatTitleOf(chat));
+    }
+    auto sending = forwardToChats(container_.read(messageRepositoryProvider), message, *chosen);
+    spawn([](QCoro::Task<ForwardOutcome> task, QPointer<SnackBarMessenger> notes,
+             QHash<QString, QString> names) -> QCoro::Task<> {
+      const ForwardOutcome outcome = co_await std::move(task);
+      const MessageActionTexts& words = MessageActionTexts::of();
+      if (outcome.complete()) {
+        showMessageNote(notes, AppLocalizations::english().forwardDone(int(outcome.forwarded.size())));
+      } else if (outcome.forwarded.isEmpty()) {
+        showMessageFailure(notes, outcome.failure.value_or(AppFailure::unknown()), words.forwardFailed());
+      } else {
+        QStringList missed;
+        for (const QString& id : outcome.failed) missed.append(names.value(id, id));
+        showMessageNote(notes, words.forwardPartly(int(outcome.forwarded.size()), missed));
+      }
+    }(std::move(sending), messenger, titles));
+  });
+}
+
+void ChatScreen::report(const Message& message) {
+  if (!message.id) return;
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
+  const auto* known = container_.read(chatPersonProvider(message.senderId)).valueOrNull();
+  const Person* person = known && *known ? &**known : nullptr;
+  const QString sender = displayPersonName(senderNameIn(chat_ ? &*chat_ : nullptr, message.senderId, person), texts);
+  QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(this);
+  if (twoPane() || !router_) {
+    lifetime_.run(showReportMessageDialog(this, container_, message),
+                  [messenger, sender](const std::optional<ReportClosed>& closed) {
+                    if (closed) showReportClosedNote(messenger, AppLocalizations::english(), *closed, sender);
+                  });
+    return;
+  }
+  auto pushing = router_->push(AppRoutes::reportMessage(chatId_, *message.id), std::any(message));
+  lifetime_.run(std::move(pushing), [messenger, sender](const std::any& result) {
+    if (const auto* closed = std::any_cast<ReportClosed>(&result)) {
+      showReportClosedNote(messenger, AppLocalizations::english(), *closed, sender);
     }
   });
 }

@@ -2,11 +2,13 @@
 
 #include "core/utils/lifetime.h"
 #include "features/chats/domain/chat.h"
+#include "features/messages/application/message_actions.h"
 #include "features/messages/domain/message.h"
 #include "features/people/domain/person.h"
 
 #include <QDateTime>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -22,6 +24,7 @@ class AppRouter;
 class ChatComposerView;
 class ChatHeader;
 class MessageThreadView;
+class PinnedBar;
 class ProviderContainer;
 struct LinkTarget;
 
@@ -55,6 +58,18 @@ class ChatScreen final : public QWidget {
   void openPerson(const QString& userId);
   void reply(const Message& message);
   void edit(const Message& message);
+  // Carries out a choice of the message menu.
+  void onAction(const Message& message, MessageAction action);
+  // The actions the menu offers for the message now.
+  QList<MessageAction> actionsFor(const Message& message) const;
+  // The menu at the pointer, or (no position) the full menu above the composer.
+  void openMenu(const Message& message, std::optional<QPoint> at);
+  void react(const Message& message, const QString& emoji);
+  void openSearch();
+  bool searchOpen() const { return searchOpen_; }
+  PinnedBar* pinnedBar() const;
+  QWidget* top() const { return header_; }
+  QWidget* bottom() const { return bottom_; }
 
  protected:
   bool event(QEvent* event) override;
@@ -71,7 +86,12 @@ class ChatScreen final : public QWidget {
   QWidget* fullScreen(Shown shown);
   void scheduleMarkRead(bool retry);
   void markReadIfNeeded();
-  void openMenu(const Message& message, const QPoint& at);
+  void copy(const Message& message);
+  void forward(const Message& message);
+  void setPinned(const Message& message, bool pinned);
+  void deleteMessage(const Message& message);
+  void report(const Message& message);
+  bool readOnly() const;
   void openLink(const LinkTarget& link);
   void note(const QString& text);
   bool twoPane() const;
@@ -83,7 +103,11 @@ class ChatScreen final : public QWidget {
   QPointer<QWidget> body_;
   QHBoxLayout* columns_ = nullptr;
   QVBoxLayout* main_ = nullptr;
-  QPointer<ChatHeader> header_;
+  // The header, or the search bar while searching.
+  QPointer<QWidget> header_;
+  QPointer<PinnedBar> pinnedBar_;
+  bool searchOpen_ = false;
+  QSet<QString> pinnedIds_;
   QPointer<MessageThreadView> thread_;
   QPointer<QWidget> bottom_;
   QPointer<ChatComposerView> composer_;

@@ -13,11 +13,17 @@
 #include "features/messages/application/link_target.h"
 #include "features/messages/application/message_labels.h"
 #include "features/messages/domain/attachment.h"
+#include "features/messages/presentation/reactions/reaction_chips.h"
+#include "features/stickers/presentation/sticker_message_image.h"
+#include "core/widgets/kit_widget.h"
 #include "core/theme/talvio_typography.h"
 #include "l10n/app_localizations.h"
 #include "l10n/conversation_texts.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QVBoxLayout>
@@ -52,7 +58,7 @@ std::optional<TlMessageTick> tickOf(const Message& message, bool outgoing) {
 }
 
 // The text with its mentions and links; links never overlap a mention.
-QWidget* textBody(const MessageRowInputs& in, const QString& text, bool outgoing) {
+QWidget* textBody(const MessageRowInputs& in, const QString& text, bool outgoing, int searchOffset = 0) {
   std::vector<TlTextMention> marks;
   QList<std::pair<qsizetype, qsizetype>> taken;
   if (!in.message.mentions.empty() && !in.mentionNames.isEmpty()) {
@@ -86,8 +92,16 @@ QWidget* textBody(const MessageRowInputs& in, const QString& text, bool outgoing
   }
   std::sort(marks.begin(), marks.end(),
             [](const TlTextMention& a, const TlTextMention& b) { return a.start < b.start; });
+  // Search marks arrive as ranges of the searchable text; this text starts at searchOffset in it.
+  std::vector<TlTextRange> found;
+  for (const TlTextRange& range : in.searchRanges) {
+    const int start = range.start - searchOffset;
+    const int end = range.end - searchOffset;
+    if (end <= 0 || start >= text.size()) continue;
+    found.push_back(TlTextRange{qMax(0, start), qMin(int(text.size()), end)});
+  }
   // Server text is drawn as plain text: the bubble text never reads markup.
-  return new TlBubbleText(text, std::move(marks), outgoing);
+  return new TlBubbleText(text, std::move(marks), outgoing, std::move(found));
 }
 
 QWidget* attachmentBody(const QString& icon, const QString& title, std::optional<QString> detail) {
@@ -99,14 +113,14 @@ QWidget* attachmentBody(const QString& icon, const QString& title, std::optional
 QWidget* bodyOf(const MessageRowInputs& in, const AppLocalizations& texts, bool outgoing) {
   const MessageContent& content = in.message.content;
   if (const auto* c = content.as<TextContent>()) return textBody(in, c->text, outgoing);
-  const auto withCaption = [&](QWidget* media, const std::optional<QString>& caption) -> QWidget* {
+  const auto withCaption = [&](QWidget* media, const std::optional<QString>& caption, int offset = 0) -> QWidget* {
     if (!caption || caption->trimmed().isEmpty()) return media;
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(media);
-    layout->addWidget(textBody(in, *caption, outgoing));
+    layout->addWidget(textBody(in, *caption, outgoing, offset));
     return column;
   };
   if (const auto* c = content.as<ImageContent>()) {
@@ -125,34 +139,89 @@ QWidget* bodyOf(const MessageRowInputs& in, const AppLocalizations& texts, bool 
     return withCaption(attachmentBody(QStringLiteral("images"), albumKindText(*c, texts), std::nullopt), c->caption);
   }
   if (const auto* c = content.as<FileContent>()) {
+    // A file's searchable text is its name, a line feed, then the caption.
     return withCaption(attachmentBody(QStringLiteral("file"), c->attachment.fileName, fileDetails(c->attachment)),
-                       c->caption);
+                       c->caption, int(c->attachment.fileName.size()) + 1);
   }
   if (content.is<VoiceContent>()) return attachmentBody(QStringLiteral("mic"), messagePreviewText(content, texts), {});
   if (content.is<LocationContent>()) {
     return attachmentBody(QStringLiteral("map-pin"), messagePreviewText(content, texts), {});
   }
+  if (content.is<StickerContent>() && in.container) return stickerMessageImage(*in.container, in.message);
   return attachmentBody(QStringLiteral("sticker"), messagePreviewText(content, texts), {});
 }
 
-// Opens the message menu on a secondary click.
-class BubbleHost final : public QWidget {
+// Opens the message menu: a secondary click at the pointer, a long press or
+// the keyboard's menu key as the full menu. Offers the message's actions to
+// assistive technology.
+class BubbleHost final : public KitWidget {
  public:
-  BubbleHost(QWidget* child, std::function<void(const QPoint&)> onMenu) : onMenu_(std::move(onMenu)) {
+  static constexpr int longPressMs = 500;
+
+  BubbleHost(QWidget* child, const MessageRowInputs& in, QString label)
+      : onMenu_(in.onMenu), onMenuAnchored_(in.onMenuAnchored), actions_(in.actions), onAction_(in.onAction),
+        label_(std::move(label)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(child);
+    if (onMenuAnchored_) setFocusPolicy(Qt::TabFocus);
+    hold_.setSingleShot(true);
+    hold_.setInterval(longPressMs);
+    QObject::connect(&hold_, &QTimer::timeout, this, [this] {
+      if (onMenuAnchored_) onMenuAnchored_();
+    });
+  }
+
+  QAccessible::Role accessibleRole() const override { return QAccessible::ListItem; }
+  QString accessibleLabel() const override { return label_; }
+  QStringList accessibleCustomActions() const override {
+    QStringList names;
+    for (MessageAction action : actions_) names.append(messageActionLabel(action));
+    return names;
+  }
+  bool runAccessibleCustomAction(const QString& name) override {
+    for (MessageAction action : actions_) {
+      if (messageActionLabel(action) == name && onAction_) {
+        onAction_(action);
+        return true;
+      }
+    }
+    return false;
   }
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override {
     if (!onMenu_) return;
+    hold_.stop();
     onMenu_(event->globalPos());
     event->accept();
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && onMenuAnchored_) hold_.start();
+    KitWidget::mousePressEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    hold_.stop();
+    KitWidget::mouseReleaseEvent(event);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menuKey && onMenuAnchored_) {
+      onMenuAnchored_();
+      event->accept();
+      return;
+    }
+    KitWidget::keyPressEvent(event);
   }
 
  private:
   std::function<void(const QPoint&)> onMenu_;
+  std::function<void()> onMenuAnchored_;
+  QList<MessageAction> actions_;
+  std::function<void(MessageAction)> onAction_;
+  QString label_;
+  QTimer hold_;
 };
 
 QWidget* bubbleOf(const MessageRowInputs& in, const AppLocalizations& texts) {
@@ -178,10 +247,10 @@ QWidget* bubbleOf(const MessageRowInputs& in, const AppLocalizations& texts) {
   if (message.editedAt) config.editedLabel = words.edited();
   if (message.status == MessageStatus::failed) config.mediaStyle = TlBubbleMediaStyle{false, true, true};
   config.bare = message.content.is<StickerContent>();
-  config.highlighted = in.highlighted;
+  config.highlighted = in.highlighted || in.searchFocused;
   auto* bubble = new TlMessageBubble(config);
   const std::optional<int> cap = in.twoPane ? std::optional<int>(kTwoPaneBubbleCap) : std::nullopt;
-  return new BubbleHost(new TlMessageBubbleRow(bubble, cap), in.onMenu);
+  return new BubbleHost(new TlMessageBubbleRow(bubble, cap), in, messagePreviewText(message.content, texts));
 }
 
 QWidget* notSentLine(const MessageRowInputs& in, const AppLocalizations& texts) {
@@ -274,6 +343,16 @@ QWidget* buildMessageRow(const MessageRowInputs& in, const AppLocalizations& tex
     column->addWidget(lineOf(in, texts));
   } else {
     column->addWidget(bubbleOf(in, texts));
+    if (!in.message.reactions.isEmpty()) {
+      auto* chips = new ReactionChips(in.message, isOutgoing(in.message, in.currentUserId), in.twoPane, in.onReact,
+                                      in.onReactors);
+      if (!chips->isEmpty()) {
+        chips->setContentsMargins(0, 4, 0, 0);
+        column->addWidget(chips);
+      } else {
+        delete chips;
+      }
+    }
     if (in.message.status == MessageStatus::failed) column->addWidget(notSentLine(in, texts));
   }
   return row;

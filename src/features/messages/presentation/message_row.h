@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/widgets/tl_text_range.h"
 #include "features/messages/application/mentions.h"
+#include "features/messages/application/message_actions.h"
 #include "features/messages/domain/message.h"
 
 #include <QString>
@@ -12,6 +14,7 @@
 namespace talvio {
 
 class AppLocalizations;
+class ProviderContainer;
 struct LinkTarget;
 
 // What the thread knows about one message row when it builds it.
@@ -36,6 +39,17 @@ struct MessageRowInputs {
   std::optional<QString> peerId;
 
   std::function<void(const QPoint& globalPosition)> onMenu;
+  // A long press or the keyboard's menu key: the full menu.
+  std::function<void()> onMenuAnchored;
+  // The message's actions, offered to assistive technology as the row's actions.
+  QList<MessageAction> actions;
+  std::function<void(MessageAction)> onAction;
+  // Search marks in the message's searchable text; the focused hit is outlined.
+  QList<TlTextRange> searchRanges;
+  bool searchFocused = false;
+  // A reaction chip toggles the user's reaction; a long press on one shows who reacted.
+  std::function<void(const QString& emoji)> onReact;
+  std::function<void()> onReactors;
   std::function<void()> onRetry;
   std::function<void()> onDiscard;
   std::function<void(const QString& userId)> onMention;
@@ -45,6 +59,8 @@ struct MessageRowInputs {
   std::function<void()> onRefusedLink;
   // Call back from a missed call entry; the hook of the calls feature.
   std::function<void(const QString& peerId, bool video)> onCallBack;
+  // Draws sticker images and opens their packs; without it a sticker shows as a label.
+  ProviderContainer* container = nullptr;
 };
 
 // A message is outgoing when the signed-in user sent it.

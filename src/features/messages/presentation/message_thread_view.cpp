@@ -71,6 +71,13 @@ MessageThreadView::MessageThreadView(ProviderContainer& container, QString chatI
   lifetime_ += container_.listen(
       chatThreadProvider(chatId_), [this](const ChatThreadState& state) { render(state); }, true);
   lifetime_ += container_.listen(
+      threadHighlightsProvider(chatId_),
+      [this](const std::optional<ThreadHighlight>& highlight) {
+        searchHighlight_ = highlight;
+        refreshAll();
+      },
+      true);
+  lifetime_ += container_.listen(
       chatJumpProvider(chatId_),
       [this](const std::optional<JumpRequest>& request) {
         if (!request) return;
@@ -186,6 +193,13 @@ void MessageThreadView::refreshAll() {
     signature = hashCombine(
         signature, std::size_t(highlighted_ == message.clientId) * 2 + std::size_t(unreadAnchor_ == message.clientId));
     for (const QString& id : message.mentions) signature = hashCombine(signature, qHash(names_.value(id)));
+    if (searchHighlight_) {
+      signature = hashCombine(signature, qHash(searchHighlight_->query));
+      signature = hashCombine(signature, std::size_t(message.id && searchHighlight_->focused == message.id));
+    }
+    if (callbacks_.actionsFor) {
+      for (MessageAction action : callbacks_.actionsFor(message)) signature = hashCombine(signature, int(action) + 1);
+    }
     next.insert(it.key(), signature);
     const auto previous = signatures_.constFind(it.key());
     if (previous != signatures_.cend() && *previous != signature) changed.append(it.key());
@@ -238,10 +252,28 @@ QWidget* MessageThreadView::buildRow(const QString& key) {
     auto thread = container_.read(chatThreadProvider(chatId_).notifier());
     lifetime_.run(thread->discard(message), [](const Result<void>&) {});
   };
+  if (callbacks_.actionsFor) in.actions = callbacks_.actionsFor(message);
+  in.onMenuAnchored = [this, message] {
+    if (callbacks_.onMenuAnchored) callbacks_.onMenuAnchored(message);
+  };
+  in.onAction = [this, message](MessageAction action) {
+    if (callbacks_.onAction) callbacks_.onAction(message, action);
+  };
+  in.onReact = [this, message](const QString& emoji) {
+    if (callbacks_.onReact) callbacks_.onReact(message, emoji);
+  };
+  in.onReactors = [this, message] {
+    if (callbacks_.onReactors) callbacks_.onReactors(message);
+  };
+  if (searchHighlight_) {
+    in.searchRanges = highlightsIn(message, searchHighlight_);
+    in.searchFocused = message.id && searchHighlight_->focused == message.id;
+  }
   in.onMention = callbacks_.onMention;
   in.onLink = callbacks_.onLink;
   in.onRefusedLink = callbacks_.onRefusedLink;
   in.onCallBack = callbacks_.onCallBack;
+  in.container = &container_;
   return buildMessageRow(in, texts);
 }
 

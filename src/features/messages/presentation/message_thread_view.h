@@ -4,6 +4,8 @@
 #include "features/chats/domain/chat.h"
 #include "features/messages/application/chat_thread.h"
 #include "features/messages/application/conversation_state.h"
+#include "features/messages/application/message_actions.h"
+#include "features/messages/application/thread_highlights.h"
 
 #include <QHash>
 #include <QPointer>
@@ -34,6 +36,13 @@ class MessageThreadView final : public QWidget {
     std::function<void(const LinkTarget&)> onLink;
     std::function<void()> onRefusedLink;
     std::function<void(const QString& peerId, bool video)> onCallBack;
+    // A long press or the menu key on a row: the full menu for the message.
+    std::function<void(const Message&)> onMenuAnchored;
+    std::function<void(const Message&, MessageAction)> onAction;
+    // The actions a row offers now.
+    std::function<QList<MessageAction>(const Message&)> actionsFor;
+    std::function<void(const Message&, const QString& emoji)> onReact;
+    std::function<void(const Message&)> onReactors;
   };
 
   static constexpr int loadEarlierDistance = 600;
@@ -44,6 +53,9 @@ class MessageThreadView final : public QWidget {
 
   TlVirtualList* list() const { return list_; }
   std::optional<QString> highlighted() const { return highlighted_; }
+  const std::optional<ThreadHighlight>& searchHighlight() const { return searchHighlight_; }
+  // Builds again the rows whose offered actions changed (pins, read-only).
+  void refreshActions() { refreshAll(); }
   // Row key of a message: "item.<clientId>".
   static QString keyOf(const Message& message);
 
@@ -79,6 +91,7 @@ class MessageThreadView final : public QWidget {
   bool unreadPlaced_ = false;
   std::optional<qint64> openedUnread_;
   std::optional<QString> highlighted_;
+  std::optional<ThreadHighlight> searchHighlight_;
   bool jumping_ = false;
   std::optional<JumpRequest> pendingJump_;
   Lifetime lifetime_;

@@ -9,7 +9,7 @@ namespace talvio {
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString logName = u"talvio.notifications"_s;
+const QString kNotificationCenterLog = u"talvio.notifications"_s;
 constexpr int fine = 500;
 }  // namespace
 
@@ -75,7 +75,7 @@ QCoro::Task<> NotificationCenter::present(PushNewMessage push) {
   const PushDecision decision = decidePush(momentFor(push.chatId, chat, push.muted), push, currentSettings());
   const auto* shown = std::get_if<PushShown>(&decision);
   if (!shown) {
-    developerLog(logName, fine, u"skipped: "_s + toString(decision));
+    developerLog(kNotificationCenterLog, fine, u"skipped: "_s + toString(decision));
     co_return;
   }
   const PushShown show = *shown;
@@ -105,7 +105,7 @@ QCoro::Task<> NotificationCenter::presentReaction(PushReaction push) {
   const PushDecision decision = decideReaction(momentFor(push.chatId, chat, push.muted), push, currentSettings());
   const auto* shown = std::get_if<PushShown>(&decision);
   if (!shown) {
-    developerLog(logName, fine, u"reaction skipped: "_s + toString(decision));
+    developerLog(kNotificationCenterLog, fine, u"reaction skipped: "_s + toString(decision));
     co_return;
   }
   const PushShown show = *shown;
@@ -136,7 +136,7 @@ void NotificationCenter::onResponse(const NotificationResponse& response) {
   // A tap leads only into a chat of the session that is signed in now.
   const AppGate gate = inputs_.gate ? inputs_.gate() : AppGate::starting();
   if (!hasSession(gate) || !inputs_.chatOf || !inputs_.chatOf(response.chatId)) {
-    developerLog(logName, fine, u"tap ignored: not a chat of this session"_s);
+    developerLog(kNotificationCenterLog, fine, u"tap ignored: not a chat of this session"_s);
     return;
   }
   if (response.action != NotificationAction::markRead) stack_.clear(response.chatId);

@@ -41,7 +41,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString logName = u"talvio.notifications"_s;
+const QString kNotificationProvidersLog = u"talvio.notifications"_s;
 
 auto hasSessionOf = [](const AppGate& gate) { return NotificationCenter::hasSession(gate); };
 
@@ -307,7 +307,7 @@ QCoro::Task<> NotificationTapHandler::handle(NotificationResponse response) {
     auto marking = ref_.read(chatRepositoryProvider)->markRead(response.chatId);
     const Result<void> result = co_await std::move(marking);
     if (const auto* failed = result.err()) {
-      developerLog(logName, LogLevel::info, u"mark as read failed: "_s + failed->failure.toString());
+      developerLog(kNotificationProvidersLog, LogLevel::info, u"mark as read failed: "_s + failed->failure.toString());
     }
     co_return;
   }

@@ -14,7 +14,7 @@ namespace talvio {
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString logName = u"talvio.notifications"_s;
+const QString kApiNotificationSettingsRepositoryLog = u"talvio.notifications"_s;
 
 DeviceNotificationSettingsDto dtoOf(const ApiResponse& response) {
   return DeviceNotificationSettingsDto::fromJson(Json::parse(response.body().dump()));
@@ -67,7 +67,7 @@ QCoro::Task<NotificationSettings> ApiNotificationSettingsRepository::read() {
     memory_ = settings;
     co_return settings;
   } catch (...) {
-    developerLog(logName, LogLevel::warning, u"could not read: "_s, std::current_exception());
+    developerLog(kApiNotificationSettingsRepositoryLog, LogLevel::warning, u"could not read: "_s, std::current_exception());
   }
   co_return NotificationSettings{};
 }
@@ -79,7 +79,7 @@ QCoro::Task<> ApiNotificationSettingsRepository::save(NotificationSettings setti
     auto writing = store_->write(storeKey, QString::fromStdString(settings.toJson().dump()));
     co_await std::move(writing);
   } catch (const SecureStoreException&) {
-    developerLog(logName, LogLevel::warning, u"could not save"_s);
+    developerLog(kApiNotificationSettingsRepositoryLog, LogLevel::warning, u"could not save"_s);
   }
 }
 

@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString logName = u"talvio.notifications"_s;
+const QString kLocalNotificationPresenterLog = u"talvio.notifications"_s;
 const QString interfaceName = u"org.freedesktop.Notifications"_s;
 
 QCoro::Task<QDBusMessage> call(QDBusConnection bus, QDBusMessage message) {
@@ -81,7 +81,7 @@ QCoro::Task<> LocalNotificationPresenter::initialize(NotificationTexts texts) {
   texts_ = std::move(texts);
   if (ready_) co_return;
   if (!bus_.isConnected()) {
-    developerLog(logName, LogLevel::warning, u"could not initialise: no session bus"_s);
+    developerLog(kLocalNotificationPresenterLog, LogLevel::warning, u"could not initialise: no session bus"_s);
     co_return;
   }
   const bool invoked =
@@ -89,7 +89,7 @@ QCoro::Task<> LocalNotificationPresenter::initialize(NotificationTexts texts) {
   const bool closed =
       bus_.connect(service, path, interfaceName, u"NotificationClosed"_s, this, SLOT(notificationClosed(uint, uint)));
   if (!invoked || !closed) {
-    developerLog(logName, LogLevel::warning, u"could not initialise: "_s + bus_.lastError().name());
+    developerLog(kLocalNotificationPresenterLog, LogLevel::warning, u"could not initialise: "_s + bus_.lastError().name());
     co_return;
   }
   ready_ = true;
@@ -115,7 +115,7 @@ QCoro::Task<> LocalNotificationPresenter::showChat(ChatNotification notification
   message << u"Talvio"_s << replaces << QString() << notification.title << body << actions << hints << -1;
   const QDBusMessage reply = co_await call(bus_, message);
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-    developerLog(logName, LogLevel::warning, u"could not show: "_s + reply.errorName());
+    developerLog(kLocalNotificationPresenterLog, LogLevel::warning, u"could not show: "_s + reply.errorName());
     co_return;
   }
   shown_.show(notification.chatId, reply.arguments().first().toUInt());
@@ -126,7 +126,7 @@ QCoro::Task<> LocalNotificationPresenter::close(quint32 id) {
   message << id;
   const QDBusMessage reply = co_await call(bus_, message);
   if (reply.type() != QDBusMessage::ReplyMessage) {
-    developerLog(logName, LogLevel::warning, u"could not remove a notification: "_s + reply.errorName());
+    developerLog(kLocalNotificationPresenterLog, LogLevel::warning, u"could not remove a notification: "_s + reply.errorName());
   }
 }
 

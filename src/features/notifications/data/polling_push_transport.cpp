@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString logName = u"talvio.push"_s;
+const QString kPollingPushTransportLog = u"talvio.push"_s;
 
 // System events never notify; call logs only when the call was missed.
 bool announces(const MessageContent& content) {
@@ -97,9 +97,9 @@ QCoro::Task<> PollingPushTransport::start() {
         [weak](const QList<Chat>& chats) {
           if (auto s = weak.lock()) s->onChats(chats);
         },
-        [](std::exception_ptr error) { developerLog(logName, LogLevel::warning, u"chat list: "_s, error); });
+        [](std::exception_ptr error) { developerLog(kPollingPushTransportLog, LogLevel::warning, u"chat list: "_s, error); });
   } catch (const std::exception&) {
-    developerLog(logName, LogLevel::warning, u"cannot follow the chats: "_s, std::current_exception());
+    developerLog(kPollingPushTransportLog, LogLevel::warning, u"cannot follow the chats: "_s, std::current_exception());
   }
   try {
     if (inputs_.liveNotices) {
@@ -108,11 +108,11 @@ QCoro::Task<> PollingPushTransport::start() {
             [weak](const LiveNotice& notice) {
               if (auto s = weak.lock()) s->onLive(notice);
             },
-            [](std::exception_ptr error) { developerLog(logName, LogLevel::warning, u"socket: "_s, error); });
+            [](std::exception_ptr error) { developerLog(kPollingPushTransportLog, LogLevel::warning, u"socket: "_s, error); });
       }
     }
   } catch (const std::exception&) {
-    developerLog(logName, LogLevel::warning, u"cannot follow the socket: "_s, std::current_exception());
+    developerLog(kPollingPushTransportLog, LogLevel::warning, u"cannot follow the socket: "_s, std::current_exception());
   }
 }
 
@@ -273,7 +273,7 @@ QCoro::Task<> drain(std::shared_ptr<NoticeQueue> queue) {
         auto lookup = queue->authorOf(reacted->messageId);
         author = co_await std::move(lookup);
       } catch (const std::exception&) {
-        developerLog(logName, LogLevel::warning, u"no author for a reaction: "_s, std::current_exception());
+        developerLog(kPollingPushTransportLog, LogLevel::warning, u"no author for a reaction: "_s, std::current_exception());
       }
       if (!queue->open) break;
       queue->emit(LiveReaction{reacted->chatId, reacted->messageId, reacted->userId, *reacted->emoji, author,

@@ -11,7 +11,7 @@ namespace talvio {
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString logName = u"talvio.notifications"_s;
+const QString kPushRegistrationLog = u"talvio.notifications"_s;
 }
 
 QString PushRegistration::toString() const {
@@ -63,7 +63,7 @@ QCoro::Task<PlatformNotificationPermissions::Record> PlatformNotificationPermiss
       }
     }
   } catch (...) {
-    developerLog(logName, LogLevel::warning, u"could not read the record: "_s, std::current_exception());
+    developerLog(kPushRegistrationLog, LogLevel::warning, u"could not read the record: "_s, std::current_exception());
     record = Record{};
   }
   co_return record;
@@ -83,12 +83,12 @@ QCoro::Task<> PlatformNotificationPermissions::markPromptDone() {
     auto writing = store_->write(storeKey, QString::fromStdString(json.dump()));
     co_await std::move(writing);
   } catch (...) {
-    developerLog(logName, LogLevel::warning, u"could not save the record: "_s, std::current_exception());
+    developerLog(kPushRegistrationLog, LogLevel::warning, u"could not save the record: "_s, std::current_exception());
   }
 }
 
 QCoro::Task<bool> PlatformNotificationPermissions::openSettings() {
-  developerLog(logName, LogLevel::warning, u"could not open the settings: no settings page on this desktop"_s);
+  developerLog(kPushRegistrationLog, LogLevel::warning, u"could not open the settings: no settings page on this desktop"_s);
   co_return false;
 }
 

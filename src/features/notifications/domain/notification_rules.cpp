@@ -22,7 +22,7 @@ std::optional<QString> known(const std::optional<QString>& text) {
   return trimmed;
 }
 
-QString flag(bool value) { return value ? u"true"_s : u"false"_s; }
+QString ruleFlag(bool value) { return value ? u"true"_s : u"false"_s; }
 
 QString titleFor(const std::optional<QString>& title, bool sender, bool isGroup) {
   if (!title || (!sender && !isGroup)) return u"Talvio"_s;
@@ -33,8 +33,8 @@ QString titleFor(const std::optional<QString>& title, bool sender, bool isGroup)
 
 QString toString(const PushDecision& decision) {
   if (const auto* shown = std::get_if<PushShown>(&decision)) {
-    return u"PushShown(sender: "_s + flag(shown->sender) + u", preview: "_s + flag(shown->preview) + u", sound: "_s +
-           flag(shown->sound) + u", mention: "_s + flag(shown->mention) + u")"_s;
+    return u"PushShown(sender: "_s + ruleFlag(shown->sender) + u", preview: "_s + ruleFlag(shown->preview) + u", sound: "_s +
+           ruleFlag(shown->sound) + u", mention: "_s + ruleFlag(shown->mention) + u")"_s;
   }
   static const char* names[] = {"noSession", "notificationsOff", "paused", "chatOnScreen", "muted"};
   return u"PushSkipped(PushSkipReason."_s +
@@ -70,8 +70,8 @@ bool isChatPath(const QString& path, const QString& chatId) {
 }
 
 QString ChatNotification::toString() const {
-  return u"ChatNotification("_s + chatId + u", count: "_s + QString::number(count) + u", mention: "_s + flag(mention) +
-         u", previewShown: "_s + flag(previewShown) + u")"_s;
+  return u"ChatNotification("_s + chatId + u", count: "_s + QString::number(count) + u", mention: "_s + ruleFlag(mention) +
+         u", previewShown: "_s + ruleFlag(previewShown) + u")"_s;
 }
 
 std::pair<int, QStringList> ChatNotificationStack::add(const QString& chatId, const QString& line) {

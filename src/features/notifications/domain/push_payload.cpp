@@ -11,7 +11,7 @@ namespace {
 QString iso(const QDateTime& time) { return time.toUTC().toString(Qt::ISODateWithMs); }
 
 QString text(const std::optional<QString>& value) { return value ? *value : QStringLiteral("null"); }
-QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString payloadFlag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 }  // namespace
 
@@ -57,8 +57,8 @@ QString pushPayloadToString(const PushPayload& payload) {
   QStringList parts;
   if (const auto* m = std::get_if<PushNewMessage>(&payload)) {
     parts << u"chatId: "_s + m->chatId << u"messageId: "_s + m->messageId << u"senderId: "_s + m->senderId
-          << u"sentAt: "_s + iso(m->sentAt) << u"isGroup: "_s + flag(m->isGroup)
-          << u"mentionsMe: "_s + flag(m->mentionsMe) << u"muted: "_s + flag(m->muted)
+          << u"sentAt: "_s + iso(m->sentAt) << u"isGroup: "_s + payloadFlag(m->isGroup)
+          << u"mentionsMe: "_s + payloadFlag(m->mentionsMe) << u"muted: "_s + payloadFlag(m->muted)
           << u"badge: "_s + (m->badge ? QString::number(*m->badge) : QStringLiteral("null"))
           << u"chatTitle: "_s + text(m->chatTitle) << u"senderName: "_s + text(m->senderName)
           << u"preview: "_s + m->preview.toString();
@@ -66,8 +66,8 @@ QString pushPayloadToString(const PushPayload& payload) {
   }
   if (const auto* r = std::get_if<PushReaction>(&payload)) {
     parts << u"chatId: "_s + r->chatId << u"messageId: "_s + r->messageId << u"reactorId: "_s + r->reactorId
-          << u"emoji: "_s + r->emoji << u"reactedAt: "_s + iso(r->reactedAt) << u"isGroup: "_s + flag(r->isGroup)
-          << u"muted: "_s + flag(r->muted) << u"chatTitle: "_s + text(r->chatTitle)
+          << u"emoji: "_s + r->emoji << u"reactedAt: "_s + iso(r->reactedAt) << u"isGroup: "_s + payloadFlag(r->isGroup)
+          << u"muted: "_s + payloadFlag(r->muted) << u"chatTitle: "_s + text(r->chatTitle)
           << u"reactorName: "_s + text(r->reactorName);
     return u"PushPayload.reaction("_s + parts.join(u", "_s) + u")"_s;
   }

@@ -5,13 +5,13 @@
 namespace talvio {
 
 namespace {
-constexpr std::array<const char*, 4> kNames{"active", "suspended", "deactivated", "deleted"};
+constexpr std::array<const char*, 4> kAccountStatusNames{"active", "suspended", "deactivated", "deleted"};
 }
 
-QString nameOf(AccountStatus status) { return enumName(kNames, status); }
+QString nameOf(AccountStatus status) { return enumName(kAccountStatusNames, status); }
 QString toString(AccountStatus status) { return QStringLiteral("AccountStatus.") + nameOf(status); }
 std::optional<AccountStatus> accountStatusFromName(const QString& name) {
-  return enumFromName<AccountStatus>(kNames, name);
+  return enumFromName<AccountStatus>(kAccountStatusNames, name);
 }
 
 }  // namespace talvio

@@ -93,6 +93,8 @@ QCoro::Task<std::optional<ReportClosed>> showReportMessageDialog(QWidget* opener
   co_return static_cast<ReportClosed>(result.toInt());
 }
 
+ReportMessageForm* ReportMessageScreen::form() const { return form_; }
+
 ReportMessageScreen::ReportMessageScreen(ProviderContainer& container, AppRouter& router, QString chatId,
                                          QString messageId, std::optional<Message> message, QWidget* parent)
     : QWidget(parent), container_(container), router_(router), chatId_(std::move(chatId)) {

@@ -32,7 +32,7 @@ class ReportMessageScreen final : public QWidget {
   ReportMessageScreen(ProviderContainer& container, AppRouter& router, QString chatId, QString messageId,
                       std::optional<Message> message, QWidget* parent = nullptr);
 
-  ReportMessageForm* form() const { return form_; }
+  ReportMessageForm* form() const;
 
  private:
   void showMessage(std::optional<Message> message);

@@ -8,7 +8,7 @@ namespace talvio {
 
 namespace {
 
-const QString logName = QStringLiteral("talvio.preferences");
+const QString kDevicePreferencesRepositoryLog = QStringLiteral("talvio.preferences");
 
 }  // namespace
 
@@ -38,7 +38,7 @@ QCoro::Task<std::optional<ThemePreference>> SecureDevicePreferencesRepository::r
     auto read = store->read(QString(SecureStoreKeys::theme));
     stored = co_await std::move(read);
   } catch (...) {
-    developerLog(logName, LogLevel::warning,
+    developerLog(kDevicePreferencesRepositoryLog, LogLevel::warning,
                  QStringLiteral("could not read the theme: ") + errorTypeName(std::current_exception()));
     co_return std::nullopt;
   }
@@ -52,7 +52,7 @@ QCoro::Task<> SecureDevicePreferencesRepository::writeTheme(ThemePreference pref
     auto write = store->write(QString(SecureStoreKeys::theme), themePreferenceName(preference));
     co_await std::move(write);
   } catch (...) {
-    developerLog(logName, LogLevel::warning,
+    developerLog(kDevicePreferencesRepositoryLog, LogLevel::warning,
                  QStringLiteral("could not store the theme: ") + errorTypeName(std::current_exception()));
   }
 }

@@ -6,17 +6,17 @@
 namespace talvio::StickerImageUri {
 
 namespace {
-const QString kScheme = QStringLiteral("talvio-sticker");
+const QString kStickerUriScheme = QStringLiteral("talvio-sticker");
 }
 
 QString of(const QString& packId, const QString& stickerId) {
-  return kScheme + QStringLiteral("://sticker/") + QString::fromUtf8(QUrl::toPercentEncoding(packId)) +
+  return kStickerUriScheme + QStringLiteral("://sticker/") + QString::fromUtf8(QUrl::toPercentEncoding(packId)) +
          QLatin1Char('/') + QString::fromUtf8(QUrl::toPercentEncoding(stickerId));
 }
 
 std::optional<std::pair<QString, QString>> parse(const QString& text) {
   const QUrl url(text, QUrl::StrictMode);
-  if (!url.isValid() || url.scheme() != kScheme) return std::nullopt;
+  if (!url.isValid() || url.scheme() != kStickerUriScheme) return std::nullopt;
   const QString path = url.path(QUrl::FullyEncoded);
   const QStringList segments = path.mid(1).split(QLatin1Char('/'));
   if (!path.startsWith(QLatin1Char('/')) || segments.size() != 2 || segments[0].isEmpty() || segments[1].isEmpty()) {

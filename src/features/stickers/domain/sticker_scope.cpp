@@ -5,16 +5,16 @@
 namespace talvio {
 
 namespace {
-constexpr std::array<const char*, 3> kNames{"sets", "recent", "favorites"};
+constexpr std::array<const char*, 3> kStickerScopeNames{"sets", "recent", "favorites"};
 }
 
-QString nameOf(StickerScope scope) { return enumName(kNames, scope); }
+QString nameOf(StickerScope scope) { return enumName(kStickerScopeNames, scope); }
 QString toString(StickerScope scope) { return QStringLiteral("StickerScope.") + nameOf(scope); }
 
 std::optional<StickerScope> stickerScopeFromWord(const QString& word) {
   const QString lower = word.toLower();
   if (lower == QLatin1String("favourites")) return StickerScope::favorites;
-  return enumFromName<StickerScope>(kNames, lower);
+  return enumFromName<StickerScope>(kStickerScopeNames, lower);
 }
 
 }  // namespace talvio

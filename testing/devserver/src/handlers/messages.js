@@ -8,6 +8,7 @@
 
 const crypto = require('node:crypto');
 const { httpError, reply } = require('../router');
+const stickers = require('./stickers');
 
 const MAX_TEXT = 4096;
 const MAX_PAGE = 100;
@@ -229,8 +230,10 @@ function send(ctx) {
   }
   const fields = { type: b.type, text, replyToId, mentions: validMentions(b.mentions, text) };
   if (b.type === 'LOCATION' && b.location) fields.location = b.location;
+  if (b.type === 'STICKER') fields.sticker = stickers.stickerForMessage(ctx.store, String(b.stickerId || ''));
   const message = newMessage(ctx, chatId, userId, fields);
   state.sent.set(key, message);
+  if (b.type === 'STICKER') stickers.noteSent(ctx, userId, fields.sticker.id);
   return reply(201, record(ctx.store, message, userId));
 }
 
@@ -336,8 +339,11 @@ function forward(ctx) {
   }
   const state = stateOf(ctx.store);
   const author = ctx.store.user(source.senderId);
+  // Every target is checked before any copy is made: a refused request changes nothing.
   for (const target of b.chatIds) {
     if (!membersOf(ctx.store, target).includes(userId)) throw httpError(403, 'FORBIDDEN', 'not a member of a target chat');
+  }
+  for (const target of b.chatIds) {
     const key = `${target}\u0000${userId}\u0000${b.clientMessageId}`;
     if (state.forwards.has(key)) continue;
     const copy = newMessage(ctx, target, userId, {
@@ -379,6 +385,18 @@ function pins(ctx) {
   return { data: pinRecords(ctx, ctx.store.chat(chatId), userId) };
 }
 
+function isGroupLeader(chat, userId) {
+  const member = (chat.members || []).find((m) => m.userId === userId);
+  return Boolean(member) && (member.role === 'OWNER' || member.role === 'ADMIN');
+}
+
+// Groups that keep pinning to admins refuse other members.
+function requirePinRight(chat, userId) {
+  if (chat.type === 'GROUP' && chat.onlyAdminsCanPin && !isGroupLeader(chat, userId)) {
+    throw httpError(403, 'FORBIDDEN', 'only admins can pin in this group');
+  }
+}
+
 // POST /api/v1/mobile/chats/:chatId/messages/:messageId/pin
 function pin(ctx) {
   const { chatId, messageId } = ctx.params;
@@ -386,6 +404,7 @@ function pin(ctx) {
   const message = findMessage(ctx.store, chatId, messageId);
   if (message.deleted) throw httpError(404, 'NOT_FOUND', 'message not found');
   const chat = ctx.store.chat(chatId);
+  requirePinRight(chat, userId);
   chat.pins = chat.pins || [];
   if (!chat.pins.some((p) => p.messageId === messageId)) {
     if (chat.pins.length >= MAX_PINS) throw httpError(400, 'PIN_LIMIT', 'too many pins');
@@ -398,8 +417,9 @@ function pin(ctx) {
 // DELETE /api/v1/mobile/chats/:chatId/messages/:messageId/pin
 function unpin(ctx) {
   const { chatId, messageId } = ctx.params;
-  requireMember(ctx, chatId);
+  const userId = requireMember(ctx, chatId);
   const chat = ctx.store.chat(chatId);
+  requirePinRight(chat, userId);
   chat.pins = (chat.pins || []).filter((p) => p.messageId !== messageId);
   emitPins(ctx, chat);
   return undefined;
@@ -408,8 +428,9 @@ function unpin(ctx) {
 // DELETE /api/v1/mobile/chats/:chatId/pins
 function unpinAll(ctx) {
   const { chatId } = ctx.params;
-  requireMember(ctx, chatId);
+  const userId = requireMember(ctx, chatId);
   const chat = ctx.store.chat(chatId);
+  if (chat.type === 'GROUP' && !isGroupLeader(chat, userId)) throw httpError(403, 'FORBIDDEN', 'only admins can unpin all');
   chat.pins = [];
   emitPins(ctx, chat);
   return undefined;
@@ -444,36 +465,44 @@ function searchInChat(ctx) {
   return page(hits, ctx);
 }
 
-// GET /api/v1/mobile/search?q&tab&limit&cursor
+// GET /api/v1/mobile/search?q&tab&limit&cursor (tab "all", "messages", "media"
+// or "files"): texts match their text; media their caption; files their name or caption.
 function searchAll(ctx) {
   const userId = ctx.requireUser();
-  const q = searchQuery(ctx);
-  const hits = [];
+  const q = searchQuery(ctx).toLowerCase();
+  const found = { messages: [], media: [], files: [] };
   for (const chat of ctx.store.chatsOf(userId)) {
     for (const m of listOf(ctx.store, chat.id)) {
-      if (!snippetMatches(m, q)) continue;
-      const sender = ctx.store.user(m.senderId);
-      hits.push({
-        messageId: m.id,
-        chat: { id: chat.id, type: chat.type, title: chat.title },
-        seq: m.seq,
-        createdAt: m.createdAt,
-        sender: { id: m.senderId, name: sender ? sender.name : '' },
-        snippet: m.text,
-      });
+      if (m.deleted) continue;
+      const chatRef = { id: chat.id, type: chat.type, title: chat.title };
+      const text = typeof m.text === 'string' ? m.text : '';
+      const item = (m.media || [])[0];
+      if (m.type === 'TEXT' && text.toLowerCase().includes(q)) {
+        const sender = ctx.store.user(m.senderId);
+        found.messages.push({
+          messageId: m.id,
+          chat: chatRef,
+          seq: m.seq,
+          createdAt: m.createdAt,
+          sender: { id: m.senderId, name: sender ? sender.name : '' },
+          snippet: m.text,
+        });
+      } else if (item && (m.type === 'FILE' || m.type === 'IMAGE' || m.type === 'VIDEO')) {
+        const name = m.type === 'FILE' && typeof item.fileName === 'string' ? item.fileName : '';
+        if (!`${name}\n${text}`.toLowerCase().includes(q)) continue;
+        const hit = { messageId: m.id, chat: chatRef, media: item, seq: m.seq, createdAt: m.createdAt };
+        (m.type === 'FILE' ? found.files : found.media).push(hit);
+      }
     }
   }
-  hits.sort((a, b) => (a.createdAt < b.createdAt ? 1 : -1));
+  for (const list of Object.values(found)) list.sort((a, b) => (a.createdAt < b.createdAt ? 1 : -1));
   const tab = ctx.query.tab || 'all';
   if (tab === 'all') {
-    return {
-      messages: { items: hits.slice(0, 5), hasMore: hits.length > 5 },
-      media: { items: [], hasMore: false },
-      files: { items: [], hasMore: false },
-    };
+    const first = (list) => ({ items: list.slice(0, 5), hasMore: list.length > 5 });
+    return { messages: first(found.messages), media: first(found.media), files: first(found.files) };
   }
-  if (tab === 'messages') return page(hits, ctx);
-  return { data: [], nextCursor: null };
+  if (!found[tab]) throw httpError(400, 'VALIDATION_ERROR', 'unsupported tab', { field: 'tab' });
+  return page(found[tab], ctx);
 }
 
 // GET /api/v1/mobile/chats/:chatId/media?limit&cursor

@@ -11,8 +11,10 @@
 #include "features/groups/new_group/new_group_flow.h"
 #include "features/groups/presentation/info/group_info_screen.h"
 #include "features/groups/presentation/members/group_members_screen.h"
+#include "features/messages/application/chat_thread.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/messages/presentation/chat_composer_view.h"
+#include "features/messages/presentation/chat_screen.h"
 #include "features/messages/presentation/message_thread_view.h"
 #include "features/people/application/people_selection.h"
 #include "features/signed_in_container.h"
@@ -127,6 +129,33 @@ TEST_F(GroupScreensTest, InfoScreenShowsFiveMembersAndWhatTheRoleAllows) {
   EXPECT_FALSE(find("groupInfo.edit"));
   EXPECT_FALSE(find("groupInfo.addMembers"));
   EXPECT_TRUE(shown("groupInfo.mute") && shown("groupInfo.search"));
+}
+
+TEST_F(GroupScreensTest, AWideWindowShowsTheGroupInfoBesideTheConversation) {
+  window->resize(1300, 900);
+  auto* screen = new ChatScreen(*container, router.get(), QStringLiteral("chat-lunch"), window.get());
+  screen->resize(window->size());
+  window->show();
+  ASSERT_TRUE(until([&] { return container->read(chatThreadProvider(QStringLiteral("chat-lunch"))).loaded(); }));
+
+  // The details button works once the chat itself is known.
+  ASSERT_TRUE(until([&] {
+    if (!container->read(detailsPaneProvider).open) screen->openDetails();
+    return shown("groupInfo.pane.chat-lunch");
+  }));
+  EXPECT_TRUE(until([&] { return rows() == 4; })) << rows();
+  EXPECT_EQ(router->location(), AppRoutes::chats);
+
+  // The details button closes it again.
+  screen->openDetails();
+  EXPECT_TRUE(until([&] { return !find("groupInfo.pane.chat-lunch"); }));
+
+  // Without room for the pane the info is its own screen.
+  window->resize(800, 900);
+  screen->resize(window->size());
+  screen->openDetails();
+  EXPECT_TRUE(until([&] { return router->location() == AppRoutes::groupInfo(QStringLiteral("chat-lunch")); }));
+  EXPECT_FALSE(find("groupInfo.pane.chat-lunch"));
 }
 
 TEST_F(GroupScreensTest, MembersListFiltersByName) {

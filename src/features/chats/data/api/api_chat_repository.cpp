@@ -21,8 +21,8 @@ namespace talvio {
 
 namespace {
 
-const QString kLog = QStringLiteral("talvio.chats");
-constexpr int kLogLevel = 900;
+const QString kApiChatRepositoryLog = QStringLiteral("talvio.chats");
+constexpr int kApiChatRepositoryLogLevel = 900;
 const QString kListPath = QStringLiteral("/api/v1/mobile/chats");
 const QString kPrivatePath = QStringLiteral("/api/v1/mobile/chats/private");
 
@@ -190,7 +190,7 @@ QCoro::Task<Result<ChatListSnapshot>> ApiChatRepository::fetch() {
         auto lookup = deps_.cachedChat(item.id);
         prior = co_await std::move(lookup);
       } catch (...) {
-        developerLog(kLog, kLogLevel,
+        developerLog(kApiChatRepositoryLog, kApiChatRepositoryLogLevel,
                      QStringLiteral("could not read a cached chat: ") + errorTypeName(std::current_exception()));
       }
     }
@@ -289,7 +289,7 @@ QCoro::Task<> ApiChatRepository::rememberMembers(ChatDetailDto detail) {
     auto remember = deps_.rememberPeople(peopleFromMembers(detail.members));
     co_await std::move(remember);
   } catch (...) {
-    developerLog(kLog, kLogLevel,
+    developerLog(kApiChatRepositoryLog, kApiChatRepositoryLogLevel,
                  QStringLiteral("the members seen were not kept: ") + errorTypeName(std::current_exception()));
   }
 }
@@ -314,7 +314,7 @@ QCoro::Task<Result<void>> ApiChatRepository::markRead(QString chatId) {
       auto lookup = deps_.newestSeq(chatId);
       cached = co_await std::move(lookup);
     } catch (...) {
-      developerLog(kLog, kLogLevel,
+      developerLog(kApiChatRepositoryLog, kApiChatRepositoryLogLevel,
                    QStringLiteral("could not read the newest message: ") + errorTypeName(std::current_exception()));
     }
   }
@@ -337,7 +337,7 @@ QCoro::Task<Result<void>> ApiChatRepository::markRead(QString chatId) {
 
 QCoro::Task<Result<void>> ApiChatRepository::markUnread(QString chatId) {
   Q_UNUSED(chatId);
-  developerLog(kLog, kLogLevel, QStringLiteral("markUnread is not in the API"));
+  developerLog(kApiChatRepositoryLog, kApiChatRepositoryLogLevel, QStringLiteral("markUnread is not in the API"));
   co_return Err{AppFailure::unknown(QStringLiteral("markUnread: not in the staging API"))};
 }
 
@@ -446,7 +446,7 @@ QCoro::Task<> ApiChatRepository::onRead(QString chatId, QString readerId, qint64
       auto viewer = deps_.viewer();
       me = co_await std::move(viewer);
     } catch (...) {
-      developerLog(kLog, kLogLevel,
+      developerLog(kApiChatRepositoryLog, kApiChatRepositoryLogLevel,
                    QStringLiteral("the signed-in person is unknown: ") + errorTypeName(std::current_exception()));
     }
   }

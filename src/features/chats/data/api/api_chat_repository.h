@@ -4,6 +4,7 @@
 #include "core/utils/reactive/stream_controller.h"
 #include "core/utils/reactive/subscription.h"
 #include "features/chats/data/api/dto/chat_detail_dto.h"
+#include "features/chats/data/api/last_message_change.h"
 #include "features/chats/domain/chat_repository.h"
 #include "features/messages/domain/message_status.h"
 #include "features/people/domain/person.h"
@@ -46,14 +47,6 @@ struct ChatListSnapshot {
   bool operator==(const ChatListSnapshot& other) const {
     return chats == other.chats && complete == other.complete && unmapped == other.unmapped;
   }
-};
-
-// A chat whose last message, or that message's status, changed between polls.
-struct LastMessageChange {
-  QString chatId;
-  qint64 seq = 0;
-  MessageStatus status = MessageStatus::sent;
-  bool operator==(const LastMessageChange&) const = default;
 };
 
 // The chat list and the per-chat commands on the REST backend: polls the

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/chat_texts.h"
+#include "core/utils/overloaded.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -13,12 +14,6 @@ namespace talvio {
 
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 QString person(const PersonRef& ref, const AppLocalizations& texts) { return displayPersonName(ref.name, texts); }
 

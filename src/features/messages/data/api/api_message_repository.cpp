@@ -17,7 +17,7 @@ namespace talvio {
 
 namespace {
 
-const QString kLog = QStringLiteral("talvio.messages");
+const QString kApiMessagesLog = QStringLiteral("talvio.messages");
 
 bool isDeleted(const MessageResponseDto& item) { return item.deleted || item.deletedAt.has_value(); }
 
@@ -136,7 +136,7 @@ QString ApiMessageRepository::mediaPath(const QString& chatId) {
 }
 
 void ApiMessageRepository::log(const QString& text, std::exception_ptr error) const {
-  developerLog(kLog, LogLevel::warning, text, std::move(error));
+  developerLog(kApiMessagesLog, LogLevel::warning, text, std::move(error));
 }
 
 // ---- pollers ------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "core/network/realtime/realtime_event.h"
 #include "core/utils/reactive/stream_controller.h"
 #include "core/utils/reactive/subscription.h"
+#include "features/chats/data/api/last_message_change.h"
 #include "features/messages/data/api/dto/message_response_dto.h"
 #include "features/messages/data/api/message_api_context.h"
 #include "features/messages/domain/message_repository.h"
@@ -29,13 +30,6 @@ class ForegroundSignal;
 class RealtimeFeed;
 class SocketSignal;
 class ThreadWatermarks;
-
-// A change of a chat's last message as the chat list learns it.
-struct LastMessageChange {
-  QString chatId;
-  qint64 seq = 0;
-  MessageStatus status = MessageStatus::sent;
-};
 
 // What the repository knows of one message id beyond the store.
 struct KnownMessage {

@@ -11,10 +11,10 @@ namespace talvio {
 
 namespace {
 
-const QString kLog = QStringLiteral("talvio.messages");
+const QString kMessageContextLog = QStringLiteral("talvio.messages");
 
 void logUnreadable() {
-  developerLog(kLog, LogLevel::warning, QStringLiteral("the cache could not be read: "), std::current_exception());
+  developerLog(kMessageContextLog, LogLevel::warning, QStringLiteral("the cache could not be read: "), std::current_exception());
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace talvio {
 
 namespace {
-const QString logName = QStringLiteral("talvio.policy");
+const QString kApiPolicyRepositoryLog = QStringLiteral("talvio.policy");
 const QString policyPath = QStringLiteral("/api/v1/mobile/policy");
 const QString accessRequestsPath = QStringLiteral("/api/v1/mobile/access-requests/enabled");
 }  // namespace
@@ -64,7 +64,7 @@ QCoro::Task<std::optional<SecurityPolicy>> ApiPolicyRepository::cachedPolicy() {
     if (!json.is_object()) co_return std::nullopt;
     co_return SecurityPolicy::fromJson(json);
   } catch (...) {
-    developerLog(logName, LogLevel::warning,
+    developerLog(kApiPolicyRepositoryLog, LogLevel::warning,
                  QStringLiteral("could not read \"%1\": ").arg(QString(SecureStoreKeys::policy)),
                  std::current_exception());
   }
@@ -78,7 +78,7 @@ QCoro::Task<> ApiPolicyRepository::writeCache(SecurityPolicy policy) {
     const QString text = QString::fromStdString(policy.toJson().dump());
     co_await inputs_.store->write(SecureStoreKeys::policy, text);
   } catch (const SecureStoreException&) {
-    developerLog(logName, LogLevel::warning,
+    developerLog(kApiPolicyRepositoryLog, LogLevel::warning,
                  QStringLiteral("could not write \"%1\"").arg(QString(SecureStoreKeys::policy)));
   }
 }
@@ -131,7 +131,7 @@ QCoro::Task<> ApiPolicyRepository::applyPush(nlohmann::json payload) {
     co_await writeCache(policy);
     pushedChanges_.add(policy);
   } catch (...) {
-    developerLog(logName, LogLevel::warning, QStringLiteral("could not apply a pushed policy: "),
+    developerLog(kApiPolicyRepositoryLog, LogLevel::warning, QStringLiteral("could not apply a pushed policy: "),
                  std::current_exception());
   }
 }

@@ -15,7 +15,7 @@ namespace talvio {
 namespace {
 
 constexpr std::array<const char*, 3> kStatusNames{"ringing", "accepted", "ended"};
-constexpr std::array<const char*, 3> kStatusWords{"RINGING", "ACCEPTED", "ENDED"};
+constexpr std::array<const char*, 3> kCallDtoStatusWords{"RINGING", "ACCEPTED", "ENDED"};
 constexpr std::array<const char*, 7> kOutcomeNames{"completed", "missed", "declined", "cancelled",
                                                    "busy",      "failed", "unknown"};
 constexpr std::array<const char*, 6> kOutcomeWords{"COMPLETED", "MISSED", "DECLINED", "CANCELLED", "BUSY", "FAILED"};
@@ -74,7 +74,7 @@ CallDto CallDto::fromJson(const Json& json) {
   const auto kind = stringValue(member(json, "kind"));
   call.kind = kind && kind->trimmed().toUpper() == QLatin1String("VIDEO") ? CallMedia::video : CallMedia::voice;
   const auto status = stringValue(member(json, "status"));
-  const auto parsed = status ? enumFromName<CallStatusDto>(kStatusWords, *status) : std::nullopt;
+  const auto parsed = status ? enumFromName<CallStatusDto>(kCallDtoStatusWords, *status) : std::nullopt;
   if (!parsed) throw JsonFormatError(QStringLiteral("status"));
   call.status = *parsed;
   if (const Json& outcome = member(json, "outcome"); !outcome.is_null()) {

@@ -9,13 +9,13 @@ namespace talvio {
 
 namespace {
 
-constexpr std::array<const char*, 3> kTypeWords{"PRIVATE", "GROUP", "UNKNOWN"};
+constexpr std::array<const char*, 3> kChatWireEnumsTypeWords{"PRIVATE", "GROUP", "UNKNOWN"};
 constexpr std::array<const char*, 4> kRoleWords{"OWNER", "ADMIN", "MEMBER", "UNKNOWN"};
 
 }  // namespace
 
-QString wireNameOf(ChatTypeDto type) { return enumName(kTypeWords, type); }
-ChatTypeDto chatTypeDtoFromJson(const Json& value) { return enumFromJsonWord(kTypeWords, value, ChatTypeDto::unknown); }
+QString wireNameOf(ChatTypeDto type) { return enumName(kChatWireEnumsTypeWords, type); }
+ChatTypeDto chatTypeDtoFromJson(const Json& value) { return enumFromJsonWord(kChatWireEnumsTypeWords, value, ChatTypeDto::unknown); }
 
 QString wireNameOf(ChatRoleDto role) { return enumName(kRoleWords, role); }
 ChatRoleDto chatRoleDtoFromJson(const Json& value) { return enumFromJsonWord(kRoleWords, value, ChatRoleDto::unknown); }

@@ -9,24 +9,24 @@ namespace talvio {
 
 namespace {
 
-constexpr std::array<const char*, 9> kTypeWords{"TEXT",  "IMAGE",  "FILE",     "VOICE",  "STICKER",
+constexpr std::array<const char*, 9> kMessageWireEnumsTypeWords{"TEXT",  "IMAGE",  "FILE",     "VOICE",  "STICKER",
                                                 "VIDEO", "SYSTEM", "LOCATION", "UNKNOWN"};
 constexpr std::array<const char*, 9> kTypeNames{"text",  "image",  "file",     "voice",  "sticker",
                                                 "video", "system", "location", "unknown"};
-constexpr std::array<const char*, 4> kStatusWords{"sent", "delivered", "read", "unknown"};
+constexpr std::array<const char*, 4> kMessageWireEnumsStatusWords{"sent", "delivered", "read", "unknown"};
 
 }  // namespace
 
-QString wireNameOf(MessageTypeDto type) { return enumName(kTypeWords, type); }
+QString wireNameOf(MessageTypeDto type) { return enumName(kMessageWireEnumsTypeWords, type); }
 QString toString(MessageTypeDto type) { return QStringLiteral("MessageTypeDto.") + enumName(kTypeNames, type); }
 MessageTypeDto messageTypeDtoFromJson(const Json& value) {
-  return enumFromJsonWord(kTypeWords, value, MessageTypeDto::unknown);
+  return enumFromJsonWord(kMessageWireEnumsTypeWords, value, MessageTypeDto::unknown);
 }
 
-QString wireNameOf(MessageStatusDto status) { return enumName(kStatusWords, status); }
+QString wireNameOf(MessageStatusDto status) { return enumName(kMessageWireEnumsStatusWords, status); }
 QString toString(MessageStatusDto status) { return QStringLiteral("MessageStatusDto.") + wireNameOf(status); }
 MessageStatusDto messageStatusDtoFromJson(const Json& value) {
-  return enumFromJsonWord(kStatusWords, value, MessageStatusDto::unknown);
+  return enumFromJsonWord(kMessageWireEnumsStatusWords, value, MessageStatusDto::unknown);
 }
 
 }  // namespace talvio

@@ -1,0 +1,189 @@
+#include "features/messages/application/message_actions.h"
+
+#include "features/messages/domain/message_repository.h"
+
+#include <algorithm>
+
+namespace talvio {
+
+QString toString(MessageAction action) {
+  static const char* const names[] = {"reply", "forward", "copy", "edit", "pin", "unpin", "report", "delete"};
+  return QStringLiteral("MessageAction.") + QLatin1String(names[int(action)]);
+}
+
+QString messageActionLabel(MessageAction action) {
+  switch (action) {
+    case MessageAction::reply:
+      return QStringLiteral("Reply");
+    case MessageAction::forward:
+      return QStringLiteral("Forward");
+    case MessageAction::copy:
+      return QStringLiteral("Copy text");
+    case MessageAction::edit:
+      return QStringLiteral("Edit");
+    case MessageAction::pin:
+      return QStringLiteral("Pin");
+    case MessageAction::unpin:
+      return QStringLiteral("Unpin");
+    case MessageAction::report:
+      return QStringLiteral("Report");
+    case MessageAction::delete_:
+      return QStringLiteral("Delete");
+  }
+  return {};
+}
+
+QString messageActionKey(MessageAction action) {
+  static const char* const keys[] = {"reply", "forward", "copy", "edit", "pin", "unpin", "report", "delete"};
+  return QStringLiteral("messageMenu.") + QLatin1String(keys[int(action)]);
+}
+
+QString messageActionIcon(MessageAction action) {
+  static const char* const icons[] = {"reply", "forward", "copy", "pencil", "pin", "pin-off", "flag", "trash-2"};
+  return QLatin1String(icons[int(action)]);
+}
+
+bool isDestructive(MessageAction action) {
+  return action == MessageAction::report || action == MessageAction::delete_;
+}
+
+const QList<QuickReactionInfo>& quickReactions() {
+  static const QList<QuickReactionInfo> list{
+      {QuickReaction::thumbsUp, QStringLiteral("thumbsUp"), QString::fromUtf8("\U0001F44D"),
+       QStringLiteral("React with thumbs up")},
+      {QuickReaction::heart, QStringLiteral("heart"), QString::fromUtf8("\u2764\uFE0F"),
+       QStringLiteral("React with heart")},
+      {QuickReaction::laughing, QStringLiteral("laughing"), QString::fromUtf8("\U0001F602"),
+       QStringLiteral("React with laughing")},
+      {QuickReaction::surprised, QStringLiteral("surprised"), QString::fromUtf8("\U0001F62E"),
+       QStringLiteral("React with surprised")},
+      {QuickReaction::sad, QStringLiteral("sad"), QString::fromUtf8("\U0001F622"), QStringLiteral("React with sad")},
+      {QuickReaction::thankYou, QStringLiteral("thankYou"), QString::fromUtf8("\U0001F64F"),
+       QStringLiteral("React with thank you")},
+  };
+  return list;
+}
+
+std::optional<QString> copyTextOf(const MessageContent& content) {
+  if (const auto* c = content.as<TextContent>()) return c->text;
+  if (const auto* c = content.as<ImageContent>()) return c->caption;
+  if (const auto* c = content.as<VideoContent>()) return c->caption;
+  if (const auto* c = content.as<FileContent>()) return c->caption;
+  if (const auto* c = content.as<AlbumContent>()) return c->caption;
+  return std::nullopt;
+}
+
+bool mayPinIn(const std::optional<Chat>& chat) {
+  if (!chat) return false;
+  if (const auto* group = chat->kind.as<GroupChatKind>()) {
+    return group->myRole == GroupRole::owner || group->myRole == GroupRole::admin || !group->onlyAdminsCanPin;
+  }
+  return true;
+}
+
+bool mayUnpinAllIn(const std::optional<Chat>& chat) {
+  if (!chat) return false;
+  if (const auto* group = chat->kind.as<GroupChatKind>()) {
+    return group->myRole == GroupRole::owner || group->myRole == GroupRole::admin;
+  }
+  return true;
+}
+
+namespace {
+
+bool isEventLineContent(const MessageContent& content) {
+  return content.is<SystemContent>() || content.is<CallLogContent>();
+}
+
+}  // namespace
+
+bool canReactTo(const Message& message) { return message.id.has_value() && !isEventLineContent(message.content); }
+
+QList<MessageAction> messageActions(const Message& message, bool canReport, const std::optional<Chat>& chat,
+                                    const std::optional<QString>& currentUserId, const QSet<QString>& pinnedIds,
+                                    bool readOnly) {
+  const bool delivered = message.id.has_value();
+  const bool fromMe = currentUserId && !currentUserId->isEmpty() && *currentUserId == message.senderId;
+  const bool eventLine = isEventLineContent(message.content);
+  const std::optional<QString> copyText = copyTextOf(message.content);
+  const bool pinnable = delivered && !eventLine && mayPinIn(chat);
+  const bool pinned = delivered && pinnedIds.contains(*message.id);
+  QList<MessageAction> actions;
+  if (delivered && !eventLine && !readOnly) actions.append(MessageAction::reply);
+  if (delivered && message.content.isSendable()) actions.append(MessageAction::forward);
+  if (copyText && !copyText->isEmpty()) actions.append(MessageAction::copy);
+  if (delivered && fromMe && !readOnly && message.content.is<TextContent>()) actions.append(MessageAction::edit);
+  if (pinnable && !pinned) actions.append(MessageAction::pin);
+  if (pinnable && pinned) actions.append(MessageAction::unpin);
+  if (canReport && delivered && currentUserId && !fromMe && !eventLine) actions.append(MessageAction::report);
+  if (delivered && fromMe) actions.append(MessageAction::delete_);
+  return actions;
+}
+
+QList<MessageReaction> reactionCounts(const Message& message) {
+  QList<MessageReaction> counts;
+  for (const MessageReaction& reaction : message.reactions) {
+    if (reaction.count >= 1) counts.append(reaction);
+  }
+  std::stable_sort(counts.begin(), counts.end(),
+                   [](const MessageReaction& a, const MessageReaction& b) { return a.count > b.count; });
+  return counts;
+}
+
+std::optional<QString> myReaction(const Message& message) {
+  for (const MessageReaction& reaction : message.reactions) {
+    if (reaction.mine) return reaction.emoji;
+  }
+  return std::nullopt;
+}
+
+QCoro::Task<Result<void>> toggleReaction(std::shared_ptr<MessageRepository> repository, Message message,
+                                         QString emoji) {
+  if (!message.id) co_return Err{AppFailure::notFound()};
+  const QString id = *message.id;
+  if (myReaction(message) == emoji) {
+    auto removing = repository->unreact(id, emoji);
+    Result<void> result = co_await std::move(removing);
+    co_return result;
+  }
+  auto setting = repository->react(id, emoji);
+  Result<void> result = co_await std::move(setting);
+  co_return result;
+}
+
+QCoro::Task<Result<void>> setPinned(std::shared_ptr<MessageRepository> repository, Message message, bool pinned) {
+  if (!message.id) co_return Err{AppFailure::notFound()};
+  const QString id = *message.id;
+  if (pinned) {
+    auto pinning = repository->pin(id);
+    Result<void> result = co_await std::move(pinning);
+    co_return result;
+  }
+  auto unpinning = repository->unpin(id);
+  Result<void> result = co_await std::move(unpinning);
+  co_return result;
+}
+
+QCoro::Task<ForwardOutcome> forwardToChats(std::shared_ptr<MessageRepository> repository, Message message,
+                                           QStringList chatIds) {
+  ForwardOutcome outcome;
+  if (!message.id) {
+    outcome.failed = chatIds;
+    outcome.failure = AppFailure::notFound();
+    co_return outcome;
+  }
+  const QString id = *message.id;
+  for (const QString& chatId : std::as_const(chatIds)) {
+    auto sending = repository->forward(QStringList{id}, QSet<QString>{chatId});
+    const Result<void> result = co_await std::move(sending);
+    if (const auto* err = result.err()) {
+      outcome.failed.append(chatId);
+      if (!outcome.failure) outcome.failure = err->failure;
+    } else {
+      outcome.forwarded.append(chatId);
+    }
+  }
+  co_return outcome;
+}
+
+}  // namespace talvio

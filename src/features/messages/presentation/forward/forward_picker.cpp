@@ -1,0 +1,258 @@
+#include "features/messages/presentation/forward/forward_picker.h"
+
+#include "core/di/di.h"
+#include "core/domain/width_class.h"
+#include "core/theme/talvio_colors.h"
+#include "core/theme/talvio_typography.h"
+#include "core/theme/theme_scope.h"
+#include "core/widgets/tl_bubble_attachment.h"
+#include "core/widgets/tl_button.h"
+#include "core/widgets/tl_spinner.h"
+#include "core/widgets/tl_text.h"
+#include "core/widgets/tl_text_field.h"
+#include "features/messages/application/conversation_state.h"
+#include "features/messages/application/message_labels.h"
+#include "features/messages/application/pinned_and_forward_providers.h"
+#include "features/messages/presentation/forward/forward_row.h"
+#include "l10n/app_localizations.h"
+#include "l10n/message_action_texts.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace talvio {
+
+namespace {
+
+QString forwardIconOf(const MessageContent& content) {
+  if (content.is<LocationContent>()) return QStringLiteral("map-pin");
+  if (content.is<StickerContent>()) return QStringLiteral("sticker");
+  if (content.is<VoiceContent>()) return QStringLiteral("mic");
+  if (content.is<FileContent>()) return QStringLiteral("file");
+  if (content.is<AlbumContent>()) return QStringLiteral("images");
+  if (content.is<VideoContent>()) return QStringLiteral("video");
+  if (content.is<ImageContent>()) return QStringLiteral("image");
+  return QStringLiteral("message-circle");
+}
+
+QWidget* forwardPreview(const QString& sourceName, const Message& message, const AppLocalizations& texts) {
+  auto* box = new QFrame;
+  box->setObjectName(QStringLiteral("forward.preview"));
+  box->setFrameShape(QFrame::StyledPanel);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(12, 10, 12, 10);
+  column->setSpacing(4);
+  column->addWidget(new TlText(texts.forwardFrom(sourceName), TalvioTypography::small().withWeight(600),
+                               ColorRole::brand600));
+  if (const auto* text = message.content.as<TextContent>()) {
+    auto* body = new TlText(text->text, TalvioTypography::body(), ColorRole::ink);
+    body->setObjectName(QStringLiteral("forward.preview.text"));
+    body->setMaxLines(3);
+    column->addWidget(body);
+  } else {
+    std::optional<QString> detail;
+    if (const auto* file = message.content.as<FileContent>()) detail = fileDetails(file->attachment);
+    column->addWidget(
+        new TlBubbleAttachment(forwardIconOf(message.content), messagePreviewText(message.content, texts), detail));
+  }
+  return box;
+}
+
+}  // namespace
+
+ForwardPicker::ForwardPicker(ProviderContainer& container, QString sourceName, Message message, bool asDialog,
+                             QWidget* parent)
+    : TlRouteContent(parent), container_(container), message_(std::move(message)), asDialog_(asDialog) {
+  const MessageActionTexts& words = MessageActionTexts::of();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
+  setObjectName(asDialog ? QStringLiteral("forward.dialog") : QStringLiteral("forward.screen"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto* header = new QWidget;
+  header->setMinimumHeight(56);
+  auto* headerRow = new QHBoxLayout(header);
+  headerRow->setContentsMargins(asDialog ? 20 : 8, 0, 8, 0);
+  auto* title = new TlText(words.forwardTo(), TalvioTypography::heading(), ColorRole::ink);
+  title->setHeading(true);
+  auto* dismiss = new TlButton;
+  dismiss->setIcon(asDialog ? QStringLiteral("x") : QStringLiteral("arrow-left"));
+  dismiss->setLabel(std::nullopt);
+  dismiss->setVariant(TlButtonVariant::plain);
+  dismiss->setTooltip(asDialog ? words.close() : words.cancel());
+  dismiss->setKey(asDialog ? QStringLiteral("forward.close") : QStringLiteral("forward.cancel"));
+  dismiss->setOnPressed([this] { finish(std::nullopt); });
+  if (asDialog) {
+    headerRow->addWidget(title, 1);
+    headerRow->addWidget(dismiss);
+  } else {
+    headerRow->addWidget(dismiss);
+    headerRow->addWidget(title, 1);
+  }
+  column->addWidget(header);
+
+  auto* top = new QWidget;
+  auto* topColumn = new QVBoxLayout(top);
+  topColumn->setContentsMargins(16, 0, 16, 8);
+  topColumn->setSpacing(8);
+  topColumn->addWidget(forwardPreview(sourceName, message_, texts));
+  auto* search = new TlTextField;
+  search->setKey(QStringLiteral("forward.search"));
+  search->setSearch(true);
+  search->setHint(words.forwardSearch());
+  search->setSemanticsLabel(words.forwardSearch());
+  search->setOnChanged([this](const QString& text) { setQuery(text); });
+  topColumn->addWidget(search);
+  column->addWidget(top);
+
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("forward.list"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* page = new QWidget;
+  list_ = new QVBoxLayout(page);
+  list_->setContentsMargins(0, 0, 0, 0);
+  list_->setSpacing(0);
+  scroll->setWidget(page);
+  column->addWidget(scroll, 1);
+
+  auto* footer = new QWidget;
+  footer->setObjectName(QStringLiteral("forward.footer"));
+  auto* footerRow = new QHBoxLayout(footer);
+  footerRow->setContentsMargins(16, 12, 16, 12);
+  count_ = new TlText(texts.forwardSelectedCount(0), TalvioTypography::small(), ColorRole::inkMuted);
+  count_->setObjectName(QStringLiteral("forward.count"));
+  footerRow->addWidget(count_, 1);
+  if (asDialog) {
+    auto* cancel = new TlButton(words.cancel(), [this] { finish(std::nullopt); }, TlButtonVariant::secondary,
+                                TlButtonSize::desktop);
+    cancel->setKey(QStringLiteral("forward.cancel"));
+    footerRow->addWidget(cancel);
+  }
+  send_ = new TlButton(words.forward(), {}, TlButtonVariant::primary,
+                       asDialog ? TlButtonSize::desktop : TlButtonSize::large);
+  send_->setIcon(QStringLiteral("forward"));
+  send_->setKey(QStringLiteral("forward.send"));
+  footerRow->addWidget(send_);
+  column->addWidget(footer);
+
+  lifetime_ += container_.listen(
+      forwardTargetsProvider,
+      [this](const AsyncValue<QList<Chat>>& value) {
+        if (const auto* chats = value.valueOrNull()) targets_ = *chats;
+        renderList();
+      },
+      true);
+}
+
+ForwardPicker::~ForwardPicker() {
+  lifetime_.end();
+  peopleLifetime_.end();
+}
+
+QRect ForwardPicker::placeIn(const QSize& window) const {
+  if (!asDialog_) return {QPoint(), window};
+  const int width = qMin(420, window.width() - 48);
+  const int height = qMin(sizeHint().height(), window.height() - 48);
+  return {(window.width() - width) / 2, (window.height() - height) / 2, width, height};
+}
+
+void ForwardPicker::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const auto c = TalvioColorsContext::colors(this);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(c.surface);
+  painter.drawRoundedRect(rect(), cardRadius(), cardRadius());
+}
+
+QStringList ForwardPicker::shownChatIds() const {
+  QStringList ids;
+  if (!targets_) return ids;
+  const QString needle = query_.trimmed().toLower();
+  for (const Chat& chat : *targets_) {
+    if (needle.isEmpty() || chatTitleOf(chat).toLower().contains(needle)) ids.append(chat.id);
+  }
+  return ids;
+}
+
+void ForwardPicker::setQuery(const QString& query) {
+  query_ = query;
+  renderList();
+}
+
+void ForwardPicker::toggle(const QString& chatId) {
+  if (selected_.contains(chatId)) {
+    selected_.removeAll(chatId);
+  } else {
+    selected_.append(chatId);
+  }
+  // Rebuilt after the tap that asked for it has finished.
+  QTimer::singleShot(0, this, [this] { renderList(); });
+}
+
+void ForwardPicker::renderList() {
+  while (QLayoutItem* item = list_->takeAt(0)) {
+    if (QWidget* widget = item->widget()) widget->deleteLater();
+    delete item;
+  }
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
+  count_->setText(texts.forwardSelectedCount(int(selected_.size())));
+  const QStringList chosen = selected_;
+  send_->setOnPressed(chosen.isEmpty() ? std::function<void()>{} : [this, chosen] { finish(chosen); });
+  if (!targets_) {
+    list_->addWidget(new TlSpinner, 0, Qt::AlignCenter);
+    return;
+  }
+  const QStringList shown = shownChatIds();
+  for (const Chat& chat : *targets_) {
+    if (!shown.contains(chat.id)) continue;
+    std::optional<QString> jobTitle;
+    if (const auto* direct = chat.kind.as<DirectChatKind>()) {
+      const QString peer = direct->peerId;
+      if (jobTitles_.contains(peer)) {
+        jobTitle = jobTitles_.value(peer);
+      } else {
+        jobTitles_.insert(peer, QString());
+        peopleLifetime_ += container_.listen(
+            chatPersonProvider(peer),
+            [this, peer](const AsyncValue<std::optional<Person>>& value) {
+              const auto* person = value.valueOrNull();
+              if (!person || !*person || jobTitles_.value(peer) == (*person)->jobTitle) return;
+              jobTitles_.insert(peer, (*person)->jobTitle);
+              QTimer::singleShot(0, this, [this] { renderList(); });
+            },
+            true);
+      }
+    }
+    const QString id = chat.id;
+    list_->addWidget(new ForwardRow(chat, selected_.contains(id), jobTitle, [this, id] { toggle(id); }));
+  }
+  list_->addStretch(1);
+}
+
+void ForwardPicker::finish(std::optional<QStringList> chosen) {
+  auto* route = TlModalRoute::of(this);
+  if (!route) return;
+  route->close(chosen ? QVariant(*chosen) : QVariant());
+}
+
+QCoro::Task<std::optional<QStringList>> showForwardPicker(QWidget* opener, ProviderContainer& container,
+                                                          QString sourceName, Message message) {
+  const bool dialog = WidthClassContext::isTwoPane(*opener);
+  auto* picker = new ForwardPicker(container, std::move(sourceName), std::move(message), dialog);
+  auto* route = TlModalRoute::open(opener, picker);
+  auto task = route->result();
+  const QVariant result = co_await std::move(task);
+  if (result.typeId() != QMetaType::QStringList) co_return std::nullopt;
+  const QStringList chosen = result.toStringList();
+  if (chosen.isEmpty()) co_return std::nullopt;
+  co_return chosen;
+}
+
+}  // namespace talvio

@@ -1,0 +1,146 @@
+#include "features/messages/presentation/menu/message_menu.h"
+
+#include "core/widgets/tl_context_menu.h"
+#include "core/widgets/tl_menu_card.h"
+#include "features/messages/presentation/menu/menu_message.h"
+#include "features/messages/presentation/menu/reaction_bar.h"
+#include "l10n/message_action_texts.h"
+
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace talvio {
+
+namespace {
+
+constexpr int kMessageMenuWidth = 232;
+constexpr int kMessageMenuEdge = 12;
+
+const QString kMenuAction = QStringLiteral("action");
+const QString kMenuReaction = QStringLiteral("reaction");
+
+}  // namespace
+
+std::vector<TlMenuItem> messageMenuItems(const QList<MessageAction>& actions) {
+  std::vector<TlMenuItem> items;
+  for (MessageAction action : actions) {
+    items.push_back(TlMenuItem{QVariant(int(action)), messageActionIcon(action), messageActionLabel(action),
+                               messageActionKey(action), isDestructive(action)});
+  }
+  return items;
+}
+
+std::optional<MessageMenuChoice> MessageMenuPage::choiceOf(const QVariant& value) {
+  const QVariantList pair = value.toList();
+  if (pair.size() != 2) return std::nullopt;
+  if (pair[0].toString() == kMenuAction) return MessageMenuAction{MessageAction(pair[1].toInt())};
+  if (pair[0].toString() == kMenuReaction) return MessageMenuReaction{pair[1].toString()};
+  return std::nullopt;
+}
+
+MessageMenuPage::MessageMenuPage(Params params, QWidget* parent) : TlRouteContent(parent), params_(std::move(params)) {
+  const bool context = params_.globalPosition.has_value();
+  column_ = new QWidget(this);
+  column_->setObjectName(context ? QStringLiteral("messageMenu.context") : QStringLiteral("messageMenu"));
+  auto* layout = new QVBoxLayout(column_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  const Qt::Alignment side = context || !params_.alignEnd ? Qt::AlignLeft : Qt::AlignRight;
+  if (!params_.actions.isEmpty()) {
+    card_ = new TlMenuCard(
+        messageMenuItems(params_.actions),
+        [this](const QVariant& value) { finish(QVariantList{kMenuAction, value}); }, kMessageMenuWidth, context,
+        MessageActionTexts::of().messageActions());
+  }
+  if (params_.canReact) {
+    bar_ = new ReactionBar(
+        params_.mine, [this](const QString& emoji) { finish(QVariantList{kMenuReaction, emoji}); }, context);
+  }
+  // The context menu puts the reactions first; the full menu the actions.
+  if (context) {
+    if (bar_) layout->addWidget(bar_, 0, side);
+    if (bar_ && card_) layout->addSpacing(8);
+    if (card_) layout->addWidget(card_, 0, side);
+  } else {
+    if (card_) layout->addWidget(card_, 0, side);
+    if (bar_ && card_) layout->addSpacing(8);
+    if (bar_) layout->addWidget(bar_, 0, side);
+    if (params_.preview) {
+      preview_ = new MenuMessage(params_.preview);
+      layout->addSpacing(8);
+      layout->addWidget(preview_, 1);
+    }
+  }
+}
+
+void MessageMenuPage::finish(const QVariant& value) {
+  if (auto* route = TlModalRoute::of(this)) route->close(value);
+}
+
+void MessageMenuPage::resizeEvent(QResizeEvent* event) {
+  TlRouteContent::resizeEvent(event);
+  place();
+}
+
+void MessageMenuPage::place() {
+  const QSize room = size();
+  if (params_.globalPosition) {
+    const QSize limit = atPointerRoom(room);
+    QSize wanted = column_->sizeHint().boundedTo(limit);
+    const QPoint pointer = mapFromGlobal(*params_.globalPosition);
+    column_->setGeometry(QRect(placeAtPointer(pointer, wanted, room), wanted));
+    return;
+  }
+  const int width = room.width() - 2 * kMessageMenuEdge;
+  const int bottom = room.height() - params_.bottomInset - kMessageMenuEdge;
+  const int top = kMessageMenuEdge;
+  int height = qMax(0, bottom - top);
+  if (!preview_) height = qMin(height, column_->sizeHint().height());
+  column_->setGeometry(kMessageMenuEdge, bottom - height, qMax(0, width), height);
+}
+
+void MessageMenuPage::mousePressEvent(QMouseEvent* event) {
+  if (!column_->geometry().contains(event->position().toPoint())) {
+    finish(QVariant());
+    event->accept();
+    return;
+  }
+  TlRouteContent::mousePressEvent(event);
+}
+
+QCoro::Task<std::optional<MessageMenuChoice>> showMessageMenu(QWidget* opener, QList<MessageAction> actions,
+                                                              QWidget* preview, bool canReact,
+                                                              std::optional<QString> mine, bool alignEnd,
+                                                              int bottomInset) {
+  MessageMenuPage::Params params;
+  params.actions = std::move(actions);
+  params.preview = preview;
+  params.canReact = canReact;
+  params.mine = std::move(mine);
+  params.alignEnd = alignEnd;
+  params.bottomInset = bottomInset;
+  auto* page = new MessageMenuPage(std::move(params));
+  auto* route = TlModalRoute::open(opener, page, MessageActionTexts::of().cancel());
+  auto task = route->result();
+  const QVariant result = co_await std::move(task);
+  const std::optional<MessageMenuChoice> choice = MessageMenuPage::choiceOf(result);
+  co_return choice;
+}
+
+QCoro::Task<std::optional<MessageMenuChoice>> showMessageContextMenu(QWidget* opener, QList<MessageAction> actions,
+                                                                     bool canReact, std::optional<QString> mine,
+                                                                     QPoint globalPosition) {
+  MessageMenuPage::Params params;
+  params.actions = std::move(actions);
+  params.canReact = canReact;
+  params.mine = std::move(mine);
+  params.globalPosition = globalPosition;
+  auto* page = new MessageMenuPage(std::move(params));
+  auto* route = TlModalRoute::open(opener, page, QStringLiteral("Dismiss"));
+  auto task = route->result();
+  const QVariant result = co_await std::move(task);
+  const std::optional<MessageMenuChoice> choice = MessageMenuPage::choiceOf(result);
+  co_return choice;
+}
+
+}  // namespace talvio

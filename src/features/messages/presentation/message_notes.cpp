@@ -1,0 +1,19 @@
+#include "features/messages/presentation/message_notes.h"
+
+#include "core/widgets/snack_bar_messenger.h"
+#include "l10n/message_action_texts.h"
+
+namespace talvio {
+
+void showMessageNote(SnackBarMessenger* messenger, const QString& text) {
+  if (!messenger) return;
+  messenger->hideCurrentSnackBar();
+  messenger->showSnackBar(SnackBar{text, std::chrono::milliseconds(4000), QString()});
+}
+
+void showMessageFailure(SnackBarMessenger* messenger, const AppFailure& failure, const QString& fallback) {
+  if (failure.is<AppFailureSessionRevoked>()) return;
+  showMessageNote(messenger, failure.is<AppFailureNetwork>() ? MessageActionTexts::of().noConnection() : fallback);
+}
+
+}  // namespace talvio

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/utils/lifetime.h"
+#include "features/chats/domain/chat.h"
+#include "features/messages/domain/pinned_message.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace talvio {
+
+class ProviderContainer;
+
+// The title for a pin count that may not be known yet.
+QString pinnedListTitle(const std::optional<QList<PinnedMessage>>& pins);
+
+// Asks, then unpins every pin of the chat; true when they were unpinned.
+QCoro::Task<bool> unpinAllPins(QWidget* opener, ProviderContainer& container, QString chatId);
+
+// The chat's pinned messages, following the store: a loading pill, "No pinned
+// messages." or one item per pin. People who may pin can unpin from here.
+class PinnedList final : public QWidget {
+  Q_OBJECT
+
+ public:
+  PinnedList(ProviderContainer& container, QString chatId, std::function<void(const PinnedMessage&)> onOpen,
+             QWidget* parent = nullptr);
+  ~PinnedList() override;
+
+  const std::optional<QList<PinnedMessage>>& pins() const { return pins_; }
+  const std::optional<Chat>& chat() const { return chat_; }
+  // Called after every change of the pins or the chat.
+  void setOnChanged(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
+  void unpin(const PinnedMessage& pin);
+
+ private:
+  void render();
+
+  ProviderContainer& container_;
+  QString chatId_;
+  std::function<void(const PinnedMessage&)> onOpen_;
+  std::function<void()> onChanged_;
+  std::optional<QList<PinnedMessage>> pins_;
+  std::optional<Chat> chat_;
+  std::optional<QString> me_;
+  QHash<QString, QString> names_;
+  QVBoxLayout* column_ = nullptr;
+  Lifetime namesLifetime_;
+  Lifetime lifetime_;
+};
+
+}  // namespace talvio

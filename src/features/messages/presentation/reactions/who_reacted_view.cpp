@@ -1,0 +1,240 @@
+#include "features/messages/presentation/reactions/who_reacted_view.h"
+
+#include "core/di/di.h"
+#include "core/domain/width_class.h"
+#include "core/theme/talvio_colors.h"
+#include "core/theme/talvio_typography.h"
+#include "core/theme/theme_scope.h"
+#include "core/widgets/snack_bar_messenger.h"
+#include "core/widgets/tl_bottom_sheet.h"
+#include "core/widgets/tl_dialogs.h"
+#include "core/widgets/tl_framed_dialog.h"
+#include "core/widgets/tl_modal_route.h"
+#include "core/widgets/tl_scroll.h"
+#include "core/widgets/tl_text.h"
+#include "features/messages/application/chat_thread.h"
+#include "features/messages/application/conversation_state.h"
+#include "features/messages/application/message_actions.h"
+#include "features/messages/application/message_providers.h"
+#include "features/messages/presentation/message_notes.h"
+#include "features/messages/presentation/reactions/who_reacted_parts.h"
+#include "features/people/application/current_user_provider.h"
+#include "l10n/app_localizations.h"
+#include "l10n/message_action_texts.h"
+
+#include <QHBoxLayout>
+
+#include <algorithm>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace talvio {
+
+namespace {
+
+std::optional<Message> whoReactedMessage(ProviderContainer& container, const QString& chatId,
+                                         const QString& clientId) {
+  const ChatThreadState thread = container.read(chatThreadProvider(chatId));
+  for (const Message& message : thread.messages()) {
+    if (message.clientId == clientId) return message;
+  }
+  return std::nullopt;
+}
+
+void clearWhoReactedLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* widget = item->widget()) widget->deleteLater();
+    delete item;
+  }
+}
+
+// The who-reacted view in a bottom sheet of narrow windows.
+class ReactionsSheetPage final : public TlRouteContent {
+ public:
+  explicit ReactionsSheetPage(QWidget* view) {
+    setObjectName(QStringLiteral("reactions.sheet"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 16);
+    column->addWidget(new TlSheetHandle, 0, Qt::AlignHCenter);
+    auto* title = new TlText(MessageActionTexts::of().reactions(), TalvioTypography::heading(), ColorRole::ink);
+    title->setContentsMargins(16, 8, 16, 8);
+    column->addWidget(title);
+    column->addWidget(view, 1);
+  }
+  QRect placeIn(const QSize& window) const override {
+    QRect place = bottomSheetPlacement(*this, window);
+    const int cap = window.height() * 8 / 10;
+    if (place.height() > cap) place.setTop(place.bottom() - cap);
+    return place;
+  }
+  QSize sizeHint() const override { return {360, 420}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { paintBottomSheet(*this, TalvioColorsContext::colors(this).surface); }
+};
+
+}  // namespace
+
+WhoReactedView::WhoReactedView(ProviderContainer& container, QString chatId, QString clientId, bool asDialog,
+                               QWidget* parent)
+    : QWidget(parent), container_(container), chatId_(std::move(chatId)), clientId_(std::move(clientId)),
+      asDialog_(asDialog) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* tabsHost = new QWidget;
+  tabs_ = new QHBoxLayout(tabsHost);
+  tabs_->setContentsMargins(asDialog ? 4 : 12, 0, 4, 0);
+  tabs_->setSpacing(0);
+  auto* tabsScroll = new QScrollArea;
+  tabsScroll->setWidget(tabsHost);
+  tabsScroll->setWidgetResizable(true);
+  tabsScroll->setFrameShape(QFrame::NoFrame);
+  tabsScroll->setFixedHeight(46);
+  tabsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  column->addWidget(tabsScroll);
+  auto* bodyHost = new QWidget;
+  body_ = new QVBoxLayout(bodyHost);
+  body_->setContentsMargins(0, 4, 0, 4);
+  body_->setSpacing(0);
+  auto* bodyScroll = new QScrollArea;
+  bodyScroll->setWidget(bodyHost);
+  bodyScroll->setWidgetResizable(true);
+  bodyScroll->setFrameShape(QFrame::NoFrame);
+  column->addWidget(bodyScroll, 1);
+
+  const std::pair<QString, QString> key{chatId_, clientId_};
+  lifetime_ += container_.listen(whoReactedProvider(key), [this](const WhoReactedState&) { render(); }, true);
+  lifetime_ += container_.listen(chatThreadProvider(chatId_), [this](const ChatThreadState&) { render(); });
+  lifetime_ += container_.listen(currentUserIdProvider, [this](const AsyncValue<std::optional<QString>>&) { render(); });
+}
+
+WhoReactedView::~WhoReactedView() {
+  lifetime_.end();
+  namesLifetime_.end();
+}
+
+void WhoReactedView::closeOnce() {
+  if (closing_) return;
+  closing_ = true;
+  QTimer::singleShot(0, this, [this] {
+    if (auto* route = TlModalRoute::of(this)) route->close();
+  });
+}
+
+void WhoReactedView::render() {
+  const std::optional<Message> message = whoReactedMessage(container_, chatId_, clientId_);
+  const QList<MessageReaction> counts = message ? reactionCounts(*message) : QList<MessageReaction>{};
+  if (!message || counts.isEmpty()) {
+    closeOnce();
+    return;
+  }
+  const auto* meValue = container_.read(currentUserIdProvider).valueOrNull();
+  const std::optional<QString> me = meValue ? *meValue : std::nullopt;
+  std::optional<QString> shown = selected_;
+  if (shown && std::none_of(counts.begin(), counts.end(),
+                            [&shown](const MessageReaction& r) { return r.emoji == *shown; })) {
+    shown.reset();
+  }
+  clearWhoReactedLayout(tabs_);
+  qint64 total = 0;
+  for (const MessageReaction& reaction : counts) total += reaction.count;
+  auto* all = new TabButton(AppLocalizations::ofOrEnglish(this).reactionTabAll(int(total)), !shown, [this] {
+    selected_.reset();
+    render();
+  });
+  all->setKey(QStringLiteral("reactions.tab.all"));
+  tabs_->addWidget(all);
+  for (const MessageReaction& reaction : counts) {
+    auto* tab = new TabButton(reaction.emoji + QLatin1Char(' ') + QString::number(reaction.count),
+                              shown == reaction.emoji, [this, emoji = reaction.emoji] {
+                                selected_ = emoji;
+                                render();
+                              });
+    tab->setKey(QStringLiteral("reactions.tab.") + reaction.emoji);
+    tabs_->addWidget(tab);
+  }
+  tabs_->addStretch(1);
+
+  clearWhoReactedLayout(body_);
+  const WhoReactedState state = container_.read(whoReactedProvider(std::pair{chatId_, clientId_}));
+  if (!state.reactors()) {
+    const std::pair<QString, QString> key{chatId_, clientId_};
+    body_->addWidget(new WhoReactedNote(state.loading(), state.failure(), [this, key] {
+      auto controller = container_.read(whoReactedProvider(key).notifier());
+      lifetime_.run(controller->reload(), [] {});
+    }));
+    body_->addStretch(1);
+    return;
+  }
+  const bool twoPane = WidthClassContext::isTwoPane(*this);
+  for (const MessageReactor& reactor : whoReactedRows(counts, *state.reactors(), me, shown)) {
+    const bool isMe = me && reactor.person.id == *me;
+    std::function<void()> remove;
+    if (isMe) {
+      remove = [this, emoji = reactor.emoji] {
+        const std::optional<Message> current = whoReactedMessage(container_, chatId_, clientId_);
+        if (!current) return;
+        SnackBarMessenger* messenger = SnackBarMessenger::of(this);
+        auto toggling = toggleReaction(container_.read(messageRepositoryProvider), *current, emoji);
+        spawn([](QCoro::Task<Result<void>> task, QPointer<SnackBarMessenger> notes) -> QCoro::Task<> {
+          const Result<void> result = co_await std::move(task);
+          if (const auto* err = result.err()) {
+            showMessageFailure(notes, err->failure, MessageActionTexts::of().reactionFailed());
+          }
+        }(std::move(toggling), messenger));
+      };
+    } else if (!names_.contains(reactor.person.id)) {
+      const QString id = reactor.person.id;
+      names_.insert(id, QString());
+      namesLifetime_ += container_.listen(
+          chatPersonProvider(id),
+          [this, id](const AsyncValue<std::optional<Person>>& value) {
+            const auto* person = value.valueOrNull();
+            if (!person || !*person || (*person)->name.isEmpty() || names_.value(id) == (*person)->name) return;
+            names_.insert(id, (*person)->name);
+            QTimer::singleShot(0, this, [this] { render(); });
+          },
+          true);
+    }
+    const QString known = names_.value(reactor.person.id);
+    const QString name = known.isEmpty() ? reactor.person.name : known;
+    body_->addWidget(new ReactorRow(reactor.person, name, reactor.emoji, isMe, twoPane, remove));
+  }
+  body_->addStretch(1);
+}
+
+QCoro::Task<> showReactionsSheet(QWidget* opener, ProviderContainer& container, QString chatId, QString clientId) {
+  if (WidthClassContext::isTwoPane(*opener)) {
+    ProviderContainer* containerPtr = &container;
+    auto builder = [containerPtr, chatId, clientId]() -> QWidget* {
+      auto* view = new WhoReactedView(*containerPtr, chatId, clientId, true);
+      auto self = std::make_shared<QPointer<QWidget>>();
+      TlFramedDialog::Params params;
+      params.onClose = [self] {
+        if (*self) {
+          if (auto* route = TlModalRoute::of(*self)) route->close();
+        }
+      };
+      params.title = MessageActionTexts::of().reactions();
+      params.maxWidth = 380;
+      params.height = 460;
+      params.closeKey = QStringLiteral("reactions.close");
+      auto* dialog = new TlFramedDialog(params, view);
+      dialog->setObjectName(QStringLiteral("reactions.dialog"));
+      *self = dialog;
+      return dialog;
+    };
+    auto task = showTlFramedDialog(opener, builder);
+    co_await std::move(task);
+    co_return;
+  }
+  auto* page = new ReactionsSheetPage(new WhoReactedView(container, chatId, clientId, false));
+  auto* route = TlModalRoute::open(opener, page);
+  auto task = route->result();
+  co_await std::move(task);
+}
+
+}  // namespace talvio
