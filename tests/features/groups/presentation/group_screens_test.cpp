@@ -145,6 +145,11 @@ TEST_F(GroupScreensTest, AWideWindowShowsTheGroupInfoBesideTheConversation) {
   }));
   EXPECT_TRUE(until([&] { return rows() == 4; })) << rows();
   EXPECT_EQ(router->location(), AppRoutes::chats);
+  // A member list that changes again draws its section anew, with nothing left of the last one.
+  container->invalidate(chatMembersProvider(QStringLiteral("chat-lunch")));
+  ASSERT_TRUE(until([&] { return rows() == 4; }));
+  processEventsUntil([] { return false; }, 200ms);
+  EXPECT_EQ(window->findChildren<QWidget*>("groupInfo.viewAllMembers").size(), 1);
 
   // The details button closes it again.
   screen->openDetails();

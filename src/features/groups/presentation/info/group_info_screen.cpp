@@ -311,11 +311,22 @@ GroupInfoMembers::GroupInfoMembers(ProviderContainer& container, AppRouter& rout
       groupMemberViewsProvider(chatId_), [this](const AsyncValue<QList<GroupMemberView>>&) { render(); }, true);
 }
 
-void GroupInfoMembers::render() {
-  while (QLayoutItem* item = column_->takeAt(0)) {
+namespace {
+
+// Empties a layout, with the widgets of the rows nested in it: deleting a
+// nested layout alone would leave its widgets on screen.
+void clearMembersLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
     if (QWidget* widget = item->widget()) widget->deleteLater();
+    if (QLayout* inner = item->layout()) clearMembersLayout(inner);
     delete item;
   }
+}
+
+}  // namespace
+
+void GroupInfoMembers::render() {
+  clearMembersLayout(column_);
   const AppLocalizations& texts = AppLocalizations::english();
   const AsyncValue<QList<GroupMemberView>> views = container_.read(groupMemberViewsProvider(chatId_));
   const QList<GroupMemberView>* list = views.valueOrNull();
