@@ -13,6 +13,7 @@
 #include "features/messages/data/outbox_sender.h"
 #include "features/messages/presentation/chat_composer_view.h"
 #include "features/messages/presentation/chat_header.h"
+#include "features/messages/presentation/chat_screen_fixture.h"
 #include "features/messages/presentation/chat_screen.h"
 #include "features/messages/presentation/message_thread_view.h"
 #include "features/signed_in_container.h"
@@ -34,33 +35,9 @@ using namespace std::chrono_literals;
 const QString kAnna = QStringLiteral("chat-anna");
 const QString kDesign = QStringLiteral("chat-design");
 
-class ChatScreenTest : public accounttest::SignedInContainerTest {
+class ChatScreenTest : public messagestest::ChatScreenFixture {
  protected:
-  void SetUp() override {
-    SignedInContainerTest::SetUp();
-    if (IsSkipped()) return;
-    ensureUiKit();
-    start();
-    signIn();
-    // What background sync does once signed in: the outbox delivers.
-    container->read(outboxSenderProvider)->start();
-  }
-
-  void TearDown() override {
-    window_.reset();
-    SignedInContainerTest::TearDown();
-  }
-
-  ChatScreen* open(const QString& chatId, int width = 600) {
-    window_ = std::make_unique<QWidget>();
-    window_->resize(width, 900);
-    screen_ = new ChatScreen(*container, nullptr, chatId, window_.get());
-    screen_->resize(window_->size());
-    window_->show();
-    window_->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-    return screen_;
-  }
+  ChatScreen* open(const QString& chatId, int width = 600) { return openScreen(chatId, width); }
 
   // Closes the screen, as leaving the chat does.
   void close() {
@@ -68,9 +45,6 @@ class ChatScreenTest : public accounttest::SignedInContainerTest {
     screen_ = nullptr;
     processEventsUntil([] { return false; }, 50ms);
   }
-
-  ChatThreadState thread(const QString& chatId) { return container->read(chatThreadProvider(chatId)); }
-  bool until(const std::function<bool()>& done) { return processEventsUntil(done, 20s); }
 
   QStringList bubbleTexts() const {
     QStringList texts;
@@ -90,8 +64,6 @@ class ChatScreenTest : public accounttest::SignedInContainerTest {
     return server().control("GET", QStringLiteral("/control/messages/sent?chatId=") + chatId);
   }
 
-  std::unique_ptr<QWidget> window_;
-  ChatScreen* screen_ = nullptr;
 };
 
 TEST_F(ChatScreenTest, OpensASeededChatWithDaysDividerAndMarksItRead) {

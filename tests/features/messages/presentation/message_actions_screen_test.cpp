@@ -16,6 +16,7 @@
 #include "features/messages/other_client.h"
 #include "features/messages/presentation/chat_composer_view.h"
 #include "features/messages/presentation/chat_screen.h"
+#include "features/messages/presentation/chat_screen_fixture.h"
 #include "features/messages/presentation/forward/forward_picker.h"
 #include "features/messages/presentation/message_thread_view.h"
 #include "features/messages/presentation/pinned/pinned_bar.h"
@@ -40,37 +41,13 @@ using messagestest::OtherClient;
 const QString kAnnaChat = QStringLiteral("chat-anna");
 const QString kDemo = QStringLiteral("user-demo");
 
-class MessageActionsScreenTest : public accounttest::SignedInContainerTest {
+class MessageActionsScreenTest : public messagestest::ChatScreenFixture {
  protected:
-  void SetUp() override {
-    SignedInContainerTest::SetUp();
-    if (IsSkipped()) return;
-    ensureUiKit();
-    start();
-    signIn();
-    container->read(outboxSenderProvider)->start();
-  }
-
-  void TearDown() override {
-    window_.reset();
-    SignedInContainerTest::TearDown();
-  }
-
   ChatScreen* open(const QString& chatId) {
-    window_ = std::make_unique<QWidget>();
-    window_->resize(600, 900);
-    notes_ = new SnackBarMessenger(window_.get());
-    screen_ = new ChatScreen(*container, nullptr, chatId, window_.get());
-    screen_->resize(window_->size());
-    window_->show();
-    window_->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    openScreen(chatId, 600, true);
     EXPECT_TRUE(until([&] { return thread(chatId).loaded() && !thread(chatId).messages().isEmpty(); }));
     return screen_;
   }
-
-  ChatThreadState thread(const QString& chatId) { return container->read(chatThreadProvider(chatId)); }
-  bool until(const std::function<bool()>& done) { return processEventsUntil(done, 20s); }
 
   template <typename W = QWidget>
   W* find(const QString& key) {
@@ -102,10 +79,6 @@ class MessageActionsScreenTest : public accounttest::SignedInContainerTest {
     }
     return std::nullopt;
   }
-
-  std::unique_ptr<QWidget> window_;
-  ChatScreen* screen_ = nullptr;
-  SnackBarMessenger* notes_ = nullptr;
 };
 
 TEST_F(MessageActionsScreenTest, PinningFromTheMenuReachesTheOtherPersonAndThePinnedBarCycles) {
@@ -140,6 +113,11 @@ TEST_F(MessageActionsScreenTest, PinningFromTheMenuReachesTheOtherPersonAndThePi
   const auto left = anna.call("GET", "/api/v1/mobile/chats/chat-anna/pins");
   ASSERT_EQ(left.body["data"].size(), 1u);
   EXPECT_EQ(left.body["data"][0]["message"]["id"], mine.id->toStdString());
+
+  // Anna's own unpin reaches the open chat: the bar goes.
+  const QString unpin = QStringLiteral("/api/v1/mobile/chats/chat-anna/messages/%1/pin").arg(*mine.id);
+  ASSERT_LT(anna.call("DELETE", unpin).status, 300);
+  EXPECT_TRUE(until([&] { return !screen_->pinnedBar() || !screen_->pinnedBar()->isVisible(); }));
 }
 
 TEST_F(MessageActionsScreenTest, ReactionsFromTheMenuAndFromTheOtherPersonShowAsChips) {

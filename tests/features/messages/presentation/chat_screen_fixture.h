@@ -1,0 +1,62 @@
+#pragma once
+
+// The chat screen after the demo sign-in: the app's container over the dev
+// backend, the outbox delivering, real widgets offscreen.
+
+#include "core/widgets/snack_bar_messenger.h"
+#include "features/messages/application/chat_thread.h"
+#include "features/messages/application/message_providers.h"
+#include "features/messages/data/outbox_sender.h"
+#include "features/messages/presentation/chat_screen.h"
+#include "features/signed_in_container.h"
+#include "support/event_loop.h"
+#include "support/ui_kit.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace talvio::messagestest {
+
+class ChatScreenFixture : public accounttest::SignedInContainerTest {
+ protected:
+  void SetUp() override {
+    SignedInContainerTest::SetUp();
+    if (IsSkipped()) return;
+    ensureUiKit();
+    start();
+    signIn();
+    // What background sync does once signed in: the outbox delivers.
+    container->read(outboxSenderProvider)->start();
+  }
+
+  void TearDown() override {
+    window_.reset();
+    SignedInContainerTest::TearDown();
+  }
+
+  // Shows the chat in a window of its own, with a note area when asked for.
+  ChatScreen* openScreen(const QString& chatId, int width = 600, bool withNotes = false) {
+    window_ = std::make_unique<QWidget>();
+    window_->resize(width, 900);
+    notes_ = withNotes ? new SnackBarMessenger(window_.get()) : nullptr;
+    screen_ = new ChatScreen(*container, nullptr, chatId, window_.get());
+    screen_->resize(window_->size());
+    window_->show();
+    window_->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    return screen_;
+  }
+
+  ChatThreadState thread(const QString& chatId) { return container->read(chatThreadProvider(chatId)); }
+  bool until(const std::function<bool()>& done) { return processEventsUntil(done, std::chrono::seconds(20)); }
+
+  std::unique_ptr<QWidget> window_;
+  ChatScreen* screen_ = nullptr;
+  SnackBarMessenger* notes_ = nullptr;
+};
+
+}  // namespace talvio::messagestest
