@@ -6,6 +6,7 @@
 #include "core/router/app_routes.h"
 #include "core/router/screen_registry.h"
 #include "core/theme/talvio_typography.h"
+#include "core/widgets/layout_clearing.h"
 #include "core/widgets/line_edit_formatting.h"
 #include "core/widgets/tl_banner.h"
 #include "core/widgets/tl_bottom_bar_slot.h"
@@ -299,10 +300,7 @@ QCoro::Task<std::optional<QString>> showNewGroupDialog(QWidget* opener, Provider
     auto showStep = std::make_shared<std::function<void(bool)>>();
     std::weak_ptr<std::function<void(bool)>> weakStep = showStep;
     *showStep = [holder, column, close, containerPtr, weakStep](bool details) {
-      while (QLayoutItem* item = column->takeAt(0)) {
-        if (QWidget* old = item->widget()) old->deleteLater();
-        delete item;
-      }
+      clearLayout(column);
       auto step = [weakStep](bool next) {
         if (auto f = weakStep.lock()) (*f)(next);
       };

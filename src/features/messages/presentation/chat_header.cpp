@@ -8,6 +8,7 @@
 #include "core/theme/talvio_typography.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_labels.h"
+#include "core/widgets/layout_clearing.h"
 #include "core/widgets/tl_avatar.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_text.h"
@@ -112,10 +113,7 @@ QString ChatHeader::title() const { return title_ ? title_->text() : QString(); 
 QString ChatHeader::subtitle() const { return subtitle_ ? subtitle_->text() : QString(); }
 
 void ChatHeader::rebuild() {
-  while (QLayoutItem* item = row_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearLayout(row_);
   title_ = nullptr;
   subtitle_ = nullptr;
   identity_ = nullptr;

@@ -4,6 +4,7 @@
 #include "core/theme/talvio_typography.h"
 #include "core/theme/text_block.h"
 #include "core/widgets/focus_ring.h"
+#include "core/widgets/layout_clearing.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_loading_pill.h"
 #include "core/widgets/tl_tap_target.h"
@@ -310,10 +311,7 @@ SearchFilterChips::SearchFilterChips(ProviderContainer& container, bool dense, Q
 }
 
 void SearchFilterChips::rebuild(SearchFilter selected) {
-  while (QLayoutItem* item = layout()->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearLayout(layout());
   std::vector<QWidget*> chips;
   for (const SearchFilter filter : kSearchFilters) {
     auto* chip = new SearchFilterChip(searchFilterLabel(filter), filter == selected, dense_ ? 36 : 44, [this, filter] {

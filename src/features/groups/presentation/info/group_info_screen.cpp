@@ -7,6 +7,7 @@
 #include "core/sync/load_failure.h"
 #include "core/theme/talvio_typography.h"
 #include "core/utils/clock.h"
+#include "core/widgets/layout_clearing.h"
 #include "core/widgets/tl_avatar.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_full_screen_state.h"
@@ -311,22 +312,8 @@ GroupInfoMembers::GroupInfoMembers(ProviderContainer& container, AppRouter& rout
       groupMemberViewsProvider(chatId_), [this](const AsyncValue<QList<GroupMemberView>>&) { render(); }, true);
 }
 
-namespace {
-
-// Empties a layout, with the widgets of the rows nested in it: deleting a
-// nested layout alone would leave its widgets on screen.
-void clearMembersLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) widget->deleteLater();
-    if (QLayout* inner = item->layout()) clearMembersLayout(inner);
-    delete item;
-  }
-}
-
-}  // namespace
-
 void GroupInfoMembers::render() {
-  clearMembersLayout(column_);
+  clearLayout(column_);
   const AppLocalizations& texts = AppLocalizations::english();
   const AsyncValue<QList<GroupMemberView>> views = container_.read(groupMemberViewsProvider(chatId_));
   const QList<GroupMemberView>* list = views.valueOrNull();

@@ -1,6 +1,7 @@
 #include "features/groups/presentation/shared/shared_items_pane.h"
 
 #include "core/diagnostics/uncaught_errors.h"
+#include "core/widgets/layout_clearing.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_dialogs.h"
 #include "core/widgets/tl_framed_dialog.h"
@@ -67,10 +68,7 @@ class SharedItemsDialogBody final : public QWidget {
 
  private:
   void render() {
-    while (QLayoutItem* item = column_->takeAt(0)) {
-      if (QWidget* widget = item->widget()) widget->deleteLater();
-      delete item;
-    }
+    clearLayout(column_);
     auto* bar = new PeopleSurface(ColorRole::surface, PeopleSurface::Rule::bottom, 0, this);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 1);

@@ -5,6 +5,7 @@
 #include "core/theme/talvio_colors.h"
 #include "core/theme/talvio_typography.h"
 #include "core/theme/theme_scope.h"
+#include "core/widgets/layout_clearing.h"
 #include "core/widgets/tl_bubble_attachment.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_spinner.h"
@@ -197,10 +198,7 @@ void ForwardPicker::toggle(const QString& chatId) {
 }
 
 void ForwardPicker::renderList() {
-  while (QLayoutItem* item = list_->takeAt(0)) {
-    if (QWidget* widget = item->widget()) widget->deleteLater();
-    delete item;
-  }
+  clearLayout(list_);
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   count_->setText(texts.forwardSelectedCount(int(selected_.size())));
   const QStringList chosen = selected_;

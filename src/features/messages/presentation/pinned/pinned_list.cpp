@@ -3,6 +3,7 @@
 #include "core/di/di.h"
 #include "core/domain/width_class.h"
 #include "core/theme/talvio_typography.h"
+#include "core/widgets/layout_clearing.h"
 #include "core/widgets/snack_bar_messenger.h"
 #include "core/widgets/tl_dialogs.h"
 #include "core/widgets/tl_loading_pill.h"
@@ -111,10 +112,7 @@ void PinnedList::unpin(const PinnedMessage& pin) {
 }
 
 void PinnedList::render() {
-  while (QLayoutItem* item = column_->takeAt(0)) {
-    if (QWidget* widget = item->widget()) widget->deleteLater();
-    delete item;
-  }
+  clearLayout(column_);
   const bool twoPane = WidthClassContext::isTwoPane(*this);
   const int side = twoPane ? 16 : 12;
   column_->setContentsMargins(side, 16, side, 16);

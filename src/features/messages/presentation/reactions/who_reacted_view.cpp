@@ -5,6 +5,7 @@
 #include "core/theme/talvio_colors.h"
 #include "core/theme/talvio_typography.h"
 #include "core/theme/theme_scope.h"
+#include "core/widgets/layout_clearing.h"
 #include "core/widgets/snack_bar_messenger.h"
 #include "core/widgets/tl_bottom_sheet.h"
 #include "core/widgets/tl_dialogs.h"
@@ -41,13 +42,6 @@ std::optional<Message> whoReactedMessage(ProviderContainer& container, const QSt
     if (message.clientId == clientId) return message;
   }
   return std::nullopt;
-}
-
-void clearWhoReactedLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) widget->deleteLater();
-    delete item;
-  }
 }
 
 // The who-reacted view in a bottom sheet of narrow windows.
@@ -138,7 +132,7 @@ void WhoReactedView::render() {
                             [&shown](const MessageReaction& r) { return r.emoji == *shown; })) {
     shown.reset();
   }
-  clearWhoReactedLayout(tabs_);
+  clearLayout(tabs_);
   qint64 total = 0;
   for (const MessageReaction& reaction : counts) total += reaction.count;
   auto* all = new TabButton(AppLocalizations::ofOrEnglish(this).reactionTabAll(int(total)), !shown, [this] {
@@ -158,7 +152,7 @@ void WhoReactedView::render() {
   }
   tabs_->addStretch(1);
 
-  clearWhoReactedLayout(body_);
+  clearLayout(body_);
   const WhoReactedState state = container_.read(whoReactedProvider(std::pair{chatId_, clientId_}));
   if (!state.reactors()) {
     const std::pair<QString, QString> key{chatId_, clientId_};
