@@ -12,7 +12,8 @@
 //   straightforward single statement, for common, medium and rare terms and
 //   the worst-case words, on SQLCipher and on plain SQLite;
 // - ingest of server pages through upsertMessages and through a raw batched
-//   insert, on SQLCipher and plain SQLite;
+//   insert, on SQLCipher and plain SQLite, and the full-text indexing of the
+//   written rows that follows;
 // - the time to open the full store.
 #include "run_secure_store.h"
 #include "../tests/core/db/message_corpus.h"
@@ -96,6 +97,7 @@ void bulkLoad(SqlConnection& db, const std::vector<QList<Message>>& batches) {
   for (std::size_t i = 0; i < batches.size(); i += 200) {
     db.transaction([&] {
       for (std::size_t j = i; j < std::min(batches.size(), i + 200); ++j) insertRows(db, batches[j]);
+      MessagesDao::indexQueuedIn(db, std::nullopt);
     });
   }
 }
@@ -250,13 +252,30 @@ int main(int argc, char** argv) {
     result.rawMs += waitForTask(store.executor().run([&](SqlConnection& c) { return rawInsert(c, rawB); }));
     return result;
   };
+  // Writes queue their rows for the full-text indexes, which catch up once
+  // writes pause (MessageIndexer); here the rest of the queue is indexed at once.
+  struct CatchUp {
+    int rows = 0;
+    double ms = 0;
+  };
+  const auto catchUp = [](TalvioDatabase& store) {
+    const auto start = SteadyClock::now();
+    const int rows = waitForTask(store.messagesDao().indexQueued()).rows;
+    return CatchUp{rows, msSince(start)};
+  };
   const Ingest encrypted = ingest(*db, sampleA, sampleB, QStringLiteral("e"));
+  const CatchUp encryptedIndexing = catchUp(*db);
   const Ingest plain = ingest(*plainDb, sampleA, sampleB, QStringLiteral("p"));
+  const CatchUp plainIndexing = catchUp(*plainDb);
   const double rows = 2.0 * sampleRows;
   std::printf("%-58s %10.0f msg/s\n", "raw batched insert, pages of 50 (encrypted)", rows / encrypted.rawMs * 1000);
   std::printf("%-58s %10.0f msg/s\n", "upsertMessages, pages of 50 (encrypted)", rows / encrypted.daoMs * 1000);
   std::printf("%-58s %10.0f msg/s\n", "raw batched insert, pages of 50 (plain SQLite)", rows / plain.rawMs * 1000);
   std::printf("%-58s %10.0f msg/s\n", "upsertMessages, pages of 50 (plain SQLite)", rows / plain.daoMs * 1000);
+  std::printf("%-58s %10.0f msg/s   (%d rows still queued)\n", "full-text indexing of the queue (encrypted)",
+              encryptedIndexing.rows / std::max(encryptedIndexing.ms, 0.001) * 1000, encryptedIndexing.rows);
+  std::printf("%-58s %10.0f msg/s   (%d rows still queued)\n", "full-text indexing of the queue (plain SQLite)",
+              plainIndexing.rows / std::max(plainIndexing.ms, 0.001) * 1000, plainIndexing.rows);
 
   // Search.
   QStringList worst;

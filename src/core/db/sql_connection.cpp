@@ -145,6 +145,8 @@ SqlValue SqlConnection::scalar(const QString& sql, const SqlArgs& args) {
 
 std::int64_t SqlConnection::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
 
+std::int64_t SqlConnection::totalChanges() const { return sqlite3_total_changes64(db_); }
+
 bool SqlConnection::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
 int SqlConnection::userVersion() {

@@ -40,6 +40,8 @@ class SqlConnection {
   SqlValue scalar(const QString& sql, const SqlArgs& args = {});
 
   std::int64_t lastInsertRowid() const;
+  // Rows changed by every statement since the connection opened.
+  std::int64_t totalChanges() const;
   bool inTransaction() const;
 
   // Runs `work` inside BEGIN IMMEDIATE ... COMMIT, rolled back when it throws.

@@ -7,10 +7,12 @@
 #include "core/db/daos/people_dao.h"
 #include "core/db/daos/pins_dao.h"
 #include "core/db/daos/sync_cursors_dao.h"
+#include "core/db/message_indexer.h"
 
 namespace talvio {
 
-TalvioDatabase::TalvioDatabase(std::shared_ptr<QueryExecutor> executor) : executor_(std::move(executor)) {}
+TalvioDatabase::TalvioDatabase(std::shared_ptr<QueryExecutor> executor)
+    : executor_(std::move(executor)), indexer_(std::make_unique<MessageIndexer>(*this)) {}
 
 TalvioDatabase::~TalvioDatabase() = default;
 
@@ -30,6 +32,9 @@ GroupMembersDao& TalvioDatabase::groupMembersDao() { return lazy(groupMembersDao
 PinsDao& TalvioDatabase::pinsDao() { return lazy(pinsDao_, *this); }
 SyncCursorsDao& TalvioDatabase::syncCursorsDao() { return lazy(syncCursorsDao_, *this); }
 
-QCoro::Task<> TalvioDatabase::close() { return executor_->close(); }
+QCoro::Task<> TalvioDatabase::close() {
+  indexer_->stop();
+  return executor_->close();
+}
 
 }  // namespace talvio

@@ -11,6 +11,7 @@ namespace talvio {
 
 class ChatsDao;
 class GroupMembersDao;
+class MessageIndexer;
 class MessagesDao;
 class OutboxDao;
 class PeopleDao;
@@ -19,7 +20,8 @@ class SyncCursorsDao;
 
 // The local store: one SQLCipher file with the tables of TalvioSchema, reached
 // through its data-access objects. Every statement runs on the executor's
-// worker; the connection opens (and migrates) at the first statement.
+// worker; the connection opens (and migrates) at the first statement. New
+// message texts are indexed for search in the background (MessageIndexer).
 class TalvioDatabase {
  public:
   explicit TalvioDatabase(std::shared_ptr<QueryExecutor> executor);
@@ -51,6 +53,7 @@ class TalvioDatabase {
   std::unique_ptr<GroupMembersDao> groupMembersDao_;
   std::unique_ptr<PinsDao> pinsDao_;
   std::unique_ptr<SyncCursorsDao> syncCursorsDao_;
+  std::unique_ptr<MessageIndexer> indexer_;
 };
 
 }  // namespace talvio

@@ -40,25 +40,24 @@ const QString createFts = QStringLiteral(
     "  content_rowid='local_id',\n"
     "  tokenize='trigram'\n"
     ")");
-const QString createFtsInsert = QStringLiteral(
-    "CREATE TRIGGER IF NOT EXISTS cached_messages_fts_insert AFTER INSERT ON cached_messages\n"
-    "BEGIN\n"
-    "  INSERT INTO message_fts(rowid, body) VALUES (new.local_id, new.body);\n"
-    "END");
-const QString createFtsDelete = QStringLiteral(
-    "CREATE TRIGGER IF NOT EXISTS cached_messages_fts_delete AFTER DELETE ON cached_messages\n"
-    "BEGIN\n"
-    "  INSERT INTO message_fts(message_fts, rowid, body)\n"
-    "  VALUES ('delete', old.local_id, old.body);\n"
-    "END");
-const QString createFtsUpdate = QStringLiteral(
-    "CREATE TRIGGER IF NOT EXISTS cached_messages_fts_update AFTER UPDATE ON cached_messages\n"
-    "BEGIN\n"
-    "  INSERT INTO message_fts(message_fts, rowid, body)\n"
-    "  VALUES ('delete', old.local_id, old.body);\n"
-    "  INSERT INTO message_fts(rowid, body) VALUES (new.local_id, new.body);\n"
-    "END");
-
+// The same texts again, keyed by sent time (see searchKeyOf), so that a search
+// reads the newest hits first and stops early. Contentless: the texts live in
+// cached_messages, and the triggers hand the old text to 'delete'.
+const QString createSearch = QStringLiteral(
+    "CREATE VIRTUAL TABLE IF NOT EXISTS message_search USING fts5(\n"
+    "  body,\n"
+    "  content='',\n"
+    "  columnsize=0,\n"
+    "  tokenize='trigram'\n"
+    ")");
+const QString createIndexQueue =
+    QStringLiteral("CREATE TABLE IF NOT EXISTS message_index_queue (local_id INTEGER NOT NULL PRIMARY KEY)");
+// Triggers of earlier versions that indexed each row in its own transaction.
+const QStringList kRowByRowTriggers{
+    QStringLiteral("cached_messages_fts_insert"),    QStringLiteral("cached_messages_fts_delete"),
+    QStringLiteral("cached_messages_fts_update"),    QStringLiteral("cached_messages_search_insert"),
+    QStringLiteral("cached_messages_search_delete"), QStringLiteral("cached_messages_search_update"),
+};
 
 bool hasTable(SqlConnection& db, const QString& name) {
   return !db.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?"), {name})
@@ -72,49 +71,37 @@ bool hasColumn(SqlConnection& db, const QString& table, const QString& column) {
   return false;
 }
 
-void createFullTextIndex(SqlConnection& db) {
-  db.exec(createFts);
-  db.exec(createFtsInsert);
-  db.exec(createFtsDelete);
-  db.exec(createFtsUpdate);
-}
-
-// The same texts again, keyed by sent time (see searchKeyOf), so that a search
-// reads the newest hits first and stops early. Contentless: the texts live in
-// cached_messages, and the triggers hand the old text to 'delete'.
-void createSearchIndex(SqlConnection& db) {
-  db.exec(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS message_search USING fts5(\n"
-                         "  body,\n"
-                         "  content='',\n"
-                         "  columnsize=0,\n"
-                         "  tokenize='trigram'\n"
-                         ")"));
+// A written row only joins message_index_queue; MessagesDao::indexQueuedIn
+// puts queued rows into both full-text indexes later, many at a time. A row
+// is in the indexes or in the queue, never both, so only an indexed row's old
+// text is handed to 'delete'.
+void createIndexTriggers(SqlConnection& db) {
   const QString oldKey = searchKeyOf(QStringLiteral("old"));
-  const QString newKey = searchKeyOf(QStringLiteral("new"));
-  db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS cached_messages_search_insert AFTER INSERT ON cached_messages\n"
-                         "WHEN new.body IS NOT NULL\n"
+  const QString indexedOld =
+      QStringLiteral("NOT EXISTS (SELECT 1 FROM message_index_queue WHERE local_id = old.local_id)");
+  const QString forgetOld =
+      QStringLiteral("  INSERT INTO message_fts(message_fts, rowid, body)\n"
+                     "  SELECT 'delete', old.local_id, old.body WHERE %1;\n"
+                     "  INSERT INTO message_search(message_search, rowid, body)\n"
+                     "  SELECT 'delete', %2, old.body WHERE old.body IS NOT NULL AND %1;\n"
+                     "  DELETE FROM message_index_queue WHERE local_id = old.local_id;\n")
+          .arg(indexedOld, oldKey);
+  db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS cached_messages_index_insert AFTER INSERT ON cached_messages\n"
                          "BEGIN\n"
-                         "  INSERT INTO message_search(rowid, body) VALUES (%1, new.body);\n"
-                         "END")
-              .arg(newKey));
-  db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS cached_messages_search_delete AFTER DELETE ON cached_messages\n"
-                         "WHEN old.body IS NOT NULL\n"
-                         "BEGIN\n"
-                         "  INSERT INTO message_search(message_search, rowid, body) VALUES ('delete', %1, old.body);\n"
-                         "END")
-              .arg(oldKey));
-  // Only a changed text, time or row id moves the entry: a status or payload
-  // update (most upserts of a known row) costs this index nothing.
-  db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS cached_messages_search_update AFTER UPDATE ON cached_messages\n"
+                         "  INSERT OR IGNORE INTO message_index_queue (local_id) VALUES (new.local_id);\n"
+                         "END"));
+  db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS cached_messages_index_delete AFTER DELETE ON cached_messages\n"
+                         "BEGIN\n%1END")
+              .arg(forgetOld));
+  // Only a changed text, time or row id moves the entries: a status or payload
+  // update (most upserts of a known row) costs the indexes nothing.
+  db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS cached_messages_index_update AFTER UPDATE ON cached_messages\n"
                          "WHEN old.body IS NOT new.body OR old.sent_at_ms != new.sent_at_ms OR "
                          "old.local_id != new.local_id\n"
-                         "BEGIN\n"
-                         "  INSERT INTO message_search(message_search, rowid, body)\n"
-                         "  SELECT 'delete', %1, old.body WHERE old.body IS NOT NULL;\n"
-                         "  INSERT INTO message_search(rowid, body)\n"
-                         "  SELECT %2, new.body WHERE new.body IS NOT NULL;\n"
+                         "BEGIN\n%1"
+                         "  INSERT OR IGNORE INTO message_index_queue (local_id) VALUES (new.local_id);\n"
                          "END")
-              .arg(oldKey, newKey));
+              .arg(forgetOld));
 }
 
 }  // namespace
@@ -124,8 +111,10 @@ void createAll(SqlConnection& db) {
                                    createPins, createSyncCursors, createByChat, createBySeq}) {
     db.exec(statement);
   }
-  createFullTextIndex(db);
-  createSearchIndex(db);
+  db.exec(createFts);
+  db.exec(createSearch);
+  db.exec(createIndexQueue);
+  createIndexTriggers(db);
 }
 
 void upgrade(SqlConnection& db, int from) {
@@ -144,17 +133,23 @@ void upgrade(SqlConnection& db, int from) {
     db.exec(createBySeq);
   }
   if (from < 4) db.exec(createSyncCursors);
-  // Files made by versions without the full-text index get it, filled from the stored rows.
+  // Files made by versions without the full-text indexes get them, filled from the stored rows.
   if (from < version && !hasTable(db, QStringLiteral("message_fts"))) {
-    createFullTextIndex(db);
+    db.exec(createFts);
     db.exec(QStringLiteral("INSERT INTO message_fts(message_fts) VALUES ('rebuild')"));
   }
-  if (from < 5 && !hasTable(db, QStringLiteral("message_search"))) {
-    createSearchIndex(db);
+  if (from < version && !hasTable(db, QStringLiteral("message_search"))) {
+    db.exec(createSearch);
     // In key order: the index buffers entries only while keys grow.
     db.exec(QStringLiteral("INSERT INTO message_search(rowid, body) SELECT %1 AS search_key, body FROM cached_messages "
                            "WHERE body IS NOT NULL ORDER BY search_key")
                 .arg(searchKeyOf(QStringLiteral("cached_messages"))));
+  }
+  if (from < 6) {
+    // Every stored row is indexed by now: the queue starts empty.
+    for (const QString& trigger : kRowByRowTriggers) db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger));
+    db.exec(createIndexQueue);
+    createIndexTriggers(db);
   }
 }
 

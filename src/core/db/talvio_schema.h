@@ -4,12 +4,12 @@
 
 namespace talvio {
 
-// The local store's schema: seven tables, two indexes, the full-text index
-// over message texts with its three triggers, and the same texts keyed by sent
-// time (message_search) with three triggers of its own.
+// The local store's schema: seven tables, two indexes, and two full-text
+// indexes over message texts (message_fts by row id, message_search by sent
+// time) that writes reach through a queue of rows waiting to be indexed.
 namespace TalvioSchema {
 
-inline constexpr int version = 5;
+inline constexpr int version = 6;
 
 // A message_search key from the columns of `row` (a table name or alias): the
 // sent time in steps of 4,096 ms (31 bits reach past the year 2200; earlier
@@ -27,6 +27,7 @@ inline const QString outbox = QStringLiteral("outbox");
 inline const QString cachedGroupMembers = QStringLiteral("cached_group_members");
 inline const QString cachedPins = QStringLiteral("cached_pins");
 inline const QString syncCursors = QStringLiteral("sync_cursors");
+inline const QString messageIndexQueue = QStringLiteral("message_index_queue");
 
 void createAll(SqlConnection& db);
 void upgrade(SqlConnection& db, int from);

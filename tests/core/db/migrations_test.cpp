@@ -63,7 +63,7 @@ TEST_F(MigrationTest, EveryOlderVersionReachesTheFullSchema) {
     closeAll();
     auto db = raw(key());
     EXPECT_EQ(db->userVersion(), TalvioSchema::version);
-    EXPECT_EQ(schemaObjects(*db).size(), 17) << schemaObjects(*db).join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(schemaObjects(*db).size(), 15) << schemaObjects(*db).join(QLatin1Char(',')).toStdString();
     // The stored rows are searchable after the upgrade, through both indexes.
     EXPECT_EQ(db->select(QStringLiteral("SELECT rowid FROM message_fts WHERE message_fts MATCH '\"the\"'")).size(), 1u);
     EXPECT_EQ(db->select(QStringLiteral("SELECT rowid FROM message_search WHERE message_search MATCH '\"the\"'")).size(),

@@ -1,3 +1,4 @@
+#include "core/db/daos/messages_dao.h"
 #include "core/db/database_error.h"
 #include "core/db/store_fixture.h"
 #include "core/db/tables/cached_chats.h"
@@ -12,15 +13,13 @@ const QStringList kAllObjects{QStringLiteral("cached_chats"),
                               QStringLiteral("cached_messages"),
                               QStringLiteral("cached_messages_by_chat"),
                               QStringLiteral("cached_messages_by_seq"),
-                              QStringLiteral("cached_messages_fts_delete"),
-                              QStringLiteral("cached_messages_fts_insert"),
-                              QStringLiteral("cached_messages_fts_update"),
-                              QStringLiteral("cached_messages_search_delete"),
-                              QStringLiteral("cached_messages_search_insert"),
-                              QStringLiteral("cached_messages_search_update"),
+                              QStringLiteral("cached_messages_index_delete"),
+                              QStringLiteral("cached_messages_index_insert"),
+                              QStringLiteral("cached_messages_index_update"),
                               QStringLiteral("cached_people"),
                               QStringLiteral("cached_pins"),
                               QStringLiteral("message_fts"),
+                              QStringLiteral("message_index_queue"),
                               QStringLiteral("message_search"),
                               QStringLiteral("outbox"),
                               QStringLiteral("sync_cursors")};
@@ -57,23 +56,82 @@ TEST_F(SchemaTest, NewFileGetsTheCurrentVersionEveryObjectAndIsEncrypted) {
   EXPECT_THROW(plain.select(QStringLiteral("SELECT count(*) FROM sqlite_master")), DatabaseException);
 }
 
-TEST_F(SchemaTest, FullTextIndexFollowsInsertsUpdatesAndDeletes) {
+QList<std::int64_t> searchHits(SqlConnection& db, const QString& phrase) {
+  QList<std::int64_t> hits;
+  for (const SqlRow& row : db.select(QStringLiteral("SELECT rowid & 4294967295 AS id FROM message_search WHERE "
+                                                    "message_search MATCH ? ORDER BY id"),
+                                     {phrase})) {
+    hits.append(row.integer(QStringLiteral("id")));
+  }
+  return hits;
+}
+
+// Both indexes agree on the hits of `phrase`.
+QList<std::int64_t> hits(SqlConnection& db, const QString& phrase) {
+  const QList<std::int64_t> byRow = ftsHits(db, phrase);
+  EXPECT_EQ(searchHits(db, phrase), byRow) << phrase.toStdString();
+  return byRow;
+}
+
+void indexQueued(SqlConnection& db) { MessagesDao::indexQueuedIn(db, std::nullopt); }
+
+TEST_F(SchemaTest, FullTextIndexesFollowInsertsUpdatesAndDeletesThroughTheQueue) {
   auto db = openReady();
   resultOf(db->executor().run([](SqlConnection& c) {
+    const auto queued = [&c] {
+      QList<std::int64_t> ids;
+      for (const SqlRow& row : c.select(QStringLiteral("SELECT local_id FROM message_index_queue ORDER BY local_id"))) {
+        ids.append(row.integer(QStringLiteral("local_id")));
+      }
+      return ids;
+    };
     insertMessage(c, QStringLiteral("a"), std::nullopt, QStringLiteral("hello world"));
     insertMessage(c, QStringLiteral("b"), std::nullopt, std::nullopt);
-    EXPECT_EQ(ftsHits(c, QStringLiteral("\"llo\"")), QList<std::int64_t>{1});
-    EXPECT_EQ(ftsHits(c, QStringLiteral("\"LLO W\"")), QList<std::int64_t>{1});  // case ignored
+    EXPECT_EQ(queued(), (QList<std::int64_t>{1, 2}));
+    EXPECT_TRUE(hits(c, QStringLiteral("\"llo\"")).isEmpty());  // written, not yet indexed
+    indexQueued(c);
+    EXPECT_TRUE(queued().isEmpty());
+    EXPECT_EQ(hits(c, QStringLiteral("\"llo\"")), QList<std::int64_t>{1});
+    EXPECT_EQ(hits(c, QStringLiteral("\"LLO W\"")), QList<std::int64_t>{1});  // case ignored
 
+    // A status change leaves the indexes alone; a new text takes the old one out at once.
     c.execute(QStringLiteral("UPDATE cached_messages SET status = 'read' WHERE client_id = 'a'"));
-    EXPECT_EQ(ftsHits(c, QStringLiteral("\"llo\"")), QList<std::int64_t>{1});
+    EXPECT_TRUE(queued().isEmpty());
     c.execute(QStringLiteral("UPDATE cached_messages SET body = 'other text' WHERE client_id = 'a'"));
-    EXPECT_TRUE(ftsHits(c, QStringLiteral("\"llo\"")).isEmpty());
-    EXPECT_EQ(ftsHits(c, QStringLiteral("\"her\"")), QList<std::int64_t>{1});
+    EXPECT_TRUE(hits(c, QStringLiteral("\"llo\"")).isEmpty());
+    EXPECT_EQ(queued(), QList<std::int64_t>{1});
+    // Changed again while queued: only the newest text is indexed.
+    c.execute(QStringLiteral("UPDATE cached_messages SET body = 'third text' WHERE client_id = 'a'"));
+    indexQueued(c);
+    EXPECT_TRUE(hits(c, QStringLiteral("\"her\"")).isEmpty());
+    EXPECT_EQ(hits(c, QStringLiteral("\"hird\"")), QList<std::int64_t>{1});
 
+    // Deleted while indexed, and while queued.
     c.execute(QStringLiteral("DELETE FROM cached_messages WHERE client_id = 'a'"));
-    EXPECT_TRUE(ftsHits(c, QStringLiteral("\"her\"")).isEmpty());
+    EXPECT_TRUE(hits(c, QStringLiteral("\"hird\"")).isEmpty());
+    insertMessage(c, QStringLiteral("c"), std::nullopt, QStringLiteral("never indexed"));
+    c.execute(QStringLiteral("DELETE FROM cached_messages WHERE client_id = 'c'"));
+    EXPECT_TRUE(queued().isEmpty());
     c.exec(QStringLiteral("INSERT INTO message_fts(message_fts) VALUES ('integrity-check')"));
+    c.exec(QStringLiteral("INSERT INTO message_fts(message_fts, rank) VALUES ('integrity-check', 1)"));
+    c.exec(QStringLiteral("INSERT INTO message_search(message_search) VALUES ('integrity-check')"));
+  }));
+}
+
+TEST_F(SchemaTest, QueuedRowsAreIndexedInChunksOldestFirst) {
+  auto db = openReady();
+  resultOf(db->executor().run([](SqlConnection& c) {
+    for (int i = 0; i < 5; ++i) {
+      insertMessage(c, QStringLiteral("m%1").arg(i), std::nullopt, QStringLiteral("chunk text"));
+    }
+    const MessagesDao::Indexed first = MessagesDao::indexQueuedIn(c, 2);
+    EXPECT_EQ(first.rows, 2);
+    EXPECT_EQ(first.waiting, 3);
+    EXPECT_EQ(hits(c, QStringLiteral("\"chunk\"")), (QList<std::int64_t>{1, 2}));
+    const MessagesDao::Indexed rest = MessagesDao::indexQueuedIn(c, std::nullopt);
+    EXPECT_EQ(rest.rows, 3);
+    EXPECT_EQ(rest.waiting, 0);
+    EXPECT_EQ(hits(c, QStringLiteral("\"chunk\"")).size(), 5);
   }));
 }
 

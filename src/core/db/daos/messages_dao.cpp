@@ -612,6 +612,49 @@ QCoro::Task<QList<Message>> MessagesDao::search(QString query, std::optional<QSt
   co_return co_await std::move(work14);
 }
 
+MessagesDao::Indexed MessagesDao::indexQueuedIn(SqlConnection& db, std::optional<int> limit) {
+  return db.transaction([&] {
+    Indexed indexed;
+    std::int64_t last = std::numeric_limits<std::int64_t>::max();
+    if (limit) {
+      const SqlValue bound = db.scalar(
+          QStringLiteral("SELECT local_id FROM message_index_queue ORDER BY local_id LIMIT 1 OFFSET ?"),
+          {std::int64_t{std::max(1, *limit) - 1}});
+      if (const auto* id = std::get_if<std::int64_t>(&bound)) last = *id;
+    }
+    const QString queued = QStringLiteral(
+        "FROM message_index_queue q JOIN cached_messages m ON m.local_id = q.local_id WHERE q.local_id <= ?");
+    db.execute(QStringLiteral("INSERT INTO message_fts(rowid, body) SELECT m.local_id, m.body %1 ORDER BY m.local_id")
+                   .arg(queued),
+               {last});
+    // In key order: the index buffers entries only while keys grow.
+    db.execute(QStringLiteral("INSERT INTO message_search(rowid, body) SELECT %1 AS search_key, m.body %2 AND m.body "
+                              "IS NOT NULL ORDER BY search_key")
+                   .arg(TalvioSchema::searchKeyOf(QStringLiteral("m")), queued),
+               {last});
+    indexed.rows = db.execute(QStringLiteral("DELETE FROM message_index_queue WHERE local_id <= ?"), {last});
+    const SqlValue waiting = db.scalar(QStringLiteral("SELECT count(*) FROM message_index_queue"));
+    if (const auto* count = std::get_if<std::int64_t>(&waiting)) indexed.waiting = static_cast<int>(*count);
+    return indexed;
+  });
+}
+
+QCoro::Task<MessagesDao::Indexed> MessagesDao::indexQueued(std::optional<int> limit) {
+  auto work15 = db_.executor().run([limit](SqlConnection& db) { return indexQueuedIn(db, limit); });
+  co_return co_await std::move(work15);
+}
+
+QCoro::Task<bool> MessagesDao::mergeIndexSegments() {
+  auto work16 = db_.executor().transaction([](SqlConnection& db) {
+    // A merge that found work changes at least two rows of the index's own tables.
+    const std::int64_t before = db.totalChanges();
+    db.exec(QStringLiteral("INSERT INTO message_fts(message_fts, rank) VALUES ('merge', 500)"));
+    db.exec(QStringLiteral("INSERT INTO message_search(message_search, rank) VALUES ('merge', 500)"));
+    return db.totalChanges() - before >= 2;
+  });
+  co_return co_await std::move(work16);
+}
+
 QList<Message> MessagesDao::searchIn(SqlConnection& db, const QString& query, const std::optional<QString>& chatId) {
   const QString trimmed = query.trimmed();
   if (trimmed.isEmpty()) return {};
@@ -628,6 +671,8 @@ QList<Message> MessagesDao::searchIn(SqlConnection& db, const QString& query, co
                       chatFilter + kMessageSearchOrder,
                   withChat({QLatin1Char('%') + escapeLike(trimmed) + QLatin1Char('%')}) + limit));
   }
+  // Rows written since the last indexing are searched like every other.
+  if (!db.select(QStringLiteral("SELECT 1 FROM message_index_queue LIMIT 1")).empty()) indexQueuedIn(db, std::nullopt);
   // message_search lists the hits by sent time step (the key's high half),
   // newest first. The 200th hit in that order bounds the answer: every hit of
   // an older step has at least 200 hits sent strictly later, so only the hits

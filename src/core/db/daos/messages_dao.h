@@ -74,8 +74,21 @@ class MessagesDao {
   // phrase of the trigram index (case ignored); fewer by LIKE.
   QCoro::Task<QList<Message>> search(QString query, std::optional<QString> chatId = {});
 
+  // Puts up to `limit` rows of message_index_queue (all of them without a
+  // limit) into the full-text indexes, oldest rows first, in one transaction.
+  // Answers how many it indexed and how many still wait.
+  struct Indexed {
+    int rows = 0;
+    int waiting = 0;
+  };
+  QCoro::Task<Indexed> indexQueued(std::optional<int> limit = {});
+  // One bounded step of merging the full-text indexes' segments; false once
+  // there was nothing left to merge.
+  QCoro::Task<bool> mergeIndexSegments();
+
   // Worker-side steps, for callers composing a transaction.
   static void upsertMessagesIn(SqlConnection& db, const QList<Message>& messages);
+  static Indexed indexQueuedIn(SqlConnection& db, std::optional<int> limit);
   static std::optional<Message> newestMessageIn(SqlConnection& db, const QString& chatId);
   static QList<Message> messagesSentNearIn(SqlConnection& db, const QString& chatId, std::int64_t timeMs);
   static QList<Message> searchIn(SqlConnection& db, const QString& query, const std::optional<QString>& chatId);

@@ -151,25 +151,40 @@ TEST_F(LocalSearchTest, WorstCaseWordsInEveryFifthMessageWithOneMillisecondForMa
   EXPECT_GE(fullPages, 30);
 }
 
-TEST_F(LocalSearchTest, AStoreFromBeforeTheTimeKeyedIndexGetsItFilled) {
+TEST_F(LocalSearchTest, AStoreFromBeforeTheTimeKeyedIndexGetsItFilledAndQueuesNewRows) {
   corpus::MessageCorpus corpus({.vocabulary = 500});
   for (int chat = 0; chat < 3; ++chat) resultOf(db_->messagesDao().upsertMessages(corpus.chatMessages(chat, 300)));
+  resultOf(db_->messagesDao().indexQueued());
   closeAll();
   {
     auto c = raw(key());
-    // As version 4 left it: no time-keyed index.
-    for (const char* name : {"cached_messages_search_insert", "cached_messages_search_delete",
-                             "cached_messages_search_update"}) {
+    // As version 4 left it: no time-keyed index, and triggers that index each row as it is written.
+    for (const char* name : {"cached_messages_index_insert", "cached_messages_index_delete",
+                             "cached_messages_index_update"}) {
       c->exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(name)));
     }
     c->exec(QStringLiteral("DROP TABLE message_search"));
+    c->exec(QStringLiteral("DROP TABLE message_index_queue"));
+    c->exec(QStringLiteral("CREATE TRIGGER cached_messages_fts_insert AFTER INSERT ON cached_messages BEGIN INSERT "
+                           "INTO message_fts(rowid, body) VALUES (new.local_id, new.body); END"));
+    c->exec(QStringLiteral("CREATE TRIGGER cached_messages_fts_delete AFTER DELETE ON cached_messages BEGIN INSERT "
+                           "INTO message_fts(message_fts, rowid, body) VALUES ('delete', old.local_id, old.body); "
+                           "END"));
+    c->exec(QStringLiteral("CREATE TRIGGER cached_messages_fts_update AFTER UPDATE ON cached_messages BEGIN INSERT "
+                           "INTO message_fts(message_fts, rowid, body) VALUES ('delete', old.local_id, old.body); "
+                           "INSERT INTO message_fts(rowid, body) VALUES (new.local_id, new.body); END"));
     c->setUserVersion(4);
   }
   db_ = openReady();
+  resultOf(db_->messagesDao().upsertMessages(corpus.chatMessages(3, 300)));
   int fullPages = 0;
   expectSameAsPlain(QStringList{corpus.word(1), corpus.word(2), corpus.word(3)} + corpus.queries(0, 100, 20),
                     std::nullopt, fullPages);
   EXPECT_GE(fullPages, 1);
+  resultOf(db_->executor().run([](SqlConnection& c) {
+    EXPECT_TRUE(c.select(QStringLiteral("SELECT 1 FROM message_index_queue")).empty());
+    c.exec(QStringLiteral("INSERT INTO message_search(message_search) VALUES ('integrity-check')"));
+  }));
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#include "core/db/message_indexer.h"
+
+#include "core/db/daos/messages_dao.h"
+#include "core/db/database_error.h"
+#include "core/db/talvio_database.h"
+#include "core/diagnostics/developer_log.h"
+
+#include <utility>
+
+namespace talvio {
+
+MessageIndexer::MessageIndexer(TalvioDatabase& db) : db_(db) {
+  lifetime_ += db_.executor().changes().listen([this](const ChangeSet& changes) {
+    if (changes.tables().contains(TalvioSchema::messageIndexQueue)) wake(quietPeriod);
+  });
+  wake(firstLook);
+}
+
+void MessageIndexer::stop() {
+  timer_.reset();
+  lifetime_.end();
+}
+
+void MessageIndexer::wake(std::chrono::milliseconds delay) {
+  if (running_) {
+    wokenWhileRunning_ = true;
+    return;
+  }
+  // Each wake starts the wait again: indexing starts once writes pause.
+  timer_ = Clock::current().startTimer(delay, lifetime_.bind([this] { lifetime_.run(catchUp(), [] {}); }));
+}
+
+QCoro::Task<> MessageIndexer::catchUp() {
+  const LifetimeGuard alive = lifetime_.guard();
+  running_ = true;
+  try {
+    MessagesDao::Indexed indexed;
+    do {
+      auto chunk = db_.messagesDao().indexQueued(chunkRows);
+      indexed = co_await std::move(chunk);
+      if (!alive) co_return;
+      sinceMerge_ += indexed.rows;
+    } while (indexed.waiting > 0);
+    if (sinceMerge_ >= mergeAfterRows) {
+      sinceMerge_ = 0;
+      for (int step = 0; step < 50; ++step) {
+        auto merging = db_.messagesDao().mergeIndexSegments();
+        const bool more = co_await std::move(merging);
+        if (!alive) co_return;
+        if (!more) break;
+      }
+    }
+  } catch (const DatabaseClosedException&) {
+    if (!alive) co_return;
+  } catch (...) {
+    if (!alive) co_return;
+    // Searches still index what waits; the next write tries again.
+    developerLog(QStringLiteral("talvio.db"), LogLevel::warning, QStringLiteral("indexing messages failed: "),
+                 std::current_exception());
+  }
+  running_ = false;
+  // Rows written after the last chunk counted the queue wait for another round
+  // (so do the chunks' own deletes from it: that round finds nothing).
+  if (std::exchange(wokenWhileRunning_, false)) wake(quietPeriod);
+}
+
+}  // namespace talvio

@@ -1,0 +1,62 @@
+// New message texts are indexed in the background once writes pause, and a
+// queue left by an earlier run is indexed after the store opens again.
+#include "core/db/daos/messages_dao.h"
+#include "core/db/message_corpus.h"
+#include "core/db/message_indexer.h"
+#include "core/db/store_fixture.h"
+#include "support/eventually.h"
+#include "support/fake_clock.h"
+
+namespace talvio {
+namespace {
+
+using namespace std::chrono_literals;
+
+class MessageIndexerTest : public StoreTest {
+ protected:
+  void SetUp() override { db_ = openReady(); }
+
+  std::int64_t count(const QString& sql) {
+    return resultOf(db_->executor().run([sql](SqlConnection& c) { return std::get<std::int64_t>(c.scalar(sql)); }));
+  }
+  std::int64_t queued() { return count(QStringLiteral("SELECT count(*) FROM message_index_queue")); }
+  // Rows of message_fts, and hits of a common word in each index.
+  std::int64_t indexedRows() { return count(QStringLiteral("SELECT count(*) FROM message_fts_docsize")); }
+  std::int64_t hits(const QString& index) {
+    const QString common = *std::find_if(corpus_.words().begin(), corpus_.words().end(),
+                                         [](const QString& word) { return word.size() >= 4; });
+    return count(QStringLiteral("SELECT count(*) FROM %1 WHERE %1 MATCH '\"%2\"'").arg(index, common));
+  }
+
+  FakeTime time_;
+  corpus::MessageCorpus corpus_{{.vocabulary = 300}};
+  std::shared_ptr<TalvioDatabase> db_;
+};
+
+TEST_F(MessageIndexerTest, IndexesInChunksOnceWritesPause) {
+  // More rows than one chunk, in pages that keep coming.
+  const QList<Message> messages = corpus_.chatMessages(0, MessageIndexer::chunkRows + 500);
+  resultOf(db_->messagesDao().upsertMessages(messages.mid(0, 1000)));
+  time_.advance(MessageIndexer::quietPeriod - 100ms);
+  resultOf(db_->messagesDao().upsertMessages(messages.mid(1000)));
+  time_.advance(MessageIndexer::quietPeriod - 100ms);
+  EXPECT_EQ(queued(), messages.size());
+
+  time_.advance(100ms);
+  EXPECT_EVENTUALLY_EQ(queued(), 0);
+  EXPECT_EQ(indexedRows(), messages.size());
+  EXPECT_GT(hits(QStringLiteral("message_fts")), 0);
+  EXPECT_EQ(hits(QStringLiteral("message_search")), hits(QStringLiteral("message_fts")));
+}
+
+TEST_F(MessageIndexerTest, AQueueLeftByAnEarlierRunIsIndexedAfterOpening) {
+  resultOf(db_->messagesDao().upsertMessages(corpus_.chatMessages(1, 200)));
+  closeAll();
+  db_ = openReady();
+  EXPECT_EQ(queued(), 200);
+  time_.advance(MessageIndexer::firstLook);
+  EXPECT_EVENTUALLY_EQ(queued(), 0);
+}
+
+}  // namespace
+}  // namespace talvio
