@@ -224,6 +224,14 @@ int main(int argc, char** argv) {
   waitForTask(db->executor().run([&](SqlConnection& c) { bulkLoad(c, basePages); }));
   waitForTask(plainDb->executor().run([&](SqlConnection& c) { bulkLoad(c, basePages); }));
   std::printf("%-58s %10.1f s\n", "loading the bulk of both stores (not a figure)", msSince(loading) / 1000);
+  // What the indexer does after a large catch-up: merge the indexes' segments step by step.
+  const auto merging = SteadyClock::now();
+  int mergeSteps = 0;
+  for (TalvioDatabase* store : {db.get(), plainDb.get()}) {
+    while (waitForTask(store->messagesDao().mergeIndexSegments())) ++mergeSteps;
+  }
+  std::printf("%-58s %10.1f s   (%d steps)\n", "merging index segments after the load (not a figure)",
+              msSince(merging) / 1000, mergeSteps);
 
   // Ingest: half the sample raw and half through the DAO, then the other way
   // round, on each store; new chats each time.

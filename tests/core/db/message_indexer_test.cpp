@@ -58,5 +58,25 @@ TEST_F(MessageIndexerTest, AQueueLeftByAnEarlierRunIsIndexedAfterOpening) {
   EXPECT_EVENTUALLY_EQ(queued(), 0);
 }
 
+TEST_F(MessageIndexerTest, MergingSegmentsComesToAnEndAndKeepsEveryHit) {
+  // One segment per index for each small catch-up.
+  const QList<Message> messages = corpus_.chatMessages(2, 40 * 25);
+  for (qsizetype start = 0; start < messages.size(); start += 25) {
+    resultOf(db_->messagesDao().upsertMessages(messages.mid(start, 25)));
+    resultOf(db_->messagesDao().indexQueued());
+  }
+  const std::int64_t before = hits(QStringLiteral("message_search"));
+  int steps = 0;
+  while (steps < 100 && resultOf(db_->messagesDao().mergeIndexSegments())) ++steps;
+  EXPECT_GE(steps, 1);
+  EXPECT_LT(steps, 100);
+  EXPECT_EQ(hits(QStringLiteral("message_search")), before);
+  EXPECT_EQ(hits(QStringLiteral("message_fts")), before);
+  resultOf(db_->executor().run([](SqlConnection& c) {
+    c.exec(QStringLiteral("INSERT INTO message_fts(message_fts) VALUES ('integrity-check')"));
+    c.exec(QStringLiteral("INSERT INTO message_search(message_search) VALUES ('integrity-check')"));
+  }));
+}
+
 }  // namespace
 }  // namespace talvio

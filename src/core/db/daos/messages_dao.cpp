@@ -646,11 +646,14 @@ QCoro::Task<MessagesDao::Indexed> MessagesDao::indexQueued(std::optional<int> li
 
 QCoro::Task<bool> MessagesDao::mergeIndexSegments() {
   auto work16 = db_.executor().transaction([](SqlConnection& db) {
-    // A merge that found work changes at least two rows of the index's own tables.
-    const std::int64_t before = db.totalChanges();
-    db.exec(QStringLiteral("INSERT INTO message_fts(message_fts, rank) VALUES ('merge', 500)"));
-    db.exec(QStringLiteral("INSERT INTO message_search(message_search, rank) VALUES ('merge', 500)"));
-    return db.totalChanges() - before >= 2;
+    // The command counts as one change; a merge that found work adds more.
+    bool merged = false;
+    for (const QString& index : {QStringLiteral("message_fts"), QStringLiteral("message_search")}) {
+      const std::int64_t before = db.totalChanges();
+      db.exec(QStringLiteral("INSERT INTO %1(%1, rank) VALUES ('merge', 500)").arg(index));
+      merged = merged || db.totalChanges() - before >= 2;
+    }
+    return merged;
   });
   co_return co_await std::move(work16);
 }
