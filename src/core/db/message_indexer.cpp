@@ -5,6 +5,7 @@
 #include "core/db/talvio_database.h"
 #include "core/diagnostics/developer_log.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace talvio {
@@ -26,8 +27,18 @@ void MessageIndexer::wake(std::chrono::milliseconds delay) {
     wokenWhileRunning_ = true;
     return;
   }
-  // Each wake starts the wait again: indexing starts once writes pause.
-  timer_ = Clock::current().startTimer(delay, lifetime_.bind([this] { lifetime_.run(catchUp(), [] {}); }));
+  // Each wake starts the wait again, so indexing starts once writes pause;
+  // writes that never pause are indexed at the latest `longestWait` after the
+  // first of them, so that a search never finds a long backlog.
+  Clock& clock = Clock::current();
+  const auto now = clock.monotonicNow();
+  if (!waitingSince_) waitingSince_ = now;
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(*waitingSince_ + longestWait - now);
+  timer_ = clock.startTimer(std::clamp(left, std::chrono::milliseconds::zero(), delay), lifetime_.bind([this] {
+                              waitingSince_.reset();
+                              lifetime_.run(catchUp(), [] {});
+                            }));
 }
 
 QCoro::Task<> MessageIndexer::catchUp() {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace talvio {
 
@@ -12,7 +13,7 @@ class TalvioDatabase;
 
 // Keeps the full-text indexes up with the message rows. A write only queues
 // its rows (message_index_queue), so a sync pays for plain row inserts; once
-// writes pause, the queue is indexed here in chunks, each its own job so that
+// writes pause (or have gone on for a while), the queue is indexed here in chunks, each its own job so that
 // statements queued meanwhile are not held up for long. After a large
 // catch-up the indexes' segments are merged in small steps. A search indexes
 // whatever still waits before it reads (MessagesDao::search).
@@ -20,6 +21,8 @@ class MessageIndexer {
  public:
   // How long writes must pause before indexing starts.
   static constexpr std::chrono::milliseconds quietPeriod{300};
+  // How long writes that never pause keep indexing waiting.
+  static constexpr std::chrono::milliseconds longestWait{2000};
   // Rows per indexing job: a few tens of milliseconds of work.
   static constexpr int chunkRows = 1000;
   // Rows indexed since the last merge that make merging pay.
@@ -42,6 +45,7 @@ class MessageIndexer {
   bool running_ = false;
   bool wokenWhileRunning_ = false;
   int sinceMerge_ = 0;
+  std::optional<std::chrono::nanoseconds> waitingSince_;
   std::unique_ptr<TimerHandle> timer_;
   Lifetime lifetime_;
 };

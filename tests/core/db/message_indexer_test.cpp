@@ -49,6 +49,19 @@ TEST_F(MessageIndexerTest, IndexesInChunksOnceWritesPause) {
   EXPECT_EQ(hits(QStringLiteral("message_search")), hits(QStringLiteral("message_fts")));
 }
 
+TEST_F(MessageIndexerTest, WritesThatNeverPauseAreIndexedAfterTheLongestWait) {
+  const QList<Message> messages = corpus_.chatMessages(3, 200);
+  const auto step = MessageIndexer::quietPeriod - 100ms;
+  const int writes = static_cast<int>(MessageIndexer::longestWait / step);
+  for (int i = 0; i < writes - 1; ++i) {
+    resultOf(db_->messagesDao().upsertMessages(messages.mid(i * 10, 10)));
+    time_.advance(step);
+  }
+  EXPECT_EQ(queued(), (writes - 1) * 10);
+  time_.advance(step);
+  EXPECT_EVENTUALLY_EQ(queued(), 0);
+}
+
 TEST_F(MessageIndexerTest, AQueueLeftByAnEarlierRunIsIndexedAfterOpening) {
   resultOf(db_->messagesDao().upsertMessages(corpus_.chatMessages(1, 200)));
   closeAll();
