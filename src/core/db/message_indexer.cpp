@@ -11,8 +11,12 @@
 namespace talvio {
 
 MessageIndexer::MessageIndexer(TalvioDatabase& db) : db_(db) {
+  // A write that queued rows (an indexing job changes the queue alone).
   lifetime_ += db_.executor().changes().listen([this](const ChangeSet& changes) {
-    if (changes.tables().contains(TalvioSchema::messageIndexQueue)) wake(quietPeriod);
+    if (changes.tables().contains(TalvioSchema::messageIndexQueue) &&
+        changes.tables().contains(TalvioSchema::cachedMessages)) {
+      wake(quietPeriod);
+    }
   });
   wake(firstLook);
 }
@@ -41,6 +45,9 @@ void MessageIndexer::wake(std::chrono::milliseconds delay) {
                             }));
 }
 
+// Writes come first: once one lands between two jobs, the round ends and the
+// next waits for a pause again (or `longestWait`), so continuous writes give
+// indexing one chunk every couple of seconds, and an idle store all its time.
 QCoro::Task<> MessageIndexer::catchUp() {
   const LifetimeGuard alive = lifetime_.guard();
   running_ = true;
@@ -51,15 +58,15 @@ QCoro::Task<> MessageIndexer::catchUp() {
       indexed = co_await std::move(chunk);
       if (!alive) co_return;
       sinceMerge_ += indexed.rows;
-    } while (indexed.waiting > 0);
-    if (sinceMerge_ >= mergeAfterRows) {
-      sinceMerge_ = 0;
-      for (int step = 0; step < 50; ++step) {
+    } while (indexed.waiting > 0 && !wokenWhileRunning_);
+    if (indexed.waiting == 0 && sinceMerge_ >= mergeAfterRows) {
+      bool more = true;
+      for (int step = 0; more && step < 50 && !wokenWhileRunning_; ++step) {
         auto merging = db_.messagesDao().mergeIndexSegments();
-        const bool more = co_await std::move(merging);
+        more = co_await std::move(merging);
         if (!alive) co_return;
-        if (!more) break;
       }
+      if (!more) sinceMerge_ = 0;
     }
   } catch (const DatabaseClosedException&) {
     if (!alive) co_return;
@@ -70,8 +77,6 @@ QCoro::Task<> MessageIndexer::catchUp() {
                  std::current_exception());
   }
   running_ = false;
-  // Rows written after the last chunk counted the queue wait for another round
-  // (so do the chunks' own deletes from it: that round finds nothing).
   if (std::exchange(wokenWhileRunning_, false)) wake(quietPeriod);
 }
 

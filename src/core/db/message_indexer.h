@@ -23,8 +23,9 @@ class MessageIndexer {
   static constexpr std::chrono::milliseconds quietPeriod{300};
   // How long writes that never pause keep indexing waiting.
   static constexpr std::chrono::milliseconds longestWait{2000};
-  // Rows per indexing job: a few tens of milliseconds of work.
-  static constexpr int chunkRows = 1000;
+  // Rows per indexing job: tens of milliseconds of work, so that a read queued
+  // behind one is not held up for long.
+  static constexpr int chunkRows = 500;
   // Rows indexed since the last merge that make merging pay.
   static constexpr int mergeAfterRows = 20'000;
   // A queue left by an earlier run is looked at this long after opening, out of start-up's way.

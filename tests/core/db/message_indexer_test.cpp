@@ -36,9 +36,10 @@ class MessageIndexerTest : public StoreTest {
 TEST_F(MessageIndexerTest, IndexesInChunksOnceWritesPause) {
   // More rows than one chunk, in pages that keep coming.
   const QList<Message> messages = corpus_.chatMessages(0, MessageIndexer::chunkRows + 500);
-  resultOf(db_->messagesDao().upsertMessages(messages.mid(0, 1000)));
+  const qsizetype half = messages.size() / 2;
+  resultOf(db_->messagesDao().upsertMessages(messages.mid(0, half)));
   time_.advance(MessageIndexer::quietPeriod - 100ms);
-  resultOf(db_->messagesDao().upsertMessages(messages.mid(1000)));
+  resultOf(db_->messagesDao().upsertMessages(messages.mid(half)));
   time_.advance(MessageIndexer::quietPeriod - 100ms);
   EXPECT_EQ(queued(), messages.size());
 
