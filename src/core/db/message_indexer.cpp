@@ -37,12 +37,11 @@ void MessageIndexer::wake(std::chrono::milliseconds delay) {
   Clock& clock = Clock::current();
   const auto now = clock.monotonicNow();
   if (!waitingSince_) waitingSince_ = now;
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(*waitingSince_ + longestWait - now);
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*waitingSince_ + longestWait - now);
   timer_ = clock.startTimer(std::clamp(left, std::chrono::milliseconds::zero(), delay), lifetime_.bind([this] {
-                              waitingSince_.reset();
-                              lifetime_.run(catchUp(), [] {});
-                            }));
+    waitingSince_.reset();
+    lifetime_.run(catchUp(), [] {});
+  }));
 }
 
 // Writes come first: once one lands between two jobs, the round ends and the

@@ -13,10 +13,11 @@ class TalvioDatabase;
 
 // Keeps the full-text indexes up with the message rows. A write only queues
 // its rows (message_index_queue), so a sync pays for plain row inserts; once
-// writes pause (or have gone on for a while), the queue is indexed here in chunks, each its own job so that
-// statements queued meanwhile are not held up for long. After a large
-// catch-up the indexes' segments are merged in small steps. A search indexes
-// whatever still waits before it reads (MessagesDao::search).
+// writes pause (or have gone on for a while), the queue is indexed here in
+// chunks, each its own job so that statements queued meanwhile are not held
+// up for long. After a large catch-up the indexes' segments are merged in
+// small steps. A search indexes whatever still waits before it reads
+// (MessagesDao::search).
 class MessageIndexer {
  public:
   // How long writes must pause before indexing starts.

@@ -617,9 +617,9 @@ MessagesDao::Indexed MessagesDao::indexQueuedIn(SqlConnection& db, std::optional
     Indexed indexed;
     std::int64_t last = std::numeric_limits<std::int64_t>::max();
     if (limit) {
-      const SqlValue bound = db.scalar(
-          QStringLiteral("SELECT local_id FROM message_index_queue ORDER BY local_id LIMIT 1 OFFSET ?"),
-          {std::int64_t{std::max(1, *limit) - 1}});
+      const SqlValue bound =
+          db.scalar(QStringLiteral("SELECT local_id FROM message_index_queue ORDER BY local_id LIMIT 1 OFFSET ?"),
+                    {std::int64_t{std::max(1, *limit) - 1}});
       if (const auto* id = std::get_if<std::int64_t>(&bound)) last = *id;
     }
     const QString queued = QStringLiteral(
@@ -633,6 +633,7 @@ MessagesDao::Indexed MessagesDao::indexQueuedIn(SqlConnection& db, std::optional
                    .arg(TalvioSchema::searchKeyOf(QStringLiteral("m")), queued),
                {last});
     indexed.rows = db.execute(QStringLiteral("DELETE FROM message_index_queue WHERE local_id <= ?"), {last});
+    if (!limit) return indexed;  // the whole queue was taken
     const SqlValue waiting = db.scalar(QStringLiteral("SELECT count(*) FROM message_index_queue"));
     if (const auto* count = std::get_if<std::int64_t>(&waiting)) indexed.waiting = static_cast<int>(*count);
     return indexed;
