@@ -280,9 +280,9 @@ int main(int argc, char** argv) {
   std::printf("%-58s %10.0f msg/s\n", "upsertMessages, pages of 50 (encrypted)", rows / encrypted.daoMs * 1000);
   std::printf("%-58s %10.0f msg/s\n", "raw batched insert, pages of 50 (plain SQLite)", rows / plain.rawMs * 1000);
   std::printf("%-58s %10.0f msg/s\n", "upsertMessages, pages of 50 (plain SQLite)", rows / plain.daoMs * 1000);
-  std::printf("%-58s %10.0f msg/s   (%d rows still queued)\n", "full-text indexing of the queue (encrypted)",
+  std::printf("%-58s %10.0f msg/s   (%d rows)\n", "full-text indexing of the queue (encrypted)",
               encryptedIndexing.rows / std::max(encryptedIndexing.ms, 0.001) * 1000, encryptedIndexing.rows);
-  std::printf("%-58s %10.0f msg/s   (%d rows still queued)\n", "full-text indexing of the queue (plain SQLite)",
+  std::printf("%-58s %10.0f msg/s   (%d rows)\n", "full-text indexing of the queue (plain SQLite)",
               plainIndexing.rows / std::max(plainIndexing.ms, 0.001) * 1000, plainIndexing.rows);
 
   // Search.

@@ -7,6 +7,8 @@
 #include "support/eventually.h"
 #include "support/fake_clock.h"
 
+#include <sqlcipher/sqlite3.h>
+
 namespace talvio {
 namespace {
 
@@ -90,6 +92,40 @@ TEST_F(MessageIndexerTest, MergingSegmentsComesToAnEndAndKeepsEveryHit) {
     c.exec(QStringLiteral("INSERT INTO message_fts(message_fts) VALUES ('integrity-check')"));
     c.exec(QStringLiteral("INSERT INTO message_search(message_search) VALUES ('integrity-check')"));
   }));
+}
+
+// SQLite instructions (in hundreds) that indexing one newly queued row takes.
+std::int64_t stepsToIndexOneRow(TalvioDatabase& db, Message message, const QString& id) {
+  message.clientId = id;
+  message.id = id;
+  resultOf(db.messagesDao().upsertMessages({std::move(message)}));
+  return resultOf(db.executor().run([](SqlConnection& c) {
+    std::int64_t steps = 0;
+    sqlite3_progress_handler(
+        c.handle(), 100,
+        [](void* counter) {
+          ++*static_cast<std::int64_t*>(counter);
+          return 0;
+        },
+        &steps);
+    MessagesDao::indexQueuedIn(c, MessageIndexer::chunkRows);
+    sqlite3_progress_handler(c.handle(), 0, nullptr, nullptr);
+    return steps;
+  }));
+}
+
+TEST_F(MessageIndexerTest, AChunkReadsItsOwnRowsOnlyHoweverLargeTheStore) {
+  const QList<Message> stored = corpus_.chatMessages(4, 20'000);
+  const Message late = corpus_.chatMessages(5, 1).front();
+  resultOf(db_->messagesDao().upsertMessages(stored.mid(0, 10)));
+  resultOf(db_->messagesDao().indexQueued());
+  const std::int64_t small = stepsToIndexOneRow(*db_, late, QStringLiteral("late-1"));
+
+  resultOf(db_->messagesDao().upsertMessages(stored.mid(10)));
+  resultOf(db_->messagesDao().indexQueued());
+  const std::int64_t large = stepsToIndexOneRow(*db_, late, QStringLiteral("late-2"));
+  EXPECT_EQ(queued(), 0);
+  EXPECT_LT(large, 2 * small + 10);
 }
 
 }  // namespace

@@ -622,9 +622,11 @@ MessagesDao::Indexed MessagesDao::indexQueuedIn(SqlConnection& db, std::optional
                     {std::int64_t{std::max(1, *limit) - 1}});
       if (const auto* id = std::get_if<std::int64_t>(&bound)) last = *id;
     }
+    // The queue leads the join: with the message table outside, a chunk would
+    // read every stored row below its bound.
     const QString queued = QStringLiteral(
-        "FROM message_index_queue q JOIN cached_messages m ON m.local_id = q.local_id WHERE q.local_id <= ?");
-    db.execute(QStringLiteral("INSERT INTO message_fts(rowid, body) SELECT m.local_id, m.body %1 ORDER BY m.local_id")
+        "FROM message_index_queue q CROSS JOIN cached_messages m ON m.local_id = q.local_id WHERE q.local_id <= ?");
+    db.execute(QStringLiteral("INSERT INTO message_fts(rowid, body) SELECT m.local_id, m.body %1 ORDER BY q.local_id")
                    .arg(queued),
                {last});
     // In key order: the index buffers entries only while keys grow.
