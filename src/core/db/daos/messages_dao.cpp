@@ -1,6 +1,7 @@
 #include "core/db/daos/messages_dao.h"
 
 #include "core/db/daos/dao_support.h"
+#include "core/db/daos/decoded_messages.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/db/daos/payload_json.h"
 #include "core/db/talvio_database.h"
@@ -39,7 +40,9 @@ bool isPendingStatus(MessageStatus status) {
   return status == MessageStatus::sending || status == MessageStatus::failed;
 }
 
-Message decode(const SqlRow& row) { return Message::fromJson(decodePayload(row.text(QStringLiteral("payload")))); }
+Message decode(const SqlRow& row) {
+  return DecodedMessages::forThisThread().decode(row.text(QStringLiteral("payload")));
+}
 
 // One damaged row must not take its chat, its search or the outbox down with
 // it: it is skipped (and logged) wherever rows are read.

@@ -302,6 +302,26 @@ TEST_F(MessagesDaoTest, AnUnreadableRowIsSkippedInListsAndAbsentAlone) {
   EXPECT_TRUE(resultOf(dao().messageByClientId(QStringLiteral("b"))).has_value());
 }
 
+// Decoded messages are kept for reads that come back to the same rows; what a
+// read answers is still the row as it is now.
+TEST_F(MessagesDaoTest, ARowReadBeforeReadsBackAsItIsNow) {
+  const auto text = [&] {
+    const std::optional<Message> found = resultOf(dao().messageByClientId(QStringLiteral("a")));
+    return found ? found->content.searchableText().value_or(QString()) : QStringLiteral("(absent)");
+  };
+  resultOf(dao().upsertMessages(
+      {message(QStringLiteral("a"), QStringLiteral("s1"), 1000, MessageStatus::sent, QStringLiteral("first words"))}));
+  EXPECT_EQ(text(), QStringLiteral("first words"));
+  resultOf(dao().upsertMessages(
+      {message(QStringLiteral("a"), QStringLiteral("s1"), 1000, MessageStatus::sent, QStringLiteral("second words"))}));
+  EXPECT_EQ(text(), QStringLiteral("second words"));
+  EXPECT_EQ(resultOf(dao().search(QStringLiteral("second"))).size(), 1);
+  resultOf(db_->executor().run([](SqlConnection& c) {
+    c.execute(QStringLiteral("UPDATE cached_messages SET payload = ? WHERE client_id = 'a'"), {QStringLiteral("{")});
+  }));
+  EXPECT_EQ(text(), QStringLiteral("(absent)"));
+}
+
 TEST_F(MessagesDaoTest, DeletingByServerIdCanBeLimitedToOneChat) {
   resultOf(dao().upsertMessages({message(QStringLiteral("a"), QStringLiteral("s1"), 0)}));
   EXPECT_EQ(resultOf(dao().deleteById(QStringLiteral("s1"), QStringLiteral("other"))), 0);
