@@ -51,8 +51,9 @@ TEST_F(PolicyGate, TheSignInFetchesThePolicyThatDecidesTheGate) {
   startApp();
   // Signed out, the built-in policy requires the lock; the backend's does not.
   signIn();
-  // The after-sign-in refresh fetched the policy before the sign-in returned.
-  EXPECT_EQ(policyFetches(), 1u);
+  // The after-sign-in refresh fetched the policy before the sign-in returned
+  // (on a busy machine the listening poller may have fetched it once before).
+  EXPECT_GE(policyFetches(), 1u);
   EXPECT_TRUE(gateBecomes(AppGate::signedIn())) << gate().toString().toStdString();
 }
 

@@ -40,15 +40,11 @@ bool isPendingStatus(MessageStatus status) {
   return status == MessageStatus::sending || status == MessageStatus::failed;
 }
 
-Message decode(const SqlRow& row) {
-  return DecodedMessages::forThisThread().decode(row.text(QStringLiteral("payload")));
-}
-
 // One damaged row must not take its chat, its search or the outbox down with
 // it: it is skipped (and logged) wherever rows are read.
 std::optional<Message> tryDecode(const SqlRow& row) {
   try {
-    return decode(row);
+    return DecodedMessages::forThisThread().decode(row.text(QStringLiteral("payload")));
   } catch (...) {
     developerLog(QStringLiteral("talvio.db"), LogLevel::warning, QStringLiteral("skipped an unreadable message row: "),
                  std::current_exception());
