@@ -15,6 +15,8 @@
 //   insert, on SQLCipher and plain SQLite, and the full-text indexing of the
 //   written rows that follows;
 // - the time to open the full store.
+// Whatever is compared is measured in turn, query by query and page by page,
+// so that the ratios hold on a machine whose speed drifts during the run.
 #include "run_secure_store.h"
 #include "../tests/core/db/message_corpus.h"
 #include "core/db/daos/messages_dao.h"
@@ -35,6 +37,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -68,7 +71,8 @@ std::vector<QList<Message>> pages(corpus::MessageCorpus& corpus, int first, int 
       m.content = TextContent{*m.content.searchableText() + QLatin1Char(' ') + kWorstWords[random() % 10] +
                               QLatin1Char(' ') + kWorstWords[random() % 10]};
     }
-    for (qsizetype start = 0; start < messages.size(); start += kPageSize) result.push_back(messages.mid(start, kPageSize));
+    for (qsizetype start = 0; start < messages.size(); start += kPageSize)
+      result.push_back(messages.mid(start, kPageSize));
   }
   return result;
 }
@@ -79,17 +83,20 @@ const QString kRawInsert = QStringLiteral(
 
 void insertRows(SqlConnection& db, const QList<Message>& page) {
   for (const Message& m : page) {
-    db.execute(kRawInsert, {m.clientId, *m.id, m.chatId, std::int64_t{*m.seq}, m.sentAt.toMSecsSinceEpoch(),
-                            QStringLiteral("sent"), *m.content.searchableText(),
-                            QString::fromStdString(m.toJson().dump())});
+    db.execute(kRawInsert,
+               {m.clientId, *m.id, m.chatId, std::int64_t{*m.seq}, m.sentAt.toMSecsSinceEpoch(), QStringLiteral("sent"),
+                *m.content.searchableText(), QString::fromStdString(m.toJson().dump())});
   }
 }
 
-// The raw form of ingest: one transaction per page of prepared inserts.
-double rawInsert(SqlConnection& db, const std::vector<QList<Message>>& batches) {
-  const auto start = SteadyClock::now();
-  for (const QList<Message>& page : batches) db.transaction([&] { insertRows(db, page); });
-  return msSince(start);
+// The raw form of ingest: one transaction of prepared inserts, timed on the
+// store's thread (without the trip there and back that a DAO call makes).
+double rawInsert(TalvioDatabase& db, const QList<Message>& page) {
+  return waitForTask(db.executor().run([&page](SqlConnection& c) {
+    const auto start = SteadyClock::now();
+    c.transaction([&] { insertRows(c, page); });
+    return msSince(start);
+  }));
 }
 
 // Loading the bulk of the store, not measured: large transactions.
@@ -102,9 +109,9 @@ void bulkLoad(SqlConnection& db, const std::vector<QList<Message>>& batches) {
   }
 }
 
-double daoInsert(TalvioDatabase& db, const std::vector<QList<Message>>& batches) {
+double daoInsert(TalvioDatabase& db, const QList<Message>& page) {
   const auto start = SteadyClock::now();
-  for (const QList<Message>& page : batches) waitForTask(db.messagesDao().upsertMessages(page));
+  waitForTask(db.messagesDao().upsertMessages(page));
   return msSince(start);
 }
 
@@ -119,16 +126,6 @@ Latencies latencies(std::vector<double> samples) {
   return {at(0.5), at(0.99)};
 }
 
-Latencies timeEach(const QStringList& queries, const std::function<void(const QString&)>& run) {
-  std::vector<double> samples;
-  for (const QString& query : queries) {
-    const auto t = SteadyClock::now();
-    run(query);
-    samples.push_back(msSince(t));
-  }
-  return latencies(samples);
-}
-
 QString phraseOf(const QString& query) {
   QString text = query.trimmed();
   text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -139,7 +136,8 @@ QString phraseOf(const QString& query) {
 int rawSearch(SqlConnection& db, const QString& query) {
   const QString match = phraseOf(query);
   const SqlValue key = db.scalar(
-      QStringLiteral("SELECT rowid FROM message_search WHERE message_search MATCH ? ORDER BY rowid DESC LIMIT 1 OFFSET 199"),
+      QStringLiteral(
+          "SELECT rowid FROM message_search WHERE message_search MATCH ? ORDER BY rowid DESC LIMIT 1 OFFSET 199"),
       {match});
   const std::int64_t* found = std::get_if<std::int64_t>(&key);
   const std::int64_t lowest =
@@ -203,8 +201,7 @@ int main(int argc, char** argv) {
   std::mt19937 random(7);
   corpus::MessageCorpus corpus;
   const auto basePages = pages(corpus, 0, chats - 2 * sampleChats, perChat, random);
-  const auto sampleA = pages(corpus, chats - 2 * sampleChats, chats - sampleChats, perChat, random);
-  const auto sampleB = pages(corpus, chats - sampleChats, chats, perChat, random);
+  const auto sample = pages(corpus, chats - 2 * sampleChats, chats, perChat, random);
   const int sampleRows = sampleChats * perChat;
 
   QTemporaryDir dir;
@@ -233,33 +230,31 @@ int main(int argc, char** argv) {
   std::printf("%-58s %10.1f s   (%d steps)\n", "merging index segments after the load (not a figure)",
               msSince(merging) / 1000, mergeSteps);
 
-  // Ingest: half the sample raw and half through the DAO, then the other way
-  // round, on each store; new chats each time.
+  // Ingest: every page of the sample is written four ways in turn (raw and
+  // through the DAO, encrypted and plain; new chats each time, the order
+  // rotating), so that a machine that slows down for a while slows all four.
   struct Ingest {
     double rawMs = 0;
     double daoMs = 0;
   };
-  const auto ingest = [&](TalvioDatabase& store, const std::vector<QList<Message>>& first,
-                          const std::vector<QList<Message>>& second, const QString& prefix) {
-    auto renamed = [&](std::vector<QList<Message>> batches, const QString& tag) {
-      for (QList<Message>& page : batches) {
-        for (Message& m : page) {
-          m.clientId = prefix + tag + m.clientId;
-          m.id = prefix + tag + *m.id;
-          m.chatId = prefix + tag + m.chatId;
-        }
-      }
-      return batches;
-    };
-    const auto rawA = renamed(first, QStringLiteral("r")), daoA = renamed(first, QStringLiteral("d"));
-    const auto rawB = renamed(second, QStringLiteral("r")), daoB = renamed(second, QStringLiteral("d"));
-    Ingest result;
-    result.rawMs += waitForTask(store.executor().run([&](SqlConnection& c) { return rawInsert(c, rawA); }));
-    result.daoMs += daoInsert(store, daoA);
-    result.daoMs += daoInsert(store, daoB);
-    result.rawMs += waitForTask(store.executor().run([&](SqlConnection& c) { return rawInsert(c, rawB); }));
-    return result;
+  Ingest encrypted, plain;
+  const auto renamed = [](QList<Message> page, const QString& tag) {
+    for (Message& m : page) {
+      m.clientId = tag + m.clientId;
+      m.id = tag + *m.id;
+      m.chatId = tag + m.chatId;
+    }
+    return page;
   };
+  for (std::size_t i = 0; i < sample.size(); ++i) {
+    const std::array<std::function<void()>, 4> ways{
+        [&] { encrypted.rawMs += rawInsert(*db, renamed(sample[i], QStringLiteral("er"))); },
+        [&] { encrypted.daoMs += daoInsert(*db, renamed(sample[i], QStringLiteral("ed"))); },
+        [&] { plain.rawMs += rawInsert(*plainDb, renamed(sample[i], QStringLiteral("pr"))); },
+        [&] { plain.daoMs += daoInsert(*plainDb, renamed(sample[i], QStringLiteral("pd"))); },
+    };
+    for (std::size_t way = 0; way < ways.size(); ++way) ways[(i + way) % ways.size()]();
+  }
   // Writes queue their rows for the full-text indexes, which catch up once
   // writes pause (MessageIndexer); here the rest of the queue is indexed at once.
   struct CatchUp {
@@ -271,9 +266,7 @@ int main(int argc, char** argv) {
     const int rows = waitForTask(store.messagesDao().indexQueued()).rows;
     return CatchUp{rows, msSince(start)};
   };
-  const Ingest encrypted = ingest(*db, sampleA, sampleB, QStringLiteral("e"));
   const CatchUp encryptedIndexing = catchUp(*db);
-  const Ingest plain = ingest(*plainDb, sampleA, sampleB, QStringLiteral("p"));
   const CatchUp plainIndexing = catchUp(*plainDb);
   const double rows = 2.0 * sampleRows;
   std::printf("%-58s %10.0f msg/s\n", "raw batched insert, pages of 50 (encrypted)", rows / encrypted.rawMs * 1000);
@@ -300,32 +293,78 @@ int main(int argc, char** argv) {
   inputs.cache = cache;
   auto repository = std::make_shared<CachedMessageRepository>(std::move(inputs));
 
-  const auto dao = [&](TalvioDatabase& store) {
-    return [&store](const QString& q) { waitForTask(store.messagesDao().search(q)); };
-  };
-  const auto raw = [](SqlConnection& c) { return [&c](const QString& q) { rawSearch(c, q); }; };
   // Warm the page caches of both stores the same way.
   for (const QString& q : realistic.mid(0, 20) + worst.mid(0, 10)) {
     waitForTask(db->messagesDao().search(q));
     waitForTask(plainDb->messagesDao().search(q));
   }
-  const Latencies daoReal = timeEach(realistic, dao(*db));
-  const Latencies daoCommon = timeEach(common, dao(*db));
-  const Latencies daoMedium = timeEach(medium, dao(*db));
-  const Latencies daoRare = timeEach(rare, dao(*db));
-  const Latencies daoWorst = timeEach(worst, dao(*db));
-  const Latencies repoReal = timeEach(realistic, [&](const QString& q) {
-    waitForTask(repository->searchCached(q, std::nullopt, std::nullopt));
-  });
-  const Latencies plainReal = timeEach(realistic, dao(*plainDb));
-  const Latencies plainWorst = timeEach(worst, dao(*plainDb));
+  // Each query is run every way in turn, the order rotating, so that a ratio
+  // compares runs made at the same moment. Raw statements are timed on the
+  // store's thread. The repository is measured in a pass of its own: it
+  // searches through the same DAO, whose decoded messages would otherwise
+  // serve the DAO's run of the same query.
+  const auto timed = [](const std::function<void()>& run) {
+    const auto start = SteadyClock::now();
+    run();
+    return msSince(start);
+  };
+  const auto onThread = [](TalvioDatabase& store, std::function<void(SqlConnection&)> statements) {
+    return waitForTask(store.executor().run([statements](SqlConnection& c) {
+      const auto start = SteadyClock::now();
+      statements(c);
+      return msSince(start);
+    }));
+  };
+  using Way = std::function<void(const QString&)>;
+  const auto inTurn = [](const QStringList& queries, const std::vector<Way>& ways) {
+    for (qsizetype i = 0; i < queries.size(); ++i) {
+      for (std::size_t way = 0; way < ways.size(); ++way) ways[(std::size_t(i) + way) % ways.size()](queries[i]);
+    }
+  };
+  struct Samples {
+    std::vector<double> dao, plainDao, raw;
+  };
+  const auto daoAgainstRaw = [&](const QStringList& queries) {
+    Samples samples;
+    inTurn(
+        queries,
+        {
+            [&](const QString& q) { samples.dao.push_back(timed([&] { waitForTask(db->messagesDao().search(q)); })); },
+            [&](const QString& q) {
+              samples.plainDao.push_back(timed([&] { waitForTask(plainDb->messagesDao().search(q)); }));
+            },
+            [&](const QString& q) { samples.raw.push_back(onThread(*db, [q](SqlConnection& c) { rawSearch(c, q); })); },
+        });
+    return samples;
+  };
+  const Samples real = daoAgainstRaw(realistic);
+  const Samples worstCase = daoAgainstRaw(worst);
+  std::vector<double> repositorySamples, rawRepositorySamples;
+  inTurn(realistic,
+         {
+             [&](const QString& q) {
+               repositorySamples.push_back(
+                   timed([&] { waitForTask(repository->searchCached(q, std::nullopt, std::nullopt)); }));
+             },
+             [&](const QString& q) {
+               rawRepositorySamples.push_back(onThread(*db, [q](SqlConnection& c) { rawRepositorySearch(c, q); }));
+             },
+         });
+  const auto part = [](const std::vector<double>& samples, std::size_t from, std::size_t count) {
+    return latencies(std::vector<double>(samples.begin() + from, samples.begin() + from + count));
+  };
+  const Latencies daoReal = latencies(real.dao);
+  const Latencies daoCommon = part(real.dao, 0, common.size());
+  const Latencies daoMedium = part(real.dao, common.size(), medium.size());
+  const Latencies daoRare = part(real.dao, common.size() + medium.size(), rare.size());
+  const Latencies daoWorst = latencies(worstCase.dao);
+  const Latencies repoReal = latencies(repositorySamples);
+  const Latencies plainReal = latencies(real.plainDao);
+  const Latencies plainWorst = latencies(worstCase.plainDao);
   struct RawFigures {
     Latencies real, worst, repository;
   };
-  const RawFigures rawFigures = waitForTask(db->executor().run([&](SqlConnection& c) {
-    return RawFigures{timeEach(realistic, raw(c)), timeEach(worst, raw(c)),
-                      timeEach(realistic, [&c](const QString& q) { rawRepositorySearch(c, q); })};
-  }));
+  const RawFigures rawFigures{latencies(real.raw), latencies(worstCase.raw), latencies(rawRepositorySamples)};
   // The straightforward statement is slow on the worst words: ten of them.
   std::vector<double> straightSamples;
   bool equal = true;
