@@ -20,6 +20,7 @@
 #include "run_secure_store.h"
 #include "../tests/core/db/message_corpus.h"
 #include "core/db/daos/messages_dao.h"
+#include "core/db/database_key.h"
 #include "core/db/database_opener.h"
 #include "core/db/sql_connection.h"
 #include "core/db/talvio_database.h"
@@ -28,9 +29,11 @@
 #include "core/sync/shared_result.h"
 #include "core/utils/clock.h"
 #include "core/utils/wait_for.h"
+#include "core/security/secure_store_keys.h"
 #include "features/messages/data/cached_message_repository.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -293,23 +296,36 @@ int main(int argc, char** argv) {
   inputs.cache = cache;
   auto repository = std::make_shared<CachedMessageRepository>(std::move(inputs));
 
-  // Warm the page caches of both stores the same way.
+  // The raw statements run on a connection of their own to the encrypted file
+  // (same key and settings), so that the DAO's runs and theirs do not warm
+  // each other's page cache for the same query.
+  const QString keyHex = *waitForTask(secure->read(SecureStoreKeys::dbKey));
+  auto rawConnection = QueryExecutor::create(
+      QDir(dir.path()).filePath(databaseFileName),
+      [keyHex](SqlConnection& c) {
+        silenceSqlCipherLog(c.handle());
+        applyDatabaseKey(c.handle(), keyHex);
+        applyStoreSettings(c);
+      },
+      TalvioSchema::migration());
+  // Warm the page caches of the three connections the same way.
   for (const QString& q : realistic.mid(0, 20) + worst.mid(0, 10)) {
     waitForTask(db->messagesDao().search(q));
     waitForTask(plainDb->messagesDao().search(q));
+    waitForTask(rawConnection->run([q](SqlConnection& c) { return rawSearch(c, q); }));
   }
   // Each query is run every way in turn, the order rotating, so that a ratio
-  // compares runs made at the same moment. Raw statements are timed on the
-  // store's thread. The repository is measured in a pass of its own: it
-  // searches through the same DAO, whose decoded messages would otherwise
-  // serve the DAO's run of the same query.
+  // compares runs made at the same moment. Raw statements are timed on their
+  // connection's thread. The repository is measured in a pass of its own: it
+  // searches through the same DAO, whose page cache and decoded messages would
+  // otherwise serve the DAO's run of the same query.
   const auto timed = [](const std::function<void()>& run) {
     const auto start = SteadyClock::now();
     run();
     return msSince(start);
   };
-  const auto onThread = [](TalvioDatabase& store, std::function<void(SqlConnection&)> statements) {
-    return waitForTask(store.executor().run([statements](SqlConnection& c) {
+  const auto onThread = [](QueryExecutor& connection, std::function<void(SqlConnection&)> statements) {
+    return waitForTask(connection.run([statements](SqlConnection& c) {
       const auto start = SteadyClock::now();
       statements(c);
       return msSince(start);
@@ -326,30 +342,32 @@ int main(int argc, char** argv) {
   };
   const auto daoAgainstRaw = [&](const QStringList& queries) {
     Samples samples;
-    inTurn(
-        queries,
-        {
-            [&](const QString& q) { samples.dao.push_back(timed([&] { waitForTask(db->messagesDao().search(q)); })); },
-            [&](const QString& q) {
-              samples.plainDao.push_back(timed([&] { waitForTask(plainDb->messagesDao().search(q)); }));
-            },
-            [&](const QString& q) { samples.raw.push_back(onThread(*db, [q](SqlConnection& c) { rawSearch(c, q); })); },
-        });
+    inTurn(queries, {
+                        [&](const QString& q) {
+                          samples.dao.push_back(timed([&] { waitForTask(db->messagesDao().search(q)); }));
+                        },
+                        [&](const QString& q) {
+                          samples.plainDao.push_back(timed([&] { waitForTask(plainDb->messagesDao().search(q)); }));
+                        },
+                        [&](const QString& q) {
+                          samples.raw.push_back(onThread(*rawConnection, [q](SqlConnection& c) { rawSearch(c, q); }));
+                        },
+                    });
     return samples;
   };
   const Samples real = daoAgainstRaw(realistic);
   const Samples worstCase = daoAgainstRaw(worst);
   std::vector<double> repositorySamples, rawRepositorySamples;
-  inTurn(realistic,
-         {
-             [&](const QString& q) {
-               repositorySamples.push_back(
-                   timed([&] { waitForTask(repository->searchCached(q, std::nullopt, std::nullopt)); }));
-             },
-             [&](const QString& q) {
-               rawRepositorySamples.push_back(onThread(*db, [q](SqlConnection& c) { rawRepositorySearch(c, q); }));
-             },
-         });
+  inTurn(realistic, {
+                        [&](const QString& q) {
+                          repositorySamples.push_back(
+                              timed([&] { waitForTask(repository->searchCached(q, std::nullopt, std::nullopt)); }));
+                        },
+                        [&](const QString& q) {
+                          rawRepositorySamples.push_back(
+                              onThread(*rawConnection, [q](SqlConnection& c) { rawRepositorySearch(c, q); }));
+                        },
+                    });
   const auto part = [](const std::vector<double>& samples, std::size_t from, std::size_t count) {
     return latencies(std::vector<double>(samples.begin() + from, samples.begin() + from + count));
   };
@@ -414,6 +432,7 @@ int main(int argc, char** argv) {
               "speed-up over the straightforward statement", straight.p50 / std::max(daoWorst.p50, 0.001));
 
   waitForTask(repository->dispose());
+  waitForTask(rawConnection->close());
   waitForTask(db->close());
   waitForTask(plainDb->close());
   opening = SteadyClock::now();
