@@ -4,7 +4,35 @@
 
 namespace talvio {
 
+namespace {
+
+// "2024-05-01T10:20:30.005Z", the form this program writes and the backend
+// sends, read without the pattern; anything else is left to it.
+std::optional<QDateTime> parseUtcMillis(QStringView text) {
+  if (text.size() != 24 || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' ||
+      text[16] != u':' || text[19] != u'.' || text[23] != u'Z') {
+    return std::nullopt;
+  }
+  bool digits = true;
+  const auto number = [&](qsizetype from, qsizetype length) {
+    int value = 0;
+    for (qsizetype i = from; i < from + length; ++i) {
+      const char16_t c = text[i].unicode();
+      digits = digits && c >= u'0' && c <= u'9';
+      value = value * 10 + (c - u'0');
+    }
+    return value;
+  };
+  const QDate date(number(0, 4), number(5, 2), number(8, 2));
+  const QTime time(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
+  if (!digits || !date.isValid() || !time.isValid()) return std::nullopt;
+  return QDateTime(date, time, Qt::UTC);
+}
+
+}  // namespace
+
 std::optional<QDateTime> parseIsoInstant(const QString& text) {
+  if (auto time = parseUtcMillis(text)) return time;
   static const QRegularExpression kIso(
       QStringLiteral("^([+-]?\\d{4,6})-?(\\d{2})-?(\\d{2})"
                      "(?:[Tt ](\\d{2})(?::?(\\d{2})(?::?(\\d{2})(?:[.,](\\d+))?)?)?"

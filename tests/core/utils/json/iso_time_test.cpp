@@ -22,8 +22,8 @@ TEST(IsoTimeTest, ZonesGiveUtcAndTheirAbsenceLocalTime) {
   EXPECT_EQ(formatIsoInstant(utc), QStringLiteral("2024-05-01T10:20:30.005Z"));
   EXPECT_FALSE(sameInstant(local->toUTC(), *local));
 
-  for (const char* text :
-       {"yesterday", "2024-13-01T00:00:00Z", "2024-05-01T25:00:00Z", "2024-05-01T10:00:00+24:00", ""}) {
+  for (const char* text : {"yesterday", "2024-13-01T00:00:00Z", "2024-05-01T25:00:00Z", "2024-05-01T10:00:00+24:00", "",
+                           "2024-02-30T10:20:30.005Z", "2024-05-01T10:20:3x.005Z"}) {
     EXPECT_EQ(parseIsoInstant(QString::fromLatin1(text)), std::nullopt) << text;
   }
 }
