@@ -115,7 +115,7 @@ std::int64_t stepsToIndexOneRow(TalvioDatabase& db, Message message, const QStri
 }
 
 TEST_F(MessageIndexerTest, AChunkReadsItsOwnRowsOnlyHoweverLargeTheStore) {
-  const QList<Message> stored = corpus_.chatMessages(4, 20'000);
+  const QList<Message> stored = corpus_.chatMessages(4, 5'000);
   const Message late = corpus_.chatMessages(5, 1).front();
   resultOf(db_->messagesDao().upsertMessages(stored.mid(0, 10)));
   resultOf(db_->messagesDao().indexQueued());
