@@ -51,9 +51,13 @@ TEST_F(PolicyGate, TheSignInFetchesThePolicyThatDecidesTheGate) {
   startApp();
   // Signed out, the built-in policy requires the lock; the backend's does not.
   signIn();
-  // The after-sign-in refresh fetched the policy before the sign-in returned
-  // (on a busy machine the listening poller may have fetched it once before).
-  EXPECT_GE(policyFetches(), 1u);
+  // The after-sign-in refresh fetched the signed-in policy before the sign-in
+  // returned (on a busy machine the listening poller may also have fetched the
+  // signed-out one first).
+  const json fetches = server().requests(QStringLiteral("GET"), policyPath);
+  ASSERT_FALSE(fetches.empty());
+  EXPECT_TRUE(fetches.back()["headers"].contains("authorization")) << fetches.dump();
+  EXPECT_LE(fetches.size(), 2u);
   EXPECT_TRUE(gateBecomes(AppGate::signedIn())) << gate().toString().toStdString();
 }
 
