@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace talvio {
 namespace {
 
@@ -43,6 +45,15 @@ class PolicyGate : public accounttest::SignedInContainerTest {
     return processEventsUntil([&] { return gate() == expected; }, 10s);
   }
   size_t policyFetches() { return server().requests(QStringLiteral("GET"), policyPath).size(); }
+  // Policy fetches made signed in. On a busy machine the listening poller may
+  // fetch the signed-out policy once before the sign-in; never more than once.
+  size_t signedInPolicyFetches() {
+    const json fetches = server().requests(QStringLiteral("GET"), policyPath);
+    const auto signedIn = static_cast<size_t>(std::count_if(
+        fetches.begin(), fetches.end(), [](const json& fetch) { return fetch["headers"].contains("authorization"); }));
+    EXPECT_LE(fetches.size() - signedIn, 1u) << fetches.dump();
+    return signedIn;
+  }
 
   ProviderSubscription gate_;
 };
@@ -51,13 +62,8 @@ TEST_F(PolicyGate, TheSignInFetchesThePolicyThatDecidesTheGate) {
   startApp();
   // Signed out, the built-in policy requires the lock; the backend's does not.
   signIn();
-  // The after-sign-in refresh fetched the signed-in policy before the sign-in
-  // returned (on a busy machine the listening poller may also have fetched the
-  // signed-out one first).
-  const json fetches = server().requests(QStringLiteral("GET"), policyPath);
-  ASSERT_FALSE(fetches.empty());
-  EXPECT_TRUE(fetches.back()["headers"].contains("authorization")) << fetches.dump();
-  EXPECT_LE(fetches.size(), 2u);
+  // The after-sign-in refresh fetched the signed-in policy before the sign-in returned.
+  EXPECT_EQ(signedInPolicyFetches(), 1u);
   EXPECT_TRUE(gateBecomes(AppGate::signedIn())) << gate().toString().toStdString();
 }
 
@@ -88,7 +94,7 @@ TEST_F(PolicyGate, APushedPolicyChangesTheGateAndABadOneChangesNothing) {
   EXPECT_TRUE(gateBecomes(AppGate::appLockSetup())) << gate().toString().toStdString();
   server().emit(QStringLiteral("policy.updated"), {{"requireAppLock", false}}, QStringLiteral("user-demo"));
   EXPECT_TRUE(gateBecomes(AppGate::signedIn())) << gate().toString().toStdString();
-  EXPECT_EQ(policyFetches(), 1u);
+  EXPECT_EQ(signedInPolicyFetches(), 1u);
 }
 
 }  // namespace
