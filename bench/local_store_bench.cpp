@@ -118,6 +118,24 @@ double daoInsert(TalvioDatabase& db, const QList<Message>& page) {
   return msSince(start);
 }
 
+// Timers started while it is installed never fire: the stores' background
+// indexing (MessageIndexer) stays out of the ingest it would otherwise land in
+// at random, and the queue is indexed afterwards, measured on its own.
+class HeldTimersClock final : public Clock {
+ public:
+  QDateTime now() const override { return system_.now(); }
+  std::chrono::nanoseconds monotonicNow() const override { return system_.monotonicNow(); }
+  std::unique_ptr<TimerHandle> startTimer(std::chrono::milliseconds, std::function<void()>, bool) override {
+    struct Held final : TimerHandle {
+      bool isActive() const override { return true; }
+    };
+    return std::make_unique<Held>();
+  }
+
+ private:
+  SystemClock system_;
+};
+
 struct Latencies {
   double p50 = 0;
   double p99 = 0;
@@ -249,14 +267,18 @@ int main(int argc, char** argv) {
     }
     return page;
   };
-  for (std::size_t i = 0; i < sample.size(); ++i) {
-    const std::array<std::function<void()>, 4> ways{
-        [&] { encrypted.rawMs += rawInsert(*db, renamed(sample[i], QStringLiteral("er"))); },
-        [&] { encrypted.daoMs += daoInsert(*db, renamed(sample[i], QStringLiteral("ed"))); },
-        [&] { plain.rawMs += rawInsert(*plainDb, renamed(sample[i], QStringLiteral("pr"))); },
-        [&] { plain.daoMs += daoInsert(*plainDb, renamed(sample[i], QStringLiteral("pd"))); },
-    };
-    for (std::size_t way = 0; way < ways.size(); ++way) ways[(i + way) % ways.size()]();
+  HeldTimersClock heldTimers;
+  {
+    const ScopedClockOverride holdIndexing(heldTimers);
+    for (std::size_t i = 0; i < sample.size(); ++i) {
+      const std::array<std::function<void()>, 4> ways{
+          [&] { encrypted.rawMs += rawInsert(*db, renamed(sample[i], QStringLiteral("er"))); },
+          [&] { encrypted.daoMs += daoInsert(*db, renamed(sample[i], QStringLiteral("ed"))); },
+          [&] { plain.rawMs += rawInsert(*plainDb, renamed(sample[i], QStringLiteral("pr"))); },
+          [&] { plain.daoMs += daoInsert(*plainDb, renamed(sample[i], QStringLiteral("pd"))); },
+      };
+      for (std::size_t way = 0; way < ways.size(); ++way) ways[(i + way) % ways.size()]();
+    }
   }
   // Writes queue their rows for the full-text indexes, which catch up once
   // writes pause (MessageIndexer); here the rest of the queue is indexed at once.
