@@ -64,7 +64,7 @@ QString statementText(const QStringList& parts, Build build) {
   return *it;
 }
 
-QStringList namesOf(const ColumnValues& values, SqlArgs& args) {
+QStringList columnNamesOf(const ColumnValues& values, SqlArgs& args) {
   QStringList names;
   names.reserve(values.size());
   args.reserve(values.size());
@@ -80,7 +80,7 @@ QStringList namesOf(const ColumnValues& values, SqlArgs& args) {
 int insertColumns(SqlConnection& db, const TableInfo& table, const ColumnValues& values, OnConflict onConflict) {
   table.validate(values, true);
   SqlArgs args;
-  const QStringList names = namesOf(values, args);
+  const QStringList names = columnNamesOf(values, args);
   const QStringList parts =
       QStringList{table.name, onConflict == OnConflict::replace ? QStringLiteral("replace") : QStringLiteral("fail")} +
       names;
@@ -91,7 +91,7 @@ int upsertColumns(SqlConnection& db, const TableInfo& table, const ColumnValues&
                   const QStringList& keep) {
   table.validate(values, true);
   SqlArgs args;
-  const QStringList names = namesOf(values, args);
+  const QStringList names = columnNamesOf(values, args);
   // The empty entries part the lists: no name is empty.
   const QStringList parts =
       QStringList{table.name, QString(), conflictColumn, QString()} + keep + QStringList{QString()} + names;
