@@ -176,6 +176,35 @@ TEST_F(SchemaTest, ConstraintsOfTheTables) {
   }));
 }
 
+// Writes of one table with the same columns differ by conflict handling and
+// kept columns alone: each must still run its own statement.
+TEST_F(SchemaTest, WritesOfTheSameColumnsKeepTheirOwnStatement) {
+  auto db = openReady();
+  resultOf(db->executor().run([](SqlConnection& c) {
+    const auto write = [](QString payload, std::int64_t attempts) {
+      return OutboxCompanion::insert(QStringLiteral("m"), QStringLiteral("c1"), std::move(payload), 5, attempts)
+          .toColumns();
+    };
+    const auto stored = [&c] {
+      const OutboxEntry entry = OutboxEntry::read(c.select(QStringLiteral("SELECT * FROM outbox")).front());
+      return std::pair(entry.payload, entry.attempts);
+    };
+    insertColumns(c, outboxTable(), write(QStringLiteral("{}"), 1));
+    EXPECT_THROW(insertColumns(c, outboxTable(), write(QStringLiteral("{}"), 1)), DatabaseException);
+    insertColumns(c, outboxTable(), write(QStringLiteral("{\"a\":1}"), 2), OnConflict::replace);
+    EXPECT_EQ(stored(), std::pair(QStringLiteral("{\"a\":1}"), std::int64_t{2}));
+
+    upsertColumns(c, outboxTable(), write(QStringLiteral("{\"b\":2}"), 3), QStringLiteral("client_id"),
+                  {QStringLiteral("attempts")});
+    EXPECT_EQ(stored(), std::pair(QStringLiteral("{\"b\":2}"), std::int64_t{2}));
+    upsertColumns(c, outboxTable(), write(QStringLiteral("{\"c\":3}"), 3), QStringLiteral("client_id"));
+    EXPECT_EQ(stored(), std::pair(QStringLiteral("{\"c\":3}"), std::int64_t{3}));
+    upsertColumns(c, outboxTable(), write(QStringLiteral("{\"d\":4}"), 4), QStringLiteral("client_id"),
+                  {QStringLiteral("payload")});
+    EXPECT_EQ(stored(), std::pair(QStringLiteral("{\"c\":3}"), std::int64_t{4}));
+  }));
+}
+
 TEST(RowTextForms, NameEveryFieldInColumnOrder) {
   const CachedChatRow row{QStringLiteral("c1"), true, 5, QStringLiteral("{}")};
   EXPECT_EQ(row.toString(), QStringLiteral("CachedChatRow(id: c1, isPinned: true, updatedAtMs: 5, payload: {})"));
