@@ -34,7 +34,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
@@ -170,19 +169,10 @@ int rawSearch(SqlConnection& db, const QString& query) {
                  .size());
 }
 
-// The statements the repository's local search causes: one search per spelling
-// it tries (as typed, zero-width spaces as spaces, white space as zero-width spaces).
+// The statements the repository's local search causes: one search per spelling it tries.
 int rawRepositorySearch(SqlConnection& db, const QString& query) {
-  QStringList variants{query};
-  QString spaced = query;
-  spaced.replace(QChar(0x200B), QLatin1Char(' '));
-  if (!variants.contains(spaced)) variants.append(spaced);
-  QString joined = spaced.trimmed();
-  static const QRegularExpression spaces(QStringLiteral("\\s+"));
-  joined.replace(spaces, QString(QChar(0x200B)));
-  if (!variants.contains(joined)) variants.append(joined);
   int rows = 0;
-  for (const QString& variant : variants) rows += rawSearch(db, variant);
+  for (const QString& spelling : CachedMessageRepository::searchSpellings(query)) rows += rawSearch(db, spelling);
   return rows;
 }
 

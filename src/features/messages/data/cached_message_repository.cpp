@@ -580,22 +580,27 @@ QCoro::Task<Result<MessageSearchPage>> CachedMessageRepository::searchOr(
   co_return Ok{page};
 }
 
+QStringList CachedMessageRepository::searchSpellings(const QString& query) {
+  QStringList spellings{query};
+  QString spaced = query;
+  spaced.replace(QChar(0x200B), QLatin1Char(' '));
+  if (!spellings.contains(spaced)) spellings.append(spaced);
+  QString joined = spaced.trimmed();
+  static const QRegularExpression kSpaces(QStringLiteral("\\s+"));
+  joined.replace(kSpaces, QString(QChar(0x200B)));
+  if (!spellings.contains(joined)) spellings.append(joined);
+  return spellings;
+}
+
 QCoro::Task<QList<MessageSearchHit>> CachedMessageRepository::searchCached(
     QString query, std::optional<QString> chatId, std::optional<MessageSearchSection> section) {
   QList<MessageSearchHit> hits;
   if (searchTerms(query).isEmpty()) co_return hits;
   auto self = shared_from_this();
-  QStringList variants{query};
-  QString spaced = query;
-  spaced.replace(QChar(0x200B), QLatin1Char(' '));
-  if (!variants.contains(spaced)) variants.append(spaced);
-  QString joined = spaced.trimmed();
-  static const QRegularExpression kSpaces(QStringLiteral("\\s+"));
-  joined.replace(kSpaces, QString(QChar(0x200B)));
-  if (!variants.contains(joined)) variants.append(joined);
+  const QStringList spellings = searchSpellings(query);
   auto db = co_await in_.cache->database();
   QHash<QString, Message> byClientId;
-  for (const QString& variant : variants) {
+  for (const QString& variant : spellings) {
     auto searching = db->messagesDao().search(variant, chatId);
     const QList<Message> found = co_await std::move(searching);
     for (const Message& message : found) byClientId.insert(message.clientId, message);

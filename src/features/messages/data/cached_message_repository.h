@@ -76,6 +76,9 @@ class CachedMessageRepository final : public MessageRepository,
   static QList<MessageReaction> withReaction(const QList<MessageReaction>& reactions, const QString& emoji);
   static QList<MessageReaction> withoutReaction(const QList<MessageReaction>& reactions, const QString& emoji);
   static bool isSendable(const MessageContent& content);
+  // The spellings a local search looks for, each once: as typed, zero-width
+  // spaces as spaces, and white space as zero-width spaces.
+  static QStringList searchSpellings(const QString& query);
   // The newest stored messages (newest first) down to the first gap in their
   // seqs that no thread read has seen whole: below it may lie an island that
   // scrolling up would skip the hole above.
