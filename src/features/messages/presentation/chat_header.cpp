@@ -36,12 +36,11 @@ QString firstName(const QString& name) {
 
 }  // namespace
 
-bool peerDeleted(const std::optional<Chat>& chat, const std::optional<Person>& peer) {
-  return chat && chat->kind.is<DirectChatKind>() && peer && peer->accountStatus == AccountStatus::deleted;
-}
-
 ChatHeader::ChatHeader(ProviderContainer& container, Params params, QWidget* parent)
-    : QWidget(parent), container_(container), params_(std::move(params)) {
+    : QWidget(parent),
+      container_(container),
+      params_(std::move(params)),
+      peer_(container, DirectChatPeer::FollowPresence::yes, [this] { rebuild(); }) {
   setObjectName(QStringLiteral("chat.header"));
   setMinimumHeight(56);
   row_ = new QHBoxLayout(this);
@@ -53,40 +52,7 @@ ChatHeader::ChatHeader(ProviderContainer& container, Params params, QWidget* par
         const auto* chat = value.valueOrNull();
         if (!chat) return;
         chat_ = *chat;
-        const auto* direct = chat_ ? chat_->kind.as<DirectChatKind>() : nullptr;
-        const QString peer = direct ? direct->peerId : QString();
-        if (peer != watchedPeer_) {
-          watchedPeer_ = peer;
-          peerLifetime_.renew();
-          peer_.reset();
-          presence_.reset();
-          peerBlocked_ = false;
-          if (!peer.isEmpty()) {
-            peerLifetime_ += container_.listen(
-                chatPersonProvider(peer),
-                [this](const AsyncValue<std::optional<Person>>& person) {
-                  // A failed reload keeps the person known before.
-                  if (const auto* known = person.valueOrNull(); known && *known) peer_ = *known;
-                  rebuild();
-                },
-                true);
-            peerLifetime_ += container_.listen(
-                personPresenceProvider(peer),
-                [this](const AsyncValue<std::optional<Presence>>& presence) {
-                  const auto* value = presence.valueOrNull();
-                  presence_ = value ? *value : std::nullopt;
-                  rebuild();
-                },
-                true);
-            peerLifetime_ += container_.listen(
-                isBlockedProvider(peer),
-                [this](bool blocked) {
-                  peerBlocked_ = blocked;
-                  rebuild();
-                },
-                true);
-          }
-        }
+        peer_.follow(chat_);
         rebuild();
       },
       true);
@@ -136,10 +102,11 @@ void ChatHeader::rebuild() {
   identityRow->setSpacing(12);
   if (chat_) {
     const bool group = chat_->kind.is<GroupChatKind>();
-    const bool deleted = peerDeleted(chat_, peer_);
+    const bool deleted = peer_.deleted(chat_);
     QString name;
     if (const auto* direct = chat_->kind.as<DirectChatKind>()) {
-      name = displayPersonName(peer_ && !peer_->name.isEmpty() ? peer_->name : direct->peerName, texts);
+      const std::optional<Person>& peer = peer_.person();
+      name = displayPersonName(peer && !peer->name.isEmpty() ? peer->name : direct->peerName, texts);
     } else {
       name = chat_->kind.as<GroupChatKind>()->title;
     }
@@ -149,7 +116,7 @@ void ChatHeader::rebuild() {
       identityRow->addWidget(circle);
       name = words.deletedAccount();
     } else {
-      const bool online = !group && !peerBlocked_ && presence_ && presence_->isOnline;
+      const bool online = !group && !peer_.blocked() && peer_.online();
       identityRow->addWidget(new TlAvatar(name, TlAvatarSize::md, group, online));
     }
     auto* texts2 = new QWidget;
@@ -196,7 +163,7 @@ void ChatHeader::rebuild() {
 }
 
 void ChatHeader::updateSubtitle() {
-  if (!subtitle_ || !chat_ || peerDeleted(chat_, peer_)) return;
+  if (!subtitle_ || !chat_ || peer_.deleted(chat_)) return;
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const ConversationTexts& words = ConversationTexts::of(texts);
   const bool group = chat_->kind.is<GroupChatKind>();
@@ -204,7 +171,7 @@ void ChatHeader::updateSubtitle() {
   ColorRole role = ColorRole::inkMuted;
   if (status_ && *status_ != ConnectionStatus::online) {
     text = words.connecting();
-  } else if (peerBlocked_) {
+  } else if (peer_.blocked()) {
     text = words.blocked();
   } else if (!typing_.isEmpty()) {
     role = ColorRole::brand600;
@@ -217,12 +184,12 @@ void ChatHeader::updateSubtitle() {
       const auto* known = person.valueOrNull();
       text = known && *known ? texts.chatHeaderPersonTypingWord(firstName((*known)->name)) : words.typing();
     }
-  } else if (!group && presence_ && presence_->isOnline) {
+  } else if (!group && peer_.online()) {
     text = words.online();
     role = ColorRole::success;
   } else if (!group) {
     text = formatLastSeen(
-        presence_ ? presence_->lastSeenAt : std::nullopt, texts, Clock::current().now(),
+        peer_.presence() ? peer_.presence()->lastSeenAt : std::nullopt, texts, Clock::current().now(),
         !QLocale::system().timeFormat(QLocale::ShortFormat).contains(QLatin1String("AP"), Qt::CaseInsensitive));
   } else {
     text = texts.chatHeaderMembers(int(chat_->kind.as<GroupChatKind>()->memberCount));

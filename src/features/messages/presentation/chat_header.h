@@ -2,8 +2,7 @@
 
 #include "core/utils/lifetime.h"
 #include "features/chats/domain/chat.h"
-#include "features/people/domain/person.h"
-#include "features/people/domain/presence.h"
+#include "features/messages/presentation/direct_chat_peer.h"
 
 #include <QSet>
 #include <QWidget>
@@ -58,17 +57,10 @@ class ChatHeader final : public QWidget {
   TlText* title_ = nullptr;
   TlText* subtitle_ = nullptr;
   std::optional<Chat> chat_;
-  std::optional<Person> peer_;
-  std::optional<Presence> presence_;
-  bool peerBlocked_ = false;
   QSet<QString> typing_;
   std::optional<ConnectionStatus> status_;
-  QString watchedPeer_;
-  Lifetime peerLifetime_;
+  DirectChatPeer peer_;
   Lifetime lifetime_;
 };
-
-// The peer of a direct chat has deleted the account.
-bool peerDeleted(const std::optional<Chat>& chat, const std::optional<Person>& peer);
 
 }  // namespace talvio

@@ -1,6 +1,5 @@
 #include "features/messages/presentation/chat_screen.h"
 
-
 #include "core/di/api_providers.h"
 #include "core/di/di.h"
 #include "core/domain/width_class.h"
@@ -89,7 +88,14 @@ bool detailsPaneFits(const QWidget& view) {
 }
 
 ChatScreen::ChatScreen(ProviderContainer& container, AppRouter* router, QString chatId, QWidget* parent)
-    : QWidget(parent), container_(container), router_(router), chatId_(std::move(chatId)) {
+    : QWidget(parent),
+      container_(container),
+      router_(router),
+      chatId_(std::move(chatId)),
+      peer_(container, DirectChatPeer::FollowPresence::no, [this] {
+        rebuildBottom();
+        rebuildTop();
+      }) {
   setObjectName(QStringLiteral("chat.screen.") + chatId_);
   root_ = new QVBoxLayout(this);
   root_->setContentsMargins(0, 0, 0, 0);
@@ -107,32 +113,7 @@ ChatScreen::ChatScreen(ProviderContainer& container, AppRouter* router, QString 
             if (const auto* group = chat_->kind.as<GroupChatKind>()) lastGroupTitle_ = group->title;
           }
         }
-        const auto* direct = chat_ ? chat_->kind.as<DirectChatKind>() : nullptr;
-        const QString peer = direct ? direct->peerId : QString();
-        if (peer != watchedPeer_) {
-          watchedPeer_ = peer;
-          peerLifetime_.renew();
-          peer_.reset();
-          peerBlocked_ = false;
-          if (!peer.isEmpty()) {
-            peerLifetime_ += container_.listen(
-                chatPersonProvider(peer),
-                [this](const AsyncValue<std::optional<Person>>& person) {
-                  if (const auto* known = person.valueOrNull(); known && *known) peer_ = *known;
-                  rebuildBottom();
-                  rebuildTop();
-                },
-                true);
-            peerLifetime_ += container_.listen(
-                isBlockedProvider(peer),
-                [this](bool blocked) {
-                  peerBlocked_ = blocked;
-                  rebuildBottom();
-                  rebuildTop();
-                },
-                true);
-          }
-        }
+        peer_.follow(chat_);
         render();
         scheduleMarkRead(false);
       },
@@ -197,7 +178,7 @@ ChatScreen::ChatScreen(ProviderContainer& container, AppRouter* router, QString 
 
 ChatScreen::~ChatScreen() {
   lifetime_.end();
-  peerLifetime_.end();
+  peer_.end();
   // Leaving the chat ends its search and its marks.
   try {
     container_.read(chatSearchProvider(chatId_).notifier())->close();
@@ -358,7 +339,7 @@ void ChatScreen::rebuildTop() {
     header_ = bar;
     return;
   }
-  const bool deleted = peerDeleted(chat_, peer_);
+  const bool deleted = peer_.deleted(chat_);
   const DetailsPaneState pane = container_.read(detailsPaneProvider);
   ChatHeader::Params params;
   params.chatId = chatId_;
@@ -379,16 +360,15 @@ void ChatScreen::rebuildTop() {
   }
   header_ = next;
   if (!pinnedBar_) {
-    pinnedBar_ = new PinnedBar(container_, chatId_,
-                               [this] { openPinnedMessages(this, container_, router_, chatId_); });
+    pinnedBar_ = new PinnedBar(container_, chatId_, [this] { openPinnedMessages(this, container_, router_, chatId_); });
     main_->insertWidget(1, pinnedBar_);
   }
 }
 
 void ChatScreen::rebuildBottom() {
   if (!main_ || shown_ != Shown::conversation) return;
-  const bool deleted = peerDeleted(chat_, peer_);
-  const bool blocked = !deleted && peerBlocked_;
+  const bool deleted = peer_.deleted(chat_);
+  const bool blocked = !deleted && peer_.blocked();
   const int kind = searchOpen_ ? kSearchMatches
                    : deleted   ? kDeleted
                    : blocked   ? (chat_ && chat_->kind.is<DirectChatKind>() ? kBlocked : kEmpty)
@@ -513,8 +493,8 @@ void ChatScreen::edit(const Message& message) {
 PinnedBar* ChatScreen::pinnedBar() const { return pinnedBar_.data(); }
 
 bool ChatScreen::readOnly() const {
-  const bool deleted = peerDeleted(chat_, peer_);
-  return deleted || peerBlocked_;
+  const bool deleted = peer_.deleted(chat_);
+  return deleted || peer_.blocked();
 }
 
 QList<MessageAction> ChatScreen::actionsFor(const Message& message) const {
@@ -623,8 +603,8 @@ void ChatScreen::setPinned(const Message& message, bool pinned) {
 void ChatScreen::deleteMessage(const Message& message) {
   const MessageActionTexts& words = MessageActionTexts::of();
   QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(this);
-  auto asking = showTlConfirmDialog(this, words.deleteTitle(), words.deleteBody(), words.deleteConfirm(),
-                                    std::nullopt, true);
+  auto asking =
+      showTlConfirmDialog(this, words.deleteTitle(), words.deleteBody(), words.deleteConfirm(), std::nullopt, true);
   lifetime_.run(std::move(asking), [this, message, messenger](bool confirmed) {
     if (!confirmed) return;
     auto thread = container_.read(chatThreadProvider(chatId_).notifier());

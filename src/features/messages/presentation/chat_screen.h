@@ -4,7 +4,7 @@
 #include "features/chats/domain/chat.h"
 #include "features/messages/application/message_actions.h"
 #include "features/messages/domain/message.h"
-#include "features/people/domain/person.h"
+#include "features/messages/presentation/direct_chat_peer.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -117,8 +117,6 @@ class ChatScreen final : public QWidget {
   bool chatKnown_ = false;
   bool loadFailed_ = false;
   std::optional<Chat> chat_;
-  std::optional<Person> peer_;
-  bool peerBlocked_ = false;
   std::optional<QString> lastGroupTitle_;
   bool readOnlyBuilt_ = false;
   int bottomKind_ = -1;
@@ -126,8 +124,7 @@ class ChatScreen final : public QWidget {
   bool markReadQueued_ = false;
   std::optional<std::pair<qint64, QDateTime>> lastFailedMarkRead_;
   int markReadRequests_ = 0;
-  QString watchedPeer_;
-  Lifetime peerLifetime_;
+  DirectChatPeer peer_;
   Lifetime lifetime_;
 };
 
