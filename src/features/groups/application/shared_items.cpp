@@ -1,11 +1,19 @@
 #include "features/groups/application/shared_items.h"
 
 #include "core/utils/clock.h"
+#include "features/messages/domain/message_repository.h"
 
 namespace talvio {
 
 SharedItems::SharedItems(Fetch fetch, std::function<void()> changed, Clock* clock)
     : fetch_(std::move(fetch)), changed_(std::move(changed)), clock_(clock ? *clock : Clock::current()) {}
+
+SharedItems::Fetch SharedItems::fetchFrom(std::shared_ptr<MessageRepository> repository, QString chatId,
+                                          SharedKind kind) {
+  return [repository = std::move(repository), chatId = std::move(chatId), kind](std::optional<QString> before) {
+    return repository->sharedMessages(chatId, kind, std::move(before));
+  };
+}
 
 void SharedItems::apply(SharedItemsState next) {
   if (next == state_) return;

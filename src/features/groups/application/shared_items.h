@@ -11,11 +11,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace talvio {
 
 class Clock;
+class MessageRepository;
 
 struct SharedItemsState {
   QList<Message> items;
@@ -40,6 +42,8 @@ class SharedItems {
   static constexpr int nearEndItems = 6;
 
   SharedItems(Fetch fetch, std::function<void()> changed, Clock* clock = nullptr);
+  // The pages of one chat's shared items of `kind`, from the message repository.
+  static Fetch fetchFrom(std::shared_ptr<MessageRepository> repository, QString chatId, SharedKind kind);
 
   const SharedItemsState& state() const { return state_; }
   void loadFirst();

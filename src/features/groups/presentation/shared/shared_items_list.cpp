@@ -52,14 +52,9 @@ SharedItemsList::SharedItemsList(ProviderContainer& container, QString chatId, S
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
     if (items_->state().pagingStopped) items_->resumeByUser();
   });
-  auto repository = container_.read(messageRepositoryProvider);
-  const QString id = chatId_;
-  const SharedKind shownKind = kind_;
-  items_ = std::make_unique<SharedItems>(
-      [repository, id, shownKind](std::optional<QString> before) {
-        return repository->sharedMessages(id, shownKind, before);
-      },
-      lifetime_.bind([this] { render(); }));
+  items_ =
+      std::make_unique<SharedItems>(SharedItems::fetchFrom(container_.read(messageRepositoryProvider), chatId_, kind_),
+                                    lifetime_.bind([this] { render(); }));
   items_->loadFirst();
   render();
 }

@@ -121,14 +121,9 @@ GroupInfoPaneShared::GroupInfoPaneShared(ProviderContainer& container, QString c
   setObjectName(QStringLiteral("groupInfo.pane.") + nameOf(kind_));
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
-  auto repository = container_.read(messageRepositoryProvider);
-  const QString id = chatId_;
-  const SharedKind shownKind = kind_;
-  items_ = std::make_unique<SharedItems>(
-      [repository, id, shownKind](std::optional<QString> before) {
-        return repository->sharedMessages(id, shownKind, before);
-      },
-      lifetime_.bind([this] { render(); }));
+  items_ =
+      std::make_unique<SharedItems>(SharedItems::fetchFrom(container_.read(messageRepositoryProvider), chatId_, kind_),
+                                    lifetime_.bind([this] { render(); }));
   items_->loadFirst();
   render();
 }
