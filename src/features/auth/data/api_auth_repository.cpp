@@ -299,15 +299,7 @@ QCoro::Task<> ApiAuthRepository::onRevoked(QString token, SessionEvent event) {
   const auto current = co_await deps_.sessions->bearerToken();
   if (current != token) co_return;
   if (handlingRevocation_) co_return;
-  handlingRevocation_ = true;
-  try {
-    co_await deps_.sessions->clear();
-    co_await forgetAccessRequest();
-  } catch (...) {
-    handlingRevocation_ = false;
-    throw;
-  }
-  handlingRevocation_ = false;
+  co_await forgetRevokedSession();
   emitEvent(event);
 }
 
@@ -315,6 +307,13 @@ QCoro::Task<> ApiAuthRepository::onPasswordChangeRequired(QString token) {
   if (handlingRevocation_) co_return;
   const auto stored = co_await deps_.sessions->read();
   if (!stored || stored->accessToken != token || deps_.sessions->heldChange() || handlingRevocation_) co_return;
+  co_await forgetRevokedSession();
+  endTokenInBackground(token);
+  emitEvent(SessionEvent::passwordResetByAdmin());
+}
+
+// A second notice about the same session, arriving meanwhile, finds the flag set and does nothing.
+QCoro::Task<> ApiAuthRepository::forgetRevokedSession() {
   handlingRevocation_ = true;
   try {
     co_await deps_.sessions->clear();
@@ -323,9 +322,7 @@ QCoro::Task<> ApiAuthRepository::onPasswordChangeRequired(QString token) {
     handlingRevocation_ = false;
     throw;
   }
-  endTokenInBackground(token);
   handlingRevocation_ = false;
-  emitEvent(SessionEvent::passwordResetByAdmin());
 }
 
 void ApiAuthRepository::emitEvent(const SessionEvent& event) {

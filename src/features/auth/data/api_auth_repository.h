@@ -136,6 +136,8 @@ class ApiAuthRepository final : public AuthRepository, public std::enable_shared
   // Revocations.
   QCoro::Task<> onRevoked(QString token, SessionEvent event);
   QCoro::Task<> onPasswordChangeRequired(QString token);
+  // Clears the stored session and any access request after the backend ended the session.
+  QCoro::Task<> forgetRevokedSession();
   void emitEvent(const SessionEvent& event);
 
   // Access requests.
