@@ -5,9 +5,7 @@
 #include "core/widgets/tl_device_row.h"
 #include "core/widgets/tl_text.h"
 #include "features/devices/presentation/devices_screen.h"
-#include "features/signed_in_container.h"
-#include "support/event_loop.h"
-#include "support/ui_kit.h"
+#include "features/signed_in_screen_test.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -16,35 +14,18 @@
 namespace talvio {
 namespace {
 
-using namespace std::chrono_literals;
-
 const QString devicesPath = QStringLiteral("/api/v1/mobile/devices");
 const QString signOutPrefix = QStringLiteral("devices.signOut.");
 
-class DevicesScreenTest : public accounttest::SignedInContainerTest {
+class DevicesScreenTest : public accounttest::SignedInScreenTest {
  protected:
-  void SetUp() override {
-    SignedInContainerTest::SetUp();
-    if (IsSkipped()) return;
-    ensureUiKit();
-    start();
-    signIn();
-  }
-
-  void TearDown() override {
-    window_.reset();
-    SignedInContainerTest::TearDown();
-  }
-
   // Other sign-ins of the demo user.
   void signInElsewhere(int count) {
     for (int i = 0; i < count; ++i) server().createSession(QStringLiteral("user-demo"));
   }
 
   void open() {
-    window_ = std::make_unique<QWidget>();
-    window_->resize(480, 800);
-    auto* screen = new DevicesScreen(*container, {}, window_.get());
+    auto* screen = new DevicesScreen(*container, {}, newWindow(480, 800));
     screen->resize(window_->size());
     window_->show();
   }
@@ -61,10 +42,7 @@ class DevicesScreenTest : public accounttest::SignedInContainerTest {
     return window_->findChildren<TlButton*>(QRegularExpression(QStringLiteral("^devices\\.signOut\\.")));
   }
   int rows() const { return int(window_->findChildren<TlDeviceRow*>().size()); }
-  bool until(const std::function<bool()>& done) { return processEventsUntil(done, 10s); }
   size_t requests(const QString& method, const QString& path) { return server().requests(method, path).size(); }
-
-  std::unique_ptr<QWidget> window_;
 };
 
 TEST_F(DevicesScreenTest, SignsOutOneDeviceWithoutAsking) {

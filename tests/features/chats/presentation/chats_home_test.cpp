@@ -8,8 +8,7 @@
 #include "features/chats/presentation/chat_list/chat_list_row.h"
 #include "features/chats/presentation/chat_list/chat_list_search_field.h"
 #include "features/chats/presentation/chats_home_screen.h"
-#include "features/signed_in_container.h"
-#include "support/event_loop.h"
+#include "features/signed_in_screen_test.h"
 #include "support/ui_kit.h"
 
 #include <QKeyEvent>
@@ -22,46 +21,32 @@
 namespace talvio {
 namespace {
 
-using namespace std::chrono_literals;
-
-class ChatsHomeTest : public accounttest::SignedInContainerTest {
+class ChatsHomeTest : public accounttest::SignedInScreenTest {
  protected:
   void SetUp() override {
-    SignedInContainerTest::SetUp();
-    if (IsSkipped()) return;
-    ensureUiKit();
     ChatListSwipeable::setReduceMotion(true);
-    start();
-    signIn();
+    SignedInScreenTest::SetUp();
   }
 
   void TearDown() override {
     window_.reset();
     ChatListSwipeable::setReduceMotion(false);
-    SignedInContainerTest::TearDown();
+    SignedInScreenTest::TearDown();
   }
 
   void open(int width = 480) {
-    window_ = std::make_unique<QWidget>();
-    window_->resize(width, 900);
     home_ = new ChatsHomeScreen(
-        *container, [this](const QString& location) { navigated_.append(location); }, window_.get());
+        *container, [this](const QString& location) { navigated_.append(location); }, newWindow(width, 900));
     home_->resize(window_->size());
     window_->show();
   }
 
-  template <class W = QWidget>
-  W* find(const QString& key) const {
-    return window_->findChild<W*>(key);
-  }
   ChatListRow* row(const QString& id) const { return find<ChatListRow>(ChatListBody::rowKeyOf(id)); }
   ChatListBody* body() const { return window_->findChild<ChatListBody*>(); }
-  bool until(const std::function<bool()>& done) { return processEventsUntil(done, 15s); }
   bool rowReady(const QString& id) {
     return until([&] { return row(id) && row(id)->item(); });
   }
 
-  std::unique_ptr<QWidget> window_;
   ChatsHomeScreen* home_ = nullptr;
   QStringList navigated_;
 };

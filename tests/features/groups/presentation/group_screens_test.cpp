@@ -17,9 +17,8 @@
 #include "features/messages/presentation/chat_screen.h"
 #include "features/messages/presentation/message_thread_view.h"
 #include "features/people/application/people_selection.h"
-#include "features/signed_in_container.h"
+#include "features/signed_in_screen_test.h"
 #include "support/event_loop.h"
-#include "support/ui_kit.h"
 
 #include <QLineEdit>
 
@@ -31,37 +30,24 @@ namespace {
 using namespace std::chrono_literals;
 
 // The group screens over the app's own providers and the dev backend.
-class GroupScreensTest : public accounttest::SignedInContainerTest {
+class GroupScreensTest : public accounttest::SignedInScreenTest {
  protected:
   void SetUp() override {
-    SignedInContainerTest::SetUp();
+    SignedInScreenTest::SetUp();
     if (IsSkipped()) return;
-    ensureUiKit();
-    start();
-    signIn();
-    window = std::make_unique<QWidget>();
-    window->resize(480, 800);
+    newWindow(480, 800);
   }
 
   void TearDown() override {
-    window.reset();
+    window_.reset();
     router.reset();
-    SignedInContainerTest::TearDown();
+    SignedInScreenTest::TearDown();
   }
 
-  template <class W = QWidget>
-  W* find(const QString& key) const {
-    return window->findChild<W*>(key);
-  }
-  bool shown(const QString& key) const {
-    QWidget* widget = find(key);
-    return widget && widget->isVisibleTo(window.get());
-  }
-  bool until(const std::function<bool()>& done) { return processEventsUntil(done, 10s); }
   int rows() const {
     int count = 0;
-    for (auto* row : window->findChildren<TlPersonRow*>())
-      count += row->objectName().startsWith("members.row.") && row->isVisibleTo(window.get());
+    for (auto* row : window_->findChildren<TlPersonRow*>())
+      count += row->objectName().startsWith("members.row.") && row->isVisibleTo(window_.get());
     return count;
   }
 
@@ -75,7 +61,6 @@ class GroupScreensTest : public accounttest::SignedInContainerTest {
   std::unique_ptr<AppRouter> router = std::make_unique<AppRouter>(
       appRouteTable([] { return false; }),
       [](const QString&, const RouterConfiguration*) { return std::optional<QString>(); }, AppRoutes::chats);
-  std::unique_ptr<QWidget> window;
 };
 
 TEST_F(GroupScreensTest, ANewGroupIsCreatedOnceAndLandsInTheChatList) {
@@ -88,9 +73,9 @@ TEST_F(GroupScreensTest, ANewGroupIsCreatedOnceAndLandsInTheChatList) {
 
   QStringList created;
   auto* form = new NewGroupDetailsForm(
-      *container, {.inDialog = false, .onCreated = [&](const QString& id) { created.append(id); }}, window.get());
-  form->resize(window->size());
-  window->show();
+      *container, {.inDialog = false, .onCreated = [&](const QString& id) { created.append(id); }}, window_.get());
+  form->resize(window_->size());
+  window_->show();
   ASSERT_TRUE(until([&] { return rows() == 0 && find("newGroup.member.user-bruno"); }));
   EXPECT_TRUE(find("newGroup.member.me"));
 
@@ -111,9 +96,9 @@ TEST_F(GroupScreensTest, ANewGroupIsCreatedOnceAndLandsInTheChatList) {
 
 TEST_F(GroupScreensTest, InfoScreenShowsFiveMembersAndWhatTheRoleAllows) {
   // Lunch club: eight members, the demo user is an admin.
-  auto* info = new GroupInfoView(*container, *router, {.chatId = QStringLiteral("chat-lunch")}, window.get());
-  info->resize(window->size());
-  window->show();
+  auto* info = new GroupInfoView(*container, *router, {.chatId = QStringLiteral("chat-lunch")}, window_.get());
+  info->resize(window_->size());
+  window_->show();
   ASSERT_TRUE(until([&] { return rows() == 5 && shown("groupInfo.viewAllMembers"); }));
   EXPECT_EQ(find<TlButton>("groupInfo.viewAllMembers")->label(), std::optional<QString>("View all 8 members"));
   EXPECT_TRUE(shown("groupInfo.edit"));
@@ -121,8 +106,8 @@ TEST_F(GroupScreensTest, InfoScreenShowsFiveMembersAndWhatTheRoleAllows) {
   delete info;
 
   // Release 2.4: five members, a plain member where only admins may add.
-  auto* plain = new GroupInfoView(*container, *router, {.chatId = QStringLiteral("chat-release")}, window.get());
-  plain->resize(window->size());
+  auto* plain = new GroupInfoView(*container, *router, {.chatId = QStringLiteral("chat-release")}, window_.get());
+  plain->resize(window_->size());
   plain->show();
   ASSERT_TRUE(until([&] { return rows() == 5 && shown("groupInfo.leave"); }));
   EXPECT_FALSE(find("groupInfo.viewAllMembers"));
@@ -132,10 +117,10 @@ TEST_F(GroupScreensTest, InfoScreenShowsFiveMembersAndWhatTheRoleAllows) {
 }
 
 TEST_F(GroupScreensTest, AWideWindowShowsTheGroupInfoBesideTheConversation) {
-  window->resize(1300, 900);
-  auto* screen = new ChatScreen(*container, router.get(), QStringLiteral("chat-lunch"), window.get());
-  screen->resize(window->size());
-  window->show();
+  window_->resize(1300, 900);
+  auto* screen = new ChatScreen(*container, router.get(), QStringLiteral("chat-lunch"), window_.get());
+  screen->resize(window_->size());
+  window_->show();
   ASSERT_TRUE(until([&] { return container->read(chatThreadProvider(QStringLiteral("chat-lunch"))).loaded(); }));
 
   // The details button works once the chat itself is known.
@@ -149,24 +134,24 @@ TEST_F(GroupScreensTest, AWideWindowShowsTheGroupInfoBesideTheConversation) {
   container->invalidate(chatMembersProvider(QStringLiteral("chat-lunch")));
   ASSERT_TRUE(until([&] { return rows() == 4; }));
   processEventsUntil([] { return false; }, 200ms);
-  EXPECT_EQ(window->findChildren<QWidget*>("groupInfo.viewAllMembers").size(), 1);
+  EXPECT_EQ(window_->findChildren<QWidget*>("groupInfo.viewAllMembers").size(), 1);
 
   // The details button closes it again.
   screen->openDetails();
   EXPECT_TRUE(until([&] { return !find("groupInfo.pane.chat-lunch"); }));
 
   // Without room for the pane the info is its own screen.
-  window->resize(800, 900);
-  screen->resize(window->size());
+  window_->resize(800, 900);
+  screen->resize(window_->size());
   screen->openDetails();
   EXPECT_TRUE(until([&] { return router->location() == AppRoutes::groupInfo(QStringLiteral("chat-lunch")); }));
   EXPECT_FALSE(find("groupInfo.pane.chat-lunch"));
 }
 
 TEST_F(GroupScreensTest, MembersListFiltersByName) {
-  auto* body = new GroupMembersBody(*container, *router, QStringLiteral("chat-lunch"), true, {}, window.get());
-  body->resize(window->size());
-  window->show();
+  auto* body = new GroupMembersBody(*container, *router, QStringLiteral("chat-lunch"), true, {}, window_.get());
+  body->resize(window_->size());
+  window_->show();
   ASSERT_TRUE(until([&] { return find("members.row.user-grace") && find("members.row.user-demo"); }));
   EXPECT_TRUE(until([&] { return find("members.addMembers") != nullptr; }));
   body->search()->editor()->setText(QStringLiteral("GRA"));
@@ -180,9 +165,9 @@ TEST_F(GroupScreensTest, MembersListFiltersByName) {
 }
 
 TEST_F(GroupScreensTest, SharedTabsPageThroughTheChatsFiles) {
-  auto* info = new GroupInfoView(*container, *router, {.chatId = QStringLiteral("chat-design")}, window.get());
-  info->resize(window->size());
-  window->show();
+  auto* info = new GroupInfoView(*container, *router, {.chatId = QStringLiteral("chat-design")}, window_.get());
+  info->resize(window_->size());
+  window_->show();
   ASSERT_TRUE(until([&] { return shown("groupInfo.tab.files"); }));
   find<TlButton>("groupInfo.tab.files")->accessiblePress();
   ASSERT_TRUE(until([&] { return find("groupInfo.files") != nullptr; }));
@@ -208,15 +193,15 @@ TEST_F(GroupScreensTest, LargeGroupsNameEveryMember) {
 
 TEST_F(GroupScreensTest, PaneShowsThreeSharedFilesAndTheDialogOpensOnThem) {
   server().control("POST", "/control/messages", {{"chatId", "chat-lunch"}, {"count", 4}, {"type", "FILE"}});
-  window->resize(360, 900);
+  window_->resize(360, 900);
   auto* pane = makeGroupInfoPane(
-      *container, *router, QStringLiteral("chat-lunch"), [] {}, window.get());
-  pane->resize(window->size());
-  window->show();
+      *container, *router, QStringLiteral("chat-lunch"), [] {}, window_.get());
+  pane->resize(window_->size());
+  window_->show();
   auto fileRows = [&](const QString& prefix) {
     int count = 0;
-    for (auto* row : window->findChildren<TlListRow*>())
-      count += row->objectName().startsWith(prefix) && row->isVisibleTo(window.get());
+    for (auto* row : window_->findChildren<TlListRow*>())
+      count += row->objectName().startsWith(prefix) && row->isVisibleTo(window_.get());
     return count;
   };
   ASSERT_TRUE(until([&] { return fileRows("groupInfo.pane.files.item.") == 3 && shown("groupInfo.viewAll.files"); }));
@@ -234,8 +219,8 @@ TEST_F(GroupScreensTest, PaneShowsThreeSharedFilesAndTheDialogOpensOnThem) {
   // A tapped item closes the dialog and jumps the conversation beside the pane; the route stays.
   const QString before = router->location();
   TlListRow* first = nullptr;
-  for (auto* row : window->findChildren<TlListRow*>())
-    if (row->objectName().startsWith("groupInfo.files.item.") && row->isVisibleTo(window.get())) first = row;
+  for (auto* row : window_->findChildren<TlListRow*>())
+    if (row->objectName().startsWith("groupInfo.files.item.") && row->isVisibleTo(window_.get())) first = row;
   ASSERT_TRUE(first);
   first->accessiblePress();
   EXPECT_TRUE(until([&] { return !find("groupInfo.sharedDialog"); }));
@@ -247,9 +232,9 @@ TEST_F(GroupScreensTest, PaneShowsThreeSharedFilesAndTheDialogOpensOnThem) {
 
 TEST_F(GroupScreensTest, NarrowWindowsOfferAMembersActionsAsASheet) {
   // Lunch club at phone width: the demo user is an admin, Bruno a plain member.
-  auto* info = new GroupInfoView(*container, *router, {.chatId = QStringLiteral("chat-lunch")}, window.get());
-  info->resize(window->size());
-  window->show();
+  auto* info = new GroupInfoView(*container, *router, {.chatId = QStringLiteral("chat-lunch")}, window_.get());
+  info->resize(window_->size());
+  window_->show();
   ASSERT_TRUE(until([&] { return shown("members.row.user-bruno"); }));
   find<TlPersonRow>("members.row.user-bruno")->accessiblePress();
   ASSERT_TRUE(until([&] { return shown("memberActions.sheet"); }));

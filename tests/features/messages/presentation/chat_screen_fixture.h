@@ -8,9 +8,7 @@
 #include "features/messages/application/message_providers.h"
 #include "features/messages/data/outbox_sender.h"
 #include "features/messages/presentation/chat_screen.h"
-#include "features/signed_in_container.h"
-#include "support/event_loop.h"
-#include "support/ui_kit.h"
+#include "features/signed_in_screen_test.h"
 
 #include <QTest>
 
@@ -21,27 +19,18 @@
 
 namespace talvio::messagestest {
 
-class ChatScreenFixture : public accounttest::SignedInContainerTest {
+class ChatScreenFixture : public accounttest::SignedInScreenTest {
  protected:
   void SetUp() override {
-    SignedInContainerTest::SetUp();
+    SignedInScreenTest::SetUp();
     if (IsSkipped()) return;
-    ensureUiKit();
-    start();
-    signIn();
     // What background sync does once signed in: the outbox delivers.
     container->read(outboxSenderProvider)->start();
   }
 
-  void TearDown() override {
-    window_.reset();
-    SignedInContainerTest::TearDown();
-  }
-
   // Shows the chat in a window of its own, with a note area when asked for.
   ChatScreen* openScreen(const QString& chatId, int width = 600, bool withNotes = false) {
-    window_ = std::make_unique<QWidget>();
-    window_->resize(width, 900);
+    newWindow(width, 900);
     notes_ = withNotes ? new SnackBarMessenger(window_.get()) : nullptr;
     screen_ = new ChatScreen(*container, nullptr, chatId, window_.get());
     screen_->resize(window_->size());
@@ -52,9 +41,7 @@ class ChatScreenFixture : public accounttest::SignedInContainerTest {
   }
 
   ChatThreadState thread(const QString& chatId) { return container->read(chatThreadProvider(chatId)); }
-  bool until(const std::function<bool()>& done) { return processEventsUntil(done, std::chrono::seconds(20)); }
 
-  std::unique_ptr<QWidget> window_;
   ChatScreen* screen_ = nullptr;
   SnackBarMessenger* notes_ = nullptr;
 };

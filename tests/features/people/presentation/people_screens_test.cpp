@@ -10,9 +10,8 @@
 #include "features/people/presentation/new_chat/new_chat_view.h"
 #include "features/people/presentation/people_picker_view.h"
 #include "features/reports/presentation/report_message_form.h"
-#include "features/signed_in_container.h"
+#include "features/signed_in_screen_test.h"
 #include "support/event_loop.h"
-#include "support/ui_kit.h"
 
 #include <QLineEdit>
 
@@ -24,40 +23,20 @@ namespace {
 using namespace std::chrono_literals;
 
 // The people screens over the app's own providers and the dev backend.
-class PeopleScreensTest : public accounttest::SignedInContainerTest {
+class PeopleScreensTest : public accounttest::SignedInScreenTest {
  protected:
   void SetUp() override {
-    SignedInContainerTest::SetUp();
+    SignedInScreenTest::SetUp();
     if (IsSkipped()) return;
-    ensureUiKit();
-    start();
-    signIn();
-    window = std::make_unique<QWidget>();
-    window->resize(480, 800);
+    newWindow(480, 800);
   }
 
-  void TearDown() override {
-    window.reset();
-    SignedInContainerTest::TearDown();
-  }
-
-  template <class W = QWidget>
-  W* find(const QString& key) const {
-    return window->findChild<W*>(key);
-  }
-  bool shown(const QString& key) const {
-    QWidget* widget = find(key);
-    return widget && widget->isVisibleTo(window.get());
-  }
-  bool until(const std::function<bool()>& done) { return processEventsUntil(done, 10s); }
   // As typed: the field hears of edits, not of programmatic changes.
   void type(const QString& text) {
     QLineEdit* editor = find<TlTextField>(QStringLiteral("newChat.search"))->editor();
     editor->setText(text);
     Q_EMIT editor->textEdited(text);
   }
-
-  std::unique_ptr<QWidget> window;
 };
 
 TEST_F(PeopleScreensTest, NewChatFindsPeopleAndOpensTheDirectChatOnce) {
@@ -65,9 +44,9 @@ TEST_F(PeopleScreensTest, NewChatFindsPeopleAndOpensTheDirectChatOnce) {
   auto* view = new NewChatView(
       *container,
       {.onChatOpened = [&](const QString& id) { opened.append(id); }, .onNewGroup = [] {}, .compact = false},
-      window.get());
-  view->resize(window->size());
-  window->show();
+      window_.get());
+  view->resize(window_->size());
+  window_->show();
 
   // An empty query: the New group row, then the "People" header.
   ASSERT_TRUE(until([&] { return shown(QStringLiteral("newChat.list")); }));
@@ -107,9 +86,9 @@ TEST_F(PeopleScreensTest, NewChatFindsPeopleAndOpensTheDirectChatOnce) {
 TEST_F(PeopleScreensTest, ThePickerNeverChoosesLockedPeopleAndTogglesTheOthers) {
   const QString scope = QStringLiteral("addMembers:chat-design");
   auto* view =
-      new PeoplePickerView(*container, {.scope = scope, .lockedIds = {QStringLiteral("user-anna")}}, window.get());
-  view->resize(window->size());
-  window->show();
+      new PeoplePickerView(*container, {.scope = scope, .lockedIds = {QStringLiteral("user-anna")}}, window_.get());
+  view->resize(window_->size());
+  window_->show();
   // Phone digits that every colleague's number holds.
   ASSERT_TRUE(until([&] { return bool(view->picker()->params().onQueryChanged); }));
   view->picker()->params().onQueryChanged(QStringLiteral("555"));
@@ -134,9 +113,9 @@ TEST_F(PeopleScreensTest, ThePickerNeverChoosesLockedPeopleAndTogglesTheOthers) 
 TEST_F(PeopleScreensTest, BlockedUsersListsThemAndUnblockingRemovesTheRowAtOnce) {
   auto blocking = container->read(blockRepositoryProvider)->block(QStringLiteral("user-chiara"));
   ASSERT_TRUE(waitForTask(std::move(blocking), 15s).ok());
-  auto* screen = new BlockedUsersScreen(*container, {}, window.get());
-  screen->resize(window->size());
-  window->show();
+  auto* screen = new BlockedUsersScreen(*container, {}, window_.get());
+  screen->resize(window_->size());
+  window_->show();
   ASSERT_TRUE(until([&] { return shown(QStringLiteral("blocked.row.user-chiara")); }));
   EXPECT_TRUE(shown(QStringLiteral("blocked.intro")));
 
@@ -161,9 +140,9 @@ TEST_F(PeopleScreensTest, TheReportFormOffersAlsoBlockOnlyForOtherPeople) {
   fromAnna.senderId = QStringLiteral("user-anna");
   fromAnna.sentAt = QDateTime::currentDateTimeUtc();
   fromAnna.content = TextContent{QStringLiteral("Morning!")};
-  auto* form = new ReportMessageForm(*container, fromAnna, true, window.get());
-  form->resize(window->size());
-  window->show();
+  auto* form = new ReportMessageForm(*container, fromAnna, true, window_.get());
+  form->resize(window_->size());
+  window_->show();
   // The sender's name follows the profile, which may arrive after the form shows.
   ASSERT_TRUE(until([&] {
     return shown(QStringLiteral("report.alsoBlock")) && form->senderName() == QStringLiteral("Anna Keller");
@@ -177,7 +156,7 @@ TEST_F(PeopleScreensTest, TheReportFormOffersAlsoBlockOnlyForOtherPeople) {
   Message own = fromAnna;
   own.id = QStringLiteral("msg-002");
   own.senderId = QStringLiteral("user-demo");
-  auto* ownForm = new ReportMessageForm(*container, own, true, window.get());
+  auto* ownForm = new ReportMessageForm(*container, own, true, window_.get());
   ownForm->show();
   processEventsUntil([] { return false; }, 300ms);
   EXPECT_FALSE(ownForm->alsoBlockOffered());
