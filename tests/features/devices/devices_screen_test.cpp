@@ -30,14 +30,6 @@ class DevicesScreenTest : public accounttest::SignedInScreenTest {
     window_->show();
   }
 
-  template <class W = QWidget>
-  W* find(const QString& key) const {
-    return window_->findChild<W*>(key);
-  }
-  bool shown(const QString& key) const {
-    auto* widget = find(key);
-    return widget && widget->isVisibleTo(window_.get());
-  }
   QList<TlButton*> signOutButtons() const {
     return window_->findChildren<TlButton*>(QRegularExpression(QStringLiteral("^devices\\.signOut\\.")));
   }
