@@ -12,9 +12,7 @@
 #include "core/widgets/tl_avatar.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_text.h"
-#include "features/blocking/application/blocking_providers.h"
 #include "features/messages/application/conversation_state.h"
-#include "features/people/application/person_profile_providers.h"
 #include "l10n/app_localizations.h"
 #include "l10n/conversation_texts.h"
 
@@ -102,7 +100,7 @@ void ChatHeader::rebuild() {
   identityRow->setSpacing(12);
   if (chat_) {
     const bool group = chat_->kind.is<GroupChatKind>();
-    const bool deleted = peer_.deleted(chat_);
+    const bool deleted = peer_.deleted();
     QString name;
     if (const auto* direct = chat_->kind.as<DirectChatKind>()) {
       const std::optional<Person>& peer = peer_.person();
@@ -163,7 +161,7 @@ void ChatHeader::rebuild() {
 }
 
 void ChatHeader::updateSubtitle() {
-  if (!subtitle_ || !chat_ || peer_.deleted(chat_)) return;
+  if (!subtitle_ || !chat_ || peer_.deleted()) return;
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const ConversationTexts& words = ConversationTexts::of(texts);
   const bool group = chat_->kind.is<GroupChatKind>();

@@ -19,7 +19,6 @@
 #include "core/widgets/tl_text.h"
 #include "core/widgets/tl_top_bar.h"
 #include "core/theme/talvio_typography.h"
-#include "features/blocking/application/blocking_providers.h"
 #include "features/blocking/presentation/blocked_users_screen.h"
 #include "features/chats/application/chat_providers.h"
 #include "features/groups/presentation/info/group_info_screen.h"
@@ -339,7 +338,7 @@ void ChatScreen::rebuildTop() {
     header_ = bar;
     return;
   }
-  const bool deleted = peer_.deleted(chat_);
+  const bool deleted = peer_.deleted();
   const DetailsPaneState pane = container_.read(detailsPaneProvider);
   ChatHeader::Params params;
   params.chatId = chatId_;
@@ -367,7 +366,7 @@ void ChatScreen::rebuildTop() {
 
 void ChatScreen::rebuildBottom() {
   if (!main_ || shown_ != Shown::conversation) return;
-  const bool deleted = peer_.deleted(chat_);
+  const bool deleted = peer_.deleted();
   const bool blocked = !deleted && peer_.blocked();
   const int kind = searchOpen_ ? kSearchMatches
                    : deleted   ? kDeleted
@@ -493,8 +492,7 @@ void ChatScreen::edit(const Message& message) {
 PinnedBar* ChatScreen::pinnedBar() const { return pinnedBar_.data(); }
 
 bool ChatScreen::readOnly() const {
-  const bool deleted = peer_.deleted(chat_);
-  return deleted || peer_.blocked();
+  return peer_.deleted() || peer_.blocked();
 }
 
 QList<MessageAction> ChatScreen::actionsFor(const Message& message) const {

@@ -46,8 +46,4 @@ void DirectChatPeer::follow(const std::optional<Chat>& chat) {
       true);
 }
 
-bool DirectChatPeer::deleted(const std::optional<Chat>& chat) const {
-  return chat && chat->kind.is<DirectChatKind>() && person_ && person_->accountStatus == AccountStatus::deleted;
-}
-
 }  // namespace talvio

@@ -34,7 +34,7 @@ class DirectChatPeer {
   bool blocked() const { return blocked_; }
   bool online() const { return presence_ && presence_->isOnline; }
   // The peer has deleted the account.
-  bool deleted(const std::optional<Chat>& chat) const;
+  bool deleted() const { return person_ && person_->accountStatus == AccountStatus::deleted; }
 
  private:
   ProviderContainer& container_;
