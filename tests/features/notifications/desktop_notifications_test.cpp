@@ -75,6 +75,10 @@ class DesktopNotifications : public ::testing::Test {
     rig.chats.add(list);
   }
 
+  // The service shows `count` notifications and the presenter has had the
+  // answer to each (it learns a notification's id from that answer).
+  bool presented(qsizetype count) { return recorder.open().size() == count && presenter->shown().size() == count; }
+
   void say(const QString& chatId, const QString& id, const QString& sender, int second, const QString& text,
            std::optional<QString> name = u"Ari"_s) {
     rig.live.add(LiveMessage{liveMessage(chatId, id, sender, second, text), name});
@@ -111,6 +115,7 @@ TEST_F(DesktopNotifications, AMessageFromAnotherClientShowsOneNotificationWithIt
   EXPECT_TRUE(shown.actions.contains(u"Mark as read"_s));
 
   // A second message of the chat replaces the first notification.
+  ASSERT_EVENTUALLY(presented(1));
   say(u"c1"_s, u"m2"_s, u"u2"_s, 6, u"Or one?"_s);
   ASSERT_EVENTUALLY_EQ(recorder.calls().size(), 2);
   EXPECT_EQ(recorder.calls()[1].replaces, shown.id);
@@ -141,7 +146,7 @@ TEST_F(DesktopNotifications, PreviewsStayHiddenWhileThePolicyIsUnknown) {
 
 TEST_F(DesktopNotifications, ATapOpensTheChatOnlyForNotificationsOfThisSession) {
   say(u"c1"_s, u"m1"_s, u"u2"_s, 5, u"tap me"_s);
-  ASSERT_EVENTUALLY_EQ(recorder.open().size(), 1);
+  ASSERT_EVENTUALLY(presented(1));
   const quint32 id = recorder.open().first().id;
   recorder.invoke(id, u"default"_s);
   ASSERT_EVENTUALLY_EQ(taps.size(), 1);
@@ -162,7 +167,7 @@ TEST_F(DesktopNotifications, ReadingAChatClosesOnlyItsNotificationAndSignOutClea
   say(u"g1"_s, u"m3"_s, u"u4"_s, 5, u"three"_s);
   setList({chat(u"c1"_s, 1, 5, u"u2"_s, u"one"_s), chat(u"c2"_s, 3, 5, u"u3"_s, u"two"_s),
            chat(u"g1"_s, 1, 5, u"u4"_s, u"three"_s, true)});
-  ASSERT_EVENTUALLY_EQ(recorder.open().size(), 3);
+  ASSERT_EVENTUALLY(presented(3));
   const quint32 c1 = *presenter->shown().idOf(u"c1"_s);
 
   // Read elsewhere: c1 drops to 0; c2 only drops to 1 and keeps its notification.
