@@ -2,14 +2,20 @@
 'use strict';
 
 // Command line of the dev backend. Prints one JSON line on stdout once it
-// listens: {"event":"listening","port":N,"controlPort":M}. Nothing else goes to
+// listens: {"event":"listening","port":N,"controlPort":M,"livekitPort":L}. Nothing else goes to
 // stdout; request logs go to stderr with DEVSERVER_VERBOSE=1.
 
 const fs = require('node:fs');
 const { createApp } = require('./src/app');
 
+// The dev backend's own LiveKit key pair: a setting of this server (tests and the
+// demo), never part of the app, which gets a signed token with each call.
+const DEV_LIVEKIT_KEY = 'talvio-dev';
+const DEV_LIVEKIT_SECRET = 'talvio-dev-livekit-secret-for-tests-and-demo';
+
 const USAGE = `usage: node server.js [--port N] [--control-port N] [--cert PEM --key PEM]
                       [--seed demo|empty] [--ping-interval MS] [--ping-timeout MS]
+                      [--livekit-port N] [--livekit-key KEY --livekit-secret SECRET]
                       [--ignore-stdin]
   --port            API port (REST and Socket.IO) on loopback; 0 picks a free one (default 47443)
   --control-port    control port on 127.0.0.1; 0 picks a free one (default 47444)
@@ -17,6 +23,11 @@ const USAGE = `usage: node server.js [--port N] [--control-port N] [--cert PEM -
   --seed            the data to start from and to reset to (default demo)
   --ping-interval   Engine.IO ping interval in ms (default 25000)
   --ping-timeout    Engine.IO ping time-out in ms (default 20000)
+  --livekit-port    the LiveKit stand-in's port on loopback; 0 picks a free one
+                    (default 47445, or a free one when --port is 0)
+  --livekit-key, --livekit-secret
+                    the key and secret room tokens are signed and checked with
+                    (default: the dev pair, talvio-dev and its secret)
   --ignore-stdin    keep running when stdin closes (by default a closed stdin pipe stops the server)`;
 
 function fail(message) {
@@ -34,6 +45,9 @@ function parseArgs(argv) {
     pingInterval: 25000,
     pingTimeout: 20000,
     ignoreStdin: false,
+    livekitPort: null,
+    livekitKey: DEV_LIVEKIT_KEY,
+    livekitSecret: DEV_LIVEKIT_SECRET,
   };
   const valued = {
     '--port': 'port',
@@ -43,6 +57,9 @@ function parseArgs(argv) {
     '--seed': 'seed',
     '--ping-interval': 'pingInterval',
     '--ping-timeout': 'pingTimeout',
+    '--livekit-port': 'livekitPort',
+    '--livekit-key': 'livekitKey',
+    '--livekit-secret': 'livekitSecret',
   };
   for (let i = 0; i < argv.length; i += 1) {
     let arg = argv[i];
@@ -68,7 +85,8 @@ function parseArgs(argv) {
       fail(`unknown argument ${arg}`);
     }
   }
-  for (const key of ['port', 'controlPort', 'pingInterval', 'pingTimeout']) {
+  if (opts.livekitPort === null) opts.livekitPort = Number(opts.port) === 0 ? 0 : 47445;
+  for (const key of ['port', 'controlPort', 'livekitPort', 'pingInterval', 'pingTimeout']) {
     const n = Number(opts[key]);
     if (!Number.isInteger(n) || n < 0 || (key.endsWith('ort') && n > 65535)) fail(`bad value for ${key}: ${opts[key]}`);
     opts[key] = n;
@@ -76,6 +94,7 @@ function parseArgs(argv) {
   if (opts.pingInterval === 0 || opts.pingTimeout === 0) fail('ping interval and time-out must be above 0');
   if (Boolean(opts.cert) !== Boolean(opts.key)) fail('--cert and --key go together');
   if (opts.seed !== 'demo' && opts.seed !== 'empty') fail(`unknown seed ${opts.seed}`);
+  if (!opts.livekitKey || String(opts.livekitSecret).length < 32) fail('--livekit-key needs a value and --livekit-secret at least 32 characters');
   return opts;
 }
 
@@ -111,6 +130,8 @@ async function main() {
     pingInterval: opts.pingInterval,
     pingTimeout: opts.pingTimeout,
     verbose: process.env.DEVSERVER_VERBOSE === '1',
+    livekitKey: opts.livekitKey,
+    livekitSecret: opts.livekitSecret,
   });
 
   let stopping = false;
@@ -131,7 +152,7 @@ async function main() {
 
   let ports;
   try {
-    ports = await app.listen(opts.port, opts.controlPort);
+    ports = await app.listen(opts.port, opts.controlPort, opts.livekitPort);
   } catch (e) {
     process.stderr.write(`devserver: cannot listen: ${e.message}\n`);
     process.exit(1);
@@ -145,7 +166,12 @@ async function main() {
     process.stdin.resume();
   }
 
-  process.stdout.write(`${JSON.stringify({ event: 'listening', port: ports.port, controlPort: ports.controlPort })}\n`);
+  process.stdout.write(`${JSON.stringify({
+    event: 'listening',
+    port: ports.port,
+    controlPort: ports.controlPort,
+    livekitPort: ports.livekitPort,
+  })}\n`);
 }
 
 main();

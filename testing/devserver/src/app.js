@@ -12,6 +12,7 @@ const { Router, readBody, sendError, sendJson, httpError } = require('./router')
 const { Store } = require('./store');
 const { Realtime } = require('./realtime');
 const { createControlRouter } = require('./control');
+const { LiveKitStandIn } = require('./livekit');
 const routes = require('./routes');
 const hostile = require('./handlers/hostile');
 
@@ -165,7 +166,17 @@ function createApp(options) {
     pingTimeout: options.pingTimeout,
   });
 
-  const control = createControlRouter(store, realtime);
+  // The calls' media server: its own port, wss with the same certificate.
+  const livekit = new LiveKitStandIn({
+    apiKey: options.livekitKey,
+    apiSecret: options.livekitSecret,
+    cert: options.cert,
+    key: options.key,
+    log,
+  });
+  store.livekit = livekit;
+
+  const control = createControlRouter(store, realtime, livekit);
   const controlServer = http.createServer(guarded(async (req, res) => {
     const ctx = await contextOf(req, res);
     if (ctx) await control.dispatch(ctx, res);
@@ -178,8 +189,9 @@ function createApp(options) {
   return {
     store,
     realtime,
+    livekit,
 
-    async listen(port, controlPort) {
+    async listen(port, controlPort, livekitPort) {
       const apiPort = await listen(apiServer, port, '127.0.0.1');
       const forwarder = net.createServer((socket) => apiServer.emit('connection', socket));
       try {
@@ -189,16 +201,19 @@ function createApp(options) {
         // No IPv6 loopback, or the port is taken there: IPv4 alone serves.
       }
       const boundControlPort = await listen(controlServer, controlPort, '127.0.0.1');
-      return { port: apiPort, controlPort: boundControlPort };
+      const boundLivekitPort = await livekit.listen(livekitPort);
+      return { port: apiPort, controlPort: boundControlPort, livekitPort: boundLivekitPort };
     },
 
     async close() {
       if (ipv6Forwarder) ipv6Forwarder.close();
       controlServer.close();
       controlServer.closeAllConnections();
+      const closingLivekit = livekit.close();
       const closing = realtime.close();
       apiServer.closeAllConnections();
       await closing;
+      await closingLivekit;
     },
   };
 }

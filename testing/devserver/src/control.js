@@ -13,6 +13,7 @@ const messages = require('./handlers/messages');
 const groups = require('./handlers/groups');
 const notifications = require('./handlers/notifications');
 const stickers = require('./handlers/stickers');
+const { signRoomToken } = require('./livekit/tokens');
 
 // User fields a test may change: account state and sign-in limits.
 const USER_FIELDS = ['banned', 'banExpires', 'mustChangePassword', 'maxDevices', 'accountStatus', 'password', 'lastActiveOwner'];
@@ -82,7 +83,7 @@ function filterRequests(list, query) {
   );
 }
 
-function createControlRouter(store, realtime) {
+function createControlRouter(store, realtime, livekit) {
   const router = new Router();
 
   router.add('POST', '/control/reset', (ctx) => {
@@ -95,6 +96,7 @@ function createControlRouter(store, realtime) {
     // Sockets of the previous test would otherwise hear the next test's events.
     realtime.drop(true);
     realtime.silence(false);
+    if (livekit) livekit.reset();
     return { ok: true, seed: store.seedName };
   });
 
@@ -225,6 +227,8 @@ function createControlRouter(store, realtime) {
   router.add('GET', '/control/messages/sent', (ctx) => messages.sentClientIds(store, ctx.query.chatId));
   router.add('GET', '/control/stickers/served', () => ({ served: stickers.servedImages(store) }));
 
+  if (livekit) addLivekitRoutes(router, livekit);
+
   router.add('GET', '/control/requests', (ctx) => filterRequests(store.requests, ctx.query));
   router.add('POST', '/control/requests/clear', () => {
     store.requests = [];
@@ -235,6 +239,42 @@ function createControlRouter(store, realtime) {
   router.add('GET', '/control/client-events', () => store.clientEvents);
 
   return router;
+}
+
+// The LiveKit stand-in: its state, tokens of its own, and the faults a test
+// needs (a dropped signalling socket, a refused connect, a room closed).
+function addLivekitRoutes(router, livekit) {
+  router.add('GET', '/control/livekit', () => ({ ...livekit.snapshot(), connections: livekit.connections }));
+
+  router.add('POST', '/control/livekit/token', async (ctx) => {
+    const b = body(ctx);
+    const ttl = nonNegativeInt(b, 'ttlSeconds', undefined);
+    const token = await signRoomToken(livekit.credentials, {
+      room: requiredString(b, 'room'),
+      identity: requiredString(b, 'identity'),
+      name: optionalString(b, 'name'),
+      ttlSeconds: ttl,
+    });
+    return { token, url: livekit.url() };
+  });
+
+  router.add('POST', '/control/livekit/drop', (ctx) => {
+    const b = body(ctx);
+    return { ok: true, dropped: livekit.dropSignalling({ room: optionalString(b, 'room'), identity: optionalString(b, 'identity') }) };
+  });
+
+  router.add('POST', '/control/livekit/rooms/close', (ctx) => ({ ok: true, removed: livekit.closeRoom(requiredString(body(ctx), 'room')) }));
+
+  router.add('POST', '/control/livekit/settings', (ctx) => {
+    const b = body(ctx);
+    if (b.departureMs !== undefined) livekit.departureMs = nonNegativeInt(b, 'departureMs', livekit.departureMs);
+    if (b.refuse !== undefined) {
+      const status = b.refuse === false || b.refuse === null ? null : nonNegativeInt(b, 'refuse', 503);
+      if (status !== null && (status < 400 || status > 599)) throw httpError(400, 'INVALID_BODY', '"refuse" must be false or an HTTP error status');
+      livekit.refusal = status === null ? null : { status };
+    }
+    return { ok: true, departureMs: livekit.departureMs, refuse: livekit.refusal ? livekit.refusal.status : false };
+  });
 }
 
 module.exports = { createControlRouter, parseScript };
