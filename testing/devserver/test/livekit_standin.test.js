@@ -98,11 +98,14 @@ function startPeer(name, url, token, tone) {
   return new Lines(child, name);
 }
 
+test.before(() => {
+  assert.ok(fs.existsSync(path.join(CERTS, 'ca.pem')), `no test CA in ${CERTS}: run scripts/make-test-certs`);
+});
+
 const hears = (from, hz) => (l) => l.event === 'audio' && l.from === from && Math.abs(l.frequency - hz) <= 10 && l.rms > 500;
 const sees = (from, frames) => (l) => l.event === 'video' && l.from === from && l.frames >= frames && l.width === 960 && l.height === 540;
 
 test('two peers on the LiveKit client SDK talk through the stand-in', { timeout: 90000 }, async (t) => {
-  assert.ok(fs.existsSync(path.join(CERTS, 'ca.pem')), `no test CA in ${CERTS}: run scripts/make-test-certs`);
   const server = startServer();
   const peers = [];
   t.after(() => {
