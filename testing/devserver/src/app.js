@@ -12,7 +12,18 @@ const { Router, readBody, sendError, sendJson, httpError } = require('./router')
 const { Store } = require('./store');
 const { Realtime } = require('./realtime');
 const { createControlRouter } = require('./control');
-const { LiveKitStandIn } = require('./livekit');
+
+// The stand-in's packages come with scripts/install-deps; a checkout whose
+// node_modules predates them still serves everything else.
+function loadLiveKit() {
+  try {
+    return require('./livekit').LiveKitStandIn;
+  } catch (e) {
+    if (e.code !== 'MODULE_NOT_FOUND') throw e;
+    process.stderr.write(`devserver: no LiveKit stand-in (${e.message.split('\n')[0]}); run scripts/install-deps\n`);
+    return null;
+  }
+}
 const routes = require('./routes');
 const hostile = require('./handlers/hostile');
 
@@ -167,7 +178,8 @@ function createApp(options) {
   });
 
   // The calls' media server: its own port, wss with the same certificate.
-  const livekit = new LiveKitStandIn({
+  const LiveKitStandIn = loadLiveKit();
+  const livekit = LiveKitStandIn && new LiveKitStandIn({
     apiKey: options.livekitKey,
     apiSecret: options.livekitSecret,
     cert: options.cert,
@@ -201,7 +213,7 @@ function createApp(options) {
         // No IPv6 loopback, or the port is taken there: IPv4 alone serves.
       }
       const boundControlPort = await listen(controlServer, controlPort, '127.0.0.1');
-      const boundLivekitPort = await livekit.listen(livekitPort);
+      const boundLivekitPort = livekit ? await livekit.listen(livekitPort) : null;
       return { port: apiPort, controlPort: boundControlPort, livekitPort: boundLivekitPort };
     },
 
@@ -209,7 +221,7 @@ function createApp(options) {
       if (ipv6Forwarder) ipv6Forwarder.close();
       controlServer.close();
       controlServer.closeAllConnections();
-      const closingLivekit = livekit.close();
+      const closingLivekit = livekit ? livekit.close() : Promise.resolve();
       const closing = realtime.close();
       apiServer.closeAllConnections();
       await closing;

@@ -13,7 +13,6 @@ const messages = require('./handlers/messages');
 const groups = require('./handlers/groups');
 const notifications = require('./handlers/notifications');
 const stickers = require('./handlers/stickers');
-const { signRoomToken } = require('./livekit/tokens');
 
 // User fields a test may change: account state and sign-in limits.
 const USER_FIELDS = ['banned', 'banExpires', 'mustChangePassword', 'maxDevices', 'accountStatus', 'password', 'lastActiveOwner'];
@@ -244,6 +243,7 @@ function createControlRouter(store, realtime, livekit) {
 // The LiveKit stand-in: its state, tokens of its own, and the faults a test
 // needs (a dropped signalling socket, a refused connect, a room closed).
 function addLivekitRoutes(router, livekit) {
+  const { signRoomToken } = require('./livekit/tokens');
   router.add('GET', '/control/livekit', () => ({ ...livekit.snapshot(), connections: livekit.connections }));
 
   router.add('POST', '/control/livekit/token', async (ctx) => {
