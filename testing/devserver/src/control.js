@@ -13,6 +13,7 @@ const messages = require('./handlers/messages');
 const groups = require('./handlers/groups');
 const notifications = require('./handlers/notifications');
 const stickers = require('./handlers/stickers');
+const calls = require('./handlers/calls');
 
 // User fields a test may change: account state and sign-in limits.
 const USER_FIELDS = ['banned', 'banExpires', 'mustChangePassword', 'maxDevices', 'accountStatus', 'password', 'lastActiveOwner'];
@@ -95,6 +96,7 @@ function createControlRouter(store, realtime, livekit) {
     // Sockets of the previous test would otherwise hear the next test's events.
     realtime.drop(true);
     realtime.silence(false);
+    calls.reset(store);
     if (livekit) livekit.reset();
     return { ok: true, seed: store.seedName };
   });
@@ -227,6 +229,7 @@ function createControlRouter(store, realtime, livekit) {
   router.add('GET', '/control/stickers/served', () => ({ served: stickers.servedImages(store) }));
 
   if (livekit) addLivekitRoutes(router, livekit);
+  addCallRoutes(router, store, realtime);
 
   router.add('GET', '/control/requests', (ctx) => filterRequests(store.requests, ctx.query));
   router.add('POST', '/control/requests/clear', () => {
@@ -238,6 +241,30 @@ function createControlRouter(store, realtime, livekit) {
   router.add('GET', '/control/client-events', () => store.clientEvents);
 
   return router;
+}
+
+// Calls as the other party sees them: a test plays the callee (or a caller)
+// without a second app, and reads what the backend holds.
+function addCallRoutes(router, store, realtime) {
+  const who = (b) => ({ callId: optionalString(b, 'callId'), userId: optionalString(b, 'userId') });
+  router.add('GET', '/control/calls', () => calls.control.list(store));
+  router.add('POST', '/control/calls/start', (ctx) => {
+    const b = body(ctx);
+    return calls.control.start(store, realtime, {
+      callerId: requiredString(b, 'callerId'),
+      chatId: requiredString(b, 'chatId'),
+      kind: optionalString(b, 'kind'),
+    });
+  });
+  router.add('POST', '/control/calls/accept', (ctx) => calls.control.accept(store, realtime, who(body(ctx))));
+  router.add('POST', '/control/calls/decline', (ctx) => calls.control.decline(store, realtime, who(body(ctx))));
+  router.add('POST', '/control/calls/end', (ctx) => calls.control.end(store, realtime, who(body(ctx))));
+  router.add('POST', '/control/calls/join', (ctx) => calls.control.join(store, who(body(ctx))));
+  router.add('POST', '/control/calls/settings', (ctx) => {
+    const b = body(ctx);
+    if (b.enabled !== undefined && typeof b.enabled !== 'boolean') throw httpError(400, 'INVALID_BODY', '"enabled" must be true or false');
+    return calls.control.settings(store, { ringTimeoutMs: nonNegativeInt(b, 'ringTimeoutMs', undefined), enabled: b.enabled });
+  });
 }
 
 // The LiveKit stand-in: its state, tokens of its own, and the faults a test

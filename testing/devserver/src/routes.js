@@ -16,6 +16,7 @@ const groups = require('./handlers/groups');
 const notifications = require('./handlers/notifications');
 const search = require('./handlers/search');
 const stickers = require('./handlers/stickers');
+const calls = require('./handlers/calls');
 
 module.exports = [
   ['GET', '/', probe.get],
@@ -78,4 +79,10 @@ module.exports = [
   ['GET', '/api/v1/mobile/sticker-sets/:id', stickers.getSet],
   ['GET', '/api/v1/mobile/me/stickers/recent', stickers.recent],
   ['GET', '/storage/stickers/:setId/:file', stickers.image],
+  ['POST', '/api/v1/mobile/chats/:chatId/calls', calls.start],
+  ['GET', '/api/v1/mobile/calls/active', calls.active],
+  ['GET', '/api/v1/mobile/calls/:callId', calls.get],
+  ['POST', '/api/v1/mobile/calls/:callId/accept', calls.accept],
+  ['POST', '/api/v1/mobile/calls/:callId/decline', calls.decline],
+  ['POST', '/api/v1/mobile/calls/:callId/end', calls.end],
 ];

@@ -6,7 +6,8 @@
 // side; a dropped signalling socket gives reconnecting then reconnected, and the
 // media flows on.
 //
-//   TALVIO_CERT_DIR=build/certs node --test testing/devserver/test/
+//   TALVIO_CERT_DIR=build/certs NODE_EXTRA_CA_CERTS=build/certs/ca.pem \
+//     node --test testing/devserver/test/
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
