@@ -13,11 +13,12 @@
 // track_subscribed, track_unsubscribed, track_unpublished, track_muted,
 // track_unmuted, first_audio_frame (ms after the join), audio (dominant
 // frequency of the last received audio, once a second), first_video_frame,
-// video (frames received and their size, once a second), reconnecting,
-// reconnected, disconnected, published, error.
+// video (frames received and their size, once a second), data (a reliable
+// data packet received), reconnecting, reconnected, disconnected, published,
+// error.
 // Commands ("cmd"): {"cmd":"mute","on":bool} (microphone), {"cmd":"camera","on":bool}
 // (unpublish or publish the camera again), {"cmd":"camera_mute","on":bool},
-// {"cmd":"leave"}.
+// {"cmd":"data","text":"..."} (a reliable data packet to the room), {"cmd":"leave"}.
 //
 // Certificates: the SDK trusts what SSL_CERT_FILE names (the test CA in tests).
 
@@ -257,6 +258,8 @@ async function main() {
       report('track_muted', { sid: publication.sid, kind: publication.kind === rtc.TrackKind.KIND_VIDEO ? 'video' : 'audio', from: identityOf(participant) }))
     .on(rtc.RoomEvent.TrackUnmuted, (publication, participant) =>
       report('track_unmuted', { sid: publication.sid, kind: publication.kind === rtc.TrackKind.KIND_VIDEO ? 'video' : 'audio', from: identityOf(participant) }))
+    .on(rtc.RoomEvent.DataReceived, (payload, participant, kind, topic) =>
+      report('data', { from: identityOf(participant), topic, text: Buffer.from(payload).toString('utf8') }))
     .on(rtc.RoomEvent.Reconnecting, () => report('reconnecting'))
     .on(rtc.RoomEvent.Reconnected, () => report('reconnected'))
     .on(rtc.RoomEvent.Disconnected, (reason) => report('disconnected', { reason }));
@@ -335,6 +338,9 @@ async function main() {
         } else if (cmd.on !== false && !cameraSid) {
           await publishCamera();
         }
+      } else if (cmd.cmd === 'data') {
+        await room.localParticipant.publishData(Buffer.from(String(cmd.text || '')), { reliable: true, topic: cmd.topic || 'peer' });
+        report('data_sent', { text: String(cmd.text || '') });
       } else if (cmd.cmd === 'leave') {
         await leave(0);
       } else {

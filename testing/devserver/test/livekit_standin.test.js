@@ -132,6 +132,12 @@ test('two peers on the LiveKit client SDK talk through the stand-in', { timeout:
     await Promise.all([b.next('alice pattern', sees('alice', 10)), a.next('bob pattern', sees('bob', 10))]);
   });
 
+  await t.test('data packets reach the other side, stamped with their sender', async () => {
+    const since = b.mark();
+    a.send({ cmd: 'data', text: 'hello from alice' });
+    await b.next('data', (l) => l.event === 'data' && l.from === 'alice' && l.text === 'hello from alice', since);
+  });
+
   await t.test('mute and unmute reach the other side', async () => {
     let since = b.mark();
     a.send({ cmd: 'mute', on: true });
