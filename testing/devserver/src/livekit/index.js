@@ -11,10 +11,20 @@ const http = require('node:http');
 const https = require('node:https');
 const net = require('node:net');
 const { WebSocketServer } = require('ws');
-const proto = require('@livekit/protocol');
 
 const { verifyRoomToken } = require('./tokens');
-const { Participant, newSid } = require('./participant');
+
+// The protocol, WebRTC and participant modules load with the first connection:
+// together they take about a second, which every dev backend of the tests would
+// otherwise pay at start-up.
+let proto = null;
+let participantModule = null;
+function loadRtc() {
+  if (!proto) {
+    proto = require('@livekit/protocol');
+    participantModule = require('./participant');
+  }
+}
 
 const SERVER_VERSION = '1.9.0';
 const PROTOCOL_VERSION = 16;
@@ -41,7 +51,7 @@ class Room {
   constructor(standIn, name) {
     this.standIn = standIn;
     this.name = name;
-    this.sid = newSid('RM_');
+    this.sid = participantModule.newSid('RM_');
     this.createdAtMs = Date.now();
     this.participants = new Map(); // sid -> Participant
   }
@@ -210,6 +220,7 @@ class LiveKitStandIn {
       return;
     }
     attempt.accepted = true;
+    loadRtc();
     this.wss.handleUpgrade(req, socket, head, (ws) => {
       if (attempt.reconnect) this.resume(ws, grant, url.searchParams.get('sid') || '');
       else this.join(ws, grant, url);
@@ -236,7 +247,7 @@ class LiveKitStandIn {
       }));
       room.remove(duplicate, proto.DisconnectReason.DUPLICATE_IDENTITY);
     }
-    const participant = new Participant(room, grant, {
+    const participant = new participantModule.Participant(room, grant, {
       autoSubscribe: url.searchParams.get('auto_subscribe') !== '0',
       log: this.log,
     });

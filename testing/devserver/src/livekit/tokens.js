@@ -4,13 +4,17 @@
 // stand-in, both with LiveKit's own server SDK so that the tokens are the ones a
 // real LiveKit server takes.
 
-const { AccessToken, TokenVerifier } = require('livekit-server-sdk');
+// Loaded on first use: the SDK takes a noticeable part of a second to load, and
+// most dev backends of the tests never see a call.
+function sdk() {
+  return require('livekit-server-sdk');
+}
 
 const TOKEN_TTL_SECONDS = 6 * 60 * 60;
 
 // A token for one person in one room: join, publish, subscribe, send data.
 async function signRoomToken(credentials, { room, identity, name, ttlSeconds }) {
-  const token = new AccessToken(credentials.apiKey, credentials.apiSecret, {
+  const token = new (sdk().AccessToken)(credentials.apiKey, credentials.apiSecret, {
     identity,
     name: name || identity,
     ttl: ttlSeconds || TOKEN_TTL_SECONDS,
@@ -25,7 +29,7 @@ async function verifyRoomToken(credentials, token) {
   if (typeof token !== 'string' || token.length === 0) return null;
   let claims;
   try {
-    claims = await new TokenVerifier(credentials.apiKey, credentials.apiSecret).verify(token);
+    claims = await new (sdk().TokenVerifier)(credentials.apiKey, credentials.apiSecret).verify(token);
   } catch (e) {
     return null;
   }
