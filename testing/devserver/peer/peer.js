@@ -9,6 +9,14 @@
 //   node peer/peer.js --url wss://localhost:47445 --token <jwt> [--tone 440]
 //                     [--no-audio] [--no-video] [--fps 15] [--exit-after MS]
 //
+// or, as the other party of a call through the dev backend's control port:
+//
+//   node peer/peer.js --control http://127.0.0.1:47444 [--as user-anna]
+//                     (--answer | --call chat-anna [--kind VIDEO|VOICE]) [...]
+//
+// --answer waits for a call to that person and accepts it; --call starts one in
+// that direct chat. The peer leaves when the call ends (reports call_ended).
+//
 // Reports ("event"): connected, participant_connected, participant_disconnected,
 // track_subscribed, track_unsubscribed, track_unpublished, track_muted,
 // track_unmuted, first_audio_frame (ms after the join), audio (dominant
@@ -45,7 +53,10 @@ const WIDTH = 960;
 const HEIGHT = 540;
 
 function parseArgs(argv) {
-  const opts = { url: null, token: null, tone: 440, audio: true, video: true, fps: 15, exitAfter: 0 };
+  const opts = {
+    url: null, token: null, tone: 440, audio: true, video: true, fps: 15, exitAfter: 0,
+    control: null, as: 'user-anna', answer: false, call: null, kind: 'VIDEO',
+  };
   for (let i = 0; i < argv.length; i += 1) {
     const arg = argv[i];
     const next = () => {
@@ -58,11 +69,20 @@ function parseArgs(argv) {
     else if (arg === '--tone') opts.tone = Number(next());
     else if (arg === '--fps') opts.fps = Number(next());
     else if (arg === '--exit-after') opts.exitAfter = Number(next());
+    else if (arg === '--control') opts.control = next().replace(/\/+$/, '');
+    else if (arg === '--as') opts.as = next();
+    else if (arg === '--answer') opts.answer = true;
+    else if (arg === '--call') opts.call = next();
+    else if (arg === '--kind') opts.kind = next().toUpperCase();
     else if (arg === '--no-audio') opts.audio = false;
     else if (arg === '--no-video') opts.video = false;
     else throw new Error(`unknown argument ${arg}`);
   }
-  if (!opts.url || !opts.token) throw new Error('--url and --token are required');
+  if (opts.control) {
+    if (opts.answer === Boolean(opts.call)) throw new Error('with --control, give --answer or --call CHAT');
+  } else if (!opts.url || !opts.token) {
+    throw new Error('--url and --token are required (or --control with --answer or --call)');
+  }
   return opts;
 }
 
@@ -217,6 +237,63 @@ async function listenVideo(track, from, joinedAt) {
   }
 }
 
+// --- the call through the dev backend ----------------------------------------
+
+async function control(opts, method, route, body) {
+  const res = await fetch(`${opts.control}${route}`, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await res.text();
+  if (!res.ok) throw new Error(`${method} ${route} answered ${res.status}: ${text}`);
+  return text ? JSON.parse(text) : null;
+}
+
+// The room address and token of a call this peer answers or starts.
+async function joinCall(opts) {
+  if (opts.call) {
+    const joined = await control(opts, 'POST', '/control/calls/start', { callerId: opts.as, chatId: opts.call, kind: opts.kind });
+    report('call', { id: joined.call.id, role: 'caller', status: joined.call.status });
+    // The media starts once the callee has accepted.
+    for (;;) {
+      const call = (await control(opts, 'GET', '/control/calls')).find((c) => c.id === joined.call.id);
+      if (!call || call.status === 'ENDED') {
+        report('call_ended', { id: joined.call.id, outcome: call ? call.outcome : null });
+        process.exit(0);
+      }
+      if (call.status === 'ACCEPTED') return { ...joined, call };
+      await new Promise((resolve) => setTimeout(resolve, 250));
+    }
+  }
+  for (;;) {
+    const ringing = (await control(opts, 'GET', '/control/calls')).find((c) => c.calleeId === opts.as && c.status === 'RINGING');
+    if (ringing) {
+      const joined = await control(opts, 'POST', '/control/calls/accept', { callId: ringing.id });
+      report('call', { id: ringing.id, role: 'callee', status: joined.call.status });
+      return joined;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 250));
+  }
+}
+
+// Leaves the room once the backend says the call is over.
+function followCall(opts, callId, leave) {
+  const timer = setInterval(async () => {
+    try {
+      const call = (await control(opts, 'GET', '/control/calls')).find((c) => c.id === callId);
+      if (!call || call.status === 'ENDED') {
+        clearInterval(timer);
+        report('call_ended', { id: callId, outcome: call ? call.outcome : null });
+        await leave(0);
+      }
+    } catch (e) {
+      // The backend went away: nothing more to follow.
+      clearInterval(timer);
+    }
+  }, 500);
+}
+
 // --- the call -----------------------------------------------------------------
 
 function setMuted(track, muted) {
@@ -232,6 +309,19 @@ async function main() {
   } catch (e) {
     process.stderr.write(`peer: ${e.message}\n`);
     process.exit(2);
+  }
+
+  let callId = null;
+  if (opts.control) {
+    try {
+      const joined = await joinCall(opts);
+      opts.url = joined.livekitUrl;
+      opts.token = joined.token;
+      callId = joined.call.id;
+    } catch (e) {
+      report('error', { where: 'call', message: String(e && e.message) });
+      process.exit(1);
+    }
   }
 
   const room = new rtc.Room();
@@ -353,6 +443,7 @@ async function main() {
   // The test that started this peer owns it: a closed stdin ends the call.
   commands.on('close', () => leave(0));
   if (opts.exitAfter > 0) setTimeout(() => leave(0), opts.exitAfter);
+  if (callId) followCall(opts, callId, leave);
 }
 
 main();

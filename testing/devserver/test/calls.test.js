@@ -191,6 +191,58 @@ test('declining, cancelling and nobody answering end a ringing call with their o
   assert.equal((await demoFeed.next('call.ended', (p) => p.call.id === missed.id)).call.outcome, 'MISSED');
 });
 
+// A peer's JSON lines, waited for one at a time.
+function peerLines(child) {
+  const lines = [];
+  const waiters = [];
+  readline.createInterface({ input: child.stdout }).on('line', (line) => {
+    let value;
+    try {
+      value = JSON.parse(line);
+    } catch (e) {
+      return;
+    }
+    lines.push(value);
+    for (const w of [...waiters]) {
+      if (w.match(value)) {
+        waiters.splice(waiters.indexOf(w), 1);
+        clearTimeout(w.timer);
+        w.resolve(value);
+      }
+    }
+  });
+  return (what, match) => {
+    const found = lines.find(match);
+    if (found) return Promise.resolve(found);
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`no ${what}; saw ${JSON.stringify(lines.slice(-5))}`)), 20000);
+      waiters.push({ match, resolve, timer });
+    });
+  };
+}
+
+test('two scripted peers hold a call through the endpoints and the stand-in', { timeout: 60000 }, async (t) => {
+  const spawnPeer = (args) => spawn(process.execPath, [
+    path.join(DEVSERVER, 'peer', 'peer.js'), '--control', `http://127.0.0.1:${ports.controlPort}`, '--no-video', ...args,
+  ], { stdio: ['pipe', 'pipe', 'inherit'], env: { ...process.env, SSL_CERT_FILE: path.join(CERTS, 'ca.pem') } });
+  const callee = spawnPeer(['--as', 'user-anna', '--answer', '--tone', '660']);
+  const caller = spawnPeer(['--as', 'user-demo', '--call', 'chat-anna', '--kind', 'VOICE', '--tone', '440']);
+  t.after(() => {
+    callee.kill('SIGKILL');
+    caller.kill('SIGKILL');
+  });
+  const calleeSaw = peerLines(callee);
+  const callerSaw = peerLines(caller);
+  const call = await callerSaw('the call', (l) => l.event === 'call');
+  assert.equal((await calleeSaw('the call', (l) => l.event === 'call')).id, call.id);
+  await calleeSaw('the caller tone', (l) => l.event === 'audio' && Math.abs(l.frequency - 440) <= 10);
+  await callerSaw('the callee tone', (l) => l.event === 'audio' && Math.abs(l.frequency - 660) <= 10);
+
+  await control('POST', '/control/calls/end', { callId: call.id });
+  assert.equal((await calleeSaw('the end', (l) => l.event === 'call_ended')).outcome, 'COMPLETED');
+  await callerSaw('the end', (l) => l.event === 'call_ended');
+});
+
 test('a start is refused with the code the app maps', async (t) => {
   const { demo, anna } = await parties(t);
   const startIn = (token, chatId) => api(token, 'POST', `/api/v1/mobile/chats/${chatId}/calls`, { kind: 'VOICE' });
