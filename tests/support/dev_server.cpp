@@ -1,6 +1,7 @@
 #include "support/dev_server.h"
 
 #include "core/security/tls_trust.h"
+#include "support/test_paths.h"
 
 #include <stdexcept>
 

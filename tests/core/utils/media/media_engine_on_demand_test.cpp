@@ -6,6 +6,7 @@
 #include "core/utils/media/mpv_library.h"
 #include "core/utils/media/mpv_player.h"
 #include "support/event_loop.h"
+#include "support/test_paths.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
