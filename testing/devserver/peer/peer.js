@@ -43,10 +43,11 @@ const { FfiClient } = require(path.join(rtcDist, 'ffi_client.cjs'));
 if (process.env.PEER_SDK_LOG) {
   FfiClient.instance.on('ffi_event', (ev) => {
     if (ev.message.case !== 'logs') return;
-    for (const r of ev.message.value.records) process.stderr.write(`sdk ${r.level} ${r.target}: ${r.message}\n`);
+    for (const r of ev.message.value.records) process.stderr.write(`sdk ${Date.now() - started} ${r.level} ${r.target}: ${r.message}\n`);
   });
 }
 
+const started = Date.now();
 const SAMPLE_RATE = 48000;
 const FRAME_MS = 10;
 const WIDTH = 960;

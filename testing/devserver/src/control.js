@@ -282,6 +282,7 @@ function addLivekitRoutes(router, livekit) {
       name: optionalString(b, 'name'),
       ttlSeconds: ttl,
     });
+    livekit.prepare();
     return { token, url: livekit.url() };
   });
 

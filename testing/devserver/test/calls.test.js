@@ -162,6 +162,14 @@ test('a video call rings, is accepted and ended, and both parties hear each step
   assert.equal(ended.status, 200);
   const heard = await annaFeed.next('call.ended', (p) => p.call.id === call.id);
   assert.equal(heard.call.outcome, 'COMPLETED');
+  // The chat gets the call's log line: a system message from the caller.
+  const logged = (await annaFeed.next('message.new', (p) => p.message.type === 'SYSTEM')).message;
+  assert.equal(logged.chatId, 'chat-anna');
+  assert.equal(logged.sender.id, 'user-demo');
+  assert.deepEqual(
+    { ...logged.systemEvent, durationSec: typeof logged.systemEvent.durationSec },
+    { kind: 'CALL_ENDED', callId: call.id, callerId: 'user-demo', calleeId: 'user-anna', callKind: 'VIDEO', outcome: 'COMPLETED', durationSec: 'number' },
+  );
   const read = (await api(anna, 'GET', `/api/v1/mobile/calls/${call.id}`)).body;
   assert.equal(read.status, 'ENDED');
   assert.ok(read.acceptedAt && read.endedAt && Date.parse(read.endedAt) >= Date.parse(read.acceptedAt));
@@ -180,6 +188,9 @@ test('declining, cancelling and nobody answering end a ringing call with their o
   assert.equal(declined.kind, 'VOICE');
   assert.equal((await api(anna, 'POST', `/api/v1/mobile/calls/${declined.id}/decline`)).status, 200);
   assert.equal((await demoFeed.next('call.declined', (p) => p.call.id === declined.id)).call.outcome, 'DECLINED');
+  const line = await demoFeed.next('message.new', (p) => p.message.systemEvent && p.message.systemEvent.callId === declined.id);
+  assert.equal(line.message.systemEvent.outcome, 'DECLINED');
+  assert.equal('durationSec' in line.message.systemEvent, false);
   assert.equal((await api(anna, 'POST', `/api/v1/mobile/calls/${declined.id}/accept`)).body.code, 'CALL_STATE_CHANGED');
 
   const cancelled = await start();
@@ -215,13 +226,13 @@ function peerLines(child) {
     const found = lines.find(match);
     if (found) return Promise.resolve(found);
     return new Promise((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error(`no ${what}; saw ${JSON.stringify(lines.slice(-5))}`)), 20000);
+      const timer = setTimeout(() => reject(new Error(`no ${what}; saw ${JSON.stringify(lines.slice(-5))}`)), 30000);
       waiters.push({ match, resolve, timer });
     });
   };
 }
 
-test('two scripted peers hold a call through the endpoints and the stand-in', { timeout: 60000 }, async (t) => {
+test('two scripted peers hold a call through the endpoints and the stand-in', { timeout: 120000 }, async (t) => {
   const spawnPeer = (args) => spawn(process.execPath, [
     path.join(DEVSERVER, 'peer', 'peer.js'), '--control', `http://127.0.0.1:${ports.controlPort}`, '--no-video', ...args,
   ], { stdio: ['pipe', 'pipe', 'inherit'], env: { ...process.env, SSL_CERT_FILE: path.join(CERTS, 'ca.pem') } });

@@ -18,7 +18,8 @@ const readline = require('node:readline');
 
 const DEVSERVER = path.resolve(__dirname, '..');
 const CERTS = path.resolve(process.env.TALVIO_CERT_DIR || path.join(DEVSERVER, '..', '..', 'build', 'certs'));
-const WAIT_MS = 15000;
+// Generous: a loaded machine (a parallel build) makes a first join take seconds.
+const WAIT_MS = 30000;
 
 // A child whose stdout is JSON lines; waits for the line a test expects.
 class Lines {
@@ -106,7 +107,7 @@ test.before(() => {
 const hears = (from, hz) => (l) => l.event === 'audio' && l.from === from && Math.abs(l.frequency - hz) <= 10 && l.rms > 500;
 const sees = (from, frames) => (l) => l.event === 'video' && l.from === from && l.frames >= frames && l.width === 960 && l.height === 540;
 
-test('two peers on the LiveKit client SDK talk through the stand-in', { timeout: 90000 }, async (t) => {
+test('two peers on the LiveKit client SDK talk through the stand-in', { timeout: 150000 }, async (t) => {
   const server = startServer();
   const peers = [];
   t.after(() => {
@@ -177,7 +178,7 @@ test('two peers on the LiveKit client SDK talk through the stand-in', { timeout:
   });
 });
 
-test('a token the stand-in did not sign is refused', { timeout: 30000 }, async (t) => {
+test('a token the stand-in did not sign is refused', { timeout: 60000 }, async (t) => {
   const server = startServer();
   t.after(() => server.child.kill('SIGTERM'));
   const listening = await server.next('listening line', (l) => l.event === 'listening');

@@ -9,6 +9,7 @@ const crypto = require('node:crypto');
 const { httpError, reply } = require('../router');
 const { requireClientHeaders } = require('../client_headers');
 const { signRoomToken } = require('../livekit/tokens');
+const messages = require('./messages');
 
 // A ringing call nobody answers ends as missed after this (longer than the app's
 // own ring time-out, so the app's decides in a normal run).
@@ -65,6 +66,7 @@ function announce(store, realtime, event, call) {
 async function joinAnswer(store, call, userId) {
   const livekit = store.livekit;
   if (!livekit) throw httpError(503, 'CALLS_UNAVAILABLE', 'The media server is not running');
+  livekit.prepare();
   const user = store.user(userId);
   const token = await signRoomToken(livekit.credentials, {
     room: roomOf(call),
@@ -82,6 +84,26 @@ function end(store, realtime, call, outcome) {
   call.outcome = outcome;
   call.endedAt = store.now().toISOString();
   announce(store, realtime, outcome === 'DECLINED' ? 'call.declined' : 'call.ended', call);
+  logInChat(store, realtime, call);
+}
+
+// The chat keeps a line for every call: a system message from the caller whose
+// event the app shows as the call's log entry.
+function logInChat(store, realtime, call) {
+  const seconds = call.acceptedAt ? Math.max(0, Math.round((Date.parse(call.endedAt) - Date.parse(call.acceptedAt)) / 1000)) : null;
+  messages.newMessage({ store, realtime }, call.chatId, call.callerId, {
+    type: 'SYSTEM',
+    text: null,
+    systemEvent: {
+      kind: 'CALL_ENDED',
+      callId: call.id,
+      callerId: call.callerId,
+      calleeId: call.calleeId,
+      callKind: call.kind,
+      outcome: call.outcome,
+      ...(call.outcome === 'COMPLETED' ? { durationSec: seconds } : {}),
+    },
+  });
 }
 
 // The call, when the user is one of its parties; 404 otherwise, as for a call

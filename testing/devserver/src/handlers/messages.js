@@ -124,6 +124,7 @@ function record(store, message, viewerId) {
   };
   if (message.location) out.location = message.location;
   if (message.sticker) out.sticker = message.sticker;
+  if (message.systemEvent) out.systemEvent = message.systemEvent;
   return out;
 }
 
@@ -558,6 +559,7 @@ function sentClientIds(store, chatId) {
 }
 
 module.exports = {
+  newMessage,
   seedMessages,
   sentClientIds,
   list,

@@ -150,6 +150,18 @@ class LiveKitStandIn {
     this.forwarder = null;
   }
 
+  // Loads what the first participant needs (protocol, WebRTC, the DTLS
+  // certificate) once a call is on its way, after the current answer has gone
+  // out: a first join then does not wait a second or more for it.
+  prepare() {
+    if (this.prepared) return;
+    this.prepared = true;
+    setImmediate(() => {
+      loadRtc();
+      require('werift').RTCDtlsTransport.SetupCertificate().catch(() => {});
+    });
+  }
+
   // The address clients are given: wss with a certificate, ws without.
   url(host) {
     return `${this.secure ? 'wss' : 'ws'}://${host || 'localhost'}:${this.port}`;

@@ -2,8 +2,10 @@
 
 // Media of the stand-in: the peer connections it makes (codecs, loopback ICE) and
 // the forwarding of one published track to its subscribers. Packets are passed
-// on as they come, never decoded; of a simulcast video only one layer goes to a
-// subscriber, the best one that is flowing, switched on a key frame.
+// on as they come, never decoded. A video track arrives as one stream (the
+// answer takes simulcast out of the client's offer); should layers arrive, the
+// best one that flows goes to a subscriber, switched on a key frame, and a new
+// subscriber starts at a key frame.
 
 const {
   RTCPeerConnection,
@@ -15,9 +17,9 @@ const {
   useNACK,
   usePLI,
   useSdesMid,
-  useSdesRTPStreamId,
-  useRepairedRtpStreamId,
   useAbsSendTime,
+  rtpHeaderExtensionsParser,
+  RTP_EXTENSION_URI,
 } = require('werift');
 const { isVp8KeyFrame } = require('./sdp');
 
@@ -37,7 +39,7 @@ const RID_ORDER = ['q', 'h', 'f'];
 // in LiveKit's client, whose congestion window then starves the video. Without
 // it the clients send at their start rate, plenty on loopback.
 function peerConnection() {
-  return new RTCPeerConnection({
+  const pc = new RTCPeerConnection({
     iceLite: true,
     iceServers: [],
     iceUseIpv6: false,
@@ -63,9 +65,37 @@ function peerConnection() {
     },
     headerExtensions: {
       audio: [useSdesMid(), useAbsSendTime()],
-      video: [useSdesMid(), useSdesRTPStreamId(), useRepairedRtpStreamId(), useAbsSendTime()],
+      video: [useSdesMid(), useAbsSendTime()],
     },
   });
+  routeByMid(pc);
+  return pc;
+}
+
+// werift finds the receiver of a packet by the SSRCs the offer lists or by its
+// rid; a client's video offer lists neither once simulcast is taken out of it
+// (and no rid is negotiated).
+// The section's MID, which the client sends in the first packets, names it:
+// that SSRC then goes to the receiver's track (retransmissions excepted).
+function routeByMid(pc) {
+  const router = pc.router;
+  const route = router.routeRtp;
+  router.routeRtp = (packet) => {
+    const ssrc = packet.header.ssrc;
+    if (!router.ssrcTable[ssrc]) {
+      const ext = rtpHeaderExtensionsParser(packet.header.extensions, router.extIdUriMap);
+      const mid = ext[RTP_EXTENSION_URI.sdesMid];
+      if (typeof mid === 'string' && ext[RTP_EXTENSION_URI.sdesRTPStreamID] === undefined) {
+        const transceiver = pc.getTransceivers().find((t) => t.mid === mid);
+        const codec = transceiver && transceiver.receiver.codecs[packet.header.payloadType];
+        if (codec && codec.name.toLowerCase() !== 'rtx') {
+          router.registerRtpReceiver(transceiver.receiver, ssrc);
+          transceiver.receiver.trackBySSRC[ssrc] = transceiver.receiver.track;
+        }
+      }
+    }
+    route(packet);
+  };
 }
 
 function ridRank(rid) {
@@ -170,6 +200,7 @@ class PublishedTrack {
     this.receiver = null;
     this.layers = new Map(); // rid ('' without simulcast) -> { ssrc, lastAt, packets }
     this.downTracks = new Set();
+    this.attached = new WeakSet();
     this.timer = setInterval(() => this.checkLayers(), LAYER_CHECK_MS);
     this.timer.unref();
   }
@@ -180,6 +211,9 @@ class PublishedTrack {
 
   // A layer's incoming track (werift gives one per rid of a simulcast sender).
   attach(track, receiver) {
+    // Every renegotiation announces the same track again.
+    if (this.attached.has(track)) return;
+    this.attached.add(track);
     this.receiver = receiver;
     const rid = track.rid || '';
     const layer = { ssrc: track.ssrc, lastAt: 0, packets: 0 };

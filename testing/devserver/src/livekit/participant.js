@@ -8,7 +8,7 @@
 const crypto = require('node:crypto');
 const proto = require('@livekit/protocol');
 const { peerConnection, PublishedTrack, MEDIA_HOST } = require('./media');
-const { mediaSections, keepCandidates, keepInactiveSections, liteAtSessionLevel, tidySimulcast, candidateAllowed } = require('./sdp');
+const { withoutSimulcast, mediaSections, keepCandidates, keepInactiveSections, liteAtSessionLevel, tidySimulcast, candidateAllowed } = require('./sdp');
 
 function outgoingSdp(sdp) {
   return tidySimulcast(liteAtSessionLevel(keepInactiveSections(keepCandidates(sdp, [MEDIA_HOST]))));
@@ -236,7 +236,7 @@ class Participant {
     for (const s of sections) {
       if (s.mid !== null && s.trackId) this.midToCid.set(s.mid, s.trackId);
     }
-    await this.publisher.setRemoteDescription({ type: 'offer', sdp: offer.sdp });
+    await this.publisher.setRemoteDescription({ type: 'offer', sdp: withoutSimulcast(offer.sdp) });
     const answer = await this.publisher.createAnswer();
     await this.publisher.setLocalDescription(answer);
     const local = this.publisher.localDescription;

@@ -65,6 +65,17 @@ function liteAtSessionLevel(sdp) {
   return kept.join('\r\n');
 }
 
+// The client's offer without simulcast: the answer then asks for one stream
+// per video track, the client's first (its highest) layer. Three encoders per
+// camera cost more than a test machine under load can spare, and one layer is
+// all a one-to-one call forwards anyway.
+function withoutSimulcast(sdp) {
+  return String(sdp)
+    .split('\r\n')
+    .filter((line) => !line.startsWith('a=simulcast:') && !line.startsWith('a=rid:'))
+    .join('\r\n');
+}
+
 // VP8 payload (RFC 7741): true when the packet starts a key frame.
 function isVp8KeyFrame(payload) {
   if (!payload || payload.length < 1) return false;
@@ -89,4 +100,4 @@ function isVp8KeyFrame(payload) {
   return (payload[i] & 0x01) === 0;
 }
 
-module.exports = { mediaSections, keepCandidates, keepInactiveSections, liteAtSessionLevel, tidySimulcast, candidateAllowed, isVp8KeyFrame };
+module.exports = { withoutSimulcast, mediaSections, keepCandidates, keepInactiveSections, liteAtSessionLevel, tidySimulcast, candidateAllowed, isVp8KeyFrame };
