@@ -176,9 +176,17 @@ test('two peers on the LiveKit client SDK talk through the stand-in', { timeout:
     a.send({ cmd: 'leave' });
     await b.next('alice leaving', (l) => l.event === 'participant_disconnected' && l.identity === 'alice', since);
   });
+
+  await t.test('closing the room disconnects who is left', async () => {
+    const since = b.mark();
+    const closed = await control(controlPort, 'POST', '/control/livekit/rooms/close', { room });
+    assert.equal(closed.removed, 1);
+    await b.next('disconnect', (l) => l.event === 'disconnected', since);
+    assert.deepEqual((await control(controlPort, 'GET', '/control/livekit')).rooms, []);
+  });
 });
 
-test('a token the stand-in did not sign is refused', { timeout: 60000 }, async (t) => {
+test('a token the stand-in did not sign is refused, and so is any while connects are refused', { timeout: 60000 }, async (t) => {
   const server = startServer();
   t.after(() => server.child.kill('SIGTERM'));
   const listening = await server.next('listening line', (l) => l.event === 'listening');
@@ -191,4 +199,14 @@ test('a token the stand-in did not sign is refused', { timeout: 60000 }, async (
   const state = await control(listening.controlPort, 'GET', '/control/livekit');
   assert.deepEqual(state.rooms, []);
   assert.ok(state.connections.length > 0 && state.connections.every((c) => !c.accepted));
+
+  // A server that refuses connects refuses a good token too.
+  await control(listening.controlPort, 'POST', '/control/livekit/settings', { refuse: 503 });
+  const good = await control(listening.controlPort, 'POST', '/control/livekit/token', { room: 'r', identity: 'carol' });
+  const refused = startPeer('carol', good.url, good.token, 440);
+  t.after(() => refused.child.kill('SIGKILL'));
+  await refused.next('refusal', (l) => l.event === 'error' && l.where === 'connect');
+  const after = await control(listening.controlPort, 'GET', '/control/livekit');
+  assert.ok(after.connections.some((c) => c.identity === 'carol' && !c.accepted));
+  assert.deepEqual(after.rooms, []);
 });
