@@ -121,6 +121,11 @@ test('two peers on the LiveKit client SDK talk through the stand-in', { timeout:
   const bob = await control(controlPort, 'POST', '/control/livekit/token', { room, identity: 'bob' });
   assert.equal(alice.url, `wss://localhost:${listening.livekitPort}`);
 
+  // Alice's first client dies without leaving; her next one replaces it.
+  const lost = startPeer('alice (lost)', alice.url, alice.token, 440);
+  peers.push(lost);
+  await lost.next('join', (l) => l.event === 'connected');
+  lost.child.kill('SIGKILL');
   const a = startPeer('alice', alice.url, alice.token, 440);
   peers.push(a);
   await a.next('join', (l) => l.event === 'connected');
@@ -168,7 +173,7 @@ test('two peers on the LiveKit client SDK talk through the stand-in', { timeout:
     const state = await control(controlPort, 'GET', '/control/livekit');
     const me = state.rooms[0].participants.find((p) => p.identity === 'bob');
     assert.equal(me.stats.resumes, 1);
-    assert.equal(state.rooms[0].participants.length, 2);
+    assert.deepEqual(state.rooms[0].participants.map((p) => p.identity).sort(), ['alice', 'bob']);
   });
 
   await t.test('leaving tells the other side', async () => {

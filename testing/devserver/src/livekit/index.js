@@ -249,16 +249,19 @@ class LiveKitStandIn {
   }
 
   join(ws, grant, url) {
-    const room = this.room(grant.room);
-    const duplicate = room.byIdentity(grant.identity);
+    const earlier = this.rooms.get(grant.room);
+    const duplicate = earlier ? earlier.byIdentity(grant.identity) : null;
     if (duplicate) {
+      // The same person joining again (a client that starts over) replaces its
+      // older self; that may empty the room, which then goes away.
       duplicate.send('leave', new proto.LeaveRequest({
         canReconnect: false,
         reason: proto.DisconnectReason.DUPLICATE_IDENTITY,
         action: proto.LeaveRequest_Action.DISCONNECT,
       }));
-      room.remove(duplicate, proto.DisconnectReason.DUPLICATE_IDENTITY);
+      earlier.remove(duplicate, proto.DisconnectReason.DUPLICATE_IDENTITY);
     }
+    const room = this.room(grant.room);
     const participant = new participantModule.Participant(room, grant, {
       autoSubscribe: url.searchParams.get('auto_subscribe') !== '0',
       log: this.log,
