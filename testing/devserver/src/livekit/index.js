@@ -125,7 +125,7 @@ class Room {
     const update = new proto.ParticipantUpdate({ participants: [info] });
     for (const other of this.participants.values()) other.send('update', update);
     this.standIn.log(`livekit: ${participant.identity} left ${this.name}`);
-    if (this.participants.size === 0) this.standIn.rooms.delete(this.name);
+    if (this.participants.size === 0 && this.standIn.rooms.get(this.name) === this) this.standIn.rooms.delete(this.name);
   }
 }
 
