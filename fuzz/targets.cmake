@@ -5,7 +5,7 @@
 # - scripts/fuzz (fuzz/CMakeLists.txt): libFuzzer under ASan and UBSan, compiling
 #   TALVIO_FUZZ_APP_SOURCES with the same sanitizers.
 # Each target: <name>_SOURCE (under fuzz/) and <name>_CORPUS (seed folder under fuzz/).
-set(TALVIO_FUZZ_TARGETS frame_parser_fuzz event_catalogue_fuzz rest_page_fuzz record_mapper_fuzz)
+set(TALVIO_FUZZ_TARGETS frame_parser_fuzz event_catalogue_fuzz rest_page_fuzz record_mapper_fuzz mp4_header_fuzz)
 
 set(frame_parser_fuzz_SOURCE realtime/frame_parser_fuzz.cpp)
 set(frame_parser_fuzz_CORPUS realtime/corpus/frames)
@@ -15,6 +15,8 @@ set(rest_page_fuzz_SOURCE rest/rest_page_fuzz.cpp)
 set(rest_page_fuzz_CORPUS rest/corpus/pages)
 set(record_mapper_fuzz_SOURCE rest/record_mapper_fuzz.cpp)
 set(record_mapper_fuzz_CORPUS rest/corpus/records)
+set(mp4_header_fuzz_SOURCE media/mp4_header_fuzz.cpp)
+set(mp4_header_fuzz_CORPUS media/corpus/mp4)
 
 # What the targets use of src/ (paths under src/). The normal build checks that
 # each exists.
@@ -43,6 +45,7 @@ set(TALVIO_FUZZ_APP_SOURCES
   features/chats/data/api/dto/chat_wire_enums.cpp
   features/media/data/api/dto/media_response_dto.cpp
   features/media/data/media_mappers.cpp
+  features/media/data/mp4_header_reader.cpp
   features/messages/data/api/dto/message_response_dto.cpp
   features/messages/data/api/dto/message_wire_enums.cpp
   features/messages/data/api/dto/reaction_list_dto.cpp
