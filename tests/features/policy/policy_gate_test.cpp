@@ -88,13 +88,15 @@ TEST_F(PolicyGate, APushedPolicyChangesTheGateAndABadOneChangesNothing) {
   auto started = manager->start();
   waitForTask(std::move(started));
   ASSERT_TRUE(processEventsUntil([&] { return server().sockets().size() == 1; }, 10s));
+  const size_t fetchesBeforePushes = policyFetches();
 
   server().emit(QStringLiteral("policy.updated"), {{"unknown", 1}}, QStringLiteral("user-demo"));
   server().emit(QStringLiteral("policy.updated"), {{"data", {{"requireAppLock", true}}}}, QStringLiteral("user-demo"));
   EXPECT_TRUE(gateBecomes(AppGate::appLockSetup())) << gate().toString().toStdString();
   server().emit(QStringLiteral("policy.updated"), {{"requireAppLock", false}}, QStringLiteral("user-demo"));
   EXPECT_TRUE(gateBecomes(AppGate::signedIn())) << gate().toString().toStdString();
-  EXPECT_EQ(signedInPolicyFetches(), 1u);
+  // Pushes are applied as they come, without asking the backend again.
+  EXPECT_EQ(policyFetches(), fetchesBeforePushes) << server().requests(QStringLiteral("GET"), policyPath).dump();
 }
 
 }  // namespace

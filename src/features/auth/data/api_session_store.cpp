@@ -48,8 +48,11 @@ QCoro::Task<> ApiSessionStore::clear() {
   held_.reset();
   loaded_ = true;
   if (hadSomething) changes_.add(false);
+  // A sign-out may outlive this object (the container goes at shutdown): the
+  // removals hold the store themselves and touch nothing of ours.
+  const std::shared_ptr<SecureStore> store = store_;
   for (const auto& key : SecureStoreKeys::sessionClearKeys) {
-    co_await guardedStore::remove(*store_, key);
+    co_await guardedStore::remove(*store, key);
   }
 }
 
