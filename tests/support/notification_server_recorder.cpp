@@ -1,5 +1,7 @@
 #include "support/notification_server_recorder.h"
 
+#include "support/test_session.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -14,7 +16,8 @@ const QString connectionName = QStringLiteral("talvio-test-notification-server")
 
 NotificationServerRecorder::NotificationServerRecorder()
     : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName)) {
-  if (!bus_.isConnected()) return;
+  // Never takes the name from a desktop's own notification service.
+  if (!bus_.isConnected() || !inPrivateTestSession()) return;
   registered_ = bus_.registerVirtualObject(path, this) && bus_.registerService(service);
 }
 

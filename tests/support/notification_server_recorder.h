@@ -28,7 +28,7 @@ class NotificationServerRecorder final : public QDBusVirtualObject {
   NotificationServerRecorder();
   ~NotificationServerRecorder() override;
 
-  // False when there is no session bus or the name is taken.
+  // False outside the private test session, or when the name is taken.
   bool registered() const { return registered_; }
 
   // Every Notify call in order, and the notifications still open by id.

@@ -7,6 +7,7 @@
 #include "core/utils/wait_for.h"
 #include "support/event_loop.h"
 #include "support/log_capture.h"
+#include "support/test_session.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -32,9 +33,9 @@ using namespace std::chrono_literals;
 // Set by scripts/with-test-session, whose keyring lives in a temporary folder.
 // Without it the tests stay away from whatever keyring the machine has.
 bool privateSecretServiceRunning() {
-  if (qEnvironmentVariableIsEmpty("TALVIO_IN_TEST_SESSION")) return false;
+  if (!inPrivateTestSession()) return false;
   QDBusConnection bus = QDBusConnection::sessionBus();
-  return bus.isConnected() && bus.interface() &&
+  return bus.interface() &&
          bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
 }
 
@@ -195,17 +196,23 @@ void expectChildPasses(const QString& program, QStringList arguments, QProcessEn
   EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
 }
 
-// A keyring on a bus of its own in a child process: `dbus-run-session` runs the
-// child test named by `filter` in `mode`.
+// A keyring on a bus of its own in a child process: a private bus of the test
+// session's configuration runs the child test named by `filter` in `mode`.
 void expectChildOnItsOwnBusPasses(const QString& filter, const QString& mode) {
-  const QString runSession = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
-  if (runSession.isEmpty()) GTEST_SKIP() << "dbus-run-session is not installed";
+  QStringList command = onAPrivateBus({QCoreApplication::applicationFilePath()});
+  if (command.isEmpty()) GTEST_SKIP() << "dbus-run-session is not installed";
   QTemporaryDir data;
   ASSERT_TRUE(data.isValid());
+  // A runtime folder of its own too: a keyring daemon that finds the control
+  // socket of this session's daemon there hands over to it and leaves the
+  // child's bus without a Secret Service.
+  QTemporaryDir runtime;
+  ASSERT_TRUE(runtime.isValid());
   auto environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
-  expectChildPasses(runSession, {QStringLiteral("--"), QCoreApplication::applicationFilePath()}, environment, filter,
-                    mode);
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+  const QString program = command.takeFirst();
+  expectChildPasses(program, command, environment, filter, mode);
 }
 
 TEST(SecureStoreUnusable, WithoutASessionBusEveryOperationFails) {

@@ -1,5 +1,6 @@
 #include "core/theme/desktop_appearance.h"
 #include "support/event_loop.h"
+#include "support/test_session.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -33,7 +34,7 @@ class FakeSettingsPortal final : public QDBusVirtualObject {
 };
 
 TEST(DesktopAppearanceTest, ReadsAndFollowsTheSettingsPortal) {
-  if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+  if (!inPrivateTestSession()) GTEST_SKIP() << "needs the private test session (scripts/with-test-session)";
   // The portal has a connection of its own, as a separate process would.
   auto bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal"));
   ASSERT_TRUE(bus.isConnected());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/security/plugin_secure_store.h"
+#include "support/test_session.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -13,9 +14,9 @@ namespace talvio::authtest {
 
 // True inside scripts/with-test-session, whose keyring lives in a temporary folder.
 inline bool privateKeyringRunning() {
-  if (qEnvironmentVariableIsEmpty("TALVIO_IN_TEST_SESSION")) return false;
+  if (!inPrivateTestSession()) return false;
   QDBusConnection bus = QDBusConnection::sessionBus();
-  return bus.isConnected() && bus.interface() &&
+  return bus.interface() &&
          bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
 }
 
