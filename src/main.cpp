@@ -6,16 +6,67 @@
 #include "core/utils/wait_for.h"
 #include "features/calls/presentation/desktop/call_window_entry.h"
 
+#include "app/desktop/desktop_platform.h"
+#include "app/desktop/single_instance.h"
+#include "app/desktop/window_controller.h"
+#include "core/di/provider_container.h"
+#include "core/diagnostics/developer_log.h"
+
 #include <QApplication>
+#include <QStandardPaths>
+
+#include <cstdio>
 
 namespace talvio {
 
 LaunchTargets defaultLaunchTargets() {
-  return {&runCallWindow, [] { return bootstrap(); }};
+  LaunchTargets targets{&runCallWindow, [] { return bootstrap(); }};
+  targets.separateCallWindows = separateCallWindowsEnabled;
+  targets.singleInstance = [] {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return std::make_unique<SingleInstance>(SingleInstance::keyForDataFolder(data), QDBusConnection::sessionBus());
+  };
+  targets.activate = [](const Activation& activation) {
+    // Still starting: the window shows itself once ready.
+    ProviderContainer* container = rootContainer();
+    if (!container) return;
+    const std::shared_ptr<WindowController> window = container->read(windowControllerProvider);
+    raiseMainWindowFor(activation, *window);
+  };
+  return targets;
+}
+
+QStringList acceptedLaunchArguments(const QStringList&) { return {}; }
+
+void raiseMainWindowFor(const Activation& activation, WindowController& window) {
+  const qsizetype refused = activation.arguments.size() - acceptedLaunchArguments(activation.arguments).size();
+  if (refused > 0) {
+    developerLog(QStringLiteral("talvio.desktop"), LogLevel::info,
+                 QStringLiteral("a later start handed over %1 argument(s); none is an option of this program")
+                     .arg(refused));
+  }
+  // The platform reads the token when the window next asks to be activated.
+  if (!activation.tokenKind.isEmpty()) qputenv(activation.tokenKind.toLatin1(), activation.activationToken.toLatin1());
+  spawn(window.showAndFocus());
 }
 
 int main(const QStringList& arguments, const LaunchTargets& targets) {
-  if (isCallWindowLaunch(arguments)) return targets.runCallWindow();
+  if (isCallWindowLaunch(arguments)) {
+    if (targets.separateCallWindows) return targets.runCallWindow();
+    // A launch word from outside never opens a window the build keeps off.
+    std::fputs("talvio: separate call windows are switched off in this build\n", stderr);
+    return 1;
+  }
+
+  std::unique_ptr<SingleInstance> instance;
+  if (targets.singleInstance) {
+    instance = targets.singleInstance();
+    if (instance->start(activationOfThisStart(arguments)) == SingleInstance::Role::handedOver) return 0;
+    if (targets.activate) instance->setActivationHandler(targets.activate);
+  }
+  if (const qsizetype unknown = arguments.size() - acceptedLaunchArguments(arguments).size(); unknown > 0) {
+    std::fprintf(stderr, "talvio: ignoring %d argument(s): this program takes no options\n", int(unknown));
+  }
 
   auto startup = targets.bootstrap();
   if (startup.isReady()) {

@@ -4,20 +4,45 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace talvio {
+
+struct Activation;
+class SingleInstance;
+class WindowController;
 
 // What a launch can run: the separate call window or the main window's start-up.
 struct LaunchTargets {
   std::function<int()> runCallWindow;
   std::function<QCoro::Task<>()> bootstrap;
+  // Off, a "multi_window" launch opens nothing and fails.
+  bool separateCallWindows = false;
+  // The instance guard of this start; none runs without a guard.
+  std::function<std::unique_ptr<SingleInstance>()> singleInstance{};
+  // What the running instance does when a later start hands over.
+  std::function<void(const Activation&)> activate{};
 };
 
-// The real targets: runCallWindow() and bootstrap().
+// The real targets: runCallWindow(), bootstrap() and one instance per data
+// folder that raises its main window for a later start.
 LaunchTargets defaultLaunchTargets();
 
+// What a later start may ask of the running instance beyond raising its
+// window. This build knows no option of its own: every argument (a path, a
+// URL, an unknown option, a launch word) is refused and nothing is opened for
+// it. Returns the accepted ones.
+QStringList acceptedLaunchArguments(const QStringList& arguments);
+
+// The running instance's answer to a later start: the desktop's activation
+// token is made this process's own, then `window` is shown, restored and
+// raised.
+void raiseMainWindowFor(const Activation& activation, WindowController& window);
+
 // The entry point. Arguments are the command line without the program name. A
-// first argument "multi_window" runs the call window; anything else runs the
+// first argument "multi_window" runs the call window (where the build has
+// separate call windows); anything else checks for a running instance, which
+// takes over when there is one (the result is then 0), and otherwise runs the
 // start-up sequence and then the event loop. An error of the sequence's first,
 // synchronous step (a misconfigured build) is rethrown to the caller.
 int main(const QStringList& arguments, const LaunchTargets& targets = defaultLaunchTargets());

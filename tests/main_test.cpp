@@ -28,25 +28,36 @@ LaunchTargets recordingTargets(LaunchRecord& record) {
           }};
 }
 
-TEST(EntryPoint, ChoosesTheCallWindowOnlyForAFirstMultiWindowArgument) {
+// The call window runs only for a first "multi_window" argument and only where
+// the build has separate call windows; switched off, the launch word opens
+// nothing and fails instead of showing a blank window.
+TEST(EntryPoint, ChoosesTheCallWindowOnlyForAFirstMultiWindowArgumentWhenSwitchedOn) {
   struct Case {
     QStringList arguments;
-    bool callWindow;
+    bool separateCallWindows;
+    int callWindowRuns;
+    int bootstrapRuns;
+    int code;
   };
   const std::vector<Case> cases = {
-      {{QStringLiteral("multi_window")}, true},
-      {{QStringLiteral("multi_window"), QStringLiteral("1"), QStringLiteral("{}")}, true},
-      {{}, false},
-      {{QStringLiteral("--verbose"), QStringLiteral("multi_window")}, false},
-      {{QStringLiteral("multi-window")}, false},
+      {{QStringLiteral("multi_window")}, true, 1, 0, 7},
+      {{QStringLiteral("multi_window"), QStringLiteral("1"), QStringLiteral("{}")}, true, 1, 0, 7},
+      {{QStringLiteral("multi_window")}, false, 0, 0, 1},
+      {{QStringLiteral("multi_window"), QStringLiteral("1"), QStringLiteral("{}")}, false, 0, 0, 1},
+      {{}, true, 0, 1, 0},
+      {{}, false, 0, 1, 0},
+      {{QStringLiteral("--verbose"), QStringLiteral("multi_window")}, true, 0, 1, 0},
+      {{QStringLiteral("multi-window")}, false, 0, 1, 0},
   };
   for (const auto& c : cases) {
     LaunchRecord record;
-    const int code = main(c.arguments, recordingTargets(record));
-    SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
-    EXPECT_EQ(record.callWindowRuns, c.callWindow ? 1 : 0);
-    EXPECT_EQ(record.bootstrapRuns, c.callWindow ? 0 : 1);
-    EXPECT_EQ(code, c.callWindow ? 7 : 0);
+    LaunchTargets targets = recordingTargets(record);
+    targets.separateCallWindows = c.separateCallWindows;
+    const int code = main(c.arguments, targets);
+    SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString() + (c.separateCallWindows ? " (on)" : " (off)"));
+    EXPECT_EQ(record.callWindowRuns, c.callWindowRuns);
+    EXPECT_EQ(record.bootstrapRuns, c.bootstrapRuns);
+    EXPECT_EQ(code, c.code);
   }
 }
 

@@ -5,8 +5,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace talvio {
 
@@ -15,6 +19,15 @@ namespace {
 const QString geometryKey = QStringLiteral("main/geometry");
 
 }  // namespace
+
+QRect firstMainWindowPlacement(std::optional<QRect> workArea) {
+  if (!workArea || workArea->isEmpty()) return {10, 10, 1280, 800};
+  const int width = std::max(std::min(workArea->width(), 1280), 840);
+  const int height = std::max(std::min(workArea->height(), 800), 600);
+  const int x = std::max(workArea->x() + (workArea->width() - width) / 2, 0);
+  const int y = std::max(workArea->y() + (workArea->height() - height) / 2, 0);
+  return {x, y, width, height};
+}
 
 QString NativeWindowController::defaultGeometryFile() {
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
@@ -43,13 +56,19 @@ QWidget* NativeWindowController::resolve() {
   if (!found) return nullptr;
   window_ = found;
   found->setMinimumSize(minimumSize);
+  bool restored = false;
   if (!geometryFile_.isEmpty()) {
     // Geometry that no screen can show any more is left to the window system.
     const QByteArray geometry = QSettings(geometryFile_, QSettings::IniFormat).value(geometryKey).toByteArray();
-    if (!geometry.isEmpty() && !found->restoreGeometry(geometry)) {
+    restored = !geometry.isEmpty() && found->restoreGeometry(geometry);
+    if (!geometry.isEmpty() && !restored) {
       developerLog(QStringLiteral("talvio.desktop"), LogLevel::warning,
                    QStringLiteral("could not restore the window geometry"));
     }
+  }
+  if (!restored) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    found->setGeometry(firstMainWindowPlacement(screen ? std::optional(screen->availableGeometry()) : std::nullopt));
   }
   found->installEventFilter(this);
   Q_EMIT ready();

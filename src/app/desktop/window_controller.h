@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <variant>
 
 namespace talvio {
@@ -47,11 +48,17 @@ class NoopWindowController final : public WindowController {
   QCoro::Task<> quit() override { co_return; }
 };
 
+// Where the main window opens when no earlier geometry is kept, in logical
+// pixels: centred in the primary screen's work area, as large as the work area
+// up to 1280 x 800 but never smaller than 840 x 600, and never left of or above
+// the screen's origin. Without a work area, 1280 x 800 at (10, 10).
+QRect firstMainWindowPlacement(std::optional<QRect> workArea);
+
 // The main window of this process: the top-level widget named
 // mainWindowObjectName, looked for once a second until it exists. While not
 // quitting, closing it is cancelled and reported on closeRequests(). Once
 // found it gets its minimum size and the geometry it had when last hidden or
-// quit, kept in `geometryFile` (none keeps nothing).
+// quit, kept in `geometryFile` (none keeps nothing), or else its first placement.
 class NativeWindowController final : public QObject, public WindowController {
   Q_OBJECT
 

@@ -5,6 +5,9 @@
 namespace talvio {
 
 // True when the program was started to draw a call in its own window.
+// This build draws calls inside the main window.
+inline constexpr bool separateCallWindowsEnabled = false;
+
 bool isCallWindowLaunch(const QStringList& arguments);
 
 // Runs the separate call window in this process instead of the main window and
