@@ -45,3 +45,16 @@ PA
   export PULSE_SERVER="unix:$dir/native" PULSE_CLIENTCONFIG="$dir/client.conf" PULSE_COOKIE="$dir/cookie"
   export TALVIO_TEST_TONE_HZ="$tone"
 }
+
+# True when a running sound server (PulseAudio, or PipeWire's PulseAudio
+# service) offers an input that is not just the monitor of an output. Never
+# spawns a server to find out.
+sound_input_available() {
+  command -v pactl >/dev/null 2>&1 || return 1
+  local conf inputs
+  conf="$(mktemp)"
+  printf 'autospawn = no\n' >"$conf"
+  inputs="$(PULSE_CLIENTCONFIG="$conf" pactl list short sources 2>/dev/null | awk '$2 !~ /\.monitor$/' || true)"
+  rm -f "$conf"
+  [ -n "$inputs" ]
+}
