@@ -18,3 +18,4 @@ file(COPY "${_icons}/" DESTINATION "${DEST}/icons/outline")
 configure_file("${SRC}/@tabler/icons/LICENSE" "${DEST}/icons/LICENSE.txt" COPYONLY)
 # The application's own images live in the repository beside the packages.
 file(COPY "${SRC}/../images/" DESTINATION "${DEST}/images")
+file(COPY "${SRC}/../sounds/" DESTINATION "${DEST}/sounds")

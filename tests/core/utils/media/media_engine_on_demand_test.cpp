@@ -74,12 +74,16 @@ TEST(MediaEngineOnDemand, TheProgramStartsWithoutTheMediaEngines) {
   const QStringList app = mappedLibraries(pid, QStringLiteral("libapp.so"));
   const QStringList mpv = mappedLibraries(pid, QStringLiteral("libmpv"));
   const QStringList multimedia = mappedLibraries(pid, QStringLiteral("Multimedia"));
+  const QStringList callMedia = mappedLibraries(pid, QStringLiteral("call_media"));
+  const QStringList livekit = mappedLibraries(pid, QStringLiteral("rtc-node"));
   talvio.kill();
   talvio.waitForFinished(10'000);
   ASSERT_TRUE(started && QFile::exists(marker)) << "the program did not start";
   EXPECT_FALSE(app.isEmpty());
   EXPECT_TRUE(mpv.isEmpty()) << mpv.join(QLatin1Char(' ')).toStdString();
   EXPECT_TRUE(multimedia.isEmpty()) << multimedia.join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(callMedia.isEmpty()) << callMedia.join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(livekit.isEmpty()) << livekit.join(QLatin1Char(' ')).toStdString();
 }
 
 // Runs this suite's child test `filter` in a process of its own.

@@ -1,0 +1,292 @@
+#include "ffi_client.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMetaObject>
+#include <QThread>
+
+#include <dlfcn.h>
+
+#include <atomic>
+
+namespace talvio::callmedia {
+
+namespace {
+
+using InitializeFunction = void (*)(void (*)(const std::uint8_t*, std::size_t), bool, const char*, const char*);
+using RequestFunction = std::uint64_t (*)(const std::uint8_t*, std::size_t, const std::uint8_t**, std::size_t*);
+using DropFunction = bool (*)(std::uint64_t);
+using DisposeFunction = void (*)();
+
+struct FfiFunctions {
+  InitializeFunction initialize = nullptr;
+  RequestFunction request = nullptr;
+  DropFunction drop = nullptr;
+  DisposeFunction dispose = nullptr;
+};
+
+FfiFunctions ffiFunctions;
+std::atomic<FfiClient*> ffiInstance{nullptr};
+std::atomic<int> ffiUnknownDrops{0};
+
+// Log levels of the developer log.
+constexpr int kFfiWarning = 900;
+constexpr int kFfiSevere = 1000;
+
+void disposeFfiAtExit() {
+  // The library's threads stop before the process takes its objects apart.
+  if (ffiFunctions.dispose) ffiFunctions.dispose();
+}
+
+// The handles an event hands over, for the kinds of events this client reads.
+std::vector<std::uint64_t> ownedHandlesOf(const proto::FfiEvent& event) {
+  std::vector<std::uint64_t> ids;
+  const auto add = [&ids](const proto::FfiOwnedHandle& handle) {
+    if (handle.id() != 0) ids.push_back(handle.id());
+  };
+  switch (event.message_case()) {
+    case proto::FfiEvent::kConnect:
+      if (event.connect().has_result()) {
+        const auto& result = event.connect().result();
+        add(result.room().handle());
+        add(result.local_participant().handle());
+        for (const auto& participant : result.participants()) {
+          add(participant.participant().handle());
+          for (const auto& publication : participant.publications()) add(publication.handle());
+        }
+      }
+      break;
+    case proto::FfiEvent::kPublishTrack:
+      if (event.publish_track().has_publication()) add(event.publish_track().publication().handle());
+      break;
+    case proto::FfiEvent::kRoomEvent: {
+      const auto& room = event.room_event();
+      if (room.has_participant_connected()) add(room.participant_connected().info().handle());
+      if (room.has_track_published()) add(room.track_published().publication().handle());
+      if (room.has_track_subscribed()) add(room.track_subscribed().track().handle());
+      break;
+    }
+    default:
+      break;
+  }
+  return ids;
+}
+
+}  // namespace
+
+FfiHandle& FfiHandle::operator=(FfiHandle&& other) noexcept {
+  if (this != &other) {
+    reset();
+    id_ = other.id_;
+    other.id_ = 0;
+  }
+  return *this;
+}
+
+void FfiHandle::reset() noexcept {
+  if (id_ != 0) FfiClient::dropHandle(id_);
+  id_ = 0;
+}
+
+HandleBag::~HandleBag() {
+  for (const std::uint64_t id : ids_) FfiClient::dropHandle(id);
+}
+
+FfiHandle HandleBag::take(std::uint64_t id) {
+  for (auto it = ids_.begin(); it != ids_.end(); ++it) {
+    if (*it == id) {
+      ids_.erase(it);
+      return FfiHandle(id);
+    }
+  }
+  return {};
+}
+
+FfiClient::FfiClient(LogFunction log) : log_(std::move(log)) {}
+
+FfiClient* FfiClient::instance() { return ffiInstance.load(); }
+
+FfiClient* FfiClient::open(const QString& sdkFile, const QString& stubFile, LogFunction log, QString* error) {
+  if (FfiClient* client = ffiInstance.load()) return client;
+  const auto fail = [error](const QString& why) -> FfiClient* {
+    if (error) *error = why;
+    return nullptr;
+  };
+  if (!QFile::exists(sdkFile)) return fail(QStringLiteral("the media client library is not installed"));
+  // The stub's symbols must be global for the client library's imports to find them.
+  if (!::dlopen(QFile::encodeName(stubFile).constData(), RTLD_NOW | RTLD_GLOBAL)) {
+    return fail(QStringLiteral("the media client's runtime stub cannot be loaded: ") + QString::fromLocal8Bit(::dlerror()));
+  }
+  // Kept open for the rest of the process, like a linked library.
+  void* library = ::dlopen(QFile::encodeName(sdkFile).constData(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    return fail(QStringLiteral("the media client library cannot be loaded: ") + QString::fromLocal8Bit(::dlerror()));
+  }
+  FfiFunctions functions;
+  functions.initialize = reinterpret_cast<InitializeFunction>(::dlsym(library, "livekit_ffi_initialize"));
+  functions.request = reinterpret_cast<RequestFunction>(::dlsym(library, "livekit_ffi_request"));
+  functions.drop = reinterpret_cast<DropFunction>(::dlsym(library, "livekit_ffi_drop_handle"));
+  functions.dispose = reinterpret_cast<DisposeFunction>(::dlsym(library, "livekit_ffi_dispose"));
+  if (!functions.initialize || !functions.request || !functions.drop || !functions.dispose) {
+    ::dlclose(library);
+    return fail(QStringLiteral("the media client library lacks its C interface"));
+  }
+  ffiFunctions = functions;
+  auto* client = new FfiClient(std::move(log));
+  if (QCoreApplication* app = QCoreApplication::instance()) client->moveToThread(app->thread());
+  ffiInstance.store(client);
+  // Logs come as events, so that this side decides what reaches its log.
+  ffiFunctions.initialize(&FfiClient::onEvent, true, "talvio", TALVIO_CALL_MEDIA_VERSION);
+  qAddPostRoutine(&disposeFfiAtExit);
+  return client;
+}
+
+void FfiClient::dropHandle(std::uint64_t id) noexcept {
+  if (id == 0 || !ffiFunctions.drop) return;
+  if (!ffiFunctions.drop(id)) ffiUnknownDrops.fetch_add(1);
+}
+
+int FfiClient::unknownDrops() const { return ffiUnknownDrops.load(); }
+
+proto::FfiResponse FfiClient::request(const proto::FfiRequest& request) {
+  std::string bytes;
+  if (!request.SerializePartialToString(&bytes)) throw FfiError("the request could not be written");
+  const std::uint8_t* answer = nullptr;
+  std::size_t answerLength = 0;
+  const std::uint64_t answerHandle =
+      ffiFunctions.request(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &answer, &answerLength);
+  if (answerHandle == 0) throw FfiError("the media client refused a request");
+  // The answer's bytes live as long as its handle.
+  const FfiHandle answerOwner(answerHandle);
+  proto::FfiResponse response;
+  if (!response.ParsePartialFromArray(answer, static_cast<int>(answerLength))) {
+    throw FfiError("the media client's answer could not be read");
+  }
+  return response;
+}
+
+void FfiClient::whenAnswered(std::uint64_t asyncId,
+                             std::function<void(const proto::FfiEvent&, HandleBag&)> answered) {
+  pending_[asyncId] = std::move(answered);
+}
+
+int FfiClient::listenRooms(std::function<void(const proto::RoomEvent&, HandleBag&)> listener) {
+  const int id = nextListener_++;
+  roomListeners_[id] = std::move(listener);
+  return id;
+}
+
+void FfiClient::unlisten(int id) { roomListeners_.erase(id); }
+
+void FfiClient::setStreamHandlers(std::uint64_t streamHandle, StreamHandlers handlers) {
+  const std::lock_guard lock(streamsMutex_);
+  streams_[streamHandle] = std::move(handlers);
+}
+
+void FfiClient::removeStreamHandlers(std::uint64_t streamHandle) {
+  const std::lock_guard lock(streamsMutex_);
+  streams_.erase(streamHandle);
+}
+
+void FfiClient::log(int level, const QString& message) const {
+  if (log_) log_(level, message);
+}
+
+void FfiClient::onEvent(const std::uint8_t* data, std::size_t length) {
+  if (FfiClient* client = ffiInstance.load()) client->receive(data, length);
+}
+
+void FfiClient::receive(const std::uint8_t* data, std::size_t length) {
+  auto event = std::make_shared<proto::FfiEvent>();
+  if (!event->ParsePartialFromArray(data, static_cast<int>(length))) {
+    log(kFfiWarning, QStringLiteral("an event of the media client could not be read"));
+    return;
+  }
+  switch (event->message_case()) {
+    case proto::FfiEvent::kAudioStreamEvent: {
+      const auto& stream = event->audio_stream_event();
+      if (!stream.has_frame_received()) break;
+      const auto& frame = stream.frame_received().frame();
+      const FfiHandle buffer(frame.handle().id());
+      const std::lock_guard lock(streamsMutex_);
+      const auto found = streams_.find(stream.stream_handle());
+      if (found != streams_.end() && found->second.audio) {
+        const auto& info = frame.info();
+        found->second.audio(reinterpret_cast<const std::int16_t*>(info.data_ptr()), info.samples_per_channel(),
+                            info.num_channels(), info.sample_rate());
+      }
+      return;
+    }
+    case proto::FfiEvent::kVideoStreamEvent: {
+      const auto& stream = event->video_stream_event();
+      if (!stream.has_frame_received()) break;
+      const auto& owned = stream.frame_received().buffer();
+      const FfiHandle buffer(owned.handle().id());
+      const std::lock_guard lock(streamsMutex_);
+      const auto found = streams_.find(stream.stream_handle());
+      if (found != streams_.end() && found->second.video) found->second.video(owned.info());
+      return;
+    }
+    case proto::FfiEvent::kLogs:
+      // The library's own lines may carry addresses and tokens: only its errors
+      // are told, by where they come from.
+      for (const auto& record : event->logs().records()) {
+        if (record.level() == proto::LOG_ERROR) {
+          log(kFfiWarning, QStringLiteral("the media client reported an error in ") +
+                               QString::fromStdString(record.target()));
+        }
+      }
+      return;
+    case proto::FfiEvent::kPanic:
+      log(kFfiSevere, QStringLiteral("the media client failed"));
+      return;
+    case proto::FfiEvent::kCaptureAudioFrame:
+      // Samples are copied when they are handed over; nothing waits for this.
+      return;
+    default:
+      break;
+  }
+  QMetaObject::invokeMethod(this, [this, event] { dispatch(*event); }, Qt::QueuedConnection);
+}
+
+void FfiClient::dispatch(const proto::FfiEvent& event) {
+  HandleBag handles(ownedHandlesOf(event));
+  std::uint64_t asyncId = 0;
+  switch (event.message_case()) {
+    case proto::FfiEvent::kConnect:
+      asyncId = event.connect().async_id();
+      break;
+    case proto::FfiEvent::kDisconnect:
+      asyncId = event.disconnect().async_id();
+      break;
+    case proto::FfiEvent::kDispose:
+      asyncId = event.dispose().async_id();
+      break;
+    case proto::FfiEvent::kPublishTrack:
+      asyncId = event.publish_track().async_id();
+      break;
+    case proto::FfiEvent::kUnpublishTrack:
+      asyncId = event.unpublish_track().async_id();
+      break;
+    case proto::FfiEvent::kRoomEvent: {
+      std::vector<int> ids;
+      for (const auto& [id, listener] : roomListeners_) ids.push_back(id);
+      for (const int id : ids) {
+        const auto found = roomListeners_.find(id);
+        if (found == roomListeners_.end()) continue;
+        auto listener = found->second;
+        listener(event.room_event(), handles);
+      }
+      return;
+    }
+    default:
+      return;
+  }
+  const auto found = pending_.find(asyncId);
+  if (found == pending_.end()) return;
+  auto answered = std::move(found->second);
+  pending_.erase(found);
+  answered(event, handles);
+}
+
+}  // namespace talvio::callmedia

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "livekit_ffi.pb.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+namespace talvio::callmedia {
+
+namespace proto = ::livekit::proto;
+
+// A request the client library refused or could not read.
+class FfiError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+using LogFunction = std::function<void(int level, const QString& message)>;
+
+// One handle of the client library that this side owns: dropped once, when
+// the owner lets it go. Handles are the library's references to its objects
+// (rooms, tracks, sources, streams, buffers, answers).
+class FfiHandle {
+ public:
+  FfiHandle() = default;
+  explicit FfiHandle(std::uint64_t id) noexcept : id_(id) {}
+  FfiHandle(FfiHandle&& other) noexcept : id_(other.id_) { other.id_ = 0; }
+  FfiHandle& operator=(FfiHandle&& other) noexcept;
+  FfiHandle(const FfiHandle&) = delete;
+  FfiHandle& operator=(const FfiHandle&) = delete;
+  ~FfiHandle() { reset(); }
+
+  std::uint64_t id() const noexcept { return id_; }
+  explicit operator bool() const noexcept { return id_ != 0; }
+  void reset() noexcept;
+
+ private:
+  std::uint64_t id_ = 0;
+};
+
+// The handles that one event hands over. A receiver takes the ones it keeps;
+// the others are dropped with the bag, so every handle is dropped exactly once
+// even when nobody waits for the event any more.
+class HandleBag {
+ public:
+  HandleBag() = default;
+  explicit HandleBag(std::vector<std::uint64_t> ids) : ids_(std::move(ids)) {}
+  HandleBag(const HandleBag&) = delete;
+  HandleBag& operator=(const HandleBag&) = delete;
+  ~HandleBag();
+  // The handle with `id` when this event handed it over and nobody took it yet.
+  FfiHandle take(std::uint64_t id);
+
+ private:
+  std::vector<std::uint64_t> ids_;
+};
+
+// What one stream of remote media receives, on the library's own threads: it
+// must copy what it keeps and return quickly.
+struct StreamHandlers {
+  std::function<void(const std::int16_t* samples, std::uint32_t samplesPerChannel, std::uint32_t channels,
+                     std::uint32_t sampleRate)>
+      audio;
+  std::function<void(const proto::VideoBufferInfo& buffer)> video;
+};
+
+// The client library, opened once per process, and the traffic with it:
+// requests and their answers, answers that come later as events (by async
+// id), room events, and media streams. Events arrive on the library's threads;
+// everything but the media streams is passed to the UI thread.
+class FfiClient : public QObject {
+  Q_OBJECT
+
+ public:
+  // Opens the library on first use (UI thread); null with `error` set when it
+  // cannot be loaded. Later calls give the same client.
+  static FfiClient* open(const QString& sdkFile, const QString& stubFile, LogFunction log, QString* error);
+  static FfiClient* instance();
+
+  // Sends one request and gives its answer; throws FfiError on refusal.
+  proto::FfiResponse request(const proto::FfiRequest& request);
+
+  // Calls `answered` on the UI thread with the event carrying `asyncId`.
+  void whenAnswered(std::uint64_t asyncId, std::function<void(const proto::FfiEvent&, HandleBag&)> answered);
+  // Every room event, on the UI thread; the listener picks its room's by handle.
+  int listenRooms(std::function<void(const proto::RoomEvent&, HandleBag&)> listener);
+  void unlisten(int id);
+
+  // Media of one stream handle; handlers are called on the library's threads
+  // until removed (removal waits for a running call to end).
+  void setStreamHandlers(std::uint64_t streamHandle, StreamHandlers handlers);
+  void removeStreamHandlers(std::uint64_t streamHandle);
+
+  void log(int level, const QString& message) const;
+  // How often a handle was dropped that the library did not know (a second drop).
+  int unknownDrops() const;
+
+  static void dropHandle(std::uint64_t id) noexcept;
+
+ private:
+  explicit FfiClient(LogFunction log);
+  static void onEvent(const std::uint8_t* data, std::size_t length);
+  void receive(const std::uint8_t* data, std::size_t length);
+  void dispatch(const proto::FfiEvent& event);
+
+  LogFunction log_;
+  std::map<std::uint64_t, std::function<void(const proto::FfiEvent&, HandleBag&)>> pending_;
+  std::map<int, std::function<void(const proto::RoomEvent&, HandleBag&)>> roomListeners_;
+  int nextListener_ = 1;
+
+  // Held while a handler runs, so that removing one waits for it.
+  mutable std::mutex streamsMutex_;
+  std::map<std::uint64_t, StreamHandlers> streams_;
+};
+
+}  // namespace talvio::callmedia

@@ -1,0 +1,93 @@
+#include "features/calls/data/devices/device_call_permissions.h"
+
+#include "core/diagnostics/developer_log.h"
+
+#include <QDesktopServices>
+
+namespace talvio {
+
+namespace {
+const QString kCallPermissionsLog = QStringLiteral("talvio.calls");
+}  // namespace
+
+bool openWithUrlLauncher(const QUrl& page) { return QDesktopServices::openUrl(page); }
+
+ComputerCameraPermission::ComputerCameraPermission(std::shared_ptr<CallDevicesChannel> channel, SettingsOpener open)
+    : channel_(std::move(channel)), open_(std::move(open)) {}
+
+QCoro::Task<CallPermission> ComputerCameraPermission::status() { return channel_->cameraStatus(); }
+
+QCoro::Task<CallPermission> ComputerCameraPermission::request() { return channel_->requestCamera(); }
+
+QCoro::Task<bool> ComputerCameraPermission::openSettings() {
+  try {
+    co_return open_(QUrl(QStringLiteral("ms-settings:privacy-webcam")));
+  } catch (...) {
+    developerLog(kCallPermissionsLog, LogLevel::warning,
+                 QStringLiteral("could not open the camera settings: ") + errorTypeName(std::current_exception()));
+    co_return false;
+  }
+}
+
+QCoro::Task<bool> DesktopMicrophoneAccess::openSettings() {
+  co_return open_(QUrl(QStringLiteral("ms-settings:privacy-microphone")));
+}
+
+DeviceCallPermissions::DeviceCallPermissions(std::shared_ptr<MicrophoneAccessSource> microphone,
+                                             std::shared_ptr<CameraPermission> camera)
+    : microphone_(std::move(microphone)), camera_(std::move(camera)) {}
+
+QCoro::Task<CallPermission> DeviceCallPermissions::microphone() {
+  auto asking = microphone_->access();
+  const MicrophoneAccess access = co_await std::move(asking);
+  if (access == MicrophoneAccess::granted) {
+    microphoneRefused_ = false;
+    co_return CallPermission::granted;
+  }
+  co_return microphoneRefused_ ? CallPermission::blocked : CallPermission::askable;
+}
+
+QCoro::Task<CallPermission> DeviceCallPermissions::requestMicrophone() {
+  auto asking = microphone_->requestAccess();
+  const MicrophoneAccess access = co_await std::move(asking);
+  switch (access) {
+    case MicrophoneAccess::blocked:
+      microphoneRefused_ = true;
+      co_return CallPermission::blocked;
+    case MicrophoneAccess::denied:
+      co_return CallPermission::askable;
+    case MicrophoneAccess::granted:
+      break;
+  }
+  microphoneRefused_ = false;
+  co_return CallPermission::granted;
+}
+
+QCoro::Task<CallPermission> DeviceCallPermissions::camera() {
+  auto asking = camera_->status();
+  const CallPermission status = co_await std::move(asking);
+  if (status == CallPermission::granted) cameraRefused_ = false;
+  // A camera the platform calls blocked is offered as askable until a request of this run ends blocked.
+  if (status == CallPermission::blocked && !cameraRefused_) co_return CallPermission::askable;
+  co_return status;
+}
+
+QCoro::Task<CallPermission> DeviceCallPermissions::requestCamera() {
+  auto asking = camera_->request();
+  const CallPermission answer = co_await std::move(asking);
+  cameraRefused_ = answer == CallPermission::blocked;
+  co_return answer;
+}
+
+QCoro::Task<bool> DeviceCallPermissions::openMicrophoneSettings() {
+  auto opening = microphone_->openSettings();
+  co_return co_await std::move(opening);
+}
+
+QCoro::Task<bool> DeviceCallPermissions::openCameraSettings() {
+  cameraRefused_ = false;
+  auto opening = camera_->openSettings();
+  co_return co_await std::move(opening);
+}
+
+}  // namespace talvio

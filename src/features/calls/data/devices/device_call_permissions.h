@@ -1,0 +1,65 @@
+#pragma once
+
+#include "features/calls/data/devices/call_devices_channel.h"
+#include "features/calls/domain/call_permissions.h"
+
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace talvio {
+
+// Opens a settings page; answers whether it opened.
+using SettingsOpener = std::function<bool(const QUrl& page)>;
+// The platform's URL launcher.
+bool openWithUrlLauncher(const QUrl& page);
+
+// The camera permission of a computer over the calls device channel.
+class ComputerCameraPermission : public CameraPermission {
+ public:
+  ComputerCameraPermission(std::shared_ptr<CallDevicesChannel> channel, SettingsOpener open = openWithUrlLauncher);
+  QCoro::Task<CallPermission> status() override;
+  QCoro::Task<CallPermission> request() override;
+  QCoro::Task<bool> openSettings() override;
+
+ private:
+  std::shared_ptr<CallDevicesChannel> channel_;
+  SettingsOpener open_;
+};
+
+// A computer's microphone: no permission to ask for (a device is there or
+// not), and its privacy page opened through the URL launcher.
+class DesktopMicrophoneAccess : public MicrophoneAccessSource {
+ public:
+  explicit DesktopMicrophoneAccess(SettingsOpener open = openWithUrlLauncher) : open_(std::move(open)) {}
+  QCoro::Task<MicrophoneAccess> access() override { co_return MicrophoneAccess::granted; }
+  QCoro::Task<MicrophoneAccess> requestAccess() override { co_return MicrophoneAccess::granted; }
+  QCoro::Task<bool> openSettings() override;
+
+ private:
+  SettingsOpener open_;
+};
+
+// The call permissions over the microphone access and the camera permission,
+// with what this run learned: a request that ended blocked makes the device
+// show blocked until access is granted (microphone) or its settings page was
+// opened (camera).
+class DeviceCallPermissions : public CallPermissions {
+ public:
+  DeviceCallPermissions(std::shared_ptr<MicrophoneAccessSource> microphone, std::shared_ptr<CameraPermission> camera);
+  QCoro::Task<CallPermission> microphone() override;
+  QCoro::Task<CallPermission> requestMicrophone() override;
+  QCoro::Task<CallPermission> camera() override;
+  QCoro::Task<CallPermission> requestCamera() override;
+  QCoro::Task<bool> openMicrophoneSettings() override;
+  QCoro::Task<bool> openCameraSettings() override;
+
+ private:
+  std::shared_ptr<MicrophoneAccessSource> microphone_;
+  std::shared_ptr<CameraPermission> camera_;
+  bool microphoneRefused_ = false;
+  bool cameraRefused_ = false;
+};
+
+}  // namespace talvio

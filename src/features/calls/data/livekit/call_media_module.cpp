@@ -1,0 +1,82 @@
+#include "features/calls/data/livekit/call_media_module.h"
+
+#include "core/config/build_defines.h"
+#include "core/diagnostics/developer_log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <dlfcn.h>
+
+namespace talvio {
+
+namespace {
+
+const QString kCallMediaModuleLog = QStringLiteral("talvio.calls.media");
+
+livekit::Client* callMediaClient = nullptr;
+bool callMediaTestPattern = false;
+
+// The folder this library was loaded from: the module and the client library sit there.
+QString callMediaDataDirectory() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&callMediaDataDirectory), &info) && info.dli_fname) {
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+  }
+  return QDir::currentPath();
+}
+
+// Dev builds trust the test certificate authority: the client library reads
+// the certificates it trusts from SSL_CERT_FILE, so it gets the system's
+// bundle with that authority added (unless the environment names a file).
+void trustDevAuthorityInCallMedia() {
+  const QByteArray devAuthority = devTrustedCaPem();
+  if (devAuthority.isEmpty() || qEnvironmentVariableIsSet("SSL_CERT_FILE")) return;
+  QByteArray bundle;
+  QFile system(QStringLiteral("/etc/ssl/certs/ca-certificates.crt"));
+  if (system.open(QIODevice::ReadOnly)) bundle = system.readAll() + '\n';
+  bundle += devAuthority;
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+  QDir().mkpath(folder);
+  QFile file(QDir(folder).filePath(QStringLiteral("call-media-authorities.pem")));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bundle) != bundle.size()) {
+    developerLog(kCallMediaModuleLog, LogLevel::warning, QStringLiteral("could not write the test authority for calls"));
+    return;
+  }
+  qputenv("SSL_CERT_FILE", QFile::encodeName(file.fileName()));
+}
+
+}  // namespace
+
+livekit::Client& CallMediaModule::client() {
+  if (callMediaClient) return *callMediaClient;
+  trustDevAuthorityInCallMedia();
+  const QDir data(callMediaDataDirectory());
+  const QString modulePath = data.filePath(QStringLiteral("libtalvio_call_media.so"));
+  // Kept open for the rest of the process.
+  void* module = ::dlopen(QFile::encodeName(modulePath).constData(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) {
+    const char* error = ::dlerror();
+    throw CallMediaUnavailable(std::string("the call media module cannot be loaded: ") + (error ? error : ""));
+  }
+  auto open = reinterpret_cast<livekit::OpenClientFunction>(::dlsym(module, livekit::kOpenClientSymbol));
+  if (!open) throw CallMediaUnavailable("the call media module has no entry point");
+  livekit::ClientConfig config;
+  config.sdkFile = data.filePath(QStringLiteral("livekit/rtc-node.linux-x64-gnu.node"));
+  config.stubFile = data.filePath(QStringLiteral("libtalvio_napi_stub.so"));
+  config.log = [](int level, const QString& message) { developerLog(kCallMediaModuleLog, level, message); };
+  config.testPatternCamera = callMediaTestPattern || qEnvironmentVariableIntValue("TALVIO_CALL_TEST_CAMERA") == 1;
+  QString error;
+  livekit::Client* client = open(&config, &error);
+  if (!client) throw CallMediaUnavailable(error.toStdString());
+  callMediaClient = client;
+  return *client;
+}
+
+bool CallMediaModule::isLoaded() { return callMediaClient != nullptr; }
+
+void CallMediaModule::useTestPatternCamera(bool on) { callMediaTestPattern = on; }
+
+}  // namespace talvio

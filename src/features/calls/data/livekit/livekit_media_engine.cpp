@@ -1,0 +1,350 @@
+#include "features/calls/data/livekit/livekit_media_engine.h"
+
+#include "core/diagnostics/developer_log.h"
+#include "core/diagnostics/uncaught_errors.h"
+#include "core/utils/overloaded.h"
+#include "features/calls/data/livekit/call_media_module.h"
+
+#include <QUrl>
+
+namespace talvio {
+
+namespace {
+
+const QString kMediaEngineLog = QStringLiteral("talvio.calls.media");
+
+void logMediaFailure(const QString& what) {
+  developerLog(kMediaEngineLog, LogLevel::warning,
+               QStringLiteral("could not ") + what + QStringLiteral(": ") + errorTypeName(std::current_exception()));
+}
+
+QCoro::Task<> closeRoomLater(std::shared_ptr<LiveKitMediaRoom> room) {
+  try {
+    co_await room->close();
+  } catch (...) {
+    logMediaFailure(QStringLiteral("close the room"));
+  }
+}
+
+
+}  // namespace
+
+QString LiveKitMediaEngine::roomAddress(const QString& url) {
+  QUrl address(url.trimmed(), QUrl::StrictMode);
+  const QString scheme = address.scheme().toLower();
+  if (!address.isValid() || address.host().isEmpty()) throw MediaJoinError("the call's media address is not valid");
+  if (scheme == QStringLiteral("https")) {
+    address.setScheme(QStringLiteral("wss"));
+  } else if (scheme != QStringLiteral("wss")) {
+    throw MediaJoinError("the call's media address is not a secure one");
+  }
+  return address.toString();
+}
+
+LiveKitMediaEngine::LiveKitMediaEngine(std::shared_ptr<LiveKitAudioDevices> devices, bool desktop,
+                                       RoomFactory makeRoom, std::shared_ptr<ScreenWakeLock> wakeLock)
+    : devices_(std::move(devices)), desktop_(desktop), makeRoom_(std::move(makeRoom)), wakeLock_(std::move(wakeLock)) {
+  if (!makeRoom_) {
+    makeRoom_ = [] { return std::make_shared<LiveKitMediaRoom>(CallMediaModule::client()); };
+  }
+  routeChanges_ = devices_->routeChanges().listen(lifetime_.bind([this](bool) { lifetime_.run(refreshRoutes(), [] {}); }));
+  lifetime_.run(refreshRoutes(), [] {});
+}
+
+LiveKitMediaEngine::~LiveKitMediaEngine() {
+  dispose();
+  lifetime_.end();
+}
+
+void LiveKitMediaEngine::emit(MediaEvent event) {
+  if (!disposed_) events_.add(std::move(event));
+}
+
+QCoro::Task<bool> LiveKitMediaEngine::safely(QString what, std::function<QCoro::Task<>()> action) {
+  try {
+    auto task = action();
+    co_await std::move(task);
+    co_return true;
+  } catch (...) {
+    logMediaFailure(what);
+    co_return false;
+  }
+}
+
+QCoro::Task<> LiveKitMediaEngine::refreshRoutes() {
+  const LifetimeGuard alive = lifetime_.guard();
+  AudioRoutes routes;
+  try {
+    auto task = devices_->routes();
+    routes = co_await std::move(task);
+  } catch (...) {
+    logMediaFailure(QStringLiteral("read the sound devices"));
+    co_return;
+  }
+  if (!alive || disposed_) co_return;
+  if (routes == routes_) co_return;
+  routes_ = routes;
+  emit(AudioRoutesChanged{routes});
+}
+
+void LiveKitMediaEngine::makeRoom() {
+  if (room_) return;
+  auto room = makeRoom_();
+  room_ = room;
+  // Signals of a room that is no longer the current one are dropped.
+  roomSignals_ = room->signals().listen(lifetime_.bind([this, raw = room.get()](const RoomSignal& signal) {
+    if (room_.get() == raw) onSignal(signal);
+  }));
+}
+
+QCoro::Task<> LiveKitMediaEngine::connect(QString url, QString token, bool microphone, bool camera) {
+  const LifetimeGuard alive = lifetime_.guard();
+  const QString address = roomAddress(url);
+  try {
+    makeRoom();
+  } catch (const CallMediaUnavailable& unavailable) {
+    throw MediaJoinError(std::string("calls cannot carry sound or video on this computer: ") + unavailable.what());
+  }
+  microphoneOn_ = microphone;
+  cameraOn_ = camera;
+  co_await safely(QStringLiteral("route the sound"), [this] { return devices_->select(route_); });
+  if (!alive) co_return;
+  const auto room = room_;
+  if (!room) co_return;
+  try {
+    auto join = room->connect(address, token);
+    co_await std::move(join);
+  } catch (const MediaRoomError& error) {
+    throw MediaJoinError(error.what());
+  }
+  if (!alive || room != room_) co_return;
+  joined_ = true;
+  co_await publishMicrophone(room);
+  if (!alive || room != room_) co_return;
+  if (cameraOn_) {
+    co_await turnCameraOn(room, QStringLiteral("publish the camera"));
+    if (!alive || room != room_) co_return;
+  }
+  peerVideoOn_ = room->hasPeerVideo();
+  announceIfReady();
+  changed();
+  co_await refreshRoutes();
+}
+
+QCoro::Task<> LiveKitMediaEngine::publishMicrophone(std::shared_ptr<LiveKitMediaRoom> room) {
+  const LifetimeGuard alive = lifetime_.guard();
+  try {
+    auto publish = room->setMicrophone(microphoneOn_);
+    co_await std::move(publish);
+    co_return;
+  } catch (...) {
+    if (!desktop_) throw;
+    logMediaFailure(QStringLiteral("publish the microphone"));
+  }
+  if (!alive || !microphoneOn_) co_return;
+  // The call goes on without sound from this side.
+  microphoneOn_ = false;
+  co_await safely(QStringLiteral("turn the microphone off"), [room] { return room->setMicrophone(false); });
+  if (!alive) co_return;
+  emit(MicrophoneFailed{});
+}
+
+QCoro::Task<> LiveKitMediaEngine::turnCameraOn(std::shared_ptr<LiveKitMediaRoom> room, QString what) {
+  const LifetimeGuard alive = lifetime_.guard();
+  const CameraFacing facing = facing_;
+  const bool published = co_await safely(what, [room, facing] { return room->setCamera(true, facing); });
+  if (!alive || published || room != room_ || !cameraOn_) co_return;
+  // A camera that could not be published is off again, and the call says so.
+  cameraOn_ = false;
+  emit(CameraFailed{});
+  changed();
+}
+
+void LiveKitMediaEngine::announceIfReady() {
+  if (announced_ || !joined_ || !room_ || !room_->hasPeer()) return;
+  announced_ = true;
+  emit(MediaConnected{});
+  peerVideoOn_ = room_->hasPeerVideo();
+  if (peerVideoOn_) emit(RemoteCameraChanged{true});
+  changed();
+}
+
+void LiveKitMediaEngine::onSignal(const RoomSignal& signal) {
+  std::visit(Overloaded{
+                 [this](const RoomJoined&) {
+                   joined_ = true;
+                   announceIfReady();
+                 },
+                 [this](const RoomPeerChanged& peer) {
+                   if (!announced_) {
+                     if (peer.present) announceIfReady();
+                   } else if (!peer.present && !peerLost_) {
+                     peerLost_ = true;
+                     if (!roomReconnecting_) emit(MediaReconnecting{});
+                   } else if (peer.present && peerLost_) {
+                     peerLost_ = false;
+                     if (!roomReconnecting_) emit(MediaReconnected{});
+                   }
+                 },
+                 [this](const RoomReconnecting&) {
+                   if (roomReconnecting_) return;
+                   roomReconnecting_ = true;
+                   if (announced_ && !peerLost_) emit(MediaReconnecting{});
+                 },
+                 [this](const RoomReconnected&) {
+                   if (!roomReconnecting_) return;
+                   roomReconnecting_ = false;
+                   if (announced_ && !peerLost_) emit(MediaReconnected{});
+                 },
+                 [this](const RoomLeft& left) {
+                   if (left.unexpected) emit(MediaDisconnected{});
+                 },
+                 [this](const RoomQualityChanged& quality) { emit(MediaQualityChanged{quality.quality}); },
+                 [this](const RoomPeerVideoChanged& video) {
+                   if (video.on == peerVideoOn_) return;
+                   peerVideoOn_ = video.on;
+                   if (announced_) emit(RemoteCameraChanged{video.on});
+                   changed();
+                 },
+                 [this](const RoomLocalVideoChanged&) { changed(); },
+             },
+             signal);
+}
+
+void LiveKitMediaEngine::changed() {
+  if (disposed_) return;
+  const bool awake = room_ && (cameraOn_ || peerVideoOn_);
+  if (awake != screenAwake_) {
+    screenAwake_ = awake;
+    try {
+      wakeLock_->setHeld(awake);
+    } catch (...) {
+      logMediaFailure(QStringLiteral("keep the screen on"));
+    }
+  }
+  std::vector<int> ids;
+  for (const auto& [id, listener] : videoListeners_) ids.push_back(id);
+  for (const int id : ids) {
+    const auto found = videoListeners_.find(id);
+    if (found == videoListeners_.end()) continue;
+    auto listener = found->second;
+    listener();
+  }
+}
+
+QCoro::Task<> LiveKitMediaEngine::startPreview(CameraFacing facing) {
+  const LifetimeGuard alive = lifetime_.guard();
+  facing_ = facing;
+  cameraOn_ = true;
+  co_await safely(QStringLiteral("start the preview"), [this, facing]() -> QCoro::Task<> {
+    makeRoom();
+    return room_->startPreview(facing);
+  });
+  if (!alive) co_return;
+  changed();
+}
+
+QCoro::Task<> LiveKitMediaEngine::setMicrophoneEnabled(bool on) {
+  microphoneOn_ = on;
+  if (!joined_ || !room_) co_return;
+  const auto room = room_;
+  co_await safely(QStringLiteral("switch the microphone"), [room, on] { return room->setMicrophone(on); });
+}
+
+QCoro::Task<> LiveKitMediaEngine::setCameraEnabled(bool on) {
+  const LifetimeGuard alive = lifetime_.guard();
+  cameraOn_ = on;
+  if (room_) {
+    const auto room = room_;
+    if (on && joined_) {
+      co_await turnCameraOn(room, QStringLiteral("switch the camera"));
+    } else {
+      const CameraFacing facing = facing_;
+      co_await safely(QStringLiteral("switch the camera"), [room, on, facing] { return room->setCamera(on, facing); });
+    }
+    if (!alive) co_return;
+  }
+  changed();
+}
+
+QCoro::Task<> LiveKitMediaEngine::setCameraFacing(CameraFacing facing) {
+  const LifetimeGuard alive = lifetime_.guard();
+  facing_ = facing;
+  if (room_) {
+    const auto room = room_;
+    co_await safely(QStringLiteral("flip the camera"), [room, facing] { return room->setFacing(facing); });
+    if (!alive) co_return;
+  }
+  changed();
+}
+
+QCoro::Task<> LiveKitMediaEngine::setAudioRoute(AudioRoute route) {
+  route_ = route;
+  co_await safely(QStringLiteral("route the sound"), [this, route] { return devices_->select(route); });
+}
+
+std::optional<CallVideoView> LiveKitMediaEngine::localView(bool mirror) const {
+  if (!cameraOn_ || !room_) return std::nullopt;
+  return room_->localView(mirror);
+}
+
+std::optional<CallVideoView> LiveKitMediaEngine::remoteView() const {
+  if (!peerVideoOn_ || !joined_ || !room_) return std::nullopt;
+  return room_->remoteView();
+}
+
+QCoro::Task<> LiveKitMediaEngine::disconnect() {
+  const LifetimeGuard alive = lifetime_.guard();
+  auto room = std::move(room_);
+  room_.reset();
+  auto subscription = std::move(roomSignals_);
+  joined_ = false;
+  announced_ = false;
+  roomReconnecting_ = false;
+  peerLost_ = false;
+  peerVideoOn_ = false;
+  microphoneOn_ = true;
+  cameraOn_ = false;
+  facing_ = CameraFacing::front;
+  changed();
+  subscription.cancel();
+  if (room) {
+    try {
+      auto close = room->close();
+      co_await std::move(close);
+    } catch (...) {
+      logMediaFailure(QStringLiteral("leave the room"));
+    }
+  }
+  if (!alive || room_ || disposed_) co_return;
+  co_await safely(QStringLiteral("give the sound back"), [this] { return devices_->giveBack(); });
+}
+
+void LiveKitMediaEngine::dispose() {
+  if (disposed_) return;
+  disposed_ = true;
+  routeChanges_.cancel();
+  roomSignals_.cancel();
+  if (room_) spawn(closeRoomLater(std::move(room_)));
+  room_.reset();
+  if (screenAwake_) {
+    screenAwake_ = false;
+    try {
+      wakeLock_->setHeld(false);
+    } catch (...) {
+      logMediaFailure(QStringLiteral("keep the screen on"));
+    }
+  }
+  events_.close();
+  videoListeners_.clear();
+}
+
+int LiveKitMediaEngine::addVideoListener(std::function<void()> changed) {
+  const int id = nextVideoListener_++;
+  videoListeners_[id] = std::move(changed);
+  return id;
+}
+
+void LiveKitMediaEngine::removeVideoListener(int id) { videoListeners_.erase(id); }
+
+}  // namespace talvio

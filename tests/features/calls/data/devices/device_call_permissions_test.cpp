@@ -1,0 +1,133 @@
+// Camera and microphone permissions: the channel's answers, and what a run
+// learns from refusals.
+
+#include "features/calls/data/devices/device_call_permissions.h"
+#include "support/log_capture.h"
+#include "support/task_result.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace talvio {
+namespace {
+
+// The platform side of the channel answers what the test queued, in order.
+struct ScriptedPlatform {
+  struct Answer {
+    std::optional<QString> text;
+    QString errorCode;  // set: a platform error
+  };
+  std::deque<Answer> answers;
+  QStringList asked;
+
+  CallDevicesChannel::PlatformHandler handler() {
+    return [this](QString method) -> QCoro::Task<std::optional<QString>> {
+      asked << method;
+      const Answer answer = answers.empty() ? Answer{} : answers.front();
+      if (!answers.empty()) answers.pop_front();
+      if (!answer.errorCode.isEmpty()) throw PlatformChannelError(answer.errorCode);
+      co_return answer.text;
+    };
+  }
+};
+
+class ScriptedMicrophone : public MicrophoneAccessSource {
+ public:
+  QCoro::Task<MicrophoneAccess> access() override { co_return current; }
+  QCoro::Task<MicrophoneAccess> requestAccess() override { co_return requested; }
+  QCoro::Task<bool> openSettings() override { co_return true; }
+  MicrophoneAccess current = MicrophoneAccess::denied;
+  MicrophoneAccess requested = MicrophoneAccess::granted;
+};
+
+TEST(CallDevicesChannel, WithoutAPlatformSideTheCameraIsGrantedAndRoutesNeverChange) {
+  CallDevicesChannel channel;
+  EXPECT_EQ(resultOf(channel.cameraStatus()), CallPermission::granted);
+  EXPECT_EQ(resultOf(channel.requestCamera()), CallPermission::granted);
+  int notices = 0;
+  auto listening = channel.audioRouteChanges().listen([&notices](bool) { ++notices; });
+  EXPECT_EQ(notices, 0);
+}
+
+TEST(CallDevicesChannel, AnswersMapToPermissionsAndPlatformErrorsToBlocked) {
+  ScriptedPlatform platform;
+  platform.answers = {{QStringLiteral("granted"), {}},
+                      {QStringLiteral("askable"), {}},
+                      {QStringLiteral("restricted"), {}},
+                      {std::nullopt, {}},
+                      {std::nullopt, QStringLiteral("CAMERA_BUSY")}};
+  CallDevicesChannel channel(platform.handler());
+  LogCapture log;
+  EXPECT_EQ(resultOf(channel.cameraStatus()), CallPermission::granted);
+  EXPECT_EQ(resultOf(channel.cameraStatus()), CallPermission::askable);
+  EXPECT_EQ(resultOf(channel.cameraStatus()), CallPermission::blocked);
+  EXPECT_EQ(resultOf(channel.cameraStatus()), CallPermission::blocked);
+  EXPECT_EQ(resultOf(channel.requestCamera()), CallPermission::blocked);
+  EXPECT_TRUE(log.contains(QStringLiteral("talvio.calls"), LogLevel::warning,
+                           QStringLiteral("requestCamera failed: CAMERA_BUSY")));
+}
+
+TEST(CallDevicesChannel, RouteNoticesAreAnsweredOnlyWhileListenedTo) {
+  CallDevicesChannel channel;
+  EXPECT_FALSE(channel.receiveFromPlatform(QStringLiteral("audioRoutesChanged")));
+  int notices = 0;
+  auto listening = channel.audioRouteChanges().listen([&notices](bool) { ++notices; });
+  EXPECT_TRUE(channel.receiveFromPlatform(QStringLiteral("audioRoutesChanged")));
+  EXPECT_TRUE(channel.receiveFromPlatform(QStringLiteral("somethingElse")));
+  EXPECT_EQ(notices, 1);
+  listening.cancel();
+  EXPECT_FALSE(channel.receiveFromPlatform(QStringLiteral("audioRoutesChanged")));
+}
+
+TEST(DeviceCallPermissions, ACameraTheSystemBlocksIsAskableUntilARequestOfThisRunIsRefused) {
+  ScriptedPlatform platform;
+  auto channel = std::make_shared<CallDevicesChannel>(platform.handler());
+  QList<QUrl> opened;
+  auto camera = std::make_shared<ComputerCameraPermission>(channel, [&opened](const QUrl& page) {
+    opened << page;
+    return true;
+  });
+  DeviceCallPermissions permissions(std::make_shared<ScriptedMicrophone>(), camera);
+  const ScriptedPlatform::Answer blocked{QStringLiteral("denied"), {}};
+  platform.answers = {blocked, blocked, blocked, blocked, blocked};
+  EXPECT_EQ(resultOf(permissions.camera()), CallPermission::askable);
+  EXPECT_EQ(resultOf(permissions.requestCamera()), CallPermission::blocked);
+  EXPECT_EQ(resultOf(permissions.camera()), CallPermission::blocked);
+  EXPECT_TRUE(resultOf(permissions.openCameraSettings()));
+  EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("ms-settings:privacy-webcam"))});
+  EXPECT_EQ(resultOf(permissions.camera()), CallPermission::askable);
+  platform.answers = {{std::nullopt, QStringLiteral("ERR")}};
+  EXPECT_EQ(resultOf(permissions.requestCamera()), CallPermission::blocked);
+  platform.answers = {blocked};
+  EXPECT_EQ(resultOf(permissions.camera()), CallPermission::blocked) << "a platform error on a request refuses too";
+}
+
+TEST(DeviceCallPermissions, AMicrophonePromptAnsweredNoStaysAskableABlockStaysUntilGranted) {
+  auto microphone = std::make_shared<ScriptedMicrophone>();
+  DeviceCallPermissions permissions(microphone, std::make_shared<ComputerCameraPermission>(
+                                                    std::make_shared<CallDevicesChannel>()));
+  EXPECT_EQ(resultOf(permissions.microphone()), CallPermission::askable);
+  microphone->requested = MicrophoneAccess::denied;
+  EXPECT_EQ(resultOf(permissions.requestMicrophone()), CallPermission::askable);
+  microphone->requested = MicrophoneAccess::blocked;
+  EXPECT_EQ(resultOf(permissions.requestMicrophone()), CallPermission::blocked);
+  EXPECT_EQ(resultOf(permissions.microphone()), CallPermission::blocked);
+  EXPECT_TRUE(resultOf(permissions.openMicrophoneSettings()));
+  EXPECT_EQ(resultOf(permissions.microphone()), CallPermission::blocked);
+  microphone->current = MicrophoneAccess::granted;
+  EXPECT_EQ(resultOf(permissions.microphone()), CallPermission::granted);
+  microphone->current = MicrophoneAccess::denied;
+  EXPECT_EQ(resultOf(permissions.microphone()), CallPermission::askable);
+}
+
+TEST(DeviceCallPermissions, ThisDesktopsMicrophoneAndCameraNeedNoPermission) {
+  DeviceCallPermissions permissions(std::make_shared<DesktopMicrophoneAccess>([](const QUrl&) { return false; }),
+                                    std::make_shared<ComputerCameraPermission>(std::make_shared<CallDevicesChannel>()));
+  EXPECT_EQ(resultOf(permissions.microphone()), CallPermission::granted);
+  EXPECT_EQ(resultOf(permissions.camera()), CallPermission::granted);
+  EXPECT_FALSE(resultOf(permissions.openMicrophoneSettings()));
+}
+
+}  // namespace
+}  // namespace talvio
