@@ -111,6 +111,9 @@ void SpeakerOutput::removeStream(int id) {
 
 void SpeakerOutput::push(int stream, const std::int16_t* samples, std::size_t count) {
   const std::lock_guard lock(mutex_);
+  received_ += count;
+  recent_.insert(recent_.end(), samples, samples + count);
+  if (recent_.size() > kSampleRate / 2) recent_.erase(recent_.begin(), recent_.end() - kSampleRate / 2);
   const auto found = queues_.find(stream);
   if (found == queues_.end()) return;
   auto& queue = found->second;
@@ -121,6 +124,16 @@ void SpeakerOutput::push(int stream, const std::int16_t* samples, std::size_t co
 std::uint64_t SpeakerOutput::playedSamples() const {
   const std::lock_guard lock(mutex_);
   return played_;
+}
+
+std::uint64_t SpeakerOutput::receivedSamples() const {
+  const std::lock_guard lock(mutex_);
+  return received_;
+}
+
+std::vector<std::int16_t> SpeakerOutput::recentSamples() const {
+  const std::lock_guard lock(mutex_);
+  return {recent_.begin(), recent_.end()};
 }
 
 qint64 SpeakerOutput::readData(char* data, qint64 maxSize) {

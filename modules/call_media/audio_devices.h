@@ -60,6 +60,9 @@ class SpeakerOutput : public QIODevice {
   void push(int stream, const std::int16_t* samples, std::size_t count);
   // How many samples of sound (not silence) were played so far.
   std::uint64_t playedSamples() const;
+  // Samples received so far, and the latest half second of them.
+  std::uint64_t receivedSamples() const;
+  std::vector<std::int16_t> recentSamples() const;
 
  protected:
   qint64 readData(char* data, qint64 maxSize) override;
@@ -73,6 +76,8 @@ class SpeakerOutput : public QIODevice {
   std::map<int, std::deque<std::int16_t>> queues_;
   int nextStream_ = 1;
   std::uint64_t played_ = 0;
+  std::uint64_t received_ = 0;
+  std::deque<std::int16_t> recent_;
   std::unique_ptr<QAudioSink> sink_;
 };
 

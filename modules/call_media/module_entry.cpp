@@ -27,6 +27,14 @@ class ModuleClient : public livekit::Client {
     return list;
   }
 
+  livekit::ReceivedAudio receivedAudio() const override {
+    livekit::ReceivedAudio audio;
+    audio.samples = speaker_.receivedSamples();
+    audio.sampleRate = SpeakerOutput::kSampleRate;
+    audio.recent = speaker_.recentSamples();
+    return audio;
+  }
+
  private:
   FfiClient& ffi_;
   ModuleSettings settings_;

@@ -197,6 +197,7 @@ class Client : public livekit::Client {
     return rooms_.back();
   }
   livekit::DeviceList devices() override { return {}; }
+  livekit::ReceivedAudio receivedAudio() const override { return {}; }
   Room& room() { return *rooms_.back(); }
 
   livekit::RoomOptions options_;

@@ -28,15 +28,16 @@ QString callMediaDataDirectory() {
   return QDir::currentPath();
 }
 
-// Dev builds trust the test certificate authority: the client library reads
-// the certificates it trusts from SSL_CERT_FILE, so it gets the system's
-// bundle with that authority added (unless the environment names a file).
+// Dev builds trust the test certificate authority. The client library takes
+// the authorities it trusts from the file SSL_CERT_FILE names, else from the
+// system's bundle: it gets that file with the test authority added.
 void trustDevAuthorityInCallMedia() {
   const QByteArray devAuthority = devTrustedCaPem();
-  if (devAuthority.isEmpty() || qEnvironmentVariableIsSet("SSL_CERT_FILE")) return;
+  if (devAuthority.isEmpty()) return;
+  const QString given = qEnvironmentVariable("SSL_CERT_FILE");
+  QFile base(given.isEmpty() ? QStringLiteral("/etc/ssl/certs/ca-certificates.crt") : given);
   QByteArray bundle;
-  QFile system(QStringLiteral("/etc/ssl/certs/ca-certificates.crt"));
-  if (system.open(QIODevice::ReadOnly)) bundle = system.readAll() + '\n';
+  if (base.open(QIODevice::ReadOnly)) bundle = base.readAll() + '\n';
   bundle += devAuthority;
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
   QDir().mkpath(folder);
@@ -47,8 +48,6 @@ void trustDevAuthorityInCallMedia() {
   }
   qputenv("SSL_CERT_FILE", QFile::encodeName(file.fileName()));
 }
-
-}  // namespace
 
 livekit::Client& CallMediaModule::client() {
   if (callMediaClient) return *callMediaClient;

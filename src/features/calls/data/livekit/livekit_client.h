@@ -154,11 +154,20 @@ struct DeviceList {
   int audioOutputs = 0;
 };
 
+// The peer's sound as it arrived here (before the speaker), for checks and figures.
+struct ReceivedAudio {
+  std::uint64_t samples = 0;
+  int sampleRate = 48'000;
+  // The latest half second, mono.
+  std::vector<std::int16_t> recent;
+};
+
 class Client {
  public:
   virtual ~Client() = default;
   virtual std::shared_ptr<Room> createRoom(const RoomOptions& options) = 0;
   virtual DeviceList devices() = 0;
+  virtual ReceivedAudio receivedAudio() const = 0;
 };
 
 // How the app starts the module.

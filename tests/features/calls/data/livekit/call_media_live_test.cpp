@@ -1,0 +1,244 @@
+// A call between the app's media engine and a scripted peer on LiveKit's own
+// Node SDK, through the dev backend's LiveKit stand-in: real sound and
+// pictures over loopback, both ends on the same client library.
+
+#include "features/calls/data/livekit/call_media_module.h"
+#include "features/calls/data/livekit/livekit_media_engine.h"
+#include "support/dev_server.h"
+#include "support/eventually.h"
+#include "support/log_capture.h"
+#include "support/task_result.h"
+#include "support/test_paths.h"
+
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace talvio {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The strongest frequency between 100 and 2000 Hz, in steps of 10 Hz.
+double dominantFrequency(const std::vector<std::int16_t>& samples, int sampleRate) {
+  double best = 0;
+  double bestPower = 0;
+  for (double frequency = 100; frequency <= 2000; frequency += 10) {
+    const double coefficient = 2 * std::cos(2 * M_PI * frequency / sampleRate);
+    double previous = 0;
+    double beforePrevious = 0;
+    for (const std::int16_t sample : samples) {
+      const double current = sample + coefficient * previous - beforePrevious;
+      beforePrevious = previous;
+      previous = current;
+    }
+    const double power = previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+    if (power > bestPower) {
+      bestPower = power;
+      best = frequency;
+    }
+  }
+  return best;
+}
+
+// The scripted peer (testing/devserver/peer/peer.js): its reports, one JSON
+// object a line, and commands on its input.
+class ScriptedPeer {
+ public:
+  ScriptedPeer(const QString& url, const QString& token, QStringList extra = {}) {
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SSL_CERT_FILE"), QStringLiteral(TALVIO_CERT_DIR "/ca.pem"));
+    process_.setProcessEnvironment(environment);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { read(); });
+    process_.start(QStringLiteral("node"), QStringList{QStringLiteral(TALVIO_SOURCE_DIR "/testing/devserver/peer/peer.js"),
+                                                      QStringLiteral("--url"), url, QStringLiteral("--token"), token} +
+                                               extra);
+  }
+  ~ScriptedPeer() {
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(5000)) process_.kill();
+    process_.waitForFinished(5000);
+  }
+
+  void command(const nlohmann::json& command) {
+    process_.write(QByteArray::fromStdString(command.dump()) + '\n');
+  }
+  // Reports of `event` so far, optionally only those for which `matches` holds.
+  int count(const std::string& event, const std::function<bool(const nlohmann::json&)>& matches = {}) const {
+    int found = 0;
+    for (const auto& report : reports_) {
+      if (report.value("event", "") == event && (!matches || matches(report))) ++found;
+    }
+    return found;
+  }
+  std::optional<nlohmann::json> last(const std::string& event) const {
+    for (auto it = reports_.rbegin(); it != reports_.rend(); ++it) {
+      if (it->value("event", "") == event) return *it;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  void read() {
+    while (process_.canReadLine()) {
+      const QByteArray line = process_.readLine().trimmed();
+      const auto report = nlohmann::json::parse(line.toStdString(), nullptr, false);
+      if (!report.is_discarded()) reports_.push_back(report);
+    }
+  }
+
+  QProcess process_;
+  std::vector<nlohmann::json> reports_;
+};
+
+class CallMediaLiveTest : public DevServerTest {
+ protected:
+  static void SetUpTestSuite() {
+    DevServerTest::SetUpTestSuite();
+    CallMediaModule::useTestPatternCamera(true);
+  }
+
+  // A token and the room's address for one participant.
+  std::pair<QString, QString> access(const QString& identity) {
+    const auto answer = server().control("POST", QStringLiteral("/control/livekit/token"),
+                                         {{"room", room_.toStdString()}, {"identity", identity.toStdString()}});
+    return {QString::fromStdString(answer.at("url").get<std::string>()),
+            QString::fromStdString(answer.at("token").get<std::string>())};
+  }
+
+  // Whether the stand-in has `identity` in the room now.
+  bool inRoom(const QString& identity) {
+    const auto state = server().control("GET", QStringLiteral("/control/livekit"));
+    for (const auto& room : state.value("rooms", nlohmann::json::array())) {
+      if (room.value("name", "") != room_.toStdString()) continue;
+      for (const auto& participant : room.value("participants", nlohmann::json::array())) {
+        if (participant.value("identity", "") == identity.toStdString()) return true;
+      }
+    }
+    return false;
+  }
+
+  void SetUp() override {
+    DevServerTest::SetUp();
+    subscription_ = engine_.events().listen([this](const MediaEvent& event) { events_.push_back(event); });
+  }
+  void TearDown() override {
+    resultOf(engine_.disconnect(), 20s);
+    engine_.dispose();
+  }
+
+  int seen(const MediaEvent& wanted) const { return static_cast<int>(std::count(events_.begin(), events_.end(), wanted)); }
+
+  QString room_ = QStringLiteral("live-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+  LiveKitMediaEngine engine_{std::make_shared<LiveKitAudioDevices>(std::make_shared<CallDevicesChannel>(), true), true};
+  std::vector<MediaEvent> events_;
+  Subscription subscription_;
+};
+
+TEST_F(CallMediaLiveTest, ToneAndPicturesFlowBothWays) {
+  const bool microphone = !QMediaDevices::defaultAudioInput().isNull();
+  const auto [url, token] = access(QStringLiteral("app"));
+  const auto [peerUrl, peerToken] = access(QStringLiteral("peer"));
+  ScriptedPeer peer(peerUrl, peerToken, {QStringLiteral("--tone"), QStringLiteral("440")});
+  LogCapture log;
+  // The address as a backend may hand it: https, dialled as wss.
+  QString https = url;
+  https.replace(QStringLiteral("wss://"), QStringLiteral("https://"));
+  resultOf(engine_.connect(https, token, true, true), 30s);
+  ASSERT_EVENTUALLY(seen(MediaConnected{}) == 1);
+  EXPECT_EVENTUALLY(seen(RemoteCameraChanged{true}) == 1);
+
+  // The peer's pattern arrives here, at the capture size.
+  ASSERT_EVENTUALLY(engine_.remoteView().has_value());
+  const auto remote = engine_.remoteView()->frames;
+  EXPECT_EVENTUALLY(remote->frameCount() >= 10);
+  EXPECT_EVENTUALLY_EQ(remote->latest().size(), QSize(960, 540));
+  // Its tone too.
+  livekit::Client& client = CallMediaModule::client();
+  EXPECT_EVENTUALLY(client.receivedAudio().samples > 48'000u);
+  EXPECT_EVENTUALLY_EQ(dominantFrequency(client.receivedAudio().recent, 48'000), 440.0);
+
+  // The app's camera reaches the peer.
+  EXPECT_EVENTUALLY(peer.count("video", [](const auto& r) { return r.value("frames", 0) > 5; }) > 0);
+  ASSERT_TRUE(engine_.localView(true).has_value());
+  EXPECT_GT(engine_.localView(true)->frames->frameCount(), 0u);
+  if (microphone) {
+    // The session's sound server feeds the microphone a 660 Hz tone (see scripts/with-test-session).
+    EXPECT_EVENTUALLY(peer.count("audio", [](const auto& r) { return std::abs(r.value("frequency", 0.0) - 660) < 15; }) > 0);
+  } else {
+    EXPECT_EQ(seen(MicrophoneFailed{}), 1) << "no microphone here: the call goes on muted";
+  }
+  EXPECT_TRUE(log.nowhereContains(token));
+  EXPECT_TRUE(log.nowhereContains(url.section(QLatin1Char(':'), -1)));
+}
+
+TEST_F(CallMediaLiveTest, MuteAndCameraReachTheOtherSideAsSignals) {
+  const auto [url, token] = access(QStringLiteral("app"));
+  const auto [peerUrl, peerToken] = access(QStringLiteral("peer"));
+  ScriptedPeer peer(peerUrl, peerToken);
+  resultOf(engine_.connect(url, token, true, true), 30s);
+  ASSERT_EVENTUALLY(seen(MediaConnected{}) == 1);
+  ASSERT_EVENTUALLY(peer.count("track_subscribed") >= 1);
+
+  resultOf(engine_.setCameraEnabled(false));
+  EXPECT_EVENTUALLY(peer.count("track_muted") >= 1);
+  EXPECT_FALSE(engine_.localView(false).has_value());
+  resultOf(engine_.setCameraEnabled(true));
+  EXPECT_EVENTUALLY(peer.count("track_unmuted") >= 1);
+
+  // The peer's camera mute is the remote camera going away and coming back.
+  ASSERT_EVENTUALLY(seen(RemoteCameraChanged{true}) == 1);
+  peer.command({{"cmd", "camera_mute"}, {"on", true}});
+  EXPECT_EVENTUALLY(seen(RemoteCameraChanged{false}) == 1);
+  EXPECT_FALSE(engine_.remoteView().has_value());
+  peer.command({{"cmd", "camera_mute"}, {"on", false}});
+  EXPECT_EVENTUALLY(seen(RemoteCameraChanged{true}) == 2);
+  // The peer hanging up is the peer lost.
+  peer.command({{"cmd", "leave"}});
+  EXPECT_EVENTUALLY(seen(MediaReconnecting{}) == 1);
+}
+
+TEST_F(CallMediaLiveTest, ADroppedSignallingSocketIsReconnectingThenReconnected) {
+  const auto [url, token] = access(QStringLiteral("app"));
+  const auto [peerUrl, peerToken] = access(QStringLiteral("peer"));
+  ScriptedPeer peer(peerUrl, peerToken, {QStringLiteral("--no-video")});
+  resultOf(engine_.connect(url, token, true, false), 30s);
+  ASSERT_EVENTUALLY(seen(MediaConnected{}) == 1);
+  server().control("POST", QStringLiteral("/control/livekit/drop"), {{"identity", "app"}});
+  EXPECT_EVENTUALLY(seen(MediaReconnecting{}) == 1);
+  EXPECT_EVENTUALLY(seen(MediaReconnected{}) == 1);
+  EXPECT_EQ(seen(MediaDisconnected{}), 0);
+}
+
+TEST_F(CallMediaLiveTest, HangingUpDuringTheJoinLeavesTheRoomOnce) {
+  const auto [url, token] = access(QStringLiteral("app"));
+  auto joining = engine_.connect(url, token, true, false);
+  resultOf(engine_.disconnect(), 20s);
+  resultOf(std::move(joining), 30s);
+  EXPECT_TRUE(events_.empty() || std::all_of(events_.begin(), events_.end(),
+                                             [](const MediaEvent& e) { return e.is<AudioRoutesChanged>(); }));
+  // Whether the join reached the stand-in or not, nobody stays in the room.
+  EXPECT_EVENTUALLY(!inRoom(QStringLiteral("app")));
+  const auto state = server().control("GET", QStringLiteral("/control/livekit"));
+  int joins = 0;
+  for (const auto& connection : state.value("connections", nlohmann::json::array())) {
+    if (connection.value("identity", "") == "app" && !connection.value("reconnect", false)) ++joins;
+  }
+  EXPECT_LE(joins, 1);
+}
+
+TEST_F(CallMediaLiveTest, ARoomAddressThatIsNotSecureIsRefused) {
+  const auto [url, token] = access(QStringLiteral("app"));
+  QString plain = url;
+  plain.replace(QStringLiteral("wss://"), QStringLiteral("ws://"));
+  EXPECT_THROW(resultOf(engine_.connect(plain, token, true, false)), MediaJoinError);
+  EXPECT_FALSE(inRoom(QStringLiteral("app")));
+}
+
+}  // namespace
+}  // namespace talvio
