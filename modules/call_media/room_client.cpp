@@ -379,16 +379,20 @@ void RoomClient::subscribe(const QString& identity, FfiHandle track, const proto
   } catch (const FfiError&) {
     ffi_.log(kRoomWarning, QStringLiteral("could not receive a track of the peer"));
   }
+  unsubscribe(sid);
   remoteTracks_[sid] = std::move(remote);
 }
 
 void RoomClient::unsubscribe(const QString& trackSid) {
   const auto found = remoteTracks_.find(trackSid);
   if (found == remoteTracks_.end()) return;
-  if (found->second.stream) ffi_.removeStreamHandlers(found->second.stream.id());
-  if (found->second.speakerStream) speaker_.removeStream(found->second.speakerStream);
-  if (found->second.frames) found->second.frames->clear();
-  remoteTracks_.erase(found);
+  // Taken out first: stopping the output can run queued events, which may
+  // end the same track again.
+  auto node = remoteTracks_.extract(found);
+  RemoteTrack& track = node.mapped();
+  if (track.stream) ffi_.removeStreamHandlers(track.stream.id());
+  if (track.speakerStream) speaker_.removeStream(track.speakerStream);
+  if (track.frames) track.frames->clear();
 }
 
 void RoomClient::dropRemoteTracks() {

@@ -49,6 +49,8 @@ void trustDevAuthorityInCallMedia() {
   qputenv("SSL_CERT_FILE", QFile::encodeName(file.fileName()));
 }
 
+}  // namespace
+
 livekit::Client& CallMediaModule::client() {
   if (callMediaClient) return *callMediaClient;
   trustDevAuthorityInCallMedia();

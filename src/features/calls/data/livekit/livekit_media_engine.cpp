@@ -20,7 +20,8 @@ void logMediaFailure(const QString& what) {
 
 QCoro::Task<> closeRoomLater(std::shared_ptr<LiveKitMediaRoom> room) {
   try {
-    co_await room->close();
+    auto closing = room->close();
+    co_await std::move(closing);
   } catch (...) {
     logMediaFailure(QStringLiteral("close the room"));
   }
@@ -107,7 +108,8 @@ QCoro::Task<> LiveKitMediaEngine::connect(QString url, QString token, bool micro
   }
   microphoneOn_ = microphone;
   cameraOn_ = camera;
-  co_await safely(QStringLiteral("route the sound"), [this] { return devices_->select(route_); });
+  auto attempt = safely(QStringLiteral("route the sound"), [this] { return devices_->select(route_); });
+  co_await std::move(attempt);
   if (!alive) co_return;
   const auto room = room_;
   if (!room) co_return;
@@ -119,16 +121,19 @@ QCoro::Task<> LiveKitMediaEngine::connect(QString url, QString token, bool micro
   }
   if (!alive || room != room_) co_return;
   joined_ = true;
-  co_await publishMicrophone(room);
+  auto publishing = publishMicrophone(room);
+  co_await std::move(publishing);
   if (!alive || room != room_) co_return;
   if (cameraOn_) {
-    co_await turnCameraOn(room, QStringLiteral("publish the camera"));
+    auto camera = turnCameraOn(room, QStringLiteral("publish the camera"));
+    co_await std::move(camera);
     if (!alive || room != room_) co_return;
   }
   peerVideoOn_ = room->hasPeerVideo();
   announceIfReady();
   changed();
-  co_await refreshRoutes();
+  auto refreshing = refreshRoutes();
+  co_await std::move(refreshing);
 }
 
 QCoro::Task<> LiveKitMediaEngine::publishMicrophone(std::shared_ptr<LiveKitMediaRoom> room) {
@@ -144,7 +149,8 @@ QCoro::Task<> LiveKitMediaEngine::publishMicrophone(std::shared_ptr<LiveKitMedia
   if (!alive || !microphoneOn_) co_return;
   // The call goes on without sound from this side.
   microphoneOn_ = false;
-  co_await safely(QStringLiteral("turn the microphone off"), [room] { return room->setMicrophone(false); });
+  auto attempt = safely(QStringLiteral("turn the microphone off"), [room] { return room->setMicrophone(false); });
+  co_await std::move(attempt);
   if (!alive) co_return;
   emit(MicrophoneFailed{});
 }
@@ -152,7 +158,8 @@ QCoro::Task<> LiveKitMediaEngine::publishMicrophone(std::shared_ptr<LiveKitMedia
 QCoro::Task<> LiveKitMediaEngine::turnCameraOn(std::shared_ptr<LiveKitMediaRoom> room, QString what) {
   const LifetimeGuard alive = lifetime_.guard();
   const CameraFacing facing = facing_;
-  const bool published = co_await safely(what, [room, facing] { return room->setCamera(true, facing); });
+  auto attempt = safely(what, [room, facing] { return room->setCamera(true, facing); });
+  const bool published = co_await std::move(attempt);
   if (!alive || published || room != room_ || !cameraOn_) co_return;
   // A camera that could not be published is off again, and the call says so.
   cameraOn_ = false;
@@ -236,10 +243,11 @@ QCoro::Task<> LiveKitMediaEngine::startPreview(CameraFacing facing) {
   const LifetimeGuard alive = lifetime_.guard();
   facing_ = facing;
   cameraOn_ = true;
-  co_await safely(QStringLiteral("start the preview"), [this, facing]() -> QCoro::Task<> {
+  auto attempt = safely(QStringLiteral("start the preview"), [this, facing]() -> QCoro::Task<> {
     makeRoom();
     return room_->startPreview(facing);
   });
+  co_await std::move(attempt);
   if (!alive) co_return;
   changed();
 }
@@ -248,7 +256,8 @@ QCoro::Task<> LiveKitMediaEngine::setMicrophoneEnabled(bool on) {
   microphoneOn_ = on;
   if (!joined_ || !room_) co_return;
   const auto room = room_;
-  co_await safely(QStringLiteral("switch the microphone"), [room, on] { return room->setMicrophone(on); });
+  auto attempt = safely(QStringLiteral("switch the microphone"), [room, on] { return room->setMicrophone(on); });
+  co_await std::move(attempt);
 }
 
 QCoro::Task<> LiveKitMediaEngine::setCameraEnabled(bool on) {
@@ -257,10 +266,12 @@ QCoro::Task<> LiveKitMediaEngine::setCameraEnabled(bool on) {
   if (room_) {
     const auto room = room_;
     if (on && joined_) {
-      co_await turnCameraOn(room, QStringLiteral("switch the camera"));
+      auto camera = turnCameraOn(room, QStringLiteral("switch the camera"));
+      co_await std::move(camera);
     } else {
       const CameraFacing facing = facing_;
-      co_await safely(QStringLiteral("switch the camera"), [room, on, facing] { return room->setCamera(on, facing); });
+      auto attempt = safely(QStringLiteral("switch the camera"), [room, on, facing] { return room->setCamera(on, facing); });
+      co_await std::move(attempt);
     }
     if (!alive) co_return;
   }
@@ -272,7 +283,8 @@ QCoro::Task<> LiveKitMediaEngine::setCameraFacing(CameraFacing facing) {
   facing_ = facing;
   if (room_) {
     const auto room = room_;
-    co_await safely(QStringLiteral("flip the camera"), [room, facing] { return room->setFacing(facing); });
+    auto attempt = safely(QStringLiteral("flip the camera"), [room, facing] { return room->setFacing(facing); });
+    co_await std::move(attempt);
     if (!alive) co_return;
   }
   changed();
@@ -280,7 +292,8 @@ QCoro::Task<> LiveKitMediaEngine::setCameraFacing(CameraFacing facing) {
 
 QCoro::Task<> LiveKitMediaEngine::setAudioRoute(AudioRoute route) {
   route_ = route;
-  co_await safely(QStringLiteral("route the sound"), [this, route] { return devices_->select(route); });
+  auto attempt = safely(QStringLiteral("route the sound"), [this, route] { return devices_->select(route); });
+  co_await std::move(attempt);
 }
 
 std::optional<CallVideoView> LiveKitMediaEngine::localView(bool mirror) const {
@@ -317,7 +330,8 @@ QCoro::Task<> LiveKitMediaEngine::disconnect() {
     }
   }
   if (!alive || room_ || disposed_) co_return;
-  co_await safely(QStringLiteral("give the sound back"), [this] { return devices_->giveBack(); });
+  auto attempt = safely(QStringLiteral("give the sound back"), [this] { return devices_->giveBack(); });
+  co_await std::move(attempt);
 }
 
 void LiveKitMediaEngine::dispose() {

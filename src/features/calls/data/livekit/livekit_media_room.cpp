@@ -134,12 +134,13 @@ QCoro::Task<> LiveKitMediaRoom::connect(QString url, QString token) {
   const LifetimeGuard alive = lifetime_.guard();
   if (closed_) throw MediaRoomError("the room is closed");
   const auto room = room_;
-  const QString error = co_await LiveKitDone([room, url, token](livekit::Done done) {
-    room->connect(url, token, std::move(done));
-  });
+  // Awaited as a named object: g++ 12 destroys temporaries of a co_await expression twice.
+  LiveKitDone joining([room, url, token](livekit::Done done) { room->connect(url, token, std::move(done)); });
+  const QString error = co_await joining;
   if (!alive) throw MediaRoomError("the room was closed while it joined");
   if (closed_) {
-    co_await leave();
+    auto leaving = leave();
+    co_await std::move(leaving);
     throw MediaRoomError("the room was closed while it joined");
   }
   if (!error.isEmpty()) throw MediaRoomError(error.toStdString());
@@ -150,7 +151,8 @@ QCoro::Task<> LiveKitMediaRoom::connect(QString url, QString token) {
 QCoro::Task<> LiveKitMediaRoom::leave() {
   const auto room = room_;
   if (!released_) {
-    co_await LiveKitDone([room](livekit::Done done) { room->disconnect([done] { done(QString()); }); });
+    LiveKitDone leaving([room](livekit::Done done) { room->disconnect([done] { done(QString()); }); });
+    co_await leaving;
   }
   release();
 }
@@ -170,7 +172,8 @@ QCoro::Task<> LiveKitMediaRoom::close() {
     preview_.reset();
   }
   if (joined_) {
-    co_await leave();
+    auto leaving = leave();
+    co_await std::move(leaving);
     if (!alive) co_return;
   } else {
     release();
@@ -181,8 +184,8 @@ QCoro::Task<> LiveKitMediaRoom::close() {
 QCoro::Task<> LiveKitMediaRoom::setMicrophone(bool on) {
   if (!joined_ || released_) co_return;
   const auto room = room_;
-  const QString error =
-      co_await LiveKitDone([room, on](livekit::Done done) { room->setMicrophoneEnabled(on, std::move(done)); });
+  LiveKitDone switching([room, on](livekit::Done done) { room->setMicrophoneEnabled(on, std::move(done)); });
+  const QString error = co_await switching;
   if (!error.isEmpty()) throw MediaRoomError(error.toStdString());
 }
 
@@ -191,16 +194,17 @@ QCoro::Task<> LiveKitMediaRoom::setCamera(bool on, CameraFacing facing) {
   if (joined_ && !released_) {
     const auto room = room_;
     if (!preview_ || !on) {
-      const QString error = co_await LiveKitDone([room, on, facing](livekit::Done done) {
+      LiveKitDone switching([room, on, facing](livekit::Done done) {
         room->setCameraEnabled(on, cameraOptions(facing), std::move(done));
       });
+      const QString error = co_await switching;
       if (!error.isEmpty()) throw MediaRoomError(error.toStdString());
     } else {
       // The preview becomes the published camera: no second capture.
       auto track = std::move(preview_);
       preview_.reset();
-      const QString error =
-          co_await LiveKitDone([room, track](livekit::Done done) { room->publishCameraTrack(track, std::move(done)); });
+      LiveKitDone publishing([room, track](livekit::Done done) { room->publishCameraTrack(track, std::move(done)); });
+      const QString error = co_await publishing;
       if (!error.isEmpty()) {
         // A camera that was not handed over does not go on capturing.
         track->stop();

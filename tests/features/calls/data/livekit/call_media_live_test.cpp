@@ -10,8 +10,6 @@
 #include "support/task_result.h"
 #include "support/test_paths.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -96,6 +94,13 @@ class ScriptedPeer {
   std::vector<nlohmann::json> reports_;
 };
 
+// The session's sound server (scripts/with-test-session) gives the default
+// microphone a steady tone; 0 without one.
+int sessionToneHz() {
+  if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) return 0;
+  return qEnvironmentVariableIntValue("TALVIO_TEST_TONE_HZ");
+}
+
 class CallMediaLiveTest : public DevServerTest {
  protected:
   static void SetUpTestSuite() {
@@ -141,10 +146,11 @@ class CallMediaLiveTest : public DevServerTest {
 };
 
 TEST_F(CallMediaLiveTest, ToneAndPicturesFlowBothWays) {
-  const bool microphone = !QMediaDevices::defaultAudioInput().isNull();
+  const int microphoneHz = sessionToneHz();
   const auto [url, token] = access(QStringLiteral("app"));
   const auto [peerUrl, peerToken] = access(QStringLiteral("peer"));
-  ScriptedPeer peer(peerUrl, peerToken, {QStringLiteral("--tone"), QStringLiteral("440")});
+  // The peer's tone differs from the session's, which the app's microphone sends.
+  ScriptedPeer peer(peerUrl, peerToken, {QStringLiteral("--tone"), QStringLiteral("660")});
   LogCapture log;
   // The address as a backend may hand it: https, dialled as wss.
   QString https = url;
@@ -161,16 +167,17 @@ TEST_F(CallMediaLiveTest, ToneAndPicturesFlowBothWays) {
   // Its tone too.
   livekit::Client& client = CallMediaModule::client();
   EXPECT_EVENTUALLY(client.receivedAudio().samples > 48'000u);
-  EXPECT_EVENTUALLY_EQ(dominantFrequency(client.receivedAudio().recent, 48'000), 440.0);
+  EXPECT_EVENTUALLY_EQ(dominantFrequency(client.receivedAudio().recent, 48'000), 660.0);
 
   // The app's camera reaches the peer.
   EXPECT_EVENTUALLY(peer.count("video", [](const auto& r) { return r.value("frames", 0) > 5; }) > 0);
   ASSERT_TRUE(engine_.localView(true).has_value());
   EXPECT_GT(engine_.localView(true)->frames->frameCount(), 0u);
-  if (microphone) {
-    // The session's sound server feeds the microphone a 660 Hz tone (see scripts/with-test-session).
-    EXPECT_EVENTUALLY(peer.count("audio", [](const auto& r) { return std::abs(r.value("frequency", 0.0) - 660) < 15; }) > 0);
-  } else {
+  if (microphoneHz > 0) {
+    EXPECT_EVENTUALLY(peer.count("audio", [microphoneHz](const auto& r) {
+      return std::abs(r.value("frequency", 0.0) - microphoneHz) < 15;
+    }) > 0);
+  } else if (client.devices().audioInputs == 0) {
     EXPECT_EQ(seen(MicrophoneFailed{}), 1) << "no microphone here: the call goes on muted";
   }
   EXPECT_TRUE(log.nowhereContains(token));

@@ -3,6 +3,7 @@
 
 #include "features/calls/data/livekit/livekit_media_engine.h"
 #include "features/calls/scripted_livekit.h"
+#include "support/eventually.h"
 #include "support/log_capture.h"
 #include "support/task_result.h"
 
@@ -52,9 +53,14 @@ class LiveKitMediaEngineTest : public ::testing::Test {
   Subscription subscription_;
 };
 
-TEST_F(LiveKitMediaEngineTest, TheDesktopOffersTheLoudspeakerAlone) {
-  EXPECT_EVENTUALLY(engine_.audioRoutes() == AudioRoutes{AudioRoute::speaker});
-  EXPECT_EQ(events_, (std::vector<MediaEvent>{AudioRoutesChanged{{AudioRoute::speaker}}}));
+TEST(LiveKitMediaEngineRoutes, TheDesktopOffersTheLoudspeakerAlone) {
+  scripted::Client client;
+  LiveKitMediaEngine engine(std::make_shared<LiveKitAudioDevices>(std::make_shared<CallDevicesChannel>(), true), true,
+                            [&client] { return std::make_shared<LiveKitMediaRoom>(client); },
+                            std::make_shared<RecordingWakeLock>());
+  EXPECT_EVENTUALLY(engine.audioRoutes() == AudioRoutes{AudioRoute::speaker});
+  resultOf(engine.setAudioRoute(AudioRoute::phone));
+  EXPECT_EQ(engine.audioRoutes(), AudioRoutes{AudioRoute::speaker});
 }
 
 TEST_F(LiveKitMediaEngineTest, APeerAlreadyThereIsAnnouncedOnceWithItsCamera) {
@@ -106,7 +112,8 @@ TEST_F(LiveKitMediaEngineTest, AMicrophoneThatFailsOnTheDesktopMutesTheCallOnce)
   room().addPeer(QStringLiteral("peer"), false);
   room().finishJoin();
   resultOf(std::move(connecting));
-  EXPECT_EQ(callEvents(), (std::vector<MediaEvent>{MicrophoneFailed{}, MediaConnected{}}));
+  // The peer is announced as the room reports the join, before the tracks are published.
+  EXPECT_EQ(callEvents(), (std::vector<MediaEvent>{MediaConnected{}, MicrophoneFailed{}}));
   EXPECT_FALSE(engine_.microphoneWanted());
   EXPECT_EQ(room().microphoneCalls_, (std::vector<bool>{true, false}));
   EXPECT_TRUE(log.contains(QStringLiteral("talvio.calls.media"), LogLevel::warning,
@@ -129,7 +136,7 @@ TEST_F(LiveKitMediaEngineTest, DisconnectingDuringTheJoinMakesTheRestOfTheJoinNo
   joining.addPeer(QStringLiteral("peer"), true);
   resultOf(engine_.disconnect());
   joining.finishJoin();
-  resultOf(std::move(connecting));
+  EXPECT_THROW(resultOf(std::move(connecting)), MediaJoinError);
   EXPECT_EQ(callEvents(), (std::vector<MediaEvent>{}));
   EXPECT_TRUE(joining.microphoneCalls_.empty());
   EXPECT_TRUE(joining.cameraCalls_.empty());
