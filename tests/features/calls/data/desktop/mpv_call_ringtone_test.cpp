@@ -7,6 +7,7 @@
 #include "support/log_capture.h"
 #include "support/task_result.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace talvio {
@@ -47,7 +48,7 @@ TEST_F(MpvCallRingtoneTest, RingsTheAssetInALoopWithTheRingtoneSettings) {
   EXPECT_EQ(used.option(QStringLiteral("demuxer-max-back-bytes")), QStringLiteral("524288"));
   EXPECT_EQ(used.logLevel, QStringLiteral("error"));
   // Three seconds of sound, looped: still playing after its end would have come.
-  EXPECT_NEAR(std::chrono::duration<double>(ringtone.player()->duration()).count(), 3.0, 0.1);
+  EXPECT_EVENTUALLY(std::abs(std::chrono::duration<double>(ringtone.player()->duration()).count() - 3.0) < 0.1);
 
   resultOf(ringtone.stop());
   EXPECT_FALSE(ringtone.isRinging());

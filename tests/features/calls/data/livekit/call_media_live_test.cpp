@@ -226,7 +226,12 @@ TEST_F(CallMediaLiveTest, HangingUpDuringTheJoinLeavesTheRoomOnce) {
   const auto [url, token] = access(QStringLiteral("app"));
   auto joining = engine_.connect(url, token, true, false);
   resultOf(engine_.disconnect(), 20s);
-  resultOf(std::move(joining), 30s);
+  // A join already under way fails as closed; one that had not started yet ends quietly.
+  try {
+    resultOf(std::move(joining), 30s);
+  } catch (const MediaJoinError& error) {
+    EXPECT_STREQ(error.what(), "the room was closed while it joined");
+  }
   EXPECT_TRUE(events_.empty() || std::all_of(events_.begin(), events_.end(),
                                              [](const MediaEvent& e) { return e.is<AudioRoutesChanged>(); }));
   // Whether the join reached the stand-in or not, nobody stays in the room.
