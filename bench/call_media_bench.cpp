@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   const auto peerAccess = post(network, control, QStringLiteral("/control/livekit/token"),
                                {{QStringLiteral("room"), QStringLiteral("bench")}, {QStringLiteral("identity"), QStringLiteral("peer")}});
 
-  const bool sdkMappedBefore = mapped(QStringLiteral("rtc-node")) || mapped(QStringLiteral("call_media"));
+  const bool sdkMappedBefore = mapped(QStringLiteral("rtc-node")) || mapped(QStringLiteral("libtalvio_call_media"));
   talvio::CallMediaModule::useTestPatternCamera(true);
   talvio::LiveKitMediaEngine engine(
       std::make_shared<talvio::LiveKitAudioDevices>(std::make_shared<talvio::CallDevicesChannel>(), true), true);

@@ -11,10 +11,10 @@ namespace talvio {
 
 namespace {
 
-const QString kMediaEngineLog = QStringLiteral("talvio.calls.media");
+const QString kLiveKitEngineLog = QStringLiteral("talvio.calls.media");
 
 void logMediaFailure(const QString& what) {
-  developerLog(kMediaEngineLog, LogLevel::warning,
+  developerLog(kLiveKitEngineLog, LogLevel::warning,
                QStringLiteral("could not ") + what + QStringLiteral(": ") + errorTypeName(std::current_exception()));
 }
 
@@ -26,7 +26,6 @@ QCoro::Task<> closeRoomLater(std::shared_ptr<LiveKitMediaRoom> room) {
     logMediaFailure(QStringLiteral("close the room"));
   }
 }
-
 
 }  // namespace
 
