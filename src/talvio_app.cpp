@@ -8,7 +8,7 @@
 #include "core/sync/sync_providers.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/theme/theme_scope.h"
-#include "core/widgets/main_window.h"
+#include "core/utils/main_window.h"
 #include "core/widgets/snack_bar_messenger.h"
 #include "core/widgets/tap_outside_dismisses_keyboard.h"
 #include "features/app_lock/presentation/app_lock_guard.h"

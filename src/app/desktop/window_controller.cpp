@@ -1,7 +1,7 @@
 #include "app/desktop/window_controller.h"
 
 #include "core/diagnostics/developer_log.h"
-#include "core/widgets/main_window.h"
+#include "core/utils/main_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>

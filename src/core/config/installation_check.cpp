@@ -8,7 +8,6 @@
 #include "core/security/secure_store_keys.h"
 #include "core/security/secure_store_provider.h"
 #include "core/utils/wait_at_most.h"
-#include "features/auth/application/auth_providers.h"
 
 #include <cerrno>
 #include <exception>
@@ -186,11 +185,10 @@ QCoro::Task<> InstallGuard::endLeftoverSession() const {
   }
 }
 
+constinit BuildSlot<LeftoverSessionSignOut> leftoverSessionSignOutSlot{"leftoverSessionSignOutSlot"};
+
 const Provider<LeftoverSessionSignOut> leftoverSessionSignOutProvider{
-    QStringLiteral("leftoverSessionSignOutProvider"), [](Ref& ref) -> LeftoverSessionSignOut {
-      auto repository = ref.watch(authRepositoryProvider);
-      return [repository] { return repository->signOut(); };
-    }};
+    QStringLiteral("leftoverSessionSignOutProvider"), [](Ref& ref) { return leftoverSessionSignOutSlot(ref); }};
 
 QCoro::Task<> signOutLeftoverSession(AppConfig configuration, std::shared_ptr<SecureStore> store,
                                      Provider<LeftoverSessionSignOut> signOut) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/config/app_config.h"
+#include "core/di/build_slot.h"
 #include "core/di/provider.h"
 
 #include <QCoroTask>
@@ -93,6 +94,8 @@ using LeftoverSessionSignOut = std::function<QCoro::Task<>()>;
 // authentication repository's sign-out, built over the container's
 // configuration and secure store.
 extern const Provider<LeftoverSessionSignOut> leftoverSessionSignOutProvider;
+// Its build, which reads the authentication repository; filled by the wiring.
+extern constinit BuildSlot<LeftoverSessionSignOut> leftoverSessionSignOutSlot;
 
 // Ends a session that an earlier installation left open: builds a separate,
 // short-lived container in which only the configuration and the store are

@@ -1,28 +1,10 @@
 #include "core/db/local_data_wipe_hooks.h"
 
-#include "features/app_lock/application/app_lock_providers.h"
-#include "features/chats/application/chat_list_providers.h"
-#include "features/notifications/application/notification_providers.h"
-#include "features/messages/application/conversation_state.h"
-
 namespace talvio {
 
-// Features add their hooks here as they arrive.
+constinit BuildSlot<std::shared_ptr<const LocalDataWipeHooks>> localDataWipeHooksSlot{"localDataWipeHooksSlot"};
+
 const Provider<std::shared_ptr<const LocalDataWipeHooks>> localDataWipeHooksProvider{
-    QStringLiteral("localDataWipeHooksProvider"), [](Ref&) {
-      auto hooks = std::make_shared<LocalDataWipeHooks>();
-      hooks->recentsPrivacy = [](const Ref& ref) { return setRecentsPrivacy(ref.read(recentsPrivacyProvider), false); };
-      hooks->clearNotifications = [](const Ref& ref) { return ref.read(notificationPresenterProvider)->clearAll(); };
-      hooks->clearPhoneBadge = [](const Ref& ref) { return ref.read(phoneBadgeProvider)->clear(); };
-      hooks->invalidatePerUserState = [](const Ref& ref) {
-        // Unsent texts are the previous user's too.
-        ref.invalidate(chatDraftsProvider);
-        // The previous user's search text goes with their chats.
-        ref.invalidate(chatListQueryProvider);
-        // The new controller finds no PIN.
-        ref.invalidate(appLockControllerProvider);
-      };
-      return std::shared_ptr<const LocalDataWipeHooks>(std::move(hooks));
-    }};
+    QStringLiteral("localDataWipeHooksProvider"), [](Ref& ref) { return localDataWipeHooksSlot(ref); }};
 
 }  // namespace talvio

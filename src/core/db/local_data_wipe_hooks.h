@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/di/build_slot.h"
 #include "core/di/provider.h"
 
 #include <QCoroTask>
@@ -12,7 +13,7 @@ namespace talvio {
 // The per-user services that the local data wipe clears but that belong to
 // other features. Each hook gets the wiper's Ref, so it reads the service's
 // current instance at the moment of the wipe. An empty hook is skipped; the
-// owning features fill them in localDataWipeHooksProvider's build.
+// wiring fills them in (src/wiring/local_data_wipe_hooks.cpp).
 struct LocalDataWipeHooks {
   // Awaited: the recents-privacy operation (sign-in feature).
   std::function<QCoro::Task<>(const Ref&)> recentsPrivacy;
@@ -29,6 +30,8 @@ struct LocalDataWipeHooks {
   std::function<void(const Ref&)> invalidatePerUserState;
 };
 
+// Builds the hooks; filled by the wiring, which names the features.
+extern constinit BuildSlot<std::shared_ptr<const LocalDataWipeHooks>> localDataWipeHooksSlot;
 extern const Provider<std::shared_ptr<const LocalDataWipeHooks>> localDataWipeHooksProvider;
 
 }  // namespace talvio

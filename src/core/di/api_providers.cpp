@@ -11,8 +11,6 @@
 #include "core/security/secure_random.h"
 #include "core/security/secure_store_provider.h"
 #include "core/utils/lifecycle/lifecycle_signals.h"
-#include "features/auth/data/api_session_store.h"
-#include "features/auth/data/auth_interceptor.h"
 
 namespace talvio {
 
@@ -54,10 +52,6 @@ ConnectionStatus connectionStatusNow(const Ref& ref) {
   return ref.read(connectionMonitorProvider)->status();
 }
 
-const Provider<std::shared_ptr<ApiSessionStore>> apiSessionStoreProvider{
-    QStringLiteral("apiSessionStoreProvider"),
-    [](Ref& ref) { return std::make_shared<ApiSessionStore>(ref.watch(secureStoreProvider)); }};
-
 const Provider<std::shared_ptr<SessionRevocations>> sessionRevocationsProvider{
     QStringLiteral("sessionRevocationsProvider"), [](Ref& ref) {
       auto revocations = std::make_shared<SessionRevocations>();
@@ -86,14 +80,16 @@ const Provider<std::shared_ptr<ClientHeaders>> clientHeadersProvider{
                                              [ref] { return ref.read(appVersionProvider.future()); });
     }};
 
+constinit BuildSlot<std::shared_ptr<ApiInterceptor>> apiAuthInterceptorSlot{"apiAuthInterceptorSlot"};
+
 const Provider<std::shared_ptr<ApiClient>> apiClientProvider{
     QStringLiteral("apiClientProvider"), [](Ref& ref) {
       auto monitor = ref.watch(apiConnectionMonitorProvider);
       const AppConfig config = ref.watch(appConfigProvider);
-      auto sessions = ref.watch(apiSessionStoreProvider);
-      auto client = std::make_shared<ApiClient>(
-          config.apiBaseUrl, ref.watch(chatsGoneProvider), ref.watch(clientHeadersProvider), monitor,
-          ref.watch(sessionRevocationsProvider), std::make_shared<AuthInterceptor>(sessions));
+      auto authInterceptor = apiAuthInterceptorSlot(ref);
+      auto client =
+          std::make_shared<ApiClient>(config.apiBaseUrl, ref.watch(chatsGoneProvider), ref.watch(clientHeadersProvider),
+                                      monitor, ref.watch(sessionRevocationsProvider), std::move(authInterceptor));
       auto detach = monitor->attachProbe([weak = std::weak_ptr<ApiClient>(client)] { return probeOf(weak); });
       ref.onDispose([detach, client] {
         detach();

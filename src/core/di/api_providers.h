@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/di/build_slot.h"
 #include "core/di/provider.h"
 #include "core/di/stream_provider.h"
 #include "core/network/connection_monitor.h"
@@ -9,7 +10,7 @@
 namespace talvio {
 
 class ApiClient;
-class ApiSessionStore;
+class ApiInterceptor;
 class ChatsGone;
 class ClientHeaders;
 class DeviceIdentityStore;
@@ -24,13 +25,15 @@ extern const Provider<std::shared_ptr<ConnectionMonitor>> connectionMonitorProvi
 // Follows the monitor; released when nobody watches it.
 extern const StreamProvider<ConnectionStatus> connectionStatusProvider;
 
-extern const Provider<std::shared_ptr<ApiSessionStore>> apiSessionStoreProvider;
 extern const Provider<std::shared_ptr<SessionRevocations>> sessionRevocationsProvider;
 extern const Provider<std::shared_ptr<ChatsGone>> chatsGoneProvider;
 extern const Provider<std::shared_ptr<DeviceIdentityStore>> deviceIdentityStoreProvider;
 extern const Provider<std::shared_ptr<ClientHeaders>> clientHeadersProvider;
 // The client, with its probe attached to the API monitor.
 extern const Provider<std::shared_ptr<ApiClient>> apiClientProvider;
+// The client's interceptor that attaches the session's bearer token, built in
+// apiClientProvider's build; filled by the wiring from the session store.
+extern constinit BuildSlot<std::shared_ptr<ApiInterceptor>> apiAuthInterceptorSlot;
 
 // Lifecycle signals as network services take them; each keeps one object for
 // the run while its value follows the source.

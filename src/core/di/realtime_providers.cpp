@@ -14,7 +14,6 @@
 #include "core/network/realtime/realtime_uri.h"
 #include "core/network/session_notices.h"
 #include "core/utils/lifecycle/lifecycle_signals.h"
-#include "features/auth/data/api_session_store.h"
 
 namespace talvio {
 
@@ -31,21 +30,15 @@ QCoro::Task<RealtimeSessionCheck> checkSessionWith(Ref ref) {
   co_return RealtimeSessionCheck::unknown;
 }
 
-QCoro::Task<std::optional<QString>> accessTokenOf(std::shared_ptr<ApiSessionStore> sessions) {
-  auto read = sessions->read();
-  const std::optional<Session> session = co_await std::move(read);
-  if (!session) co_return std::nullopt;
-  const QString token = session->accessToken;
-  co_return token;
-}
-
 }  // namespace
+
+constinit BuildSlot<RealtimeSessionAccess> realtimeSessionSlot{"realtimeSessionSlot"};
 
 const Provider<std::shared_ptr<RealtimeConnectionManager>> realtimeConnectionManagerProvider{
     QStringLiteral("realtimeConnectionManagerProvider"), [](Ref& ref) -> std::shared_ptr<RealtimeConnectionManager> {
       const AppConfig config = ref.watch(appConfigProvider);
       if (config.backend != Backend::api) return nullptr;
-      auto sessions = ref.watch(apiSessionStoreProvider);
+      RealtimeSessionAccess session = realtimeSessionSlot(ref);
       auto revocations = ref.watch(sessionRevocationsProvider);
       auto headers = ref.watch(clientHeadersProvider);
       auto monitor = ref.watch(connectionMonitorProvider);
@@ -60,8 +53,8 @@ const Provider<std::shared_ptr<RealtimeConnectionManager>> realtimeConnectionMan
       RealtimeConnectionManager::Inputs inputs;
       inputs.connection = connection;
       inputs.checkSession = [wiring = Ref(ref)] { return checkSessionWith(wiring); };
-      inputs.readToken = [sessions] { return accessTokenOf(sessions); };
-      inputs.sessionChanges = sessions->signedInChanges();
+      inputs.readToken = std::move(session.readToken);
+      inputs.sessionChanges = std::move(session.signedInChanges);
       inputs.isNotOffline = [notOffline] { return notOffline->isOnline(); };
       inputs.watchNotOffline = notOffline->watch();
       inputs.watchForeground = activity->watch();

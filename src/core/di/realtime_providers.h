@@ -1,8 +1,15 @@
 #pragma once
 
+#include "core/di/build_slot.h"
 #include "core/di/provider.h"
+#include "core/utils/reactive/stream.h"
 
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace talvio {
 
@@ -19,5 +26,14 @@ extern const Provider<std::shared_ptr<RealtimeConnectionManager>> realtimeConnec
 extern const Provider<std::shared_ptr<RealtimeFeed>> realtimeFeedProvider;
 // Connected exactly while the connection is; never null.
 extern const Provider<std::shared_ptr<SocketSignal>> socketSignalProvider;
+
+// What the connection takes of the stored session: its access token, read when
+// connecting, and its sign-ins and sign-outs as they happen.
+struct RealtimeSessionAccess {
+  std::function<QCoro::Task<std::optional<QString>>()> readToken;
+  Stream<bool> signedInChanges;
+};
+// Built in realtimeConnectionManagerProvider's build; filled by the wiring from the session store.
+extern constinit BuildSlot<RealtimeSessionAccess> realtimeSessionSlot;
 
 }  // namespace talvio

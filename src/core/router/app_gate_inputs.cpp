@@ -1,32 +1,18 @@
 #include "core/router/app_gate_inputs.h"
 
-#include "features/app_lock/application/app_lock_providers.h"
-#include "features/auth/application/session_controller.h"
-#include "features/policy/application/policy_providers.h"
-
 namespace talvio {
 
+constinit BuildSlot<AppGate> sessionGateSlot{"sessionGateSlot"};
+constinit BuildSlot<AppLockGateStatus> appLockGateStatusSlot{"appLockGateStatusSlot"};
+constinit BuildSlot<AsyncValue<bool>> appLockRequiredSlot{"appLockRequiredSlot"};
+
 const Provider<AppGate> sessionGateProvider{QStringLiteral("sessionGateProvider"),
-                                            [](Ref& ref) { return ref.watch(sessionControllerProvider); }};
+                                            [](Ref& ref) { return sessionGateSlot(ref); }};
 
-const Provider<AppLockGateStatus> appLockGateStatusProvider{
-    QStringLiteral("appLockGateStatusProvider"), [](Ref& ref) {
-      const AppLockStatus status = ref.watch(appLockControllerProvider);
-      if (const AppLockOn* on = status.on()) return AppLockGateStatus{AppLockGateStatus::on, on->locked};
-      if (status.is<AppLockOff>()) return AppLockGateStatus{AppLockGateStatus::off};
-      if (status.is<AppLockLoading>()) return AppLockGateStatus{AppLockGateStatus::loading};
-      return AppLockGateStatus{AppLockGateStatus::unsupported};
-    }};
+const Provider<AppLockGateStatus> appLockGateStatusProvider{QStringLiteral("appLockGateStatusProvider"),
+                                                            [](Ref& ref) { return appLockGateStatusSlot(ref); }};
 
-const Provider<AsyncValue<bool>> appLockRequiredProvider{QStringLiteral("appLockRequiredProvider"), [](Ref& ref) {
-                                                           const AsyncValue<SecurityPolicy> policy =
-                                                               ref.watch(securityPolicyProvider);
-                                                           // A value known before counts, even while a newer one loads.
-                                                           if (const SecurityPolicy* value = policy.valueOrNull())
-                                                             return AsyncValue<bool>::data(value->appLockRequired);
-                                                           if (policy.hasError())
-                                                             return AsyncValue<bool>::error(policy.error());
-                                                           return AsyncValue<bool>::loading();
-                                                         }};
+const Provider<AsyncValue<bool>> appLockRequiredProvider{QStringLiteral("appLockRequiredProvider"),
+                                                         [](Ref& ref) { return appLockRequiredSlot(ref); }};
 
 }  // namespace talvio

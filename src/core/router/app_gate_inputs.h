@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/di/async_value.h"
+#include "core/di/build_slot.h"
 #include "core/di/provider.h"
 #include "core/router/app_gate.h"
 
@@ -21,5 +22,10 @@ struct AppLockGateStatus {
 extern const Provider<AppGate> sessionGateProvider;
 extern const Provider<AppLockGateStatus> appLockGateStatusProvider;
 extern const Provider<AsyncValue<bool>> appLockRequiredProvider;
+
+// Their builds, which read the features; filled by the wiring.
+extern constinit BuildSlot<AppGate> sessionGateSlot;
+extern constinit BuildSlot<AppLockGateStatus> appLockGateStatusSlot;
+extern constinit BuildSlot<AsyncValue<bool>> appLockRequiredSlot;
 
 }  // namespace talvio

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/di/build_slot.h"
 #include "core/di/provider.h"
 #include "core/domain/result.h"
 #include "core/sync/local_cache.h"
@@ -18,6 +19,8 @@ struct LocalCacheIdentity {
 };
 
 extern const Provider<std::shared_ptr<const LocalCacheIdentity>> localCacheIdentityProvider;
+// Its build, which reads the auth and people features; filled by the wiring.
+extern constinit BuildSlot<std::shared_ptr<const LocalCacheIdentity>> localCacheIdentitySlot;
 
 // The local cache over the pending database; kept alive, rebuilt with the
 // database provider (and so after every wipe).

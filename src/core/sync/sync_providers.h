@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/di/build_slot.h"
 #include "core/di/provider.h"
 
 #include <memory>
@@ -19,5 +20,7 @@ extern const Provider<std::shared_ptr<OnlineSignal>> onlineSignalProvider;
 // starts nothing while that gate is not signed in; it stops nothing either (the
 // services follow the session themselves). The root view watches it for the life of the app.
 extern const Provider<std::monostate> backgroundSyncProvider;
+// The build of backgroundSyncProvider; filled by the wiring, which names the services.
+extern constinit BuildSlot<std::monostate> backgroundSyncSlot;
 
 }  // namespace talvio

@@ -1,39 +1,22 @@
 #include "core/theme/theme_mode_setting.h"
 
 #include "core/diagnostics/uncaught_errors.h"
-#include "features/settings/data/device_preferences_repository.h"
 
 namespace talvio {
 
-namespace {
-
-ThemePreference preferenceOf(ThemeMode mode) {
+QString themeModeName(ThemeMode mode) {
   switch (mode) {
     case ThemeMode::system:
-      return ThemePreference::system;
+      return QStringLiteral("system");
     case ThemeMode::light:
-      return ThemePreference::light;
+      return QStringLiteral("light");
     case ThemeMode::dark:
-      return ThemePreference::dark;
+      return QStringLiteral("dark");
   }
-  return ThemePreference::system;
+  return QStringLiteral("system");
 }
 
-ThemeMode modeOf(ThemePreference preference) {
-  switch (preference) {
-    case ThemePreference::system:
-      return ThemeMode::system;
-    case ThemePreference::light:
-      return ThemeMode::light;
-    case ThemePreference::dark:
-      return ThemeMode::dark;
-  }
-  return ThemeMode::system;
-}
-
-}  // namespace
-
-QString themeModeName(ThemeMode mode) { return themePreferenceName(preferenceOf(mode)); }
+constinit BuildSlot<ThemeModeStore> themeModeStoreSlot{"themeModeStoreSlot"};
 
 ThemeModeSetting::~ThemeModeSetting() { *alive_ = false; }
 
@@ -42,16 +25,16 @@ ThemeMode ThemeModeSetting::build(Ref&) { return ThemeMode::system; }
 void ThemeModeSetting::select(ThemeMode mode) {
   chosenInThisRun_ = true;
   setState(mode);
-  auto repository = ref().read(devicePreferencesRepositoryProvider);
-  spawn(repository->writeTheme(preferenceOf(mode)));
+  const ThemeModeStore store = themeModeStoreSlot(ref());
+  spawn(store.write(mode));
 }
 
 QCoro::Task<> ThemeModeSetting::restore() {
   auto alive = alive_;
-  auto repository = ref().read(devicePreferencesRepositoryProvider);
-  const auto stored = co_await repository->readTheme();
+  const ThemeModeStore store = themeModeStoreSlot(ref());
+  const auto stored = co_await store.read();
   if (!*alive || !mounted() || chosenInThisRun_ || !stored) co_return;
-  setState(modeOf(*stored));
+  setState(*stored);
 }
 
 const NotifierProvider<ThemeModeSetting> themeModeProvider{QStringLiteral("themeModeProvider")};

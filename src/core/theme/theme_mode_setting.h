@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/di/build_slot.h"
 #include "core/di/notifier.h"
 
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace talvio {
 
@@ -13,6 +16,17 @@ enum class ThemeMode { system, light, dark };
 
 // "system", "light" or "dark".
 QString themeModeName(ThemeMode mode);
+
+// Where the chosen mode is kept on this device. Neither call throws.
+struct ThemeModeStore {
+  // The stored mode, or none when absent, unrecognised or unreadable.
+  std::function<QCoro::Task<std::optional<ThemeMode>>()> read;
+  std::function<QCoro::Task<>(ThemeMode)> write;
+};
+
+// The store, read from the container each time the setting needs it; filled by
+// the wiring with the device preferences of the settings feature.
+extern constinit BuildSlot<ThemeModeStore> themeModeStoreSlot;
 
 // The user's choice between following the system's appearance and a fixed
 // light or dark theme, kept through the device preferences.

@@ -9,7 +9,7 @@
 #include "core/security/secure_store_keys.h"
 #include "core/security/secure_store_provider.h"
 #include "core/utils/wait_for.h"
-#include "core/widgets/main_window.h"
+#include "core/utils/main_window.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_modal_route.h"
 #include "support/event_loop.h"

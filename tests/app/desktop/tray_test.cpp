@@ -4,7 +4,7 @@
 #include "app/desktop/system_tray.h"
 #include "app/desktop/tray_menu.h"
 #include "core/utils/wait_for.h"
-#include "core/widgets/main_window.h"
+#include "core/utils/main_window.h"
 #include "l10n/app_localizations.h"
 #include "support/event_loop.h"
 #include "support/ui_kit.h"

@@ -8,10 +8,26 @@
 #include "core/security/secure_store_provider.h"
 #include "core/utils/lifecycle/lifecycle_signals.h"
 #include "features/auth/data/api_auth_repository.h"
+#include "features/auth/data/api_session_store.h"
 #include "features/policy/application/policy_providers.h"
-#include "features/policy/data/api/api_policy_repository.h"
 
 namespace talvio {
+
+const Provider<std::shared_ptr<ApiSessionStore>> apiSessionStoreProvider{
+    QStringLiteral("apiSessionStoreProvider"),
+    [](Ref& ref) { return std::make_shared<ApiSessionStore>(ref.watch(secureStoreProvider)); }};
+
+std::shared_ptr<SessionTokens> watchSessionTokens(Ref& ref) { return ref.watch(apiSessionStoreProvider); }
+
+std::function<QCoro::Task<std::optional<QString>>()> watchOwnUserId(Ref& ref) {
+  std::shared_ptr<ApiSessionStore> sessions = ref.watch(apiSessionStoreProvider);
+  return [sessions]() -> QCoro::Task<std::optional<QString>> {
+    auto reading = sessions->read();
+    const std::optional<Session> session = co_await std::move(reading);
+    if (!session) co_return std::nullopt;
+    co_return session->userId;
+  };
+}
 
 const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider{
     QStringLiteral("authRepositoryProvider"), [](Ref& ref) -> std::shared_ptr<AuthRepository> {
@@ -33,10 +49,7 @@ const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider{
           return true;
         }
       };
-      deps.afterSignInHook = [wiring]() -> QCoro::Task<> {
-        auto refresh = wiring.read(apiPolicyRepositoryProvider)->refresh();
-        co_await std::move(refresh);
-      };
+      deps.afterSignInHook = [wiring]() { return refreshSecurityPolicy(wiring); };
       deps.wipeHook = [wiring]() -> QCoro::Task<> { co_await wiring.read(localDataWiperProvider)->wipe(); };
       deps.hasLocalData = [store]() { return store->containsKey(SecureStoreKeys::dbKey); };
       auto repository = ApiAuthRepository::create(std::move(deps));

@@ -2,14 +2,29 @@
 
 #include "core/di/api_providers.h"
 #include "core/di/di.h"
-#include "features/auth/data/api_session_store.h"
 #include "features/auth/domain/auth_repository.h"
+#include "features/auth/domain/session_tokens.h"
 #include "features/devices/domain/device.h"
 
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace talvio {
+
+class ApiSessionStore;
+
+// The one session store of the container, over the secure store.
+extern const Provider<std::shared_ptr<ApiSessionStore>> apiSessionStoreProvider;
+
+// What other features take of the session store; both watch apiSessionStoreProvider.
+// The bearer token and the sign-in changes of the stored session.
+std::shared_ptr<SessionTokens> watchSessionTokens(Ref& ref);
+// Reads the signed-in user's id from the stored session: none without one.
+std::function<QCoro::Task<std::optional<QString>>()> watchOwnUserId(Ref& ref);
 
 // The one auth repository of the container, disposed with it.
 extern const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider;

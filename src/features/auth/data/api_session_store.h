@@ -2,7 +2,7 @@
 
 #include "core/security/secure_store.h"
 #include "core/utils/reactive/stream_controller.h"
-#include "features/auth/domain/bearer_token_source.h"
+#include "features/auth/domain/session_tokens.h"
 #include "features/auth/domain/session.h"
 
 #include <QCoroTask>
@@ -19,7 +19,7 @@ namespace talvio {
 // callers: they are logged and read as no session. UI thread only; memory state
 // changes before any secure-store call, so bearerToken() and read() see a change
 // at once.
-class ApiSessionStore final : public BearerTokenSource {
+class ApiSessionStore final : public SessionTokens {
  public:
   explicit ApiSessionStore(std::shared_ptr<SecureStore> store);
 
@@ -40,7 +40,7 @@ class ApiSessionStore final : public BearerTokenSource {
   QCoro::Task<std::optional<QString>> bearerToken() override;
 
   // True after every save, false after a clear that found something in memory; no replay.
-  Stream<bool> signedInChanges() const { return changes_.stream(); }
+  Stream<bool> signedInChanges() const override { return changes_.stream(); }
 
  private:
   std::shared_ptr<SecureStore> store_;

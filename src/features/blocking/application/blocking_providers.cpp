@@ -33,6 +33,10 @@ const Provider<std::shared_ptr<ApiBlockRepository>> apiBlockRepositoryProvider{
       return repository;
     }};
 
+void noteBlockedByMe(const Ref& ref, const QString& userId, bool blockedByMe) {
+  ref.read(apiBlockRepositoryProvider)->noteBlockedByMe(userId, blockedByMe);
+}
+
 const Provider<std::shared_ptr<BlockRepository>> blockRepositoryProvider{
     QStringLiteral("blockRepositoryProvider"), [](Ref& ref) -> std::shared_ptr<BlockRepository> {
       if (ref.watch(appConfigProvider).backend != Backend::api) fakeBackendNotCompiled();

@@ -18,6 +18,8 @@ class ApiBlockRepository;
 // with the local cache (so after every sign-out).
 extern const Provider<std::shared_ptr<ApiBlockRepository>> apiBlockRepositoryProvider;
 extern const Provider<std::shared_ptr<BlockRepository>> blockRepositoryProvider;
+// Tells the API block repository what the backend said of a person: whether I block them.
+void noteBlockedByMe(const Ref& ref, const QString& userId, bool blockedByMe);
 
 // The backend's blocked list; watching it keeps the list polled.
 extern const StreamProvider<QList<BlockedPerson>> blockedFromBackendProvider;

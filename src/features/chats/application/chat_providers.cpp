@@ -7,41 +7,21 @@
 #include "core/di/realtime_providers.h"
 #include "core/sync/local_cache_provider.h"
 #include "core/sync/sync_providers.h"
-#include "features/auth/data/api_session_store.h"
+#include "features/auth/application/auth_providers.h"
 #include "features/chats/data/api/api_chat_repository.h"
 #include "features/chats/data/cached_chat_repository.h"
 #include "features/chats/data/chat_removal.h"
 #include "features/chats/data/chat_removal_triggers.h"
 #include "features/groups/application/group_providers.h"
-#include "features/groups/data/api_group_repository.h"
 #include "features/messages/application/message_providers.h"
-#include "features/messages/data/api/api_message_repository.h"
 
 namespace talvio {
-
-namespace {
-
-// Tells a remote repository, if one is built for this backend, to drop what it keeps per chat.
-template <class Repository, class P>
-std::function<void(const QSet<QString>&)> forgetRemovedChats(const Ref& ref, const P& provider) {
-  return [ref, &provider](const QSet<QString>& ids) {
-    std::shared_ptr<Repository> repository;
-    try {
-      repository = ref.read(provider);
-    } catch (...) {
-      return;  // no such repository for this backend, or the container is going away
-    }
-    if (repository) repository->forgetChats(ids);
-  };
-}
-
-}  // namespace
 
 const Provider<std::shared_ptr<ChatRepository>> remoteChatRepositoryProvider{
     QStringLiteral("remoteChatRepositoryProvider"), [](Ref& ref) -> std::shared_ptr<ChatRepository> {
       if (ref.watch(appConfigProvider).backend != Backend::api) fakeBackendNotCompiled();
       auto cache = ref.watch(localCacheProvider);
-      auto sessions = ref.watch(apiSessionStoreProvider);
+      auto viewer = watchOwnUserId(ref);
       ApiChatRepository::Dependencies deps;
       deps.api = ref.watch(apiClientProvider);
       deps.monitor = ref.watch(connectionMonitorProvider);
@@ -54,12 +34,7 @@ const Provider<std::shared_ptr<ChatRepository>> remoteChatRepositoryProvider{
         auto row = db->chatsDao().chat(chatId);
         co_return co_await std::move(row);
       };
-      deps.viewer = [sessions]() -> QCoro::Task<std::optional<QString>> {
-        auto reading = sessions->read();
-        const auto session = co_await std::move(reading);
-        if (!session) co_return std::nullopt;
-        co_return session->userId;
-      };
+      deps.viewer = std::move(viewer);
       deps.newestSeq = [cache](QString chatId) -> QCoro::Task<std::optional<qint64>> {
         auto opening = cache->database();
         const auto db = co_await std::move(opening);
@@ -72,14 +47,24 @@ const Provider<std::shared_ptr<ChatRepository>> remoteChatRepositoryProvider{
       return repository;
     }};
 
+std::shared_ptr<ApiChatRepository> watchApiChatRepository(Ref& ref) {
+  return std::dynamic_pointer_cast<ApiChatRepository>(ref.watch(remoteChatRepositoryProvider));
+}
+
+std::optional<ChatListPollChanges> watchChatListPollChanges(Ref& ref) {
+  auto chats = watchApiChatRepository(ref);
+  if (!chats) return std::nullopt;
+  return ChatListPollChanges{chats->pinsChanges(), chats->lastMessageChanges()};
+}
+
 const Provider<std::shared_ptr<ChatRemoval>> chatRemovalProvider{
     QStringLiteral("chatRemovalProvider"), [](Ref& ref) {
       // The hooks read the repositories when a removal happens, so the chat
       // repository can watch this provider without a cycle through them. The
       // media cache, signed URLs and staging join when media comes to the container.
       ChatRemovalHooks hooks;
-      hooks.listeners.append(forgetRemovedChats<ApiMessageRepository>(ref, remoteMessageRepositoryProvider));
-      hooks.listeners.append(forgetRemovedChats<ApiGroupRepository>(ref, remoteGroupRepositoryProvider));
+      hooks.listeners.append([ref](const QSet<QString>& ids) { forgetRemovedMessageChats(ref, ids); });
+      hooks.listeners.append([ref](const QSet<QString>& ids) { forgetRemovedGroupChats(ref, ids); });
       return std::make_shared<ChatRemoval>(ref.watch(localCacheProvider), std::move(hooks));
     }};
 

@@ -1,17 +1,33 @@
 #pragma once
 
 #include "core/di/di.h"
+#include "core/utils/reactive/stream.h"
 #include "features/chats/domain/chat_repository.h"
+#include "features/chats/domain/last_message_change.h"
+
+#include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace talvio {
 
+class ApiChatRepository;
 class ChatRemoval;
 class ChatRemovalTriggers;
 
 // The API chat repository under the interface; kept alive, rebuilt with the local cache.
 extern const Provider<std::shared_ptr<ChatRepository>> remoteChatRepositoryProvider;
+// The API chat repository behind it (watched); null for another backend.
+std::shared_ptr<ApiChatRepository> watchApiChatRepository(Ref& ref);
+
+// What the chat list's polls tell of chats whose pins or last message moved.
+struct ChatListPollChanges {
+  Stream<QString> pins;
+  Stream<LastMessageChange> lastMessages;
+};
+// Those of the API chat repository (watched); none for another backend.
+std::optional<ChatListPollChanges> watchChatListPollChanges(Ref& ref);
 // The cached chat repository that screens use.
 extern const Provider<std::shared_ptr<ChatRepository>> chatRepositoryProvider;
 extern const Provider<std::shared_ptr<ChatRemoval>> chatRemovalProvider;

@@ -8,7 +8,6 @@
 #include "core/sync/local_cache_provider.h"
 #include "core/sync/sync_providers.h"
 #include "features/chats/application/chat_providers.h"
-#include "features/chats/data/api/api_chat_repository.h"
 #include "features/groups/data/api_group_repository.h"
 #include "features/groups/data/cached_group_repository.h"
 #include "features/people/application/current_user_provider.h"
@@ -28,12 +27,22 @@ const Provider<std::shared_ptr<ApiGroupRepository>> remoteGroupRepositoryProvide
       deps.live = ref.watch(liveSignalProvider);
       deps.socket = ref.watch(socketSignalProvider);
       deps.feed = ref.watch(realtimeFeedProvider);
-      deps.chats = std::dynamic_pointer_cast<ApiChatRepository>(ref.watch(remoteChatRepositoryProvider));
+      deps.chats = watchApiChatRepository(ref);
       deps.rememberPeople = [cache](QList<Person> people) { return cache->rememberPeople(std::move(people)); };
       auto repository = ApiGroupRepository::create(std::move(deps));
       ref.onDispose([repository] { spawn(repository->dispose()); });
       return repository;
     }};
+
+void forgetRemovedGroupChats(const Ref& ref, const QSet<QString>& chatIds) {
+  std::shared_ptr<ApiGroupRepository> repository;
+  try {
+    repository = ref.read(remoteGroupRepositoryProvider);
+  } catch (...) {
+    return;  // no such repository for this backend, or the container is going away
+  }
+  if (repository) repository->forgetChats(chatIds);
+}
 
 const Provider<std::shared_ptr<GroupRepository>> groupRepositoryProvider{
     QStringLiteral("groupRepositoryProvider"), [](Ref& ref) -> std::shared_ptr<GroupRepository> {

@@ -6,6 +6,7 @@
 #include "features/people/domain/people_repository.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <memory>
 
@@ -17,6 +18,9 @@ class ApiGroupRepository;
 extern const Provider<std::shared_ptr<ApiGroupRepository>> remoteGroupRepositoryProvider;
 // The cached group repository that screens use.
 extern const Provider<std::shared_ptr<GroupRepository>> groupRepositoryProvider;
+// Has the API group repository, when this backend has one, drop what it keeps
+// for removed chats.
+void forgetRemovedGroupChats(const Ref& ref, const QSet<QString>& chatIds);
 
 // A group's member list, from the cached group repository.
 extern const StreamFamily<QString, QList<GroupMember>> chatMembersProvider;

@@ -7,7 +7,6 @@
 #include "core/sync/local_cache_provider.h"
 #include "core/sync/sync_providers.h"
 #include "features/chats/application/chat_providers.h"
-#include "features/chats/data/api/api_chat_repository.h"
 #include "features/messages/data/api/api_message_repository.h"
 #include "features/messages/data/api/local_cache_message_context.h"
 #include "features/messages/data/cached_message_repository.h"
@@ -41,14 +40,24 @@ const Provider<std::shared_ptr<ApiMessageRepository>> remoteMessageRepositoryPro
       inputs.socket = ref.watch(socketSignalProvider);
       inputs.watermarks = ref.watch(threadWatermarksProvider);
       // The chat list's polls tell which chats' pins and last messages moved.
-      if (auto chats = std::dynamic_pointer_cast<ApiChatRepository>(ref.watch(remoteChatRepositoryProvider))) {
-        inputs.pinChanges = chats->pinsChanges();
-        inputs.lastMessageChanges = chats->lastMessageChanges();
+      if (auto changes = watchChatListPollChanges(ref)) {
+        inputs.pinChanges = std::move(changes->pins);
+        inputs.lastMessageChanges = std::move(changes->lastMessages);
       }
       auto repository = ApiMessageRepository::create(std::move(inputs));
       ref.onDispose([repository] { spawn(repository->dispose()); });
       return repository;
     }};
+
+void forgetRemovedMessageChats(const Ref& ref, const QSet<QString>& chatIds) {
+  std::shared_ptr<ApiMessageRepository> repository;
+  try {
+    repository = ref.read(remoteMessageRepositoryProvider);
+  } catch (...) {
+    return;  // no such repository for this backend, or the container is going away
+  }
+  if (repository) repository->forgetChats(chatIds);
+}
 
 const Provider<std::shared_ptr<OutboxSender>> outboxSenderProvider{
     QStringLiteral("outboxSenderProvider"), [](Ref& ref) {
@@ -79,5 +88,17 @@ const Provider<std::shared_ptr<MessageRepository>> messageRepositoryProvider{
       ref.onDispose([repository] { spawn(repository->dispose()); });
       return repository;
     }};
+
+StoredMessageSearch watchStoredMessageSearch(Ref& ref) {
+  auto cached = std::dynamic_pointer_cast<CachedMessageRepository>(ref.watch(messageRepositoryProvider));
+  if (!cached) return {};
+  std::weak_ptr<CachedMessageRepository> weak = cached;
+  return [weak](QString query, std::optional<MessageSearchSection> section) -> QCoro::Task<QList<MessageSearchHit>> {
+    auto repository = weak.lock();
+    if (!repository) co_return QList<MessageSearchHit>{};
+    auto searching = repository->searchCached(query, std::nullopt, section);
+    co_return co_await std::move(searching);
+  };
+}
 
 }  // namespace talvio

@@ -1,8 +1,16 @@
 #pragma once
 
 #include "core/di/di.h"
+#include "features/messages/domain/message_search.h"
 
+#include <QCoroTask>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace talvio {
 
@@ -13,11 +21,21 @@ class ThreadWatermarks;
 
 // The message API repository: only the outbox sender and the cached repository use it.
 extern const Provider<std::shared_ptr<ApiMessageRepository>> remoteMessageRepositoryProvider;
+// Has the API message repository, when this backend has one, drop what it keeps
+// for removed chats.
+void forgetRemovedMessageChats(const Ref& ref, const QSet<QString>& chatIds);
 // What the store is known to hold whole of each thread; shared by both repositories.
 extern const Provider<std::shared_ptr<ThreadWatermarks>> threadWatermarksProvider;
 // The repository every feature reads.
 extern const Provider<std::shared_ptr<MessageRepository>> messageRepositoryProvider;
 // The session's one outbox sender; background sync starts it once signed in.
 extern const Provider<std::shared_ptr<OutboxSender>> outboxSenderProvider;
+
+// Searches the messages stored on this device across chats: up to 50 hits,
+// newest first; a section keeps only its own kinds.
+using StoredMessageSearch =
+    std::function<QCoro::Task<QList<MessageSearchHit>>(QString query, std::optional<MessageSearchSection> section)>;
+// Over the repository of messageRepositoryProvider (watched); empty when no store is behind it.
+StoredMessageSearch watchStoredMessageSearch(Ref& ref);
 
 }  // namespace talvio

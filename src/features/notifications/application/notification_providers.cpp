@@ -50,7 +50,7 @@ auto hasSessionOf = [](const AppGate& gate) { return NotificationCenter::hasSess
 const Provider<std::shared_ptr<ApiNotificationSettingsRepository>> apiNotificationSettingsRepositoryProvider{
     u"apiNotificationSettingsRepositoryProvider"_s, [](Ref& ref) {
       auto repository = ApiNotificationSettingsRepository::create(
-          ref.watch(apiClientProvider), ref.watch(secureStoreProvider), ref.watch(apiSessionStoreProvider));
+          ref.watch(apiClientProvider), ref.watch(secureStoreProvider), watchSessionTokens(ref));
       ref.onDispose([repository] { repository->dispose(); });
       return repository;
     }};

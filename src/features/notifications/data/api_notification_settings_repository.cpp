@@ -5,7 +5,7 @@
 #include "core/network/api_client.h"
 #include "core/security/secure_store.h"
 #include "core/security/secure_store_exception.h"
-#include "features/auth/data/api_session_store.h"
+#include "features/auth/domain/session_tokens.h"
 
 #include <nlohmann/json.hpp>
 
@@ -22,7 +22,7 @@ DeviceNotificationSettingsDto dtoOf(const ApiResponse& response) {
 }  // namespace
 
 std::shared_ptr<ApiNotificationSettingsRepository> ApiNotificationSettingsRepository::create(
-    std::shared_ptr<ApiClient> api, std::shared_ptr<SecureStore> store, std::shared_ptr<ApiSessionStore> session) {
+    std::shared_ptr<ApiClient> api, std::shared_ptr<SecureStore> store, std::shared_ptr<SessionTokens> session) {
   auto repository =
       std::make_shared<ApiNotificationSettingsRepository>(std::move(api), std::move(store), std::move(session));
   if (repository->session_) {
@@ -44,7 +44,7 @@ std::shared_ptr<ApiNotificationSettingsRepository> ApiNotificationSettingsReposi
 
 ApiNotificationSettingsRepository::ApiNotificationSettingsRepository(std::shared_ptr<ApiClient> api,
                                                                      std::shared_ptr<SecureStore> store,
-                                                                     std::shared_ptr<ApiSessionStore> session)
+                                                                     std::shared_ptr<SessionTokens> session)
     : api_(std::move(api)), store_(std::move(store)), session_(std::move(session)) {}
 
 ApiNotificationSettingsRepository::~ApiNotificationSettingsRepository() { dispose(); }
@@ -67,7 +67,8 @@ QCoro::Task<NotificationSettings> ApiNotificationSettingsRepository::read() {
     memory_ = settings;
     co_return settings;
   } catch (...) {
-    developerLog(kApiNotificationSettingsRepositoryLog, LogLevel::warning, u"could not read: "_s, std::current_exception());
+    developerLog(kApiNotificationSettingsRepositoryLog, LogLevel::warning, u"could not read: "_s,
+                 std::current_exception());
   }
   co_return NotificationSettings{};
 }

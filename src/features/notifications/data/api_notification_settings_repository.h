@@ -10,7 +10,7 @@
 namespace talvio {
 
 class ApiClient;
-class ApiSessionStore;
+class SessionTokens;
 class SecureStore;
 
 // The device's notification settings: kept in the secure store, refreshed
@@ -23,9 +23,9 @@ class ApiNotificationSettingsRepository final : public NotificationSettingsRepos
 
   static std::shared_ptr<ApiNotificationSettingsRepository> create(std::shared_ptr<ApiClient> api,
                                                                    std::shared_ptr<SecureStore> store,
-                                                                   std::shared_ptr<ApiSessionStore> session);
+                                                                   std::shared_ptr<SessionTokens> session);
   ApiNotificationSettingsRepository(std::shared_ptr<ApiClient> api, std::shared_ptr<SecureStore> store,
-                                    std::shared_ptr<ApiSessionStore> session);
+                                    std::shared_ptr<SessionTokens> session);
   ~ApiNotificationSettingsRepository() override;
 
   Stream<NotificationSettings> watchSettings() override;
@@ -43,7 +43,7 @@ class ApiNotificationSettingsRepository final : public NotificationSettingsRepos
 
   std::shared_ptr<ApiClient> api_;
   std::shared_ptr<SecureStore> store_;
-  std::shared_ptr<ApiSessionStore> session_;
+  std::shared_ptr<SessionTokens> session_;
   std::optional<NotificationSettings> memory_;
   StreamController<NotificationSettings> changes_;
   Subscription sessionSubscription_;

@@ -5,9 +5,8 @@
 #include "core/di/api_providers.h"
 #include "core/di/realtime_providers.h"
 #include "core/sync/local_cache_provider.h"
-#include "features/auth/data/api_session_store.h"
+#include "features/auth/application/auth_providers.h"
 #include "features/blocking/application/blocking_providers.h"
-#include "features/blocking/data/api_block_repository.h"
 #include "features/people/data/api/api_people_repository.h"
 #include "features/people/data/cached_people_repository.h"
 
@@ -15,25 +14,21 @@ namespace talvio {
 
 const Provider<std::shared_ptr<ApiPeopleRepository>> apiPeopleRepositoryProvider{
     QStringLiteral("apiPeopleRepositoryProvider"), [](Ref& ref) {
-      const std::shared_ptr<ApiSessionStore> sessions = ref.watch(apiSessionStoreProvider);
+      auto tokens = watchSessionTokens(ref);
+      auto myId = watchOwnUserId(ref);
       ApiPeopleRepository::Inputs inputs;
       inputs.api = ref.watch(apiClientProvider);
       inputs.monitor = ref.watch(connectionMonitorProvider);
       inputs.live = ref.watch(liveSignalProvider);
       inputs.socket = ref.watch(socketSignalProvider);
       inputs.feed = ref.watch(realtimeFeedProvider);
-      inputs.tokens = sessions;
-      inputs.myId = [sessions]() -> QCoro::Task<std::optional<QString>> {
-        auto reading = sessions->read();
-        const std::optional<Session> session = co_await std::move(reading);
-        if (!session) co_return std::nullopt;
-        co_return session->userId;
-      };
+      inputs.tokens = std::move(tokens);
+      inputs.myId = std::move(myId);
       // Both read when asked: the local cache and the block repository are
       // rebuilt on sign-out, this repository is not.
       inputs.known = KnownPeople([wiring = Ref(ref)] { return wiring.read(localCacheProvider); });
       inputs.noteBlockedByMe = [wiring = Ref(ref)](const QString& userId, bool blockedByMe) {
-        wiring.read(apiBlockRepositoryProvider)->noteBlockedByMe(userId, blockedByMe);
+        noteBlockedByMe(wiring, userId, blockedByMe);
       };
       auto repository = std::make_shared<ApiPeopleRepository>(std::move(inputs));
       ref.onDispose([repository] { repository->dispose(); });

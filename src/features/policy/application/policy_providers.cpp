@@ -10,7 +10,7 @@
 #include "core/security/secure_store_provider.h"
 #include "core/utils/reactive/stream_await.h"
 #include "core/utils/reactive/value_stream.h"
-#include "features/auth/data/api_session_store.h"
+#include "features/auth/application/auth_providers.h"
 #include "features/policy/data/api/api_policy_repository.h"
 
 #include <nlohmann/json.hpp>
@@ -37,7 +37,7 @@ const Provider<std::shared_ptr<ApiPolicyRepository>> apiPolicyRepositoryProvider
     QStringLiteral("apiPolicyRepositoryProvider"), [](Ref& ref) {
       ApiPolicyRepository::Inputs inputs;
       inputs.api = ref.watch(apiClientProvider);
-      inputs.tokens = ref.watch(apiSessionStoreProvider);
+      inputs.tokens = watchSessionTokens(ref);
       inputs.store = ref.watch(secureStoreProvider);
       inputs.foreground = ref.watch(liveSignalProvider);
       inputs.keepPollingInBackground = isDesktopBuild;
@@ -48,6 +48,11 @@ const Provider<std::shared_ptr<ApiPolicyRepository>> apiPolicyRepositoryProvider
       ref.onDispose([repository] { repository->dispose(); });
       return repository;
     }};
+
+QCoro::Task<> refreshSecurityPolicy(Ref ref) {
+  auto refresh = ref.read(apiPolicyRepositoryProvider)->refresh();
+  co_await std::move(refresh);
+}
 
 const Provider<std::shared_ptr<PolicyRepository>> policyRepositoryProvider{
     QStringLiteral("policyRepositoryProvider"), [](Ref& ref) -> std::shared_ptr<PolicyRepository> {

@@ -15,6 +15,9 @@ class ApiPolicyRepository;
 extern const Provider<std::shared_ptr<ApiPolicyRepository>> apiPolicyRepositoryProvider;
 // The policy repository of the build's backend (only "api" is compiled).
 extern const Provider<std::shared_ptr<PolicyRepository>> policyRepositoryProvider;
+// Fetches the policy from the API now (after a sign-in); what it learns reaches
+// the repository's watchers, and a failure is the repository's to report.
+QCoro::Task<> refreshSecurityPolicy(Ref ref);
 
 // The policy as an asynchronous value: loading until one is known (memory,
 // cache or a fetch), then always a policy. Fetch failures never reach it.

@@ -4,7 +4,6 @@
 #include "features/chats/application/chat_list_providers.h"
 #include "features/messages/application/message_providers.h"
 #include "features/messages/application/thread_highlights.h"
-#include "features/messages/data/cached_message_repository.h"
 #include "features/people/application/people_providers.h"
 #include "features/people/application/people_search.h"
 #include "features/search/domain/search_rows.h"
@@ -57,19 +56,9 @@ PagedSearchResults<T> startSearchPager(Ref& ref, Lifetime& lifetime, std::functi
 
 const Provider<LocalMessageSearch> localMessageSearchProvider{
     QStringLiteral("localMessageSearchProvider"), [](Ref& ref) -> LocalMessageSearch {
-      auto cached = std::dynamic_pointer_cast<CachedMessageRepository>(ref.watch(messageRepositoryProvider));
-      if (!cached) {
-        return [](QString, std::optional<MessageSearchSection>) -> QCoro::Task<QList<MessageSearchHit>> {
-          co_return QList<MessageSearchHit>{};
-        };
-      }
-      std::weak_ptr<CachedMessageRepository> weak = cached;
-      return [weak](QString query,
-                    std::optional<MessageSearchSection> section) -> QCoro::Task<QList<MessageSearchHit>> {
-        auto repository = weak.lock();
-        if (!repository) co_return QList<MessageSearchHit>{};
-        auto searching = repository->searchCached(query, std::nullopt, section);
-        co_return co_await std::move(searching);
+      if (StoredMessageSearch stored = watchStoredMessageSearch(ref)) return stored;
+      return [](QString, std::optional<MessageSearchSection>) -> QCoro::Task<QList<MessageSearchHit>> {
+        co_return QList<MessageSearchHit>{};
       };
     }};
 

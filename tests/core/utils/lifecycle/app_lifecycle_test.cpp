@@ -1,6 +1,6 @@
 #include "core/utils/lifecycle/app_lifecycle.h"
 
-#include "core/widgets/main_window.h"
+#include "core/utils/main_window.h"
 #include "core/di/di.h"
 #include "core/utils/lifecycle/lifecycle_signals.h"
 #include "support/event_loop.h"

@@ -4,7 +4,7 @@
 #include "core/utils/reactive/stream_controller.h"
 #include "core/utils/reactive/subscription.h"
 #include "features/chats/data/api/dto/chat_detail_dto.h"
-#include "features/chats/data/api/last_message_change.h"
+#include "features/chats/domain/last_message_change.h"
 #include "features/chats/domain/chat_repository.h"
 #include "features/messages/domain/message_status.h"
 #include "features/people/domain/person.h"

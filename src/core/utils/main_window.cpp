@@ -1,4 +1,4 @@
-#include "core/widgets/main_window.h"
+#include "core/utils/main_window.h"
 
 #include <QApplication>
 

@@ -1,0 +1,27 @@
+#include "core/db/local_data_wipe_hooks.h"
+#include "features/app_lock/application/app_lock_providers.h"
+#include "features/chats/application/chat_list_providers.h"
+#include "features/messages/application/conversation_state.h"
+#include "features/notifications/application/notification_providers.h"
+
+namespace talvio {
+
+// Features add their hooks here as they arrive.
+const SlotFill localDataWipeHooksFill{
+    localDataWipeHooksSlot, [](Ref&) -> std::shared_ptr<const LocalDataWipeHooks> {
+      auto hooks = std::make_shared<LocalDataWipeHooks>();
+      hooks->recentsPrivacy = [](const Ref& ref) { return setRecentsPrivacy(ref.read(recentsPrivacyProvider), false); };
+      hooks->clearNotifications = [](const Ref& ref) { return ref.read(notificationPresenterProvider)->clearAll(); };
+      hooks->clearPhoneBadge = [](const Ref& ref) { return ref.read(phoneBadgeProvider)->clear(); };
+      hooks->invalidatePerUserState = [](const Ref& ref) {
+        // Unsent texts are the previous user's too.
+        ref.invalidate(chatDraftsProvider);
+        // The previous user's search text goes with their chats.
+        ref.invalidate(chatListQueryProvider);
+        // The new controller finds no PIN.
+        ref.invalidate(appLockControllerProvider);
+      };
+      return hooks;
+    }};
+
+}  // namespace talvio
