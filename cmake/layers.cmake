@@ -1,0 +1,95 @@
+# The layers of src/ and what each may include (CONTRIBUTING.md, "Layers").
+# src/CMakeLists.txt builds one library per layer from these rules, and
+# cmake/check_layers.cmake checks every include against them at each build.
+#
+#   base    core/ (but the kit and the router) and l10n/
+#   kit     core/theme, core/widgets                  may include base
+#   router  core/router                               may include base and kit
+#   app     features/, app/, the composition root    may include all of the above
+#           (src/*.cpp and src/wiring/), and the files of core/ and l10n/
+#           listed in TALVIO_APP_SIDE
+#
+# Inside the app, a feature's data/ belongs to that feature: another feature,
+# app/ and the app-side files of core/ reach it only through the pairs listed
+# in TALVIO_DATA_REACHES. Only the composition root includes the composition root.
+
+# Files of core/ and l10n/ that name feature types where they stand (the store's
+# data-access objects take domain types, the realtime event catalogue carries
+# wire types): they build with the app. A name without extension means its .h and
+# .cpp; a name ending in / means the whole folder.
+set(TALVIO_APP_SIDE
+  # The store: the database owns the DAOs, and what opens, repairs, wipes and
+  # indexes it works through them.
+  core/db/daos/
+  core/db/database_opener
+  core/db/local_data_wiper
+  core/db/message_indexer
+  core/db/store_repair
+  core/db/talvio_database
+  core/db/talvio_database_provider
+  # The realtime event catalogue, and the connection that emits it typed.
+  core/network/realtime/realtime_connection
+  core/network/realtime/realtime_connection_manager
+  core/network/realtime/realtime_event
+  core/network/realtime/realtime_event_parser
+  core/network/realtime/realtime_feed
+  core/di/realtime_providers
+  # The local cache keeps chats, messages and people.
+  core/sync/local_cache
+  core/sync/local_cache_provider
+)
+
+# Includes of another feature's data/ that stay, as "includer -> included".
+# Each group's reason is in CONTRIBUTING.md ("Layers"); add a pair only with one.
+set(TALVIO_DATA_REACHES
+  # Wire types nest as the backend nests them: a chat carries its last message,
+  # its reactions and media; a message, search hit or shared item carries media.
+  "features/chats/data/api/dto/chat_detail_dto.h -> features/media/data/api/dto/media_response_dto.h"
+  "features/chats/data/api/dto/chat_detail_dto.h -> features/messages/data/api/dto/reaction_list_dto.h"
+  "features/chats/data/api/dto/chat_list_dto.h -> features/messages/data/api/dto/message_wire_enums.h"
+  "features/chats/data/api/api_chat_repository.cpp -> features/messages/data/api/dto/message_request_dtos.h"
+  "features/chats/data/chat_mappers.cpp -> features/messages/data/message_mappers.h"
+  "features/messages/data/api/dto/message_response_dto.h -> features/media/data/api/dto/media_response_dto.h"
+  "features/messages/data/api/dto/search_dto.h -> features/media/data/api/dto/media_response_dto.h"
+  "features/messages/data/api/dto/shared_media_dto.h -> features/media/data/api/dto/media_response_dto.h"
+  "features/messages/data/message_mappers.cpp -> features/media/data/media_mappers.h"
+  "features/messages/data/search_mappers.cpp -> features/media/data/media_mappers.h"
+  "features/blocking/data/api_block_repository.cpp -> features/people/data/people_mapping.h"
+  "features/notifications/data/polling_push_transport.cpp -> features/messages/data/message_mappers.h"
+  # A group is a chat on the wire: the group API answers chat details, and the
+  # group repository keeps the chat repository's copy of the chat in step.
+  "features/groups/data/api_group_repository.h -> features/chats/data/api/dto/chat_detail_dto.h"
+  "features/groups/data/api_group_repository.cpp -> features/chats/data/api/api_chat_repository.h"
+  "features/groups/data/api_group_repository.cpp -> features/chats/data/api/dto/chat_request_dtos.h"
+  "features/groups/data/api_group_repository.cpp -> features/chats/data/chat_mappers.h"
+  # The realtime event catalogue carries the wire types of the events.
+  "core/network/realtime/realtime_event.h -> features/calls/data/api/dto/call_dto.h"
+  "core/network/realtime/realtime_event.h -> features/chats/data/api/dto/chat_detail_dto.h"
+  "core/network/realtime/realtime_event.h -> features/messages/data/api/dto/message_response_dto.h"
+)
+
+# The layer of a file, given by its path under src/: base, kit, router or app.
+function(talvio_layer_of path out)
+  set(layer app)
+  if(path MATCHES "^core/(theme|widgets)/")
+    set(layer kit)
+  elseif(path MATCHES "^core/router/")
+    set(layer router)
+  elseif(path MATCHES "^(core|l10n)/")
+    set(layer base)
+    string(REGEX REPLACE "\\.[^./]*$" "" stem "${path}")
+    foreach(entry IN LISTS TALVIO_APP_SIDE)
+      if(entry MATCHES "/$")
+        string(FIND "${path}" "${entry}" at)
+        if(at EQUAL 0)
+          set(layer app)
+          break()
+        endif()
+      elseif(stem STREQUAL entry)
+        set(layer app)
+        break()
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${layer} PARENT_SCOPE)
+endfunction()
