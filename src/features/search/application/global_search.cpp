@@ -4,6 +4,7 @@
 #include "features/chats/application/chat_list_providers.h"
 #include "features/messages/application/message_providers.h"
 #include "features/messages/application/thread_highlights.h"
+#include "features/messages/domain/message_repository.h"
 #include "features/people/application/people_providers.h"
 #include "features/people/application/people_search.h"
 #include "features/search/domain/search_rows.h"
