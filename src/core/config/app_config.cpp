@@ -15,7 +15,7 @@ const QString kDefinesFileOption = QStringLiteral("cmake -DTALVIO_DEFINES=");
 const QString kDefineOption = QStringLiteral("cmake -D");
 const QString kExampleApiUrl = QStringLiteral("https://api.example.com");
 
-QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+QString inQuotes(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
 // The environment named by APP_ENV, checked against the API URL for the API
 // backend. Problems of the first list win over those of the second.
@@ -27,7 +27,7 @@ std::optional<AppEnvironment> checkEnvironment(const QUrl& url, Backend backend,
   if (!appEnv.trimmed().isEmpty()) {
     environment = AppEnvironment::tryParse(appEnv);
     if (!environment) {
-      firstProblems.append(QStringLiteral("APP_ENV ") + quoted(appEnv) +
+      firstProblems.append(QStringLiteral("APP_ENV ") + inQuotes(appEnv) +
                            QStringLiteral(" is unknown. Use APP_ENV=production or APP_ENV=staging "
                                           "(config/production.json, config/staging.json)."));
     }
@@ -59,13 +59,13 @@ std::optional<AppEnvironment> checkEnvironment(const QUrl& url, Backend backend,
 AppConfig AppConfig::resolve(const BuildDefines& defines) {
   const std::optional<Backend> backend = Backend::tryParse(defines.backend);
   if (!backend) {
-    throw AppConfigError(QStringLiteral("This release build has an unknown BACKEND ") + quoted(defines.backend) +
+    throw AppConfigError(QStringLiteral("This release build has an unknown BACKEND ") + inQuotes(defines.backend) +
                          QStringLiteral(". Use BACKEND=api or BACKEND=fake."));
   }
   if (*backend == Backend::fake) {
     throw AppConfigError(QStringLiteral("This release build has no fake backend: BACKEND must be exactly ") +
-                         quoted(QStringLiteral("fake")) + QStringLiteral(" for a demo build (it was ") +
-                         quoted(defines.backend) + QStringLiteral(")."));
+                         inQuotes(QStringLiteral("fake")) + QStringLiteral(" for a demo build (it was ") +
+                         inQuotes(defines.backend) + QStringLiteral(")."));
   }
 
   const QString trimmed = defines.apiBaseUrl.trimmed();
@@ -73,7 +73,7 @@ AppConfig AppConfig::resolve(const BuildDefines& defines) {
   const QUrl url(urlText, QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
   if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")) || url.host().isEmpty()) {
-    throw AppConfigError(QStringLiteral("API_BASE_URL ") + quoted(urlText) + QStringLiteral(" is not a URL like ") +
+    throw AppConfigError(QStringLiteral("API_BASE_URL ") + inQuotes(urlText) + QStringLiteral(" is not a URL like ") +
                          kExampleApiUrl + QLatin1Char('.'));
   }
 
