@@ -15,7 +15,7 @@ namespace talvio {
 
 namespace {
 
-const QString kLogName = QStringLiteral("talvio.local_data");
+const QString kLocalDataWiperLog = QStringLiteral("talvio.local_data");
 
 // "SecureStoreException" rather than "talvio::SecureStoreException".
 QString shortTypeName(std::exception_ptr error) {
@@ -27,7 +27,7 @@ QCoro::Task<> clearRecordings(std::function<QCoro::Task<>(const Ref&)> hook, Ref
   try {
     co_await hook(ref);
   } catch (...) {
-    developerLog(kLogName, LogLevel::warning,
+    developerLog(kLocalDataWiperLog, LogLevel::warning,
                  QStringLiteral("could not delete recordings: ") + shortTypeName(std::current_exception()));
   }
 }
@@ -44,7 +44,7 @@ QCoro::Task<> LocalDataWiper::wipe() {
     } catch (...) {
       const auto error = std::current_exception();
       if (isProgrammingFault(error)) throw;
-      developerLog(kLogName, LogLevel::warning,
+      developerLog(kLocalDataWiperLog, LogLevel::warning,
                    QStringLiteral("could not delete \"%1\": %2").arg(key, shortTypeName(error)));
       if (key == SecureStoreKeys::dbKey) databaseKeyRemains = true;
     }
@@ -69,7 +69,7 @@ QCoro::Task<> LocalDataWiper::wipe() {
     try {
       deleteDatabaseFiles(path);
     } catch (...) {
-      developerLog(kLogName, LogLevel::warning,
+      developerLog(kLocalDataWiperLog, LogLevel::warning,
                    QStringLiteral("could not delete the database files: ") + shortTypeName(std::current_exception()));
     }
   }

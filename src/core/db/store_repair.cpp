@@ -22,7 +22,7 @@ namespace talvio {
 
 namespace {
 
-const QString kLogName = QStringLiteral("talvio.db");
+const QString kStoreRepairLog = QStringLiteral("talvio.db");
 const QString kOutbox = QStringLiteral("outbox");
 const QString kMessages = QStringLiteral("cached_messages");
 const QString kClientId = QStringLiteral("client_id");
@@ -169,7 +169,7 @@ bool StoreRepair::takeDamage() { return std::exchange(damaged_, false); }
 
 void StoreRepair::repaired(int keptMessages) {
   developerLog(
-      kLogName, LogLevel::warning,
+      kStoreRepairLog, LogLevel::warning,
       QStringLiteral("the local store was damaged and has been rebuilt (%1 unsent messages kept)").arg(keptMessages));
   notices_.add(StoreRepaired{keptMessages});
 }

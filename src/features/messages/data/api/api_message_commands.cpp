@@ -32,7 +32,7 @@ constexpr int kReactorPages = 10;
 constexpr int kSharedPage = 50;
 const QString kSearchPath = QStringLiteral("/api/v1/mobile/search");
 
-void requireObject(const Json& answer) {
+void requireCommandAnswerObject(const Json& answer) {
   if (!answer.is_object()) throw JsonFormatError(QStringLiteral("expected a JSON object"));
 }
 
@@ -113,7 +113,7 @@ QCoro::Task<> ApiMessageRepository::runSend(OutgoingMessage outgoing, std::share
   options.body = body->toJson();
   options.transfer.cancel = run->cancel;
   auto read = [](const ApiResponse& response) {
-    requireObject(response.body());
+    requireCommandAnswerObject(response.body());
     return MessageResponseDto::fromJson(response.body());
   };
   ApiRecover<MessageResponseDto> recover = [](const ApiError& error) -> std::optional<Result<MessageResponseDto>> {
@@ -227,7 +227,7 @@ QCoro::Task<Result<QList<MessageReactor>>> ApiMessageRepository::reactors(QStrin
     options.query = ApiQuery{{QStringLiteral("page"), QString::number(pageNumber)},
                              {QStringLiteral("limit"), QStringLiteral("100")}};
     auto read = [](const ApiResponse& response) {
-      requireObject(response.body());
+      requireCommandAnswerObject(response.body());
       ReactionListResponseDto dto = ReactionListResponseDto::fromJson(response.body());
       requireReadableList(response.body(), "data", dto.data.size());
       return dto;
@@ -393,7 +393,7 @@ QCoro::Task<Result<QList<Message>>> ApiMessageRepository::sharedMessages(QString
     options.query =
         ApiQuery{{QStringLiteral("limit"), QString::number(kSharedPage)}, {QStringLiteral("cursor"), cursor}};
     auto read = [](const ApiResponse& response) {
-      requireObject(response.body());
+      requireCommandAnswerObject(response.body());
       SharedMediaPageDto dto = SharedMediaPageDto::fromJson(response.body());
       requireReadableList(response.body(), "data", dto.data.size());
       return dto;

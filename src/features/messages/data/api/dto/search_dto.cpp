@@ -29,13 +29,13 @@ std::optional<T> objectAt(const StrictJson& read, const char* key) {
   return value ? tryParseDto<T>(*value) : std::nullopt;
 }
 
-void requireObject(const Json& answer) {
+void requireSearchObject(const Json& answer) {
   if (!answer.is_object()) throw JsonFormatError(QStringLiteral("expected a JSON object"));
 }
 
 template <class Item>
 SearchPageDto<Item> readPage(const Json& answer, const char* typeName) {
-  requireObject(answer);
+  requireSearchObject(answer);
   const StrictJson read(answer, typeName);
   SearchPageDto<Item> page;
   page.data = listAt<Item>(read, "data");
@@ -119,7 +119,7 @@ SearchInChatPageDto readSearchInChatPage(const Json& answer) {
 }
 
 SearchAllResponseDto readSearchAll(const Json& answer) {
-  requireObject(answer);
+  requireSearchObject(answer);
   return SearchAllResponseDto::fromJson(answer);
 }
 
