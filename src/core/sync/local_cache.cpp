@@ -9,7 +9,7 @@ namespace talvio {
 
 namespace {
 
-bool sameInstant(const QDateTime& a, const QDateTime& b) { return a.toMSecsSinceEpoch() == b.toMSecsSinceEpoch(); }
+bool sameCachedMoment(const QDateTime& a, const QDateTime& b) { return a.toMSecsSinceEpoch() == b.toMSecsSinceEpoch(); }
 
 Chat withPreviewContent(const Chat& chat, MessageContent content) {
   MessagePreview preview = *chat.lastMessage;
@@ -100,7 +100,7 @@ QCoro::Task<std::optional<Chat>> LocalCache::withKnownVoiceLength(Chat chat) {
   if (content.isVoiceWithoutLength()) {
     const std::optional<Chat> stored = co_await db->chatsDao().chat(chat.id);
     if (stored && stored->lastMessage && stored->lastMessage->sender.id == shown.sender.id &&
-        sameInstant(stored->lastMessage->sentAt, shown.sentAt)) {
+        sameCachedMoment(stored->lastMessage->sentAt, shown.sentAt)) {
       content = content.withVoiceLengthOf(stored->lastMessage->content);
     }
   }
@@ -120,7 +120,7 @@ QCoro::Task<std::optional<Chat>> LocalCache::withKnownAlbum(Chat chat) {
   }
   const std::optional<Chat> stored = co_await db->chatsDao().chat(chat.id);
   if (stored && stored->lastMessage && stored->lastMessage->sender.id == shown.sender.id &&
-      sameInstant(stored->lastMessage->sentAt, shown.sentAt) && stored->lastMessage->content.is<AlbumContent>()) {
+      sameCachedMoment(stored->lastMessage->sentAt, shown.sentAt) && stored->lastMessage->content.is<AlbumContent>()) {
     co_return withPreviewContent(chat, stored->lastMessage->content);
   }
   co_return std::nullopt;
