@@ -12,6 +12,7 @@
 #include "core/utils/lifecycle/app_lifecycle.h"
 #include "core/utils/lifecycle/lifecycle_signals.h"
 #include "core/utils/wait_for.h"
+#include "features/auth/application/auth_providers.h"
 #include "features/auth/data/api_session_store.h"
 #include "support/fake_clock.h"
 #include "support/in_memory_secure_store.h"

@@ -11,6 +11,7 @@
 #include "core/security/secure_store_provider.h"
 #include "core/utils/lifecycle/app_lifecycle.h"
 #include "core/utils/wait_for.h"
+#include "features/auth/application/auth_providers.h"
 #include "features/auth/data/api_session_store.h"
 #include "support/dev_server.h"
 #include "support/event_loop.h"
