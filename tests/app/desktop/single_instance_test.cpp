@@ -1,7 +1,7 @@
 #include "app/desktop/single_instance.h"
 
 #include "app/desktop/window_controller.h"
-#include "core/widgets/main_window.h"
+#include "core/utils/main_window.h"
 #include "main.h"
 #include "support/eventually.h"
 #include "support/test_session.h"

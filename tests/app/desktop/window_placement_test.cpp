@@ -1,5 +1,5 @@
 #include "app/desktop/window_controller.h"
-#include "core/widgets/main_window.h"
+#include "core/utils/main_window.h"
 
 #include <QGuiApplication>
 #include <QScreen>
