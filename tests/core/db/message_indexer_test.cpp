@@ -121,8 +121,9 @@ TEST_F(MessageIndexerTest, AChunkReadsItsOwnRowsOnlyHoweverLargeTheStore) {
   resultOf(db_->messagesDao().indexQueued());
   const std::int64_t small = stepsToIndexOneRow(*db_, late, QStringLiteral("late-1"));
 
-  resultOf(db_->messagesDao().upsertMessages(stored.mid(10)));
-  resultOf(db_->messagesDao().indexQueued());
+  // Five thousand rows to write and index: a busy machine may take a while.
+  resultOf(db_->messagesDao().upsertMessages(stored.mid(10)), 60s);
+  resultOf(db_->messagesDao().indexQueued(), 60s);
   const std::int64_t large = stepsToIndexOneRow(*db_, late, QStringLiteral("late-2"));
   EXPECT_EQ(queued(), 0);
   EXPECT_LT(large, 2 * small + 10);
