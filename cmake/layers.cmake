@@ -37,6 +37,9 @@ set(TALVIO_APP_SIDE
   # The local cache keeps chats, messages and people.
   core/sync/local_cache
   core/sync/local_cache_provider
+  # The texts of message contents read the kinds of a message, system lines and
+  # call logs, and the chat and person they name.
+  l10n/message_labels
 )
 
 # Includes of another feature's data/ that stay, as "includer -> included".

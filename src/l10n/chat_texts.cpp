@@ -65,23 +65,7 @@ QString ChatTexts::chatListCallVoice() const { return u"Voice call"_s; }
 QString ChatTexts::chatListCallVideo() const { return u"Video call"_s; }
 QString ChatTexts::chatListCallDeclinedVoice() const { return u"Declined voice call"_s; }
 QString ChatTexts::chatListCallDeclinedVideo() const { return u"Declined video call"_s; }
-QString ChatTexts::chatListSystemAdminCreated(const QString& title) const {
-  return u"An administrator created the group "_s + title;
-}
-QString ChatTexts::chatListSystemAdminAdded(const QString& names) const { return u"An administrator added "_s + names; }
-QString ChatTexts::chatListSystemAdminRemoved(const QString& member) const {
-  return u"An administrator removed "_s + member;
-}
-QString ChatTexts::chatListSystemAdminRenamed(const QString& title) const {
-  return u"An administrator renamed the group to "_s + title;
-}
-QString ChatTexts::chatListSystemNowOwner(const QString& member) const { return member + u" is now the owner"_s; }
-QString ChatTexts::chatListSystemAdminMadeOwner(const QString& member) const {
-  return u"An administrator made "_s + member + u" the owner"_s;
-}
-QString ChatTexts::chatListSystemMadeMemberPlain(const QString& actor, const QString& member) const {
-  return actor + u" made "_s + member + u" a member"_s;
-}
-QString ChatTexts::chatListSystemPinned(const QString& actor) const { return actor + u" pinned a message"_s; }
+QString ChatTexts::callLogVoiceNoAnswer() const { return u"Voice call · No answer"_s; }
+QString ChatTexts::callLogVideoNoAnswer() const { return u"Video call · No answer"_s; }
 
 }  // namespace talvio

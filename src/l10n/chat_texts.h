@@ -55,14 +55,9 @@ class ChatTexts {
   QString chatListCallVideo() const;
   QString chatListCallDeclinedVoice() const;
   QString chatListCallDeclinedVideo() const;
-  QString chatListSystemAdminCreated(const QString& title) const;
-  QString chatListSystemAdminAdded(const QString& names) const;
-  QString chatListSystemAdminRemoved(const QString& member) const;
-  QString chatListSystemAdminRenamed(const QString& title) const;
-  QString chatListSystemNowOwner(const QString& member) const;
-  QString chatListSystemAdminMadeOwner(const QString& member) const;
-  QString chatListSystemMadeMemberPlain(const QString& actor, const QString& member) const;
-  QString chatListSystemPinned(const QString& actor) const;
+  // A call the user placed that nobody answered, in the thread.
+  QString callLogVoiceNoAnswer() const;
+  QString callLogVideoNoAnswer() const;
 };
 
 }  // namespace talvio

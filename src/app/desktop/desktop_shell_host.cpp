@@ -51,22 +51,19 @@ DesktopShellHost::DesktopShellHost(QWidget* child, ProviderContainer& container,
 
   // The window stays alive behind the tray; quitting is the shell's decision.
   QApplication::setQuitOnLastWindowClosed(false);
-  streams_ += window_->closeRequests().listen([this](const Signal&) { spawn(handleClose()); });
-  streams_ += tray_->actions().listen([this](const TrayAction& action) { spawn(handleAction(action)); });
-  streams_ += tray_->menuOpened().listen(
+  lifetime_ += window_->closeRequests().listen([this](const Signal&) { spawn(handleClose()); });
+  lifetime_ += tray_->actions().listen([this](const TrayAction& action) { spawn(handleAction(action)); });
+  lifetime_ += tray_->menuOpened().listen(
       [this](const Signal&) { spawn(container_.read(launchAtLoginSettingProvider.notifier())->refresh()); });
-  streams_ += tray_->iconActivations().listen([this](const Signal&) { spawn(window_->showAndFocus()); });
-  unread_ = container_.listen(
+  lifetime_ += tray_->iconActivations().listen([this](const Signal&) { spawn(window_->showAndFocus()); });
+  lifetime_ += container_.listen(
       shellUnreadTotalProvider, [this](const int& count) { spawn(badge_->setCount(count)); }, true);
-  trayState_ = container_.listen(
+  lifetime_ += container_.listen(
       trayMenuStateProvider, [this](const TrayMenuState& state) { showTray(state); }, true);
 }
 
 DesktopShellHost::~DesktopShellHost() {
-  *alive_ = false;
-  streams_.cancelAll();
-  unread_.close();
-  trayState_.close();
+  lifetime_.end();
   if (platform_) spawn(tray_->remove());
 }
 
@@ -78,7 +75,6 @@ void DesktopShellHost::showTray(const TrayMenuState& state) {
 }
 
 QCoro::Task<> DesktopShellHost::quit() {
-  auto alive = alive_;
   auto window = window_;
   auto& hooks = shellHooks();
   if (hooks.endCall && container_.read(shellCallsAvailableProvider)) {
@@ -99,7 +95,7 @@ QCoro::Task<> DesktopShellHost::quit() {
 }
 
 QCoro::Task<> DesktopShellHost::handleAction(TrayAction action) {
-  auto alive = alive_;
+  const LifetimeGuard alive = lifetime_.guard();
   auto window = window_;
   if (const auto choice = muteChoiceOf(action)) {
     if (auto apply = shellHooks().applyMute) co_await apply(container_, choice);
@@ -118,7 +114,7 @@ QCoro::Task<> DesktopShellHost::handleAction(TrayAction action) {
       break;
     }
     case TrayAction::quit:
-      if (*alive) co_await quit();
+      if (alive) co_await quit();
       break;
     default:
       break;
@@ -128,13 +124,13 @@ QCoro::Task<> DesktopShellHost::handleAction(TrayAction action) {
 QCoro::Task<> DesktopShellHost::handleClose() {
   if (!platform_ || closeBusy_) co_return;
   closeBusy_ = true;
-  auto alive = alive_;
+  const LifetimeGuard alive = lifetime_.guard();
   auto window = window_;
   struct Release {
-    std::shared_ptr<bool> alive;
+    LifetimeGuard alive;
     DesktopShellHost* host;
     ~Release() {
-      if (*alive) host->closeBusy_ = false;
+      if (alive) host->closeBusy_ = false;
     }
   } release{alive, this};
 
@@ -148,14 +144,14 @@ QCoro::Task<> DesktopShellHost::handleClose() {
     co_await window->hide();
     co_return;
   }
-  if (!*alive || !isVisible()) {
-    if (*alive) co_await window->hide();
+  if (!alive || !isVisible()) {
+    if (alive) co_await window->hide();
     co_return;
   }
   const std::optional<CloseNoticeResult> result = co_await showDesktopCloseNotice(this, *platform_);
-  if (!result || !*alive) co_return;
+  if (!result || !alive) co_return;
   if (result->dontShowAgain) co_await preferences->dismissCloseNotice();
-  if (!*alive) co_return;
+  if (!alive) co_return;
   if (result->choice == CloseNoticeChoice::quit) {
     co_await quit();
   } else {

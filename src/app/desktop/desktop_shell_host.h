@@ -3,7 +3,7 @@
 #include "app/desktop/desktop_shell_platform.h"
 #include "app/desktop/tray_menu.h"
 #include "core/di/provider_container.h"
-#include "core/utils/reactive/subscription.h"
+#include "core/utils/lifetime.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -50,12 +50,9 @@ class DesktopShellHost final : public QWidget {
   std::shared_ptr<WindowController> window_;
   std::shared_ptr<SystemTray> tray_;
   std::shared_ptr<AppBadge> badge_;
-  SubscriptionBag streams_;
-  ProviderSubscription unread_;
-  ProviderSubscription trayState_;
   std::optional<TrayMenu> lastMenu_;
   bool closeBusy_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

@@ -2,6 +2,7 @@
 
 #include "core/di/notifier.h"
 #include "core/di/provider.h"
+#include "core/utils/lifetime.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -65,10 +66,7 @@ class LaunchAtLoginSetting final : public AsyncNotifier<bool> {
 
  private:
   std::shared_ptr<LaunchAtLoginService> service_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-
- public:
-  ~LaunchAtLoginSetting() override { *alive_ = false; }
+  Lifetime lifetime_;
 };
 
 extern const Provider<std::shared_ptr<LaunchAtLoginService>> launchAtLoginServiceProvider;

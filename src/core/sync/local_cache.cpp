@@ -17,6 +17,17 @@ Chat withPreviewContent(const Chat& chat, MessageContent content) {
   return chat.withLastMessage(preview);
 }
 
+// The backend previews an album as its first photo or video alone.
+bool previewMayStandForAlbum(const MessageContent& content) {
+  return content.visit(Overloaded{
+      [](const OneOf<ImageContent, VideoContent> auto&) { return true; },
+      [](const OneOf<TextContent, AlbumContent, FileContent, VoiceContent, StickerContent, LocationContent,
+                     CallLogContent, SystemContent> auto&) { return false; },
+  });
+}
+
+bool isAlbumContent(const MessageContent& content) { return content.as<AlbumContent>() != nullptr; }
+
 }  // namespace
 
 LocalCache::LocalCache(std::shared_ptr<SharedResult<std::shared_ptr<TalvioDatabase>>> database,
@@ -111,16 +122,16 @@ QCoro::Task<std::optional<Chat>> LocalCache::withKnownVoiceLength(Chat chat) {
 QCoro::Task<std::optional<Chat>> LocalCache::withKnownAlbum(Chat chat) {
   if (!chat.lastMessage) co_return std::nullopt;
   const MessagePreview& shown = *chat.lastMessage;
-  if (!shown.content.is<ImageContent>() && !shown.content.is<VideoContent>()) co_return std::nullopt;
+  if (!previewMayStandForAlbum(shown.content)) co_return std::nullopt;
   auto db = co_await database();
   for (const Message& message : co_await db->messagesDao().messagesSentNear(chat.id, shown.sentAt)) {
-    if (message.senderId == shown.sender.id && message.content.is<AlbumContent>()) {
+    if (message.senderId == shown.sender.id && isAlbumContent(message.content)) {
       co_return withPreviewContent(chat, message.content);
     }
   }
   const std::optional<Chat> stored = co_await db->chatsDao().chat(chat.id);
   if (stored && stored->lastMessage && stored->lastMessage->sender.id == shown.sender.id &&
-      sameCachedMoment(stored->lastMessage->sentAt, shown.sentAt) && stored->lastMessage->content.is<AlbumContent>()) {
+      sameCachedMoment(stored->lastMessage->sentAt, shown.sentAt) && isAlbumContent(stored->lastMessage->content)) {
     co_return withPreviewContent(chat, stored->lastMessage->content);
   }
   co_return std::nullopt;

@@ -1,5 +1,8 @@
 #include "core/widgets/mute_duration.h"
 
+#include "l10n/app_localizations.h"
+#include "l10n/kit_texts.h"
+
 namespace talvio::MuteDurations {
 
 using namespace std::chrono_literals;
@@ -19,15 +22,16 @@ std::optional<std::chrono::seconds> length(MuteDuration duration) {
 }
 
 QString label(MuteDuration duration) {
+  const KitTexts& words = KitTexts::of(AppLocalizations::english());
   switch (duration) {
     case MuteDuration::oneHour:
-      return QStringLiteral("For 1 hour");
+      return words.muteForOneHour();
     case MuteDuration::eightHours:
-      return QStringLiteral("For 8 hours");
+      return words.muteForEightHours();
     case MuteDuration::twoDays:
-      return QStringLiteral("For 2 days");
+      return words.muteForTwoDays();
     case MuteDuration::forever:
-      return QStringLiteral("Until I turn it back on");
+      return words.muteForever();
   }
   return {};
 }

@@ -6,6 +6,7 @@
 #include "core/widgets/tl_avatar.h"
 #include "core/widgets/tl_count_badge.h"
 #include "l10n/app_localizations.h"
+#include "l10n/kit_texts.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -59,8 +60,8 @@ QString TlChatListItem::describe(const AppLocalizations& texts, const TlChatList
   if (config.tick) parts << tickLabel(*config.tick);
   if (config.time) parts << *config.time;
   if (config.unreadCount > 0) parts << texts.unreadCount(config.unreadCount);
-  if (config.pinned) parts << QStringLiteral("Pinned");
-  if (config.muted) parts << QStringLiteral("Muted");
+  if (config.pinned) parts << KitTexts::of(texts).chatRowPinned();
+  if (config.muted) parts << KitTexts::of(texts).chatRowMuted();
   return parts.join(QStringLiteral(", "));
 }
 

@@ -10,6 +10,8 @@
 #include "core/widgets/tl_composer_recording_bar.h"
 #include "core/widgets/tl_composer_trailing_button.h"
 #include "core/widgets/tl_text.h"
+#include "l10n/app_localizations.h"
+#include "l10n/kit_texts.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -196,9 +198,12 @@ TlComposer::TlComposer(QTextDocument* controller, QWidget* parent) : KitContaine
   column_->addWidget(footer_);
   field_->editor()->installEventFilter(this);
   setFocusProxy(field_->editor());
-  field_->stickers()->setLabel(QStringLiteral("Stickers"));
-  field_->attach()->setLabel(QStringLiteral("Attach a photo, video, file or location"));
-  setHintText(QStringLiteral("Message"));
+  const KitTexts& words = KitTexts::of(AppLocalizations::ofOrEnglish(this));
+  sendLabel_ = words.composerSend();
+  recordLabel_ = words.composerRecord();
+  field_->stickers()->setLabel(words.composerStickers());
+  field_->attach()->setLabel(words.composerAttach());
+  setHintText(words.composerHint());
   setNotice(std::nullopt);
   setFieldKey(QStringLiteral("chat.composer.field"));
   keepsKeyboardOpen(this);

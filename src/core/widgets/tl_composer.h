@@ -138,8 +138,8 @@ class TlComposer : public KitContainer {
   std::optional<QString> counter_;
   bool counterAtLimit_ = false;
   QString sendKey_ = QStringLiteral("chat.composer.send");
-  QString sendLabel_ = QStringLiteral("Send");
-  QString recordLabel_ = QStringLiteral("Hold to record a voice message");
+  QString sendLabel_;
+  QString recordLabel_;
   std::function<void()> onRecord_;
   std::function<void()> onStickers_;
   std::function<void(QRect)> onAttach_;

@@ -1,5 +1,8 @@
 #include "core/widgets/tl_context_menu.h"
 
+#include "l10n/app_localizations.h"
+#include "l10n/kit_texts.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -115,7 +118,7 @@ QCoro::Task<std::optional<QVariant>> showTlContextMenu(QWidget* opener, QPoint g
                                                        std::optional<QString> semanticLabel, int width) {
   auto* page = new TlContextMenuPage(globalPosition, std::move(items), std::move(semanticLabel), width);
   // The toolkit's barrier label for a menu.
-  auto* route = TlModalRoute::open(opener, page, QStringLiteral("Dismiss"));
+  auto* route = TlModalRoute::open(opener, page, KitTexts::of(AppLocalizations::ofOrEnglish(opener)).dismiss());
   auto task = route->result();
   const QVariant result = co_await std::move(task);
   if (result.typeId() != QMetaType::QVariantList) co_return std::nullopt;

@@ -3,6 +3,8 @@
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_dialog.h"
 #include "core/widgets/tl_modal_route.h"
+#include "l10n/app_localizations.h"
+#include "l10n/kit_texts.h"
 
 #include <QKeyEvent>
 
@@ -57,14 +59,16 @@ void ignoreEnterKeys(QWidget* button) { button->installEventFilter(new EnterSwal
 QCoro::Task<bool> showTlConfirmDialog(QWidget* opener, QString title, QString body, QString confirmLabel,
                                       std::optional<QString> cancelLabel, bool destructive) {
   return confirm(opener, std::move(title), std::move(body), std::move(confirmLabel),
-                 cancelLabel.value_or(QStringLiteral("Cancel")), QStringLiteral("dialog.confirm"),
+                 cancelLabel.value_or(KitTexts::of(AppLocalizations::ofOrEnglish(opener)).cancel()),
+                 QStringLiteral("dialog.confirm"),
                  QStringLiteral("dialog.cancel"), destructive);
 }
 
 QCoro::Task<bool> showTlKeyedConfirmDialog(QWidget* opener, QString title, QString body, QString confirmLabel,
                                            QString confirmKey, QString cancelKey, bool destructive) {
-  return confirm(opener, std::move(title), std::move(body), std::move(confirmLabel), QStringLiteral("Cancel"),
-                 std::move(confirmKey), std::move(cancelKey), destructive);
+  return confirm(opener, std::move(title), std::move(body), std::move(confirmLabel),
+                 KitTexts::of(AppLocalizations::ofOrEnglish(opener)).cancel(), std::move(confirmKey),
+                 std::move(cancelKey), destructive);
 }
 
 QCoro::Task<QVariant> showTlFramedDialog(QWidget* opener, ContentBuilder builder) {

@@ -1,10 +1,13 @@
 #include "core/widgets/tl_framed_dialog.h"
 
+#include "core/widgets/tl_modal_route.h"
 #include "core/widgets/tl_ruled_strip.h"
 #include "core/theme/theme_scope.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_text.h"
 #include "core/widgets/wrap_layout.h"
+#include "l10n/app_localizations.h"
+#include "l10n/kit_texts.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -38,11 +41,15 @@ TlFramedDialog::TlFramedDialog(Params params, QWidget* child, std::vector<QWidge
   headerRow->addWidget(title_, 1, Qt::AlignVCenter);
   close_ = new TlButton(header_);
   close_->setIcon(QStringLiteral("x"));
-  close_->setTooltip(QStringLiteral("Close"));
+  close_->setTooltip(KitTexts::of(AppLocalizations::ofOrEnglish(parent)).close());
   close_->setVariant(TlButtonVariant::plain);
   close_->setSize(TlButtonSize::medium);
   close_->setKey(params_.closeKey);
-  close_->setOnPressed(params_.onClose);
+  if (params_.onClose) {
+    close_->setOnPressed(params_.onClose);
+  } else {
+    close_->setOnPressed([this] { TlModalRoute::closeFrom(this); });
+  }
   headerRow->addWidget(close_, 0, Qt::AlignVCenter);
   column->addWidget(header_);
 

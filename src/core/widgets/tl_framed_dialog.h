@@ -24,6 +24,7 @@ class TlFramedDialog : public TlRouteContent {
  public:
   struct Params {
     QString title;
+    // The Close button; none closes the route the dialog lies in.
     std::function<void()> onClose;
     int maxWidth = 420;
     std::optional<int> height;

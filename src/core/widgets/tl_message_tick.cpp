@@ -2,21 +2,24 @@
 
 #include "core/theme/talvio_icons.h"
 #include "core/widgets/tl_sending_clock.h"
+#include "l10n/app_localizations.h"
+#include "l10n/kit_texts.h"
 
 #include <QPainter>
 
 namespace talvio {
 
 QString tickLabel(TlMessageTick tick) {
+  const KitTexts& words = KitTexts::of(AppLocalizations::english());
   switch (tick) {
     case TlMessageTick::sending:
-      return QStringLiteral("Sending");
+      return words.tickSending();
     case TlMessageTick::sent:
-      return QStringLiteral("Sent");
+      return words.tickSent();
     case TlMessageTick::read:
-      return QStringLiteral("Read");
+      return words.tickRead();
     case TlMessageTick::failed:
-      return QStringLiteral("Not sent");
+      return words.tickNotSent();
   }
   return {};
 }

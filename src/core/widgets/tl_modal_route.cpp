@@ -2,6 +2,8 @@
 
 #include "core/theme/theme_scope.h"
 #include "core/widgets/shadow_painter.h"
+#include "l10n/app_localizations.h"
+#include "l10n/kit_texts.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -35,7 +37,8 @@ TlModalRoute::TlModalRoute(QWidget* window, QWidget* content)
 TlModalRoute* TlModalRoute::open(QWidget* opener, QWidget* content, const QString& barrierLabel) {
   QWidget* window = opener->window();
   auto* route = new TlModalRoute(window, content);
-  route->setAccessibleName(barrierLabel);
+  route->setAccessibleName(barrierLabel.isEmpty() ? KitTexts::of(AppLocalizations::ofOrEnglish(opener)).cancel()
+                                                  : barrierLabel);
   route->focusBefore_ = QApplication::focusWidget();
   route->place();
   route->show();

@@ -41,8 +41,8 @@ class TlModalRoute final : public QWidget {
   Q_OBJECT
 
  public:
-  // Takes ownership of `content`.
-  static TlModalRoute* open(QWidget* opener, QWidget* content, const QString& barrierLabel = QStringLiteral("Cancel"));
+  // Takes ownership of `content`. The barrier reads "Cancel" unless labelled.
+  static TlModalRoute* open(QWidget* opener, QWidget* content, const QString& barrierLabel = {});
   // The route that `widget` lies in, or nullptr.
   static TlModalRoute* of(const QWidget* widget);
   // Closes the route that `inside` lies in, if any.

@@ -8,6 +8,8 @@
 #include "core/widgets/tl_scroll.h"
 #include "core/widgets/tl_text.h"
 #include "core/widgets/wrap_layout.h"
+#include "l10n/app_localizations.h"
+#include "l10n/kit_texts.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -27,6 +29,7 @@ TlMuteDialog::TlMuteDialog(const QString& title, MuteDuration initial, QWidget* 
   setObjectName(QStringLiteral("muteSheet.dialog"));
   setAccessibleRole(QAccessible::Dialog);
   setAccessibleName(title);
+  const KitTexts& words = KitTexts::of(AppLocalizations::ofOrEnglish(parent));
 
   auto* page = new QWidget;
   auto* column = new QVBoxLayout(page);
@@ -44,7 +47,7 @@ TlMuteDialog::TlMuteDialog(const QString& title, MuteDuration initial, QWidget* 
   headerRow->addSpacing(4);
   auto* close = new TlButton(header);
   close->setIcon(QStringLiteral("x"));
-  close->setTooltip(QStringLiteral("Close"));
+  close->setTooltip(words.close());
   close->setVariant(TlButtonVariant::plain);
   close->setSize(TlButtonSize::medium);
   close->setKey(QStringLiteral("muteSheet.close"));
@@ -68,10 +71,10 @@ TlMuteDialog::TlMuteDialog(const QString& title, MuteDuration initial, QWidget* 
   auto* footer = new TlRuledStrip(true, nullptr);
   auto* footerBox = new QVBoxLayout(footer);
   footerBox->setContentsMargins(16, 13, 16, 12);
-  auto* cancel = new TlButton(QStringLiteral("Cancel"), {}, TlButtonVariant::secondary, TlButtonSize::desktop);
+  auto* cancel = new TlButton(words.cancel(), {}, TlButtonVariant::secondary, TlButtonSize::desktop);
   cancel->setKey(QStringLiteral("muteSheet.cancel"));
   cancel->setOnPressed([cancel] { TlModalRoute::closeFrom(cancel, {}); });
-  auto* mute = new TlButton(QStringLiteral("Mute"), {}, TlButtonVariant::primary, TlButtonSize::desktop);
+  auto* mute = new TlButton(words.muteConfirm(), {}, TlButtonVariant::primary, TlButtonSize::desktop);
   mute->setKey(QStringLiteral("muteSheet.confirm"));
   mute->setOnPressed([this, mute] { TlModalRoute::closeFrom(mute, int(choice_)); });
   footerBox->addWidget(new TlWrap({cancel, mute}, 8, 8, Qt::AlignRight, footer));

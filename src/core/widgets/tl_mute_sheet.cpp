@@ -6,6 +6,8 @@
 #include "core/widgets/tl_mute_option.h"
 #include "core/widgets/tl_scroll.h"
 #include "core/widgets/tl_text.h"
+#include "l10n/app_localizations.h"
+#include "l10n/kit_texts.h"
 
 #include <QVBoxLayout>
 
@@ -15,6 +17,7 @@ TlMuteSheet::TlMuteSheet(const QString& title, MuteDuration initial, QWidget* pa
   setObjectName(QStringLiteral("muteSheet"));
   setAccessibleRole(QAccessible::Dialog);
   setAccessibleName(title);
+  const KitTexts& words = KitTexts::of(AppLocalizations::ofOrEnglish(parent));
   auto* page = new QWidget;
   auto* column = new QVBoxLayout(page);
   // No on-screen keyboard or bottom inset on desktop: the bottom padding is 24.
@@ -26,8 +29,7 @@ TlMuteSheet::TlMuteSheet(const QString& title, MuteDuration initial, QWidget* pa
   heading->setHeading(true);
   column->addWidget(heading);
   column->addSpacing(4);
-  column->addWidget(new TlText(QStringLiteral("Muted chats still show an unread count, in grey."),
-                               TalvioTypography::small(), ColorRole::inkMuted, page));
+  column->addWidget(new TlText(words.muteNote(), TalvioTypography::small(), ColorRole::inkMuted, page));
   for (MuteDuration value : allMuteDurations) {
     column->addSpacing(12);
     auto* option = new MuteOption(value, value == initial, {}, false, page);
@@ -35,7 +37,7 @@ TlMuteSheet::TlMuteSheet(const QString& title, MuteDuration initial, QWidget* pa
     column->addWidget(option);
   }
   column->addSpacing(12);
-  auto* cancel = new TlButton(QStringLiteral("Cancel"), {}, TlButtonVariant::secondary, TlButtonSize::large, page);
+  auto* cancel = new TlButton(words.cancel(), {}, TlButtonVariant::secondary, TlButtonSize::large, page);
   cancel->setKey(QStringLiteral("muteSheet.cancel"));
   cancel->setFullWidth(true);
   cancel->setOnPressed([cancel] { TlModalRoute::closeFrom(cancel, {}); });

@@ -12,6 +12,7 @@
 #include "core/widgets/tl_text_field.h"
 #include "core/widgets/wrap_layout.h"
 #include "l10n/app_localizations.h"
+#include "l10n/kit_texts.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -94,7 +95,7 @@ class ChipPage final : public QWidget {
 class TlPeoplePicker::ChipArea final : public TlScrollView {
  public:
   explicit ChipArea(QWidget* parent) : TlScrollView(parent) {
-    setAccessibleName(QStringLiteral("Chosen people"));
+    setAccessibleName(KitTexts::of(AppLocalizations::ofOrEnglish(parent)).pickerChosenPeople());
     setFocusPolicy(Qt::NoFocus);
     page_ = new ChipPage;
     setPage(page_);
@@ -133,8 +134,9 @@ class TlPeoplePicker::SearchSection final : public QWidget {
     field_->setKey(QStringLiteral("peoplePicker.search"));
     field_->setSearch(true);
     field_->setSize(TlTextFieldSize::medium);
-    field_->setHint(QStringLiteral("Search"));
-    field_->setSemanticsLabel(QStringLiteral("Search people"));
+    const KitTexts& words = KitTexts::of(AppLocalizations::ofOrEnglish(parent));
+    field_->setHint(words.pickerSearchHint());
+    field_->setSemanticsLabel(words.pickerSearchLabel());
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -314,7 +316,7 @@ void TlPeoplePicker::rebuildList(const TlPeoplePickerParams& before) {
       row.nameHighlights = person.nameHighlights;
       row.density = TlPersonRowDensity::regular;
       if (person.alreadyMember) {
-        row.subtitle = QStringLiteral("Already in the group");
+        row.subtitle = KitTexts::of(AppLocalizations::ofOrEnglish(this)).pickerAlreadyInGroup();
         row.selected = true;
         row.enabled = false;
       } else {
@@ -341,6 +343,7 @@ void TlPeoplePicker::rebuildList(const TlPeoplePickerParams& before) {
   if (same) return;
   retire(state_);
   QWidget* content = nullptr;
+  const KitTexts& words = KitTexts::of(AppLocalizations::ofOrEnglish(this));
   const auto panel = [](QString key, TlPeopleSearchState::Config config) {
     auto* state = new TlPeopleSearchState(std::move(config));
     state->setObjectName(key);
@@ -366,25 +369,23 @@ void TlPeoplePicker::rebuildList(const TlPeoplePickerParams& before) {
       content = panel(QStringLiteral("peoplePicker.noResults"),
                       {.icon = QStringLiteral("user-search"),
                        .title = AppLocalizations::ofOrEnglish(this).newChatNoResultsTitle(params_.query),
-                       .body = QStringLiteral("Check the spelling, or search by phone number. Only people with a "
-                                              "Talvio account appear here.")});
+                       .body = words.pickerNoResultsBody()});
       break;
     case TlPeoplePickerView::offline:
       content = panel(QStringLiteral("peoplePicker.offline"),
                       {.icon = QStringLiteral("wifi-off"),
-                       .title = QStringLiteral("Search needs a connection"),
-                       .body = QStringLiteral("Talvio cannot connect right now. People appear again when you are "
-                                              "back online."),
-                       .actionLabel = QStringLiteral("Try again"),
+                       .title = words.pickerOfflineTitle(),
+                       .body = words.pickerOfflineBody(),
+                       .actionLabel = words.tryAgain(),
                        .actionKey = QStringLiteral("peoplePicker.retry"),
                        .onAction = retry()});
       break;
     case TlPeoplePickerView::failed:
       content =
           panel(QStringLiteral("peoplePicker.failed"), {.icon = QStringLiteral("alert-triangle"),
-                                                        .title = QStringLiteral("People could not be loaded"),
-                                                        .body = QStringLiteral("Something went wrong. Try again."),
-                                                        .actionLabel = QStringLiteral("Try again"),
+                                                        .title = words.pickerFailedTitle(),
+                                                        .body = words.pickerFailedBody(),
+                                                        .actionLabel = words.tryAgain(),
                                                         .actionKey = QStringLiteral("peoplePicker.retry"),
                                                         .onAction = retry()});
       break;

@@ -1,6 +1,8 @@
 #include "core/widgets/tl_people_skeleton.h"
 
 #include "core/widgets/tl_avatar.h"
+#include "l10n/app_localizations.h"
+#include "l10n/kit_texts.h"
 
 #include <QPainter>
 
@@ -54,6 +56,10 @@ TlPeopleSkeleton::Row TlPeopleSkeleton::row(int index) const {
 }
 
 QSize TlPeopleSkeleton::sizeHint() const { return {320, rowCount * rowHeight()}; }
+
+QString TlPeopleSkeleton::accessibleLabel() const {
+  return KitTexts::of(AppLocalizations::ofOrEnglish(this)).pickerLoading();
+}
 
 void TlPeopleSkeleton::paintEvent(QPaintEvent*) {
   const auto c = colors();

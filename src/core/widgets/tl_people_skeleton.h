@@ -30,7 +30,7 @@ class TlPeopleSkeleton : public KitWidget {
 
   QSize sizeHint() const override;
   QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
-  QString accessibleLabel() const override { return QStringLiteral("Loading people"); }
+  QString accessibleLabel() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

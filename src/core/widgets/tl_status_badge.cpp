@@ -1,6 +1,8 @@
 #include "core/widgets/tl_status_badge.h"
 
 #include "core/theme/text_block.h"
+#include "l10n/app_localizations.h"
+#include "l10n/kit_texts.h"
 
 #include <QPainter>
 
@@ -15,24 +17,26 @@ constexpr int kStatusBadgeDot = 8;
 constexpr int kStatusBadgeGap = 6;
 
 std::pair<QString, TlBadgeTone> accountStatus(TlAccountStatus status) {
+  const KitTexts& words = KitTexts::of(AppLocalizations::english());
   switch (status) {
     case TlAccountStatus::active:
-      return {QStringLiteral("Active"), TlBadgeTone::success};
+      return {words.statusActive(), TlBadgeTone::success};
     case TlAccountStatus::pendingApproval:
-      return {QStringLiteral("Pending approval"), TlBadgeTone::warning};
+      return {words.statusPendingApproval(), TlBadgeTone::warning};
     case TlAccountStatus::notSignedIn:
-      return {QStringLiteral("Not signed in yet"), TlBadgeTone::warning};
+      return {words.statusNotSignedIn(), TlBadgeTone::warning};
     case TlAccountStatus::suspended:
-      return {QStringLiteral("Suspended"), TlBadgeTone::danger};
+      return {words.statusSuspended(), TlBadgeTone::danger};
     case TlAccountStatus::deactivated:
-      return {QStringLiteral("Deactivated"), TlBadgeTone::neutral};
+      return {words.statusDeactivated(), TlBadgeTone::neutral};
   }
   return {};
 }
 
 std::pair<QString, TlBadgeTone> deviceStatus(TlDeviceStatus status) {
-  if (status == TlDeviceStatus::thisDevice) return {QStringLiteral("This device"), TlBadgeTone::info};
-  return {QStringLiteral("Pending approval"), TlBadgeTone::warning};
+  const KitTexts& words = KitTexts::of(AppLocalizations::english());
+  if (status == TlDeviceStatus::thisDevice) return {words.statusThisDevice(), TlBadgeTone::info};
+  return {words.statusPendingApproval(), TlBadgeTone::warning};
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "core/widgets/tl_dots_text.h"
 #include "core/widgets/tl_spinner.h"
 #include "core/widgets/tl_text.h"
+#include "l10n/app_localizations.h"
+#include "l10n/kit_texts.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -25,7 +27,7 @@ TlTopBar::TlTopBar(Params params, std::vector<QWidget*> actions, QWidget* parent
     row->addSpacing(4);
     back_ = new TlButton(this);
     back_->setIcon(QStringLiteral("arrow-left"));
-    back_->setTooltip(QStringLiteral("Back"));
+    back_->setTooltip(KitTexts::of(AppLocalizations::ofOrEnglish(parent)).back());
     back_->setVariant(TlButtonVariant::plain);
     back_->setSize(TlButtonSize::medium);
     back_->setKey(QStringLiteral("topBar.back"));

@@ -4,7 +4,6 @@
 #include "core/utils/media/mpv_library.h"
 #include "core/utils/reactive/stream_await.h"
 
-#include <QPointer>
 #include <QtConcurrent>
 
 #include <deque>
@@ -234,7 +233,7 @@ void MpvPlayer::drainEvents() {
 }
 
 bool MpvPlayer::handleEvent(const mpv_event& event) {
-  QPointer<MpvPlayer> alive(this);
+  const LifetimeGuard alive = lifetime_.guard();
   switch (event.event_id) {
     case MPV_EVENT_START_FILE:
       active_ = true;
@@ -243,7 +242,7 @@ bool MpvPlayer::handleEvent(const mpv_event& event) {
     case MPV_EVENT_FILE_LOADED:
       fileLoaded_ = true;
       Q_EMIT fileLoaded();
-      return !alive.isNull();
+      return bool(alive);
     case MPV_EVENT_END_FILE: {
       // Read first: a handler that spins an event loop may drain (and free) this event.
       const auto* end = static_cast<const mpv_event_end_file*>(event.data);
@@ -267,11 +266,11 @@ bool MpvPlayer::handleEvent(const mpv_event& event) {
       const auto* command = static_cast<const mpv_event_command*>(event.data);
       QVariant result = command ? toVariant(command->result) : QVariant();
       replies_.add(Reply{event.reply_userdata, event.error, std::move(result)});
-      return !alive.isNull();
+      return bool(alive);
     }
     case MPV_EVENT_SET_PROPERTY_REPLY:
       replies_.add(Reply{event.reply_userdata, event.error, {}});
-      return !alive.isNull();
+      return bool(alive);
     case MPV_EVENT_GET_PROPERTY_REPLY: {
       const auto* property = static_cast<const mpv_event_property*>(event.data);
       QVariant value;
@@ -279,13 +278,13 @@ bool MpvPlayer::handleEvent(const mpv_event& event) {
         value = toVariant(*static_cast<const mpv_node*>(property->data));
       }
       replies_.add(Reply{event.reply_userdata, event.error, value});
-      return !alive.isNull();
+      return bool(alive);
     }
     case MPV_EVENT_LOG_MESSAGE: {
       const auto* message = static_cast<const mpv_event_log_message*>(event.data);
       Q_EMIT engineMessage(QString::fromUtf8(message->prefix), QString::fromUtf8(message->level),
                            QString::fromUtf8(message->text).trimmed());
-      return !alive.isNull();
+      return bool(alive);
     }
     default:
       return true;
@@ -293,7 +292,7 @@ bool MpvPlayer::handleEvent(const mpv_event& event) {
 }
 
 bool MpvPlayer::handlePropertyChange(const mpv_event& event) {
-  QPointer<MpvPlayer> alive(this);
+  const LifetimeGuard alive = lifetime_.guard();
   const auto* property = static_cast<const mpv_event_property*>(event.data);
   const bool present = property->format != MPV_FORMAT_NONE && property->data;
   auto flag = [&] { return present && *static_cast<const int*>(property->data) != 0; };
@@ -306,14 +305,14 @@ bool MpvPlayer::handlePropertyChange(const mpv_event& event) {
       if (position == position_) return true;
       position_ = position;
       Q_EMIT positionChanged(position);
-      return !alive.isNull();
+      return bool(alive);
     }
     case kDuration: {
       const auto duration = fromSeconds(real());
       if (duration == duration_) return true;
       duration_ = duration;
       Q_EMIT durationChanged(duration);
-      return !alive.isNull();
+      return bool(alive);
     }
     case kPause: {
       const bool wasPaused = paused_;
@@ -336,7 +335,7 @@ bool MpvPlayer::handlePropertyChange(const mpv_event& event) {
       if (size == videoSize_) return true;
       videoSize_ = size;
       Q_EMIT videoSizeChanged(size);
-      return !alive.isNull();
+      return bool(alive);
     }
     default: {
       auto it = observed_.find(event.reply_userdata);
@@ -346,7 +345,7 @@ bool MpvPlayer::handlePropertyChange(const mpv_event& event) {
         value = toVariant(*static_cast<const mpv_node*>(property->data));
       }
       Q_EMIT propertyChanged(it->second, value);
-      return !alive.isNull();
+      return bool(alive);
     }
   }
 }
@@ -354,18 +353,18 @@ bool MpvPlayer::handlePropertyChange(const mpv_event& event) {
 bool MpvPlayer::setCompleted(bool completed) {
   if (completed == completed_) return true;
   completed_ = completed;
-  QPointer<MpvPlayer> alive(this);
+  const LifetimeGuard alive = lifetime_.guard();
   Q_EMIT completedChanged(completed);
-  return !alive.isNull();
+  return bool(alive);
 }
 
 bool MpvPlayer::updatePlaying() {
   const bool playing = active_ && !paused_;
   if (playing == playing_) return true;
   playing_ = playing;
-  QPointer<MpvPlayer> alive(this);
+  const LifetimeGuard alive = lifetime_.guard();
   Q_EMIT playingChanged(playing);
-  return !alive.isNull();
+  return bool(alive);
 }
 
 mpv_handle* MpvPlayer::requireHandle(const char* operation) const {

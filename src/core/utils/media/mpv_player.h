@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/lifetime.h"
 #include "core/utils/media/mpv_configuration.h"
 #include "core/utils/reactive/stream_controller.h"
 
@@ -157,6 +158,8 @@ class MpvPlayer : public QObject {
   QSize videoSize_;
   int videoWidth_ = 0;
   int videoHeight_ = 0;
+  // A handler of a signal may delete the player: each emit checks a guard after.
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

@@ -10,10 +10,10 @@
 #include "core/widgets/tl_avatar.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_full_screen_state.h"
-#include "core/widgets/tl_scroll.h"
 #include "core/widgets/tl_spinner.h"
 #include "core/widgets/tl_text.h"
 #include "core/widgets/tl_top_bar.h"
+#include "core/widgets/tl_virtual_list.h"
 #include "features/blocking/application/blocking_providers.h"
 #include "features/blocking/presentation/blocking_flows.h"
 #include "features/people/presentation/people_surface.h"
@@ -21,6 +21,8 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace talvio {
 
@@ -102,51 +104,63 @@ QWidget* BlockedUsersScreen::state(const AsyncValue<QList<BlockedPerson>>& peopl
   return empty;
 }
 
-QWidget* BlockedUsersScreen::card(const QList<BlockedPerson>& people) {
+QWidget* BlockedUsersScreen::peopleList(const QList<BlockedPerson>& people) {
+  auto* list = new TlVirtualList;
+  list->setObjectName(QStringLiteral("blocked.list"));
+  list->setEstimatedRowHeight(65);
+  list->setDelegate({.build = [this](const QString& userId) { return blockedRow(userId); }});
+  QStringList keys;
+  for (const BlockedPerson& person : people) keys.append(person.userId);
+  list->setKeys(keys);
+  return list;
+}
+
+QWidget* BlockedUsersScreen::blockedRow(const QString& userId) {
+  const QList<BlockedPerson>* people = people_ ? people_->valueOrNull() : nullptr;
+  if (!people) return new QWidget;
+  const auto at = std::find_if(people->begin(), people->end(),
+                               [&](const BlockedPerson& person) { return person.userId == userId; });
+  if (at == people->end()) return new QWidget;
+  const BlockedPerson& person = *at;
   const AppLocalizations& texts = AppLocalizations::english();
   const bool twoPane = width_->isTwoPane();
-  auto* card = new PeopleSurface(ColorRole::surface, PeopleSurface::Rule::none, 16);
-  card->setObjectName(QStringLiteral("blocked.list"));
-  auto* rows = new QVBoxLayout(card);
-  rows->setContentsMargins(0, 1, 0, 1);
-  rows->setSpacing(0);
-  bool first = true;
-  for (const BlockedPerson& person : people) {
-    if (!first) rows->addWidget(PeopleSurface::divider(card));
-    first = false;
-    const QString name = displayPersonName(person.name, texts);
-    auto* row = new QWidget(card);
-    row->setObjectName(QStringLiteral("blocked.row.") + person.userId);
-    row->setMinimumHeight(64);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(16, 10, 16, 10);
-    line->setSpacing(12);
-    line->addWidget(new TlAvatar(name, TlAvatarSize::md, false, false, row), 0, Qt::AlignVCenter);
-    auto* texts_ = new QVBoxLayout;
-    texts_->setSpacing(2);
-    auto* nameText = new TlText(name, TalvioTypography::strongBody(), ColorRole::ink, row);
-    nameText->setMaxLines(2);
-    texts_->addWidget(nameText);
-    const QString jobTitle = person.jobTitle.value_or(QString()).trimmed();
-    if (!jobTitle.isEmpty()) {
-      auto* job = new TlText(jobTitle, TalvioTypography::small(), ColorRole::inkMuted, row);
-      job->setMaxLines(2);
-      texts_->addWidget(job);
-    }
-    line->addLayout(texts_, 1);
-    ProviderContainer* container = &container_;
-    const QString userId = person.userId;
-    const QString rawName = person.name;
-    auto* unblock = new TlButton(texts.personUnblock(), {}, TlButtonVariant::secondary, TlButtonSize::small, row);
-    unblock->setKey(QStringLiteral("blocked.unblock.") + person.userId);
-    unblock->setAccessibleName(texts.unblockPersonLabel(name));
-    unblock->setFixedHeight(twoPane ? 36 : 40);
-    unblock->setOnPressed(lifetime_.bind(
-        [this, container, userId, rawName] { spawn(unblockWithNote(this, *container, rawName, userId)); }));
-    line->addWidget(unblock, 0, Qt::AlignVCenter);
-    rows->addWidget(row);
+  const QString name = displayPersonName(person.name, texts);
+  auto* row = new QWidget;
+  row->setObjectName(QStringLiteral("blocked.row.") + person.userId);
+  auto* rowColumn = new QVBoxLayout(row);
+  rowColumn->setContentsMargins(0, 0, 0, 0);
+  rowColumn->setSpacing(0);
+  // A rule between rows.
+  if (at != people->begin()) rowColumn->addWidget(PeopleSurface::divider(row));
+  auto* inner = new QWidget(row);
+  inner->setMinimumHeight(64);
+  auto* line = new QHBoxLayout(inner);
+  line->setContentsMargins(16, 10, 16, 10);
+  line->setSpacing(12);
+  line->addWidget(new TlAvatar(name, TlAvatarSize::md, false, false, inner), 0, Qt::AlignVCenter);
+  auto* words = new QVBoxLayout;
+  words->setSpacing(2);
+  auto* nameText = new TlText(name, TalvioTypography::strongBody(), ColorRole::ink, inner);
+  nameText->setMaxLines(2);
+  words->addWidget(nameText);
+  const QString jobTitle = person.jobTitle.value_or(QString()).trimmed();
+  if (!jobTitle.isEmpty()) {
+    auto* job = new TlText(jobTitle, TalvioTypography::small(), ColorRole::inkMuted, inner);
+    job->setMaxLines(2);
+    words->addWidget(job);
   }
-  return card;
+  line->addLayout(words, 1);
+  ProviderContainer* container = &container_;
+  const QString rawName = person.name;
+  auto* unblock = new TlButton(texts.personUnblock(), {}, TlButtonVariant::secondary, TlButtonSize::small, inner);
+  unblock->setKey(QStringLiteral("blocked.unblock.") + person.userId);
+  unblock->setAccessibleName(texts.unblockPersonLabel(name));
+  unblock->setFixedHeight(twoPane ? 36 : 40);
+  unblock->setOnPressed(lifetime_.bind(
+      [this, container, userId, rawName] { spawn(unblockWithNote(this, *container, rawName, userId)); }));
+  line->addWidget(unblock, 0, Qt::AlignVCenter);
+  rowColumn->addWidget(inner);
+  return row;
 }
 
 void BlockedUsersScreen::render() {
@@ -189,11 +203,10 @@ void BlockedUsersScreen::render() {
     delete intro;
   }
   if (hasList) {
-    pageColumn->addWidget(card(*list));
-    pageColumn->addStretch(1);
-    auto* scroll = new TlScrollView(content);
-    scroll->setPage(page);
-    column->addWidget(scroll, 1);
+    // The list scrolls by itself, under the heading and the intro.
+    pageColumn->addWidget(peopleList(*list), 1);
+    page->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    column->addWidget(page, 1, Qt::AlignLeft);
   } else {
     column->addWidget(page, 0, Qt::AlignLeft);
     column->addWidget(state(*people_), 1);

@@ -30,7 +30,9 @@ class BlockedUsersScreen final : public QWidget {
  private:
   void render();
   QWidget* state(const AsyncValue<QList<BlockedPerson>>& people);
-  QWidget* card(const QList<BlockedPerson>& people);
+  // The blocked people, one row each.
+  QWidget* peopleList(const QList<BlockedPerson>& people);
+  QWidget* blockedRow(const QString& userId);
 
   ProviderContainer& container_;
   std::function<void()> onBack_;

@@ -5,6 +5,7 @@
 #include "core/router/app_routes.h"
 #include "core/router/screen_registry.h"
 #include "core/sync/load_failure.h"
+#include "core/widgets/layout_clearing.h"
 #include "core/widgets/tl_banner.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_dialogs.h"
@@ -15,6 +16,7 @@
 #include "features/people/application/people_selection.h"
 #include "features/people/presentation/people_dialog_frame.h"
 #include "features/people/presentation/people_picker_view.h"
+#include "l10n/group_texts.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -45,11 +47,11 @@ AddMembersView::AddMembersView(ProviderContainer& container, Params params, QWid
   std::vector<QWidget*> actions;
   if (params_.onCancel) {
     cancel_ =
-        new TlButton(QStringLiteral("Cancel"), params_.onCancel, TlButtonVariant::secondary, TlButtonSize::desktop);
+        new TlButton(groupTexts::cancel, params_.onCancel, TlButtonVariant::secondary, TlButtonSize::desktop);
     cancel_->setKey(QStringLiteral("addMembers.cancel"));
     actions.push_back(cancel_);
   }
-  confirm_ = new TlButton(QStringLiteral("Add to group"), {}, TlButtonVariant::primary, size);
+  confirm_ = new TlButton(groupTexts::addToGroup, {}, TlButtonVariant::primary, size);
   confirm_->setKey(QStringLiteral("addMembers.confirm"));
   actions.push_back(confirm_);
   picker_ = new PeoplePickerView(container_,
@@ -77,10 +79,7 @@ AddMembersView::AddMembersView(ProviderContainer& container, Params params, QWid
 }
 
 void AddMembersView::render() {
-  while (QLayoutItem* item = bannerSlot_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  clearLayout(bannerSlot_);
   if (error_) {
     bannerSlot_->addSpacing(12);
     auto* banner = new TlBanner(TlBannerTone::danger, *error_);
@@ -91,7 +90,7 @@ void AddMembersView::render() {
     const QString chatId = params_.chatId;
     ProviderContainer* container = &container_;
     auto* retry = new TlButton(
-        QStringLiteral("Try again"), [container, chatId] { container->invalidate(chatMembersProvider(chatId)); },
+        groupTexts::tryAgain, [container, chatId] { container->invalidate(chatMembersProvider(chatId)); },
         TlButtonVariant::secondary, TlButtonSize::adaptive);
     retry->setKey(QStringLiteral("addMembers.membersRetry"));
     auto* banner =
@@ -138,7 +137,7 @@ AddMembersScreen::AddMembersScreen(ProviderContainer& container, AppRouter& rout
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* bar = new TlTopBar({.title = QStringLiteral("Add members"), .showBack = !twoPane, .divider = true}, {}, this);
+  auto* bar = new TlTopBar({.title = groupTexts::addMembers, .showBack = !twoPane, .divider = true}, {}, this);
   AppRouter* routerPtr = &router;
   bar->setOnBack([routerPtr] {
     if (routerPtr->canPop()) routerPtr->pop();
@@ -174,7 +173,7 @@ QCoro::Task<bool> launchAddMembers(QWidget* context, ProviderContainer& containe
       params.onCancel = [close] { close(false); };
       auto* view = new AddMembersView(*containerPtr, std::move(params));
       auto* frame = new PeopleDialogFrame({.keyPrefix = QStringLiteral("addMembers"),
-                                           .title = QStringLiteral("Add members"),
+                                           .title = groupTexts::addMembers,
                                            .onClose = [close] { close(false); },
                                            .height = 600},
                                           view, holder);

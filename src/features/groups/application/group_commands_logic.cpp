@@ -24,15 +24,15 @@ QString toString(MemberChoice choice) {
 MemberMenuEntry memberMenuEntry(MemberChoice choice) {
   switch (choice) {
     case MemberChoice::viewProfile:
-      return {choice, QStringLiteral("View profile"), QStringLiteral("memberActions.viewProfile"), false};
+      return {choice, groupTexts::memberViewProfile, QStringLiteral("memberActions.viewProfile"), false};
     case MemberChoice::sendMessage:
-      return {choice, QStringLiteral("Send message"), QStringLiteral("memberActions.sendMessage"), false};
+      return {choice, groupTexts::memberSendMessage, QStringLiteral("memberActions.sendMessage"), false};
     case MemberChoice::makeAdmin:
-      return {choice, QStringLiteral("Make group admin"), QStringLiteral("memberActions.makeAdmin"), false};
+      return {choice, groupTexts::memberMakeAdmin, QStringLiteral("memberActions.makeAdmin"), false};
     case MemberChoice::removeAdmin:
-      return {choice, QStringLiteral("Remove as admin"), QStringLiteral("memberActions.removeAdmin"), false};
+      return {choice, groupTexts::memberRemoveAdmin, QStringLiteral("memberActions.removeAdmin"), false};
     case MemberChoice::remove:
-      return {choice, QStringLiteral("Remove from group"), QStringLiteral("memberActions.remove"), true};
+      return {choice, groupTexts::memberRemove, QStringLiteral("memberActions.remove"), true};
   }
   return {};
 }
@@ -71,7 +71,7 @@ QString memberPersonName(const std::optional<GroupMemberView>& view, const AppLo
 }
 
 QString memberDisplayName(const GroupMemberView& view, const AppLocalizations& texts) {
-  if (view.isMe) return QStringLiteral("You");
+  if (view.isMe) return groupTexts::you;
   return memberPersonName(view, texts);
 }
 

@@ -8,6 +8,7 @@
 #include "features/chats/domain/chat.h"
 #include "features/groups/domain/group_member.h"
 #include "features/groups/domain/group_rules.h"
+#include "l10n/group_texts.h"
 
 #include <QList>
 #include <QString>
@@ -45,21 +46,6 @@ QString memberPersonName(const std::optional<GroupMemberView>& view, const AppLo
 // The body of the leave question: names who takes over, if anyone.
 QString leaveGroupBody(const QList<GroupMemberView>& views, const std::optional<QString>& myId,
                        const AppLocalizations& texts);
-
-// Fixed texts of the group commands.
-namespace groupTexts {
-inline const QString leaveGroupBodyDefault =
-    QStringLiteral("You will stop receiving its messages. An admin can add you back later.");
-inline const QString leaveGroupConfirm = QStringLiteral("Leave group");
-inline const QString leaveGroupFailed = QStringLiteral("You could not leave the group. Try again.");
-inline const QString noConnection = QStringLiteral("No connection. Try again when you are back online.");
-inline const QString onlyLeaders = QStringLiteral("Only the owner and admins can do that.");
-inline const QString didNotWork = QStringLiteral("That did not work. Try again.");
-inline const QString changeNotSaved = QStringLiteral("The change could not be saved. Try again.");
-inline const QString memberRemoveBody =
-    QStringLiteral("They will stop receiving its messages. An admin can add them back later.");
-inline const QString memberRemoveConfirm = QStringLiteral("Remove from group");
-}  // namespace groupTexts
 
 // The note after a failure: the network sentence, nothing for a revoked session,
 // else the given text.

@@ -9,6 +9,7 @@
 #include "features/chats/domain/chat.h"
 #include "features/chats/domain/chat_repository.h"
 #include "features/groups/domain/group_repository.h"
+#include "l10n/group_texts.h"
 
 #include <QString>
 
@@ -17,26 +18,6 @@
 #include <optional>
 
 namespace talvio {
-
-namespace groupFormTexts {
-inline const QString enterName = QStringLiteral("Enter a name for the group.");
-inline const QString tooLong = QStringLiteral("Use at most 64 characters.");
-inline const QString newGroupUnreachable =
-    QStringLiteral("Someone you chose can no longer use Talvio. Go back, remove them and try again.");
-inline const QString cannotConnect =
-    QStringLiteral("Talvio cannot connect. Check your internet connection and try again.");
-inline const QString notCreated = QStringLiteral("The group could not be created. Try again.");
-inline const QString addAdminsOnly = QStringLiteral("Only the owner and admins can add members to this group.");
-inline const QString noLongerMember = QStringLiteral("You are no longer a member of this group.");
-inline const QString addUnreachable =
-    QStringLiteral("Someone you chose can no longer use Talvio. Remove them and try again.");
-inline const QString notAdded = QStringLiteral("The people could not be added. Try again.");
-inline const QString noConnection = QStringLiteral("No connection. Try again when you are back online.");
-inline const QString editOnlyLeaders = QStringLiteral("Only the owner and admins can edit the group.");
-inline const QString notSaved = QStringLiteral("The group could not be saved. Try again.");
-inline const QString membersNotMarked =
-    QStringLiteral("Members did not load, so people already in the group are not marked.");
-}  // namespace groupFormTexts
 
 // The error under a group name field for a typed title, before any request.
 std::optional<QString> titleInputError(const QString& typed);

@@ -18,6 +18,7 @@
 #include "core/widgets/tl_text.h"
 #include "core/widgets/tl_text_field.h"
 #include "core/widgets/tl_top_bar.h"
+#include "core/widgets/tl_virtual_list.h"
 #include "features/account/application/my_profile_provider.h"
 #include "features/chats/application/chat_providers.h"
 #include "features/groups/application/group_forms.h"
@@ -28,18 +29,22 @@
 #include "features/people/presentation/people_picker_view.h"
 #include "features/people/presentation/people_surface.h"
 #include "l10n/app_localizations.h"
+#include "l10n/group_texts.h"
 
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace talvio {
 
 namespace {
 
 const QString kScope = QStringLiteral("newGroup");
+// The row of the signed-in user, first among the members.
+const QString kNewGroupMeKey = QStringLiteral("\x01me");
 
-QString newGroupTitle() { return QStringLiteral("New group"); }
+QString newGroupTitle() { return groupFormTexts::newGroup; }
 
 const ScreenRegistration newGroupMembersRegistration{"newGroup", [](const ScreenRequest& request) -> QWidget* {
                                                        return new NewGroupMembersScreen(request.container,
@@ -61,17 +66,15 @@ NewGroupDetailsForm::NewGroupDetailsForm(ProviderContainer& container, Params pa
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* content = new QWidget(scroll);
+  // The name, the count and the button stay; the members scroll between them.
+  auto* content = new QWidget(this);
   auto* column = new QVBoxLayout(content);
   const int side = dialog ? 16 : 24;
   column->setContentsMargins(side, dialog ? 20 : 24, side, dialog ? 16 : 24);
   column->setSpacing(0);
 
   name_ = new TlTextField(content);
-  name_->setLabel(QStringLiteral("Group name"));
+  name_->setLabel(groupFormTexts::groupName);
   name_->setSize(dialog ? TlTextFieldSize::medium : TlTextFieldSize::large);
   name_->setAutofocus(true);
   name_->setKey(QStringLiteral("newGroup.name"));
@@ -94,39 +97,35 @@ NewGroupDetailsForm::NewGroupDetailsForm(ProviderContainer& container, Params pa
   column->addWidget(count_);
   column->addSpacing(dialog ? 4 : 8);
 
-  rows_ = dialog ? new QWidget(content) : new PeopleSurface(ColorRole::surface, PeopleSurface::Rule::none, 16, content);
-  rowsColumn_ = new QVBoxLayout(rows_);
-  rowsColumn_->setContentsMargins(0, 0, 0, 0);
-  rowsColumn_->setSpacing(0);
-  column->addWidget(rows_);
+  members_ = new TlVirtualList(content);
+  members_->setObjectName(QStringLiteral("newGroup.members"));
+  if (dialog) members_->setSurface(std::nullopt);
+  members_->setDelegate({.build = [this](const QString& key) { return memberRow(key); }});
+  column->addWidget(members_, 1);
 
   create_ = new TlButton(
-      QStringLiteral("Create group"), [this] { create(); }, TlButtonVariant::primary,
+      groupFormTexts::createGroup, [this] { create(); }, TlButtonVariant::primary,
       dialog ? TlButtonSize::desktop : TlButtonSize::large);
   create_->setKey(QStringLiteral("newGroup.create"));
   if (dialog) {
-    column->addStretch(0);
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(content, 1);
     outer->addWidget(PeopleSurface::divider(this));
     auto* footer = new QWidget(this);
     auto* buttons = new QHBoxLayout(footer);
     buttons->setContentsMargins(16, 12, 16, 12);
     buttons->addStretch(1);
-    back_ = new TlButton(QStringLiteral("Back"), {}, TlButtonVariant::secondary, TlButtonSize::desktop, footer);
+    back_ = new TlButton(groupTexts::back, {}, TlButtonVariant::secondary, TlButtonSize::desktop, footer);
     back_->setKey(QStringLiteral("newGroup.backToMembers"));
     buttons->addWidget(back_);
     create_->setParent(footer);
     buttons->addWidget(create_);
     outer->addWidget(footer);
   } else {
-    column->addStretch(1);
     column->addSpacing(16);
     create_->setParent(content);
     create_->setFullWidth(true);
     column->addWidget(create_);
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(content, 1);
   }
 
   lifetime_ += container_.listen(
@@ -136,9 +135,36 @@ NewGroupDetailsForm::NewGroupDetailsForm(ProviderContainer& container, Params pa
   lifetime_ += container_.listen(myProfileProvider, [this](const AsyncValue<Person>&) { render(); });
 }
 
+QWidget* NewGroupDetailsForm::memberRow(const QString& key) {
+  const AppLocalizations& texts = AppLocalizations::english();
+  const TlPersonRowDensity density = params_.inDialog ? TlPersonRowDensity::compact : TlPersonRowDensity::dense;
+  if (key == kNewGroupMeKey) {
+    const AsyncValue<Person> profile = container_.read(myProfileProvider);
+    TlPersonRowConfig mine;
+    mine.name = groupTexts::you;
+    mine.avatarName = profile.valueOrNull() ? profile.valueOrNull()->name : QString();
+    auto* owner = new TlText(groupTexts::owner, TalvioTypography::small(), ColorRole::inkMuted);
+    mine.trailing = owner;
+    mine.semanticsExtra = groupTexts::owner;
+    mine.density = density;
+    mine.background = QColor(Qt::transparent);
+    auto* myRow = new TlPersonRow(std::move(mine));
+    myRow->setKey(QStringLiteral("newGroup.member.me"));
+    return myRow;
+  }
+  const auto at = std::find_if(chosen_.begin(), chosen_.end(), [&](const Person& person) { return person.id == key; });
+  if (at == chosen_.end()) return new QWidget;
+  TlPersonRowConfig config;
+  config.name = displayPersonName(at->name, texts);
+  config.density = density;
+  config.background = QColor(Qt::transparent);
+  auto* row = new TlPersonRow(std::move(config));
+  row->setKey(QStringLiteral("newGroup.member.") + at->id);
+  return row;
+}
+
 void NewGroupDetailsForm::render() {
   const AppLocalizations& texts = AppLocalizations::english();
-  const bool dialog = params_.inDialog;
   const QList<Person> selected = container_.read(peopleSelectionProvider(kScope));
   const AsyncValue<std::optional<QString>> me = container_.read(currentUserIdProvider);
   const std::optional<QString> myId = me.valueOrNull() ? *me.valueOrNull() : std::nullopt;
@@ -148,38 +174,15 @@ void NewGroupDetailsForm::render() {
   }
   count_->setText(texts.chatHeaderMembers(static_cast<int>(chosen.size()) + 1));
 
-  while (QLayoutItem* item = rowsColumn_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  const TlPersonRowDensity density = dialog ? TlPersonRowDensity::compact : TlPersonRowDensity::dense;
-  const AsyncValue<Person> profile = container_.read(myProfileProvider);
-  TlPersonRowConfig mine;
-  mine.name = QStringLiteral("You");
-  mine.avatarName = profile.valueOrNull() ? profile.valueOrNull()->name : QString();
-  auto* owner = new TlText(QStringLiteral("Owner"), TalvioTypography::small(), ColorRole::inkMuted);
-  mine.trailing = owner;
-  mine.semanticsExtra = QStringLiteral("Owner");
-  mine.density = density;
-  mine.background = QColor(Qt::transparent);
-  auto* myRow = new TlPersonRow(std::move(mine), rows_);
-  myRow->setKey(QStringLiteral("newGroup.member.me"));
-  rowsColumn_->addWidget(myRow);
-  for (const Person& person : chosen) {
-    TlPersonRowConfig config;
-    config.name = displayPersonName(person.name, texts);
-    config.density = density;
-    config.background = QColor(Qt::transparent);
-    auto* row = new TlPersonRow(std::move(config), rows_);
-    row->setKey(QStringLiteral("newGroup.member.") + person.id);
-    rowsColumn_->addWidget(row);
-  }
+  chosen_ = chosen;
+  QStringList keys{kNewGroupMeKey};
+  for (const Person& person : chosen) keys.append(person.id);
+  members_->setKeys(keys);
+  // Names and the own profile may have changed: the kept rows are built again.
+  members_->updateKeys(keys);
 
   name_->setError(nameError_);
-  while (QLayoutItem* item = bannerSlot_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  clearLayout(bannerSlot_);
   banner_ = nullptr;
   if (error_) {
     bannerSlot_->addSpacing(16);
@@ -231,7 +234,7 @@ NewGroupMembersScreen::NewGroupMembersScreen(ProviderContainer& container, AppRo
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* bar = new TlTopBar({.title = QStringLiteral("Add people to the group"), .showBack = !twoPane, .divider = true},
+  auto* bar = new TlTopBar({.title = groupFormTexts::addPeople, .showBack = !twoPane, .divider = true},
                            {}, this);
   bar->setOnBack([this] {
     if (router_.canPop()) router_.pop();
@@ -241,7 +244,7 @@ NewGroupMembersScreen::NewGroupMembersScreen(ProviderContainer& container, AppRo
                         container, {.scope = kScope, .showFooter = false, .dense = twoPane, .autofocus = false}, this),
                     1);
   next_ = new TlButton(
-      QStringLiteral("Next"), [this] { (void)router_.push(AppRoutes::newGroupDetails); }, TlButtonVariant::primary,
+      groupTexts::next, [this] { (void)router_.push(AppRoutes::newGroupDetails); }, TlButtonVariant::primary,
       twoPane ? TlButtonSize::desktop : TlButtonSize::large);
   next_->setKey(QStringLiteral("newGroup.next"));
   auto* slot = new QVBoxLayout;
@@ -250,13 +253,9 @@ NewGroupMembersScreen::NewGroupMembersScreen(ProviderContainer& container, AppRo
   lifetime_ += container.listen(
       peopleSelectionProvider(kScope),
       [this, slot, twoPane](const QList<Person>& chosen) {
-        while (QLayoutItem* item = slot->takeAt(0)) {
-          if (QWidget* old = item->widget()) {
-            next_->setParent(this);
-            old->deleteLater();
-          }
-          delete item;
-        }
+        // The button outlives the footer it sits in.
+        next_->setParent(this);
+        clearLayout(slot);
         next_->setOnPressed(chosen.isEmpty() ? std::function<void()>()
                                              : [this] { (void)router_.push(AppRoutes::newGroupDetails); });
         auto* footer = new TlPeoplePickerFooter(static_cast<int>(chosen.size()), {next_}, twoPane, true);
@@ -315,10 +314,10 @@ QCoro::Task<std::optional<QString>> showNewGroupDialog(QWidget* opener, Provider
         frame.onBack = [step] { step(false); };
       } else {
         auto* cancel = new TlButton(
-            QStringLiteral("Cancel"), [close] { close({}); }, TlButtonVariant::secondary, TlButtonSize::desktop);
+            groupTexts::cancel, [close] { close({}); }, TlButtonVariant::secondary, TlButtonSize::desktop);
         cancel->setKey(QStringLiteral("newGroup.cancel"));
         auto* next = new TlButton(
-            QStringLiteral("Next"), [step] { step(true); }, TlButtonVariant::primary, TlButtonSize::desktop);
+            groupTexts::next, [step] { step(true); }, TlButtonVariant::primary, TlButtonSize::desktop);
         next->setKey(QStringLiteral("newGroup.next"));
         const std::function<void()> goNext = [step] { step(true); };
         if (containerPtr->read(peopleSelectionProvider(kScope)).isEmpty()) next->setOnPressed({});

@@ -2,8 +2,10 @@
 
 #include "core/di/provider_container.h"
 #include "core/utils/lifetime.h"
+#include "features/people/domain/person.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QWidget>
 
 #include <functional>
@@ -18,6 +20,7 @@ class TlBanner;
 class TlButton;
 class TlText;
 class TlTextField;
+class TlVirtualList;
 
 // The second step of a new group: the name, the people and Create. Shared by
 // the dialog and the details screen.
@@ -41,14 +44,16 @@ class NewGroupDetailsForm final : public QWidget {
 
  private:
   void render();
+  QWidget* memberRow(const QString& key);
 
   ProviderContainer& container_;
   Params params_;
   TlTextField* name_ = nullptr;
   TlButton* create_ = nullptr;
   TlButton* back_ = nullptr;
-  QWidget* rows_ = nullptr;
-  QVBoxLayout* rowsColumn_ = nullptr;
+  // The signed-in user (the owner), then the chosen people.
+  TlVirtualList* members_ = nullptr;
+  QList<Person> chosen_;
   TlBanner* banner_ = nullptr;
   QVBoxLayout* bannerSlot_ = nullptr;
   TlText* count_ = nullptr;

@@ -1,5 +1,6 @@
 #include "features/messages/application/message_actions.h"
 
+#include "core/utils/overloaded.h"
 #include "features/messages/domain/message_repository.h"
 
 #include <algorithm>
@@ -64,14 +65,7 @@ const QList<QuickReactionInfo>& quickReactions() {
   return list;
 }
 
-std::optional<QString> copyTextOf(const MessageContent& content) {
-  if (const auto* c = content.as<TextContent>()) return c->text;
-  if (const auto* c = content.as<ImageContent>()) return c->caption;
-  if (const auto* c = content.as<VideoContent>()) return c->caption;
-  if (const auto* c = content.as<FileContent>()) return c->caption;
-  if (const auto* c = content.as<AlbumContent>()) return c->caption;
-  return std::nullopt;
-}
+std::optional<QString> copyTextOf(const MessageContent& content) { return content.ownText(); }
 
 bool mayPinIn(const std::optional<Chat>& chat) {
   if (!chat) return false;
@@ -89,22 +83,20 @@ bool mayUnpinAllIn(const std::optional<Chat>& chat) {
   return true;
 }
 
-namespace {
-
-bool isEventLineContent(const MessageContent& content) {
-  return content.is<SystemContent>() || content.is<CallLogContent>();
-}
-
-}  // namespace
-
-bool canReactTo(const Message& message) { return message.id.has_value() && !isEventLineContent(message.content); }
+bool canReactTo(const Message& message) { return message.id.has_value() && !message.content.isEventLine(); }
 
 QList<MessageAction> messageActions(const Message& message, bool canReport, const std::optional<Chat>& chat,
                                     const std::optional<QString>& currentUserId, const QSet<QString>& pinnedIds,
                                     bool readOnly) {
   const bool delivered = message.id.has_value();
   const bool fromMe = currentUserId && !currentUserId->isEmpty() && *currentUserId == message.senderId;
-  const bool eventLine = isEventLineContent(message.content);
+  const bool eventLine = message.content.isEventLine();
+  // The menu edits texts only.
+  const bool editable = message.content.visit(Overloaded{
+      [](const TextContent&) { return true; },
+      [](const OneOf<ImageContent, VideoContent, AlbumContent, FileContent, VoiceContent, StickerContent,
+                     LocationContent, CallLogContent, SystemContent> auto&) { return false; },
+  });
   const std::optional<QString> copyText = copyTextOf(message.content);
   const bool pinnable = delivered && !eventLine && mayPinIn(chat);
   const bool pinned = delivered && pinnedIds.contains(*message.id);
@@ -112,7 +104,7 @@ QList<MessageAction> messageActions(const Message& message, bool canReport, cons
   if (delivered && !eventLine && !readOnly) actions.append(MessageAction::reply);
   if (delivered && message.content.isSendable()) actions.append(MessageAction::forward);
   if (copyText && !copyText->isEmpty()) actions.append(MessageAction::copy);
-  if (delivered && fromMe && !readOnly && message.content.is<TextContent>()) actions.append(MessageAction::edit);
+  if (delivered && fromMe && !readOnly && editable) actions.append(MessageAction::edit);
   if (pinnable && !pinned) actions.append(MessageAction::pin);
   if (pinnable && pinned) actions.append(MessageAction::unpin);
   if (canReport && delivered && currentUserId && !fromMe && !eventLine) actions.append(MessageAction::report);

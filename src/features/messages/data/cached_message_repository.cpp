@@ -190,9 +190,7 @@ QCoro::Task<Result<QList<Message>>> CachedMessageRepository::loadEarlier(QString
 // ---- sending ------------------------------------------------------------------------------
 
 bool CachedMessageRepository::isSendable(const MessageContent& content) {
-  if (!content.isSendable() || !content.fitsLengthLimit()) return false;
-  if (const auto* text = content.as<TextContent>()) return !text->text.trimmed().isEmpty();
-  return true;
+  return content.isSendable() && content.fitsLengthLimit() && !content.isBlankText();
 }
 
 Stream<Message> CachedMessageRepository::send(OutgoingMessage message) {
@@ -610,9 +608,9 @@ QCoro::Task<QList<MessageSearchHit>> CachedMessageRepository::searchCached(
                    [](const Message& a, const Message& b) { return a.sentAt > b.sentAt; });
   for (const Message& message : messages) {
     if (!message.id) continue;
-    if (section && sectionOf(message.content) != section) continue;
+    if (section && searchSectionOf(message.content) != section) continue;
     const std::optional<QString> text = message.content.searchableText();
-    if (!text || !sectionOf(message.content)) continue;
+    if (!text || !searchSectionOf(message.content)) continue;
     QList<TextMatch> matches;
     for (const SearchHit& hit : searchMatches(*text, query)) matches.append(TextMatch{hit.start, hit.end});
     hits.append(MessageSearchHit{message, matches, false});

@@ -427,32 +427,50 @@ std::optional<SendMessageDto> sendMessageDtoFor(const OutgoingMessage& message, 
     dto.mediaIds = QStringList{attachment.id};
     text = caption;
   };
-  if (const auto* c = message.content.as<TextContent>()) {
-    dto.type = MessageTypeDto::text;
-    text = c->text;
-  } else if (const auto* c = message.content.as<ImageContent>()) {
-    single(MessageTypeDto::image, c->attachment, c->caption);
-  } else if (const auto* c = message.content.as<VideoContent>()) {
-    single(MessageTypeDto::video, c->attachment, c->caption);
-  } else if (const auto* c = message.content.as<FileContent>()) {
-    single(MessageTypeDto::file, c->attachment, c->caption);
-  } else if (const auto* c = message.content.as<VoiceContent>()) {
-    single(MessageTypeDto::voice, c->attachment, std::nullopt);
-  } else if (const auto* c = message.content.as<StickerContent>()) {
-    dto.type = MessageTypeDto::sticker;
-    dto.stickerId = c->stickerId;
-  } else if (const auto* c = message.content.as<LocationContent>()) {
-    dto.type = MessageTypeDto::location;
-    dto.location = LocationDto{c->latitude, c->longitude, c->accuracyMeters};
-  } else if (const auto* c = message.content.as<AlbumContent>()) {
-    dto.type = albumTypeOf(*c);
-    QStringList ids;
-    for (const Attachment& item : c->items) ids.append(item.id);
-    dto.mediaIds = ids;
-    text = c->caption;
-  } else {
-    return std::nullopt;
-  }
+  // Call logs and system lines are never sent.
+  const bool sent = message.content.visit(Overloaded{
+      [&](const TextContent& c) {
+        dto.type = MessageTypeDto::text;
+        text = c.text;
+        return true;
+      },
+      [&](const ImageContent& c) {
+        single(MessageTypeDto::image, c.attachment, c.caption);
+        return true;
+      },
+      [&](const VideoContent& c) {
+        single(MessageTypeDto::video, c.attachment, c.caption);
+        return true;
+      },
+      [&](const FileContent& c) {
+        single(MessageTypeDto::file, c.attachment, c.caption);
+        return true;
+      },
+      [&](const VoiceContent& c) {
+        single(MessageTypeDto::voice, c.attachment, std::nullopt);
+        return true;
+      },
+      [&](const StickerContent& c) {
+        dto.type = MessageTypeDto::sticker;
+        dto.stickerId = c.stickerId;
+        return true;
+      },
+      [&](const LocationContent& c) {
+        dto.type = MessageTypeDto::location;
+        dto.location = LocationDto{c.latitude, c.longitude, c.accuracyMeters};
+        return true;
+      },
+      [&](const AlbumContent& c) {
+        dto.type = albumTypeOf(c);
+        QStringList ids;
+        for (const Attachment& item : c.items) ids.append(item.id);
+        dto.mediaIds = ids;
+        text = c.caption;
+        return true;
+      },
+      [](const OneOf<CallLogContent, SystemContent> auto&) { return false; },
+  });
+  if (!sent) return std::nullopt;
   if (dto.type == MessageTypeDto::unknown) return std::nullopt;
   dto.text = unlessBlank(text);
   if (dto.text && !message.mentions.empty()) {

@@ -79,15 +79,6 @@ QList<MessageSearchHit> searchHitsFromAll(const SearchAllResponseDto& answer, co
   return hits;
 }
 
-std::optional<MessageSearchSection> sectionOf(const MessageContent& content) {
-  if (content.is<FileContent>()) return MessageSearchSection::files;
-  if (content.is<AlbumContent>() || content.is<ImageContent>() || content.is<VideoContent>()) {
-    return MessageSearchSection::media;
-  }
-  if (content.is<TextContent>()) return MessageSearchSection::messages;
-  return std::nullopt;
-}
-
 MessageSearchPage searchPageFromAll(const SearchAllResponseDto& answer, const QString& query) {
   MessageSearchPage page;
   page.hits = searchHitsFromAll(answer, query);
@@ -108,7 +99,7 @@ MessageSearchPage searchPageFromSection(MessageSearchSection section, const Json
   const SearchMediaPageDto read = readSearchMediaPage(answer);
   for (const SearchMediaDto& item : read.data) {
     auto hit = searchHitFromMedia(item, query);
-    if (hit && sectionOf(hit->message.content) == section) page.hits.append(*hit);
+    if (hit && searchSectionOf(hit->message.content) == section) page.hits.append(*hit);
   }
   page.nextCursor = read.nextCursor;
   return page;

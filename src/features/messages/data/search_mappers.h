@@ -22,8 +22,6 @@ std::optional<MessageSearchHit> searchHitFromMedia(const SearchMediaDto& item, c
 // Text hits first (one per message), then one per medium of messages not found
 // by text; newest first.
 QList<MessageSearchHit> searchHitsFromAll(const SearchAllResponseDto& answer, const QString& query);
-// The section a content is listed under, or none.
-std::optional<MessageSearchSection> sectionOf(const MessageContent& content);
 
 MessageSearchPage searchPageFromAll(const SearchAllResponseDto& answer, const QString& query);
 MessageSearchPage searchPageFromSection(MessageSearchSection section, const Json& answer, const QString& query);

@@ -5,16 +5,30 @@
 #include "features/messages/domain/duration_milliseconds.h"
 
 #include <algorithm>
+#include <array>
+#include <type_traits>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 namespace talvio {
 
 namespace {
 
-constexpr std::array<const char*, 10> kMessageContentTags{"text",  "image",   "video",    "album",    "file",
-                                            "voice", "sticker", "location", "call_log", "system"};
-constexpr std::array<const char*, 10> kMessageContentVariantNames{"text",  "image",   "video",    "album",   "file",
-                                                    "voice", "sticker", "location", "callLog", "system"};
+constexpr std::size_t kMessageContentKinds = std::variant_size_v<MessageContent::Variant>;
+// By the variant's order: a kind added there without its names here stops the build.
+constexpr std::array<const char*, kMessageContentKinds> kMessageContentTags{
+    "text", "image", "video", "album", "file", "voice", "sticker", "location", "call_log", "system"};
+constexpr std::array<const char*, kMessageContentKinds> kMessageContentVariantNames{
+    "text", "image", "video", "album", "file", "voice", "sticker", "location", "callLog", "system"};
+constexpr bool messageContentNamesComplete(const std::array<const char*, kMessageContentKinds>& names) {
+  for (const char* name : names) {
+    if (!name) return false;
+  }
+  return true;
+}
+static_assert(messageContentNamesComplete(kMessageContentTags) &&
+                  messageContentNamesComplete(kMessageContentVariantNames),
+              "every kind has its tag and its variant name");
 
 bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
@@ -75,7 +89,23 @@ struct Writer {
   void operator()(const SystemContent& c) const { json["event"] = c.event.toJson(); }
 };
 
-VoiceContent readVoice(const StrictJson& read) {
+// One reader per kind, chosen by the kind's tag.
+template <class C>
+using ContentKindTag = std::type_identity<C>;
+
+TextContent readContentKind(ContentKindTag<TextContent>, const StrictJson& read) { return TextContent{read.string("text")}; }
+ImageContent readContentKind(ContentKindTag<ImageContent>, const StrictJson& read) { return captioned<ImageContent>(read); }
+VideoContent readContentKind(ContentKindTag<VideoContent>, const StrictJson& read) { return captioned<VideoContent>(read); }
+FileContent readContentKind(ContentKindTag<FileContent>, const StrictJson& read) { return captioned<FileContent>(read); }
+
+AlbumContent readContentKind(ContentKindTag<AlbumContent>, const StrictJson& read) {
+  AlbumContent album;
+  for (const auto& item : read.array("items")) album.items.append(Attachment::fromJson(item));
+  album.caption = read.optionalString("caption");
+  return album;
+}
+
+VoiceContent readContentKind(ContentKindTag<VoiceContent>, const StrictJson& read) {
   VoiceContent voice;
   voice.attachment = read.nested("attachment", Attachment::fromJson);
   voice.duration = DurationMillisecondsConverter::fromJson(read.integer("durationMs"));
@@ -86,7 +116,24 @@ VoiceContent readVoice(const StrictJson& read) {
   return voice;
 }
 
-CallLogContent readCallLog(const StrictJson& read) {
+StickerContent readContentKind(ContentKindTag<StickerContent>, const StrictJson& read) {
+  StickerContent sticker;
+  sticker.packId = read.string("packId");
+  sticker.stickerId = read.string("stickerId");
+  sticker.imageUrl = read.string("imageUrl");
+  sticker.altText = read.optionalString("altText");
+  return sticker;
+}
+
+LocationContent readContentKind(ContentKindTag<LocationContent>, const StrictJson& read) {
+  LocationContent location;
+  location.latitude = read.real("latitude");
+  location.longitude = read.real("longitude");
+  location.accuracyMeters = read.optionalReal("accuracyMeters");
+  return location;
+}
+
+CallLogContent readContentKind(ContentKindTag<CallLogContent>, const StrictJson& read) {
   const auto media = callMediaFromName(read.string("media"));
   if (!media) read.fail("media", QStringLiteral("unknown call media"));
   const auto result = callResultFromName(read.string("result"));
@@ -94,6 +141,20 @@ CallLogContent readCallLog(const StrictJson& read) {
   CallLogContent log{*media, *result, std::nullopt};
   if (const auto ms = read.optionalInteger("durationMs")) log.duration = DurationMillisecondsConverter::fromJson(*ms);
   return log;
+}
+
+SystemContent readContentKind(ContentKindTag<SystemContent>, const StrictJson& read) {
+  return SystemContent{read.nested("event", SystemEvent::fromJson)};
+}
+
+template <std::size_t... I>
+std::optional<MessageContent> readTaggedContent(const QString& tag, const StrictJson& read,
+                                                std::index_sequence<I...>) {
+  std::optional<MessageContent> content;
+  (void)((tag == QLatin1String(kMessageContentTags[I]) &&
+          (content = readContentKind(ContentKindTag<std::variant_alternative_t<I, MessageContent::Variant>>{}, read), true)) ||
+         ...);
+  return content;
 }
 
 }  // namespace
@@ -123,48 +184,84 @@ std::optional<MessageContent> albumContentOf(const QList<Attachment>& items, con
 }
 
 std::optional<QString> MessageContent::searchableText() const {
-  if (const auto* text = as<TextContent>()) return text->text;
-  if (const auto* image = as<ImageContent>()) return image->caption;
-  if (const auto* video = as<VideoContent>()) return video->caption;
-  if (const auto* album = as<AlbumContent>()) return album->caption;
-  if (const auto* file = as<FileContent>()) {
-    if (file->caption) return file->attachment.fileName + QLatin1Char('\n') + *file->caption;
-    return file->attachment.fileName;
-  }
-  return std::nullopt;
+  return visit(Overloaded{
+      [](const TextContent& c) -> std::optional<QString> { return c.text; },
+      [](const OneOf<ImageContent, VideoContent, AlbumContent> auto& c) { return c.caption; },
+      [](const FileContent& c) -> std::optional<QString> {
+        if (c.caption) return c.attachment.fileName + QLatin1Char('\n') + *c.caption;
+        return c.attachment.fileName;
+      },
+      [](const OneOf<VoiceContent, StickerContent, LocationContent, CallLogContent, SystemContent> auto&) {
+        return std::optional<QString>();
+      },
+  });
+}
+
+std::optional<QString> MessageContent::ownText() const {
+  return visit(Overloaded{
+      [](const TextContent& c) -> std::optional<QString> { return c.text; },
+      [](const OneOf<ImageContent, VideoContent, AlbumContent, FileContent> auto& c) { return c.caption; },
+      [](const OneOf<VoiceContent, StickerContent, LocationContent, CallLogContent, SystemContent> auto&) {
+        return std::optional<QString>();
+      },
+  });
+}
+
+bool MessageContent::isEventLine() const {
+  return visit(Overloaded{
+      [](const OneOf<CallLogContent, SystemContent> auto&) { return true; },
+      [](const OneOf<TextContent, ImageContent, VideoContent, AlbumContent, FileContent, VoiceContent, StickerContent,
+                     LocationContent> auto&) { return false; },
+  });
 }
 
 bool MessageContent::isSendable() const {
-  if (is<CallLogContent>() || is<SystemContent>()) return false;
-  if (const auto* album = as<AlbumContent>()) {
-    if (album->items.size() < 2 || album->items.size() > 10) return false;
-    return std::all_of(album->items.begin(), album->items.end(),
-                       [](const Attachment& item) { return item.isImage() || item.isVideo(); });
-  }
-  return true;
+  return visit(Overloaded{
+      [](const AlbumContent& album) {
+        if (album.items.size() < 2 || album.items.size() > 10) return false;
+        return std::all_of(album.items.begin(), album.items.end(),
+                           [](const Attachment& item) { return item.isImage() || item.isVideo(); });
+      },
+      [](const OneOf<CallLogContent, SystemContent> auto&) { return false; },
+      [](const OneOf<TextContent, ImageContent, VideoContent, FileContent, VoiceContent, StickerContent,
+                     LocationContent> auto&) { return true; },
+  });
+}
+
+bool MessageContent::isBlankText() const {
+  return visit(Overloaded{
+      [](const TextContent& c) { return isBlank(c.text); },
+      [](const OneOf<ImageContent, VideoContent, AlbumContent, FileContent, VoiceContent, StickerContent,
+                     LocationContent, CallLogContent, SystemContent> auto&) { return false; },
+  });
 }
 
 bool MessageContent::fitsLengthLimit() const {
-  if (const auto* text = as<TextContent>()) return fits(text->text);
-  if (const auto* image = as<ImageContent>()) return fits(image->caption);
-  if (const auto* video = as<VideoContent>()) return fits(video->caption);
-  if (const auto* album = as<AlbumContent>()) return fits(album->caption);
-  if (const auto* file = as<FileContent>()) return fits(file->caption);
-  return true;
+  return visit(Overloaded{
+      [](const TextContent& c) { return fits(c.text); },
+      [](const OneOf<ImageContent, VideoContent, AlbumContent, FileContent> auto& c) { return fits(c.caption); },
+      [](const OneOf<VoiceContent, StickerContent, LocationContent, CallLogContent, SystemContent> auto&) {
+        return true;
+      },
+  });
 }
 
 std::optional<MessageContent> MessageContent::withEditedText(const QString& text) const {
   const bool blank = isBlank(text);
   const std::optional<QString> caption = blank ? std::nullopt : std::optional<QString>(text);
-  if (is<TextContent>()) {
-    if (blank) return std::nullopt;
-    return TextContent{text};
-  }
-  if (const auto* image = as<ImageContent>()) return ImageContent{image->attachment, caption};
-  if (const auto* video = as<VideoContent>()) return VideoContent{video->attachment, caption};
-  if (const auto* album = as<AlbumContent>()) return AlbumContent{album->items, caption};
-  if (const auto* file = as<FileContent>()) return FileContent{file->attachment, caption};
-  return std::nullopt;
+  return visit(Overloaded{
+      [&](const TextContent&) -> std::optional<MessageContent> {
+        if (blank) return std::nullopt;
+        return TextContent{text};
+      },
+      [&](const ImageContent& c) -> std::optional<MessageContent> { return ImageContent{c.attachment, caption}; },
+      [&](const VideoContent& c) -> std::optional<MessageContent> { return VideoContent{c.attachment, caption}; },
+      [&](const AlbumContent& c) -> std::optional<MessageContent> { return AlbumContent{c.items, caption}; },
+      [&](const FileContent& c) -> std::optional<MessageContent> { return FileContent{c.attachment, caption}; },
+      [](const OneOf<VoiceContent, StickerContent, LocationContent, CallLogContent, SystemContent> auto&) {
+        return std::optional<MessageContent>();
+      },
+  });
 }
 
 bool MessageContent::isVoiceWithoutLength() const {
@@ -185,12 +282,15 @@ MessageContent MessageContent::withVoiceLengthOf(const MessageContent& known) co
 }
 
 QList<Attachment> MessageContent::attachments() const {
-  if (const auto* album = as<AlbumContent>()) return album->items;
-  if (const auto* image = as<ImageContent>()) return {image->attachment};
-  if (const auto* video = as<VideoContent>()) return {video->attachment};
-  if (const auto* file = as<FileContent>()) return {file->attachment};
-  if (const auto* voice = as<VoiceContent>()) return {voice->attachment};
-  return {};
+  return visit(Overloaded{
+      [](const AlbumContent& c) { return c.items; },
+      [](const OneOf<ImageContent, VideoContent, FileContent, VoiceContent> auto& c) {
+        return QList<Attachment>{c.attachment};
+      },
+      [](const OneOf<TextContent, StickerContent, LocationContent, CallLogContent, SystemContent> auto&) {
+        return QList<Attachment>();
+      },
+  });
 }
 
 QString MessageContent::tag() const { return QString::fromLatin1(kMessageContentTags[variant_.index()]); }
@@ -210,34 +310,9 @@ MessageContent MessageContent::fromJson(const Json& json) {
   const StrictJson read(json, "MessageContent");
   const Json* type = read.find("type");
   const QString tag = type && type->is_string() ? QString::fromStdString(type->get<std::string>()) : QString();
-  if (tag == QLatin1String("text")) return TextContent{read.string("text")};
-  if (tag == QLatin1String("image")) return captioned<ImageContent>(read);
-  if (tag == QLatin1String("video")) return captioned<VideoContent>(read);
-  if (tag == QLatin1String("album")) {
-    AlbumContent album;
-    for (const auto& item : read.array("items")) album.items.append(Attachment::fromJson(item));
-    album.caption = read.optionalString("caption");
-    return album;
+  if (auto content = readTaggedContent(tag, read, std::make_index_sequence<kMessageContentKinds>())) {
+    return std::move(*content);
   }
-  if (tag == QLatin1String("file")) return captioned<FileContent>(read);
-  if (tag == QLatin1String("voice")) return readVoice(read);
-  if (tag == QLatin1String("sticker")) {
-    StickerContent sticker;
-    sticker.packId = read.string("packId");
-    sticker.stickerId = read.string("stickerId");
-    sticker.imageUrl = read.string("imageUrl");
-    sticker.altText = read.optionalString("altText");
-    return sticker;
-  }
-  if (tag == QLatin1String("location")) {
-    LocationContent location;
-    location.latitude = read.real("latitude");
-    location.longitude = read.real("longitude");
-    location.accuracyMeters = read.optionalReal("accuracyMeters");
-    return location;
-  }
-  if (tag == QLatin1String("call_log")) return readCallLog(read);
-  if (tag == QLatin1String("system")) return SystemContent{read.nested("event", SystemEvent::fromJson)};
   throwInvalidUnionType("MessageContent", json);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/json/json.h"
+#include "core/utils/overloaded.h"
 #include "features/calls/domain/call_media.h"
 #include "features/messages/domain/attachment.h"
 #include "features/messages/domain/system_event.h"
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace talvio {
@@ -81,6 +84,9 @@ struct SystemContent {
   bool operator==(const SystemContent&) const = default;
 };
 
+// No message has this kind: a visitor that accepts it has a catch-all.
+struct NotAMessageKind {};
+
 // What a message carries: a closed union.
 class MessageContent {
  public:
@@ -90,14 +96,21 @@ class MessageContent {
   template <class V, class = std::enable_if_t<std::is_constructible_v<Variant, V>>>
   MessageContent(V content) : variant_(std::move(content)) {}
 
-  const Variant& variant() const { return variant_; }
+  // Runs the visitor's handler for this content's kind. Every kind needs a
+  // handler that names it (one per kind, or one taking `const OneOf<...> auto&`):
+  // a catch-all is refused, so a new kind stops the build at every place that
+  // must decide what to do with it.
+  template <class Visitor>
+  decltype(auto) visit(Visitor&& visitor) const {
+    static_assert(!std::is_invocable_v<Visitor&, const NotAMessageKind&>,
+                  "name every message kind: a catch-all handler would take a new kind silently");
+    return std::visit(std::forward<Visitor>(visitor), variant_);
+  }
+  // The content as one kind, when it is that kind: for reading a kind the caller
+  // already knows it holds. Deciding by kind goes through visit.
   template <class V>
   const V* as() const {
     return std::get_if<V>(&variant_);
-  }
-  template <class V>
-  bool is() const {
-    return std::holds_alternative<V>(variant_);
   }
 
   // The text local search matches: a text's text; the caption of an image,
@@ -106,8 +119,16 @@ class MessageContent {
   std::optional<QString> searchableText() const;
   // Call logs and system lines never; albums of 2 to 10 images or videos only.
   bool isSendable() const;
+  // A text of white space only, which is never sent.
+  bool isBlankText() const;
   // Text and captions hold at most kMessageTextLimit code points.
   bool fitsLengthLimit() const;
+  // The words the sender wrote: a text's text, or the caption of an image,
+  // video, album or file (none when it has none); none for the other kinds.
+  std::optional<QString> ownText() const;
+  // A system line or a call log: drawn as a line of the thread, not said by a
+  // sender, never replied to, reacted to or reported.
+  bool isEventLine() const;
   // The content after an edit: a text or a caption replaced by `text` as
   // passed, a blank caption removed; nothing for a blank text and for contents
   // that cannot be edited.

@@ -1,6 +1,7 @@
 #include "features/messages/domain/message_search.h"
 
 #include "core/utils/enum_names.h"
+#include "core/utils/overloaded.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,5 +21,17 @@ Json MessageSearchHit::toJson() const {
 
 QString nameOf(MessageSearchSection section) { return enumName(kSectionNames, section); }
 QString toString(MessageSearchSection section) { return QStringLiteral("MessageSearchSection.") + nameOf(section); }
+
+std::optional<MessageSearchSection> searchSectionOf(const MessageContent& content) {
+  using Section = std::optional<MessageSearchSection>;
+  return content.visit(Overloaded{
+      [](const TextContent&) { return Section(MessageSearchSection::messages); },
+      [](const OneOf<ImageContent, VideoContent, AlbumContent> auto&) { return Section(MessageSearchSection::media); },
+      [](const FileContent&) { return Section(MessageSearchSection::files); },
+      [](const OneOf<VoiceContent, StickerContent, LocationContent, CallLogContent, SystemContent> auto&) {
+        return Section();
+      },
+  });
+}
 
 }  // namespace talvio

@@ -38,6 +38,9 @@ struct MessageSearchHit {
 enum class MessageSearchSection { messages, media, files };
 QString nameOf(MessageSearchSection section);
 QString toString(MessageSearchSection section);
+// The section a content is found in: texts in messages; photos, videos and
+// albums in media; files in files; none for the other kinds.
+std::optional<MessageSearchSection> searchSectionOf(const MessageContent& content);
 
 struct MessageSearchPage {
   QList<MessageSearchHit> hits;

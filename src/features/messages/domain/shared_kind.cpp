@@ -11,26 +11,32 @@ constexpr std::array<const char*, 3> kSharedKindNames{"media", "files", "voice"}
 QString nameOf(SharedKind kind) { return enumName(kSharedKindNames, kind); }
 QString toString(SharedKind kind) { return QStringLiteral("SharedKind.") + nameOf(kind); }
 
-bool sharedKindMatches(SharedKind kind, const MessageContent& content) {
-  switch (kind) {
-    case SharedKind::voice:
-      return content.is<VoiceContent>();
-    case SharedKind::files:
-      return content.is<FileContent>();
-    case SharedKind::media:
-      return content.is<ImageContent>() || content.is<VideoContent>() || content.is<AlbumContent>();
-  }
-  return false;
+std::optional<SharedKind> sharedKindOf(const MessageContent& content) {
+  using Kind = std::optional<SharedKind>;
+  return content.visit(Overloaded{
+      [](const OneOf<ImageContent, VideoContent, AlbumContent> auto&) { return Kind(SharedKind::media); },
+      [](const FileContent&) { return Kind(SharedKind::files); },
+      [](const VoiceContent&) { return Kind(SharedKind::voice); },
+      [](const OneOf<TextContent, StickerContent, LocationContent, CallLogContent, SystemContent> auto&) {
+        return Kind();
+      },
+  });
 }
 
+bool sharedKindMatches(SharedKind kind, const MessageContent& content) { return sharedKindOf(content) == kind; }
+
 QList<Message> sharedItemsOf(const Message& message) {
-  const auto* album = message.content.as<AlbumContent>();
-  if (!album) return {message};
-  QList<Message> items;
-  for (const auto& item : album->items) {
-    if (auto single = albumContentOf({item}, album->caption)) items.append(message.withContent(*single));
-  }
-  return items;
+  return message.content.visit(Overloaded{
+      [&](const AlbumContent& album) {
+        QList<Message> items;
+        for (const auto& item : album.items) {
+          if (auto single = albumContentOf({item}, album.caption)) items.append(message.withContent(*single));
+        }
+        return items;
+      },
+      [&](const OneOf<TextContent, ImageContent, VideoContent, FileContent, VoiceContent, StickerContent,
+                      LocationContent, CallLogContent, SystemContent> auto&) { return QList<Message>{message}; },
+  });
 }
 
 bool isLaterAlbumItem(const QList<Message>& items, qsizetype index) {

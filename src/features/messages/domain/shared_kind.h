@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace talvio {
 
 // The kinds of shared items listed for a chat.
@@ -12,7 +14,9 @@ enum class SharedKind { media, files, voice };
 
 QString nameOf(SharedKind kind);
 QString toString(SharedKind kind);
-// Voice contents are voice; files are files; images, videos and albums are media.
+// Voice contents are voice; files are files; images, videos and albums are
+// media; the other kinds are listed in none.
+std::optional<SharedKind> sharedKindOf(const MessageContent& content);
 bool sharedKindMatches(SharedKind kind, const MessageContent& content);
 
 // What a shared-media list shows for one message: the message itself, or for

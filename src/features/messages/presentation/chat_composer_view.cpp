@@ -17,12 +17,12 @@
 #include "core/theme/talvio_typography.h"
 #include "features/groups/application/group_providers.h"
 #include "features/messages/application/chat_thread.h"
-#include "features/messages/application/message_labels.h"
 #include "features/messages/application/message_providers.h"
 #include "features/messages/domain/message_repository.h"
 #include "features/people/application/current_user_provider.h"
 #include "l10n/app_localizations.h"
 #include "l10n/conversation_texts.h"
+#include "l10n/message_labels.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -275,7 +275,7 @@ void ChatComposerView::send() {
   auto thread = container_.read(chatThreadProvider(chatId_).notifier());
   if (const auto* edit = std::get_if<ComposerEditing>(&mode_)) {
     const Message message = edit->message;
-    const QString before = editableTextOf(message.content).value_or(QString()).trimmed();
+    const QString before = message.content.ownText().value_or(QString()).trimmed();
     const std::set<QString> mentions = mentionsIn(text, message.mentions);
     modes->clear();
     if (text.trimmed() == before) return;
@@ -314,7 +314,7 @@ void ChatComposerView::onModeChanged(const ComposerMode& mode) {
   if (const auto* edit = std::get_if<ComposerEditing>(&mode)) {
     if (!stashedDraft_) stashedDraft_ = document_->toPlainText();
     stopTyping();
-    setFieldText(editableTextOf(edit->message.content).value_or(QString()));
+    setFieldText(edit->message.content.ownText().value_or(QString()));
     auto* banner = new TlComposerBanner(
         QStringLiteral("pencil"), words.editMessage(), messagePreviewText(edit->message.content, texts),
         words.cancelEditing(), [modes] { modes()->clear(); }, QStringLiteral("chat.composer.cancelEdit"));

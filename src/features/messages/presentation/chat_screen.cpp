@@ -25,7 +25,6 @@
 #include "features/messages/application/chat_thread.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/messages/application/link_target.h"
-#include "features/messages/application/message_labels.h"
 #include "features/messages/presentation/chat_composer_view.h"
 #include "features/messages/presentation/chat_header.h"
 #include "features/messages/presentation/message_row.h"
@@ -50,6 +49,7 @@
 #include "features/people/presentation/person_profile/person_profile_view.h"
 #include "l10n/app_localizations.h"
 #include "l10n/conversation_texts.h"
+#include "l10n/message_labels.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

@@ -11,14 +11,16 @@
 #include "core/widgets/tl_text.h"
 #include "core/widgets/tl_thread_line.h"
 #include "features/messages/application/link_target.h"
-#include "features/messages/application/message_labels.h"
 #include "features/messages/domain/attachment.h"
 #include "features/messages/presentation/reactions/reaction_chips.h"
 #include "features/stickers/presentation/sticker_message_image.h"
 #include "core/widgets/kit_widget.h"
 #include "core/theme/talvio_typography.h"
+#include "core/utils/overloaded.h"
 #include "l10n/app_localizations.h"
+#include "l10n/chat_texts.h"
 #include "l10n/conversation_texts.h"
+#include "l10n/message_labels.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -108,47 +110,13 @@ QWidget* attachmentBody(const QString& icon, const QString& title, std::optional
   return new TlBubbleAttachment(icon, title, std::move(detail));
 }
 
-// The body of a bubble by content kind. Media show their basic parts; their
-// players come with the media feature.
-QWidget* bodyOf(const MessageRowInputs& in, const AppLocalizations& texts, bool outgoing) {
-  const MessageContent& content = in.message.content;
-  if (const auto* c = content.as<TextContent>()) return textBody(in, c->text, outgoing);
-  const auto withCaption = [&](QWidget* media, const std::optional<QString>& caption, int offset = 0) -> QWidget* {
-    if (!caption || caption->trimmed().isEmpty()) return media;
-    auto* column = new QWidget;
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->addWidget(media);
-    layout->addWidget(textBody(in, *caption, outgoing, offset));
-    return column;
-  };
-  if (const auto* c = content.as<ImageContent>()) {
-    return withCaption(
-        attachmentBody(QStringLiteral("image"), messagePreviewText(ImageContent{c->attachment, {}}, texts),
-                       formatFileSize(c->attachment.sizeBytes)),
-        c->caption);
-  }
-  if (const auto* c = content.as<VideoContent>()) {
-    return withCaption(
-        attachmentBody(QStringLiteral("video"), messagePreviewText(VideoContent{c->attachment, {}}, texts),
-                       formatFileSize(c->attachment.sizeBytes)),
-        c->caption);
-  }
-  if (const auto* c = content.as<AlbumContent>()) {
-    return withCaption(attachmentBody(QStringLiteral("images"), albumKindText(*c, texts), std::nullopt), c->caption);
-  }
-  if (const auto* c = content.as<FileContent>()) {
-    // A file's searchable text is its name, a line feed, then the caption.
-    return withCaption(attachmentBody(QStringLiteral("file"), c->attachment.fileName, fileDetails(c->attachment)),
-                       c->caption, int(c->attachment.fileName.size()) + 1);
-  }
-  if (content.is<VoiceContent>()) return attachmentBody(QStringLiteral("mic"), messagePreviewText(content, texts), {});
-  if (content.is<LocationContent>()) {
-    return attachmentBody(QStringLiteral("map-pin"), messagePreviewText(content, texts), {});
-  }
-  if (content.is<StickerContent>() && in.container) return stickerMessageImage(*in.container, in.message);
-  return attachmentBody(QStringLiteral("sticker"), messagePreviewText(content, texts), {});
+// A sticker stands on its own, without the bubble's background.
+bool drawsWithoutBubble(const MessageContent& content) {
+  return content.visit(Overloaded{
+      [](const StickerContent&) { return true; },
+      [](const OneOf<TextContent, ImageContent, VideoContent, AlbumContent, FileContent, VoiceContent, LocationContent,
+                     CallLogContent, SystemContent> auto&) { return false; },
+  });
 }
 
 // Opens the message menu: a secondary click at the pointer, a long press or
@@ -230,7 +198,7 @@ QWidget* bubbleOf(const MessageRowInputs& in, const AppLocalizations& texts) {
   const bool outgoing = isOutgoing(message, in.currentUserId);
   TlMessageBubbleConfig config;
   config.outgoing = outgoing;
-  config.child = bodyOf(in, texts, outgoing);
+  config.child = messageBody(in, texts, outgoing);
   config.time = timeLabel(message, texts);
   config.tick = tickOf(message, outgoing);
   if (!outgoing && in.isGroup && in.showSender && in.senderName) config.senderName = in.senderName;
@@ -242,11 +210,11 @@ QWidget* bubbleOf(const MessageRowInputs& in, const AppLocalizations& texts) {
                                ? words.you()
                                : displayPersonName(message.replyTo->sender.name, texts);
     config.quote = new TlBubbleQuote(author, messagePreviewText(message.replyTo->content, texts),
-                                     outgoing && !message.content.is<StickerContent>());
+                                     outgoing && !drawsWithoutBubble(message.content));
   }
   if (message.editedAt) config.editedLabel = words.edited();
   if (message.status == MessageStatus::failed) config.mediaStyle = TlBubbleMediaStyle{false, true, true};
-  config.bare = message.content.is<StickerContent>();
+  config.bare = drawsWithoutBubble(message.content);
   config.highlighted = in.highlighted || in.searchFocused;
   auto* bubble = new TlMessageBubble(config);
   const std::optional<int> cap = in.twoPane ? std::optional<int>(kTwoPaneBubbleCap) : std::nullopt;
@@ -290,26 +258,23 @@ QWidget* notSentLine(const MessageRowInputs& in, const AppLocalizations& texts) 
   return line;
 }
 
-QWidget* lineOf(const MessageRowInputs& in, const AppLocalizations& texts) {
+QWidget* callEntryOf(const MessageRowInputs& in, const CallLogContent& call, const AppLocalizations& texts) {
   const Message& message = in.message;
-  if (const auto* call = message.content.as<CallLogContent>()) {
-    const bool outgoing = isOutgoing(message, in.currentUserId);
-    TlCallEntry::Config config;
-    config.label = texts.chatListPreviewAlbumCaption(callLogText(*call, texts, outgoing), timeLabel(message, texts));
-    config.icon = call->media == CallMedia::video ? TlCallIcon::video : TlCallIcon::phone;
-    config.alert = call->result == CallResult::missed && !outgoing;
-    // A call back goes to the direct chat's peer, never to whatever sender id
-    // the entry carries.
-    if (!outgoing && !in.isGroup && call->result == CallResult::missed && in.peerId && in.onCallBack) {
-      config.actionLabel = ConversationTexts::of(texts).callBack();
-      config.onAction = [onCallBack = in.onCallBack, peer = *in.peerId, video = call->media == CallMedia::video] {
-        onCallBack(peer, video);
-      };
-      config.actionKey = QStringLiteral("chat.message.") + message.clientId + QStringLiteral(".callBack");
-    }
-    return new TlCallEntry(config);
+  const bool outgoing = isOutgoing(message, in.currentUserId);
+  TlCallEntry::Config config;
+  config.label = texts.chatListPreviewAlbumCaption(callLogText(call, texts, outgoing), timeLabel(message, texts));
+  config.icon = call.media == CallMedia::video ? TlCallIcon::video : TlCallIcon::phone;
+  config.alert = call.result == CallResult::missed && !outgoing;
+  // A call back goes to the direct chat's peer, never to whatever sender id
+  // the entry carries.
+  if (!outgoing && !in.isGroup && call.result == CallResult::missed && in.peerId && in.onCallBack) {
+    config.actionLabel = ConversationTexts::of(texts).callBack();
+    config.onAction = [onCallBack = in.onCallBack, peer = *in.peerId, video = call.media == CallMedia::video] {
+      onCallBack(peer, video);
+    };
+    config.actionKey = QStringLiteral("chat.message.") + message.clientId + QStringLiteral(".callBack");
   }
-  return new TlThreadLine(messagePreviewText(message.content, texts));
+  return new TlCallEntry(config);
 }
 
 }  // namespace
@@ -318,8 +283,53 @@ bool isOutgoing(const Message& message, const std::optional<QString>& currentUse
   return currentUserId && !currentUserId->isEmpty() && *currentUserId == message.senderId;
 }
 
-bool isEventRow(const Message& message) {
-  return message.content.is<SystemContent>() || message.content.is<CallLogContent>();
+QWidget* messageBody(const MessageRowInputs& in, const AppLocalizations& texts, bool outgoing) {
+  const ChatTexts& chat = ChatTexts::of(texts);
+  const auto withCaption = [&](QWidget* media, const std::optional<QString>& caption, int offset = 0) -> QWidget* {
+    if (!caption || caption->trimmed().isEmpty()) return media;
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(media);
+    layout->addWidget(textBody(in, *caption, outgoing, offset));
+    return column;
+  };
+  // Media show their kind, size and caption; their players come with the media feature.
+  return in.message.content.visit(Overloaded{
+      [&](const TextContent& c) { return textBody(in, c.text, outgoing); },
+      [&](const ImageContent& c) {
+        return withCaption(
+            attachmentBody(QStringLiteral("image"), chat.chatListPreviewPhoto(), formatFileSize(c.attachment.sizeBytes)),
+            c.caption);
+      },
+      [&](const VideoContent& c) {
+        return withCaption(
+            attachmentBody(QStringLiteral("video"), chat.chatListPreviewVideo(), formatFileSize(c.attachment.sizeBytes)),
+            c.caption);
+      },
+      [&](const AlbumContent& c) {
+        return withCaption(attachmentBody(QStringLiteral("images"), albumKindText(c, texts), std::nullopt), c.caption);
+      },
+      [&](const FileContent& c) {
+        // A file's searchable text is its name, a line feed, then the caption.
+        return withCaption(attachmentBody(QStringLiteral("file"), c.attachment.fileName, fileDetails(c.attachment)),
+                           c.caption, int(c.attachment.fileName.size()) + 1);
+      },
+      [&](const VoiceContent&) {
+        return attachmentBody(QStringLiteral("mic"), messagePreviewText(in.message.content, texts), {});
+      },
+      [&](const LocationContent&) {
+        return attachmentBody(QStringLiteral("map-pin"), messagePreviewText(in.message.content, texts), {});
+      },
+      [&](const StickerContent& c) -> QWidget* {
+        if (in.container) return stickerMessageImage(*in.container, in.message, c);
+        return attachmentBody(QStringLiteral("sticker"), messagePreviewText(in.message.content, texts), {});
+      },
+      [&](const OneOf<CallLogContent, SystemContent> auto&) -> QWidget* {
+        return new TlBubbleText(messagePreviewText(in.message.content, texts));
+      },
+  });
 }
 
 QWidget* buildMessageRow(const MessageRowInputs& in, const AppLocalizations& texts) {
@@ -339,22 +349,26 @@ QWidget* buildMessageRow(const MessageRowInputs& in, const AppLocalizations& tex
     column->addWidget(divider);
     column->addSpacing(8);
   }
-  if (isEventRow(in.message)) {
-    column->addWidget(lineOf(in, texts));
-  } else {
-    column->addWidget(bubbleOf(in, texts));
-    if (!in.message.reactions.isEmpty()) {
-      auto* chips = new ReactionChips(in.message, isOutgoing(in.message, in.currentUserId), in.twoPane, in.onReact,
-                                      in.onReactors);
-      if (!chips->isEmpty()) {
-        chips->setContentsMargins(0, 4, 0, 0);
-        column->addWidget(chips);
-      } else {
-        delete chips;
-      }
-    }
-    if (in.message.status == MessageStatus::failed) column->addWidget(notSentLine(in, texts));
-  }
+  // Events are centred lines; everything a person sent is a bubble.
+  in.message.content.visit(Overloaded{
+      [&](const CallLogContent& call) { column->addWidget(callEntryOf(in, call, texts)); },
+      [&](const SystemContent& system) { column->addWidget(new TlThreadLine(systemEventText(system.event, texts))); },
+      [&](const OneOf<TextContent, ImageContent, VideoContent, AlbumContent, FileContent, VoiceContent,
+                      StickerContent, LocationContent> auto&) {
+        column->addWidget(bubbleOf(in, texts));
+        if (!in.message.reactions.isEmpty()) {
+          auto* chips = new ReactionChips(in.message, isOutgoing(in.message, in.currentUserId), in.twoPane,
+                                          in.onReact, in.onReactors);
+          if (!chips->isEmpty()) {
+            chips->setContentsMargins(0, 4, 0, 0);
+            column->addWidget(chips);
+          } else {
+            delete chips;
+          }
+        }
+        if (in.message.status == MessageStatus::failed) column->addWidget(notSentLine(in, texts));
+      },
+  });
   return row;
 }
 

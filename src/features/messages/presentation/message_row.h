@@ -66,8 +66,9 @@ struct MessageRowInputs {
 // A message is outgoing when the signed-in user sent it.
 bool isOutgoing(const Message& message, const std::optional<QString>& currentUserId);
 
-// System events and call logs are centred lines, not bubbles.
-bool isEventRow(const Message& message);
+// The content of a bubble by the message's kind, for the thread and the pinned
+// list. Without a container a sticker shows as its label.
+QWidget* messageBody(const MessageRowInputs& inputs, const AppLocalizations& texts, bool outgoing);
 
 // The widget of one thread row: day pill, unread divider, then the bubble
 // (or the centred line of an event) and a "not sent" line when it failed.

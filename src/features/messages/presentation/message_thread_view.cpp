@@ -169,7 +169,7 @@ void MessageThreadView::placeUnreadDivider() {
   qint64 left = *openedUnread_;
   for (const Message& message : state_.messages()) {
     if (left <= 0) break;
-    if (isOutgoing(message, me_) || isEventRow(message)) continue;
+    if (isOutgoing(message, me_) || message.content.isEventLine()) continue;
     unreadAnchor_ = message.clientId;
     --left;
   }
@@ -223,8 +223,8 @@ QWidget* MessageThreadView::buildRow(const QString& key) {
   const Message& message = messages[i];
   const Message* older = i + 1 < messages.size() ? &messages[i + 1] : nullptr;
   const bool newDay = !older || !isSameLocalDay(message.sentAt, older->sentAt);
-  const bool event = isEventRow(message);
-  const bool grouped = !newDay && older->senderId == message.senderId && !event && !isEventRow(*older);
+  const bool event = message.content.isEventLine();
+  const bool grouped = !newDay && older->senderId == message.senderId && !event && !older->content.isEventLine();
 
   MessageRowInputs in;
   in.message = message;

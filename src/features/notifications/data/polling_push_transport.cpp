@@ -6,6 +6,7 @@
 #include "core/network/foreground_signal.h"
 #include "core/network/realtime/realtime_event.h"
 #include "core/utils/clock.h"
+#include "core/utils/overloaded.h"
 #include "features/calls/domain/call_media.h"
 #include "features/messages/data/message_mappers.h"
 
@@ -21,9 +22,12 @@ const QString kPollingPushTransportLog = u"talvio.push"_s;
 
 // System events never notify; call logs only when the call was missed.
 bool announces(const MessageContent& content) {
-  if (content.is<SystemContent>()) return false;
-  if (const auto* call = content.as<CallLogContent>()) return call->result == CallResult::missed;
-  return true;
+  return content.visit(Overloaded{
+      [](const SystemContent&) { return false; },
+      [](const CallLogContent& call) { return call.result == CallResult::missed; },
+      [](const OneOf<TextContent, ImageContent, VideoContent, AlbumContent, FileContent, VoiceContent, StickerContent,
+                     LocationContent> auto&) { return true; },
+  });
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "features/notifications/domain/notification_rules.h"
 
-#include "features/chats/presentation/chat_list/chat_list_labels.h"
 #include "features/notifications/domain/notification_services.h"
 #include "l10n/app_localizations.h"
+#include "l10n/message_labels.h"
 #include "l10n/notification_texts.h"
 
 #include <QUrl>

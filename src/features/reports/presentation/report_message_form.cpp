@@ -17,6 +17,7 @@
 #include "features/people/presentation/people_surface.h"
 #include "features/reports/presentation/report_closed.h"
 #include "l10n/app_localizations.h"
+#include "l10n/message_labels.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -188,8 +189,9 @@ void ReportMessageForm::render() {
   quoteTexts->addWidget(new TlText(
       texts.chatListPreviewAlbumCaption(name, formatDayAndTime(message_.sentAt, texts, Clock::current().now())),
       TalvioTypography::small(), ColorRole::inkMuted, quote));
-  auto* preview = new TlText(message_.content.searchableText().value_or(QString()), TalvioTypography::body(),
-                             ColorRole::ink, quote);
+  auto* preview = new TlText(messagePreviewText(message_.content, texts), TalvioTypography::body(), ColorRole::ink,
+                             quote);
+  preview->setObjectName(QStringLiteral("report.quote.preview"));
   preview->setMaxLines(4);
   quoteTexts->addWidget(preview);
   quoteRow->addLayout(quoteTexts, 1);

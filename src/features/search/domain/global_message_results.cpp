@@ -3,15 +3,7 @@
 namespace talvio {
 
 bool GlobalMessageResults::belongsTo(const MessageContent& content, MessageSearchSection section) {
-  switch (section) {
-    case MessageSearchSection::messages:
-      return content.is<TextContent>();
-    case MessageSearchSection::media:
-      return content.is<ImageContent>() || content.is<VideoContent>() || content.is<AlbumContent>();
-    case MessageSearchSection::files:
-      return content.is<FileContent>();
-  }
-  return false;
+  return searchSectionOf(content) == section;
 }
 
 QList<MessageSearchHit> GlobalMessageResults::of(MessageSearchSection section) const {

@@ -1,5 +1,6 @@
 #include "features/search/domain/search_rows.h"
 
+#include "core/utils/overloaded.h"
 #include "core/utils/search/search_folding.h"
 
 #include <QHash>
@@ -8,12 +9,15 @@ namespace talvio {
 
 namespace {
 
+// The one attachment a hit is about; an album's items come as hits of their own.
 std::optional<QString> singleAttachmentIdOf(const MessageContent& content) {
-  if (const auto* image = content.as<ImageContent>()) return image->attachment.id;
-  if (const auto* video = content.as<VideoContent>()) return video->attachment.id;
-  if (const auto* file = content.as<FileContent>()) return file->attachment.id;
-  if (const auto* voice = content.as<VoiceContent>()) return voice->attachment.id;
-  return std::nullopt;
+  return content.visit(Overloaded{
+      [](const OneOf<ImageContent, VideoContent, FileContent, VoiceContent> auto& c) {
+        return std::optional<QString>(c.attachment.id);
+      },
+      [](const OneOf<TextContent, AlbumContent, StickerContent, LocationContent, CallLogContent,
+                     SystemContent> auto&) { return std::optional<QString>(); },
+  });
 }
 
 }  // namespace

@@ -8,19 +8,20 @@
 #include "core/theme/text_block.h"
 #include "core/theme/theme_scope.h"
 #include "core/utils/clock.h"
+#include "core/utils/overloaded.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/tl_avatar.h"
 #include "core/widgets/tl_person_row.h"
 #include "features/chats/presentation/chat_list/chat_list_labels.h"
 #include "features/messages/application/chat_search.h"
 #include "features/messages/application/conversation_state.h"
-#include "features/messages/application/message_labels.h"
 #include "features/people/application/conversation_actions.h"
 #include "features/people/application/current_user_provider.h"
 #include "features/people/application/person_profile_providers.h"
 #include "features/people/presentation/person_search_match.h"
 #include "features/search/application/global_search.h"
 #include "l10n/app_localizations.h"
+#include "l10n/message_labels.h"
 #include "l10n/search_texts.h"
 
 #include <QFontMetricsF>
@@ -261,28 +262,8 @@ void SearchHitResult::rebuild() {
   const QString text = message.content.searchableText().value_or(QString());
   const QList<SearchRange> ranges = searchRangesWithin(hit_.matches, text.size());
   SearchResultRowConfig config;
-  if (const auto* file = message.content.as<FileContent>()) {
-    config.leading = searchIconWell(QStringLiteral("file"));
-    config.title = file->attachment.fileName;
-    config.titleRanges = searchRangesWithin(hit_.matches, file->attachment.fileName.size());
-    config.subtitle = searchJoinedParts({chatName, fileDetails(file->attachment)}, QStringLiteral(" · "));
-  } else if (const auto* album = message.content.as<AlbumContent>()) {
-    const bool anyPhoto = std::any_of(album->items.begin(), album->items.end(),
-                                      [](const Attachment& item) { return item.isImage(); });
-    config.leading = searchIconWell(anyPhoto ? QStringLiteral("library-photo") : QStringLiteral("video"));
-    const SearchSnippet snippet = searchSnippet(text, ranges);
-    config.title = snippet.text;
-    config.titleRanges = snippet.ranges;
-    config.subtitle = searchJoinedParts({chatName, albumKindText(*album, texts)}, QStringLiteral(" · "));
-  } else if (message.content.is<VideoContent>() || message.content.is<ImageContent>()) {
-    const bool video = message.content.is<VideoContent>();
-    config.leading = searchIconWell(video ? QStringLiteral("video") : QStringLiteral("photo"));
-    const SearchSnippet snippet = searchSnippet(text, ranges);
-    config.title = snippet.text;
-    config.titleRanges = snippet.ranges;
-    config.subtitle =
-        searchJoinedParts({chatName, video ? SearchTexts::video() : SearchTexts::photo()}, QStringLiteral(" · "));
-  } else {
+  // A hit on words someone wrote: the chat, then the sender and the words.
+  const auto wordsRow = [&](const QString& words, const QList<SearchRange>& found) {
     const bool dense = navigation_.dense;
     config.leading = new TlAvatar(chatName, dense ? TlAvatarSize::md : TlAvatarSize::list, group, !group && online_);
     config.title = chatName;
@@ -292,12 +273,40 @@ void SearchHitResult::rebuild() {
     } else if (group && senderName_) {
       prefix = texts.chatListPreviewFrom(firstNameOf(*senderName_), QString());
     }
-    const SearchSnippet snippet = searchSnippet(text, ranges);
+    const SearchSnippet snippet = searchSnippet(words, found);
     config.subtitle = prefix + snippet.text;
     for (const SearchRange& range : snippet.ranges) {
       config.subtitleRanges.append(SearchRange{range.start + int(prefix.size()), range.end + int(prefix.size())});
     }
-  }
+  };
+  // A hit on a photo or video: its caption over the chat and the kind.
+  const auto mediaRow = [&](const QString& icon, const QString& kind) {
+    config.leading = searchIconWell(icon);
+    const SearchSnippet snippet = searchSnippet(text, ranges);
+    config.title = snippet.text;
+    config.titleRanges = snippet.ranges;
+    config.subtitle = searchJoinedParts({chatName, kind}, QStringLiteral(" · "));
+  };
+  message.content.visit(Overloaded{
+      [&](const TextContent&) { wordsRow(text, ranges); },
+      [&](const ImageContent&) { mediaRow(QStringLiteral("photo"), SearchTexts::photo()); },
+      [&](const VideoContent&) { mediaRow(QStringLiteral("video"), SearchTexts::video()); },
+      [&](const AlbumContent& album) {
+        const bool anyPhoto = std::any_of(album.items.begin(), album.items.end(),
+                                          [](const Attachment& item) { return item.isImage(); });
+        mediaRow(anyPhoto ? QStringLiteral("library-photo") : QStringLiteral("video"), albumKindText(album, texts));
+      },
+      [&](const FileContent& file) {
+        config.leading = searchIconWell(QStringLiteral("file"));
+        config.title = file.attachment.fileName;
+        config.titleRanges = searchRangesWithin(hit_.matches, file.attachment.fileName.size());
+        config.subtitle = searchJoinedParts({chatName, fileDetails(file.attachment)}, QStringLiteral(" · "));
+      },
+      // Search finds none of these (they have no words to match); shown, they read as their preview.
+      [&](const OneOf<VoiceContent, StickerContent, LocationContent, CallLogContent, SystemContent> auto&) {
+        wordsRow(messagePreviewText(message.content, texts), {});
+      },
+  });
   config.trailing = searchTimeLabel(message.sentAt);
   config.accessibilityLabel = searchJoinedParts({config.title, config.subtitle, *config.trailing}, QStringLiteral(", "));
   const MessageSearchHit hit = hit_;

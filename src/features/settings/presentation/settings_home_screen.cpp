@@ -96,18 +96,16 @@ SettingsHomeScreen::SettingsHomeScreen(ProviderContainer& container, AppRouter& 
   watcher_ = new WidthClassWatcher(this);
   connect(watcher_, &WidthClassWatcher::changed, this, &SettingsHomeScreen::rebuild);
   auto again = [this](const auto&) { rebuild(); };
-  watches_.push_back(container_.listen(themeModeProvider, again));
-  watches_.push_back(container_.listen(appVersionProvider, again));
-  watches_.push_back(container_.listen(activeDeviceCountProvider, again));
-  watches_.push_back(container_.listen(myProfileProvider, again));
-  watches_.push_back(container_.listen(backendCapabilitiesProvider, again));
-  watches_.push_back(container_.listen(shellBlockedCountProvider, again));
+  lifetime_ += container_.listen(themeModeProvider, again);
+  lifetime_ += container_.listen(appVersionProvider, again);
+  lifetime_ += container_.listen(activeDeviceCountProvider, again);
+  lifetime_ += container_.listen(myProfileProvider, again);
+  lifetime_ += container_.listen(backendCapabilitiesProvider, again);
+  lifetime_ += container_.listen(shellBlockedCountProvider, again);
   rebuild();
 }
 
-SettingsHomeScreen::~SettingsHomeScreen() {
-  for (auto& watch : watches_) watch.close();
-}
+SettingsHomeScreen::~SettingsHomeScreen() = default;
 
 void SettingsHomeScreen::rebuild() {
   if (building_) return;
@@ -200,12 +198,12 @@ QWidget* SettingsHomeScreen::buildNarrow() {
 }
 
 QCoro::Task<> SettingsHomeScreen::signOut() {
-  QPointer<SettingsHomeScreen> self(this);
+  const LifetimeGuard alive = lifetime_.guard();
   const AppLocalizations& texts = AppLocalizations::english();
   auto asking = showTlConfirmDialog(this, texts.profileSignOutTitle(), texts.profileSignOutBody(),
                                     texts.profileSignOutConfirm(), std::nullopt, true);
   const bool confirmed = co_await std::move(asking);
-  if (!self || !confirmed) co_return;
+  if (!alive || !confirmed) co_return;
   auto controller = container_.read(sessionControllerProvider.notifier());
   auto signingOut = controller->signOut();
   co_await std::move(signingOut);

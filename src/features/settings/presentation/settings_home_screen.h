@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/di/provider_container.h"
+#include "core/utils/lifetime.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -32,8 +33,8 @@ class SettingsHomeScreen final : public QWidget {
   AppRouter& router_;
   WidthClassWatcher* watcher_ = nullptr;
   QPointer<QWidget> content_;
-  std::vector<ProviderSubscription> watches_;
   bool building_ = false;
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio

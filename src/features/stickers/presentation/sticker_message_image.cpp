@@ -8,21 +8,16 @@
 #include "features/stickers/presentation/sticker_image.h"
 #include "features/stickers/presentation/sticker_pack_views.h"
 
-#include <QPointer>
-
 namespace talvio {
 
-QWidget* stickerMessageImage(ProviderContainer& container, const Message& message) {
-  const auto* content = message.content.as<StickerContent>();
-  if (!content) return new QWidget;
-  const Sticker sticker{content->stickerId, content->packId,
-                        StickerImageUri::of(content->packId, content->stickerId), content->altText};
+QWidget* stickerMessageImage(ProviderContainer& container, const Message& message, const StickerContent& content) {
+  const Sticker sticker{content.stickerId, content.packId, StickerImageUri::of(content.packId, content.stickerId),
+                        content.altText};
   const QString chatId = message.chatId;
   ProviderContainer* holder = &container;
   auto* button = new StickerButton(container, sticker, 128, [] {});
-  QPointer<StickerButton> self = button;
-  button->setOnTap([holder, chatId, packId = sticker.packId, self] {
-    if (!self) return;
+  // The button runs its own tap, so it is there whenever this runs.
+  button->setOnTap([holder, chatId, packId = sticker.packId, button] {
     const AsyncValue<std::optional<Chat>> chat = holder->read(openChatProvider(chatId));
     const std::optional<Chat>* known = chat.valueOrNull();
     StickerPackTarget target;
@@ -30,7 +25,7 @@ QWidget* stickerMessageImage(ProviderContainer& container, const Message& messag
     target.send = [holder, chatId](const Sticker& chosen) {
       holder->read(recentStickersProvider.notifier())->send(chatId, chosen);
     };
-    spawn(showStickerPackSheet(self, *holder, packId, std::move(target)));
+    spawn(showStickerPackSheet(button, *holder, packId, std::move(target)));
   });
   button->setObjectName(QStringLiteral("chat.sticker.") + message.clientId);
   return button;

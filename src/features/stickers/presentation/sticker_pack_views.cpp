@@ -73,13 +73,8 @@ int stickerPackCellSize(StickerPanelLayout layout, int width) {
 // ---- grid -----------------------------------------------------------------------------------
 
 StickerPackGrid::StickerPackGrid(ProviderContainer& container, StickerPack pack, StickerPanelLayout layout,
-                                 std::optional<StickerPackTarget> target, std::function<void()> close, QWidget* parent)
-    : QWidget(parent),
-      container_(container),
-      pack_(std::move(pack)),
-      layout_(layout),
-      target_(std::move(target)),
-      close_(std::move(close)) {
+                                 std::optional<StickerPackTarget> target, QWidget* parent)
+    : QWidget(parent), container_(container), pack_(std::move(pack)), layout_(layout), target_(std::move(target)) {
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
@@ -88,8 +83,7 @@ StickerPackGrid::StickerPackGrid(ProviderContainer& container, StickerPack pack,
     if (target_) {
       onTap = [this, sticker] {
         const auto target = target_;
-        const auto close = close_;
-        if (close) close();
+        TlModalRoute::closeFrom(this);
         if (target && target->send) target->send(sticker);
       };
     }
@@ -266,13 +260,8 @@ StickerPackRow::StickerPackRow(ProviderContainer& container, StickerPack pack, b
 // ---- sheet and dialog -----------------------------------------------------------------------
 
 StickerPackView::StickerPackView(ProviderContainer& container, QString packId, std::optional<StickerPackTarget> target,
-                                 bool dialog, std::function<void()> close, QWidget* parent)
-    : QWidget(parent),
-      container_(container),
-      packId_(std::move(packId)),
-      target_(std::move(target)),
-      dialog_(dialog),
-      close_(std::move(close)) {
+                                 bool dialog, QWidget* parent)
+    : QWidget(parent), container_(container), packId_(std::move(packId)), target_(std::move(target)), dialog_(dialog) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   // Pending show/hide choices live while a pack view is open.
@@ -306,7 +295,7 @@ void StickerPackView::rebuild(const std::optional<StickerPack>& pack) {
     auto* gridHolder = new QWidget;
     auto* gridPad = new QVBoxLayout(gridHolder);
     gridPad->setContentsMargins(16, 12, 16, 12);
-    gridPad->addWidget(new StickerPackGrid(container_, *pack, StickerPanelLayout::desktop, target_, close_));
+    gridPad->addWidget(new StickerPackGrid(container_, *pack, StickerPanelLayout::desktop, target_));
     column->addWidget(gridHolder);
     if (target_) {
       auto* hint = new TlText(texts.stickerPackClickHint(target_->chatName), TalvioTypography::small(),
@@ -333,7 +322,7 @@ void StickerPackView::rebuild(const std::optional<StickerPack>& pack) {
   column->addSpacing(4);
   column->addWidget(new TlText(stickerPackSubtitle(*pack), TalvioTypography::small(), ColorRole::inkMuted));
   column->addSpacing(12);
-  column->addWidget(new StickerPackGrid(container_, *pack, StickerPanelLayout::phone, target_, close_));
+  column->addWidget(new StickerPackGrid(container_, *pack, StickerPanelLayout::phone, target_));
   if (target_) {
     column->addSpacing(12);
     auto* hint =
@@ -349,17 +338,12 @@ QCoro::Task<> showStickerPackSheet(QWidget* opener, ProviderContainer& container
                                    std::optional<StickerPackTarget> target) {
   if (!opener) co_return;
   const bool twoPane = WidthClassContext::isTwoPane(*opener);
-  auto route = std::make_shared<QPointer<TlModalRoute>>();
-  auto close = [route] {
-    if (*route) (*route)->close();
-  };
-  auto* view = new StickerPackView(container, packId, std::move(target), twoPane, close);
+  auto* view = new StickerPackView(container, packId, std::move(target), twoPane);
   TlModalRoute* opened = nullptr;
   if (twoPane) {
     const std::optional<StickerPack> pack = container.read(stickerPackProvider(packId));
     TlFramedDialog::Params params;
     params.title = pack ? pack->name : StickerTexts::stickers();
-    params.onClose = close;
     params.closeKey = QStringLiteral("stickerPack.close");
     auto* scroll = new TlScrollView;
     scroll->setPage(view);
@@ -372,7 +356,6 @@ QCoro::Task<> showStickerPackSheet(QWidget* opener, ProviderContainer& container
     scroll->setPage(view);
     opened = TlModalRoute::open(opener, new StickerPackSheetCard(scroll));
   }
-  *route = opened;
   auto waiting = opened->result();
   co_await std::move(waiting);
 }

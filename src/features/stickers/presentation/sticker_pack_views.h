@@ -30,13 +30,13 @@ QString stickerPackSubtitle(const StickerPack& pack);
 // The cell side of a pack grid for the width W.
 int stickerPackCellSize(StickerPanelLayout layout, int width);
 
-// All stickers of one pack in rows; with a target a tap closes the view and
-// sends the sticker there.
+// All stickers of one pack in rows; with a target a tap closes the sheet or
+// dialog the grid lies in and sends the sticker there.
 class StickerPackGrid final : public QWidget {
   Q_OBJECT
  public:
   StickerPackGrid(ProviderContainer& container, StickerPack pack, StickerPanelLayout layout,
-                  std::optional<StickerPackTarget> target, std::function<void()> close, QWidget* parent = nullptr);
+                  std::optional<StickerPackTarget> target, QWidget* parent = nullptr);
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;
@@ -51,7 +51,6 @@ class StickerPackGrid final : public QWidget {
   StickerPack pack_;
   StickerPanelLayout layout_;
   std::optional<StickerPackTarget> target_;
-  std::function<void()> close_;
   QList<QWidget*> cells_;
 };
 
@@ -87,7 +86,7 @@ class StickerPackView final : public QWidget {
   Q_OBJECT
  public:
   StickerPackView(ProviderContainer& container, QString packId, std::optional<StickerPackTarget> target, bool dialog,
-                  std::function<void()> close, QWidget* parent = nullptr);
+                  QWidget* parent = nullptr);
 
  private:
   void rebuild(const std::optional<StickerPack>& pack);
@@ -96,7 +95,6 @@ class StickerPackView final : public QWidget {
   QString packId_;
   std::optional<StickerPackTarget> target_;
   bool dialog_;
-  std::function<void()> close_;
   QPointer<QWidget> content_;
   std::optional<StickerPack> shown_;
   bool built_ = false;

@@ -39,39 +39,11 @@ TEST(ChatListLabelsTest, PreviewsNameTheSenderInGroupsOnly) {
   EXPECT_EQ(chatListPreview(entry, en()), "Ana: hi there");
   entry.lastSender = PersonRef{QStringLiteral("u"), QStringLiteral("  ")};
   EXPECT_EQ(chatListPreview(entry, en()), "Unknown: hi there");
+  // A system line names its own actors.
+  entry.lastContent = SystemContent{MemberLeftEvent{PersonRef{QStringLiteral("b"), QStringLiteral("Bo")}}};
+  EXPECT_EQ(chatListPreview(entry, en()), "Bo left the group");
   entry.lastContent.reset();
   EXPECT_EQ(chatListPreview(entry, en()), "No messages yet");
-}
-
-TEST(ChatListLabelsTest, ContentKinds) {
-  Attachment file;
-  file.fileName = QStringLiteral("plan  v2.pdf");
-  struct Case {
-    MessageContent content;
-    QString preview;
-  };
-  for (const Case& c : {
-           Case{ImageContent{Attachment{}, QStringLiteral("   ")}, "Photo"},
-           Case{VideoContent{Attachment{}, QStringLiteral("a\nb")}, QString::fromUtf8("Video · a b")},
-           Case{FileContent{file, QStringLiteral("caption")}, "plan v2.pdf"},
-           Case{VoiceContent{Attachment{}, 65s, {}}, QString::fromUtf8("Voice message · 1:05")},
-           Case{CallLogContent{CallMedia::voice, CallResult::answered, std::chrono::seconds(3725)},
-                QString::fromUtf8("Voice call · 1:02:05")},
-           Case{CallLogContent{CallMedia::video, CallResult::missed, std::chrono::seconds(30)}, "Missed video call"},
-           Case{SystemContent{
-                    RoleChangedEvent{PersonRef{"a", "Ana"}, PersonRef{"b", "Bo"}, GroupRole::member, false, false}},
-                "Ana removed Bo as an admin"},
-           Case{SystemContent{
-                    RoleChangedEvent{PersonRef{"a", "Ana"}, PersonRef{"b", "Bo"}, GroupRole::member, true, false}},
-                "Ana made Bo a member"},
-           Case{SystemContent{MembersAddedEvent{
-                    PersonRef{"a", "Ana"}, {PersonRef{"b", "Bo"}, PersonRef{"c", " "}, PersonRef{"d", "Di"}}, false}},
-                "Ana added Bo, Unknown and Di"},
-       }) {
-    EXPECT_EQ(contentPreview(c.content, en()), c.preview);
-  }
-  EXPECT_EQ(formatClockDuration(5s), "0:05");
-  EXPECT_EQ(formatClockDuration(754s), "12:34");
 }
 
 }  // namespace

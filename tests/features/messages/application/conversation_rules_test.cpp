@@ -1,4 +1,4 @@
-// The pure rules of the conversation: labels, mentions, the typing pace and
+// The pure rules of the conversation: mentions, the typing pace and
 // the small state holders.
 
 #include "core/di/di.h"
@@ -6,7 +6,6 @@
 #include "features/messages/application/conversation_state.h"
 #include "features/messages/application/link_target.h"
 #include "features/messages/application/mentions.h"
-#include "features/messages/application/message_labels.h"
 #include "features/messages/application/typing_signal.h"
 #include "features/messages/domain/attachment.h"
 #include "features/people/domain/person.h"
@@ -19,70 +18,6 @@ namespace talvio {
 namespace {
 
 using namespace std::chrono_literals;
-
-const AppLocalizations& texts() { return AppLocalizations::english(); }
-
-TEST(MessageLabelsTest, SizesAndDurations) {
-  const std::vector<std::pair<qint64, QString>> sizes{{1023, "1023 B"},     {1024, "1 KB"},       {1535, "1 KB"},
-                                                      {1536, "2 KB"},       {1048575, "1024 KB"}, {1048576, "1.0 MB"},
-                                                      {13107200, "12.5 MB"}};
-  for (const auto& [bytes, text] : sizes) EXPECT_EQ(formatFileSize(bytes), text) << bytes;
-  EXPECT_EQ(formatMediaDuration(7s), "0:07");
-  EXPECT_EQ(formatMediaDuration(59min + 59s), "59:59");
-  EXPECT_EQ(formatMediaDuration(1h), "1:00:00");
-  EXPECT_EQ(formatMediaDuration(1h + 2min + 3s), "1:02:03");
-
-  Attachment file;
-  file.sizeBytes = 15 * 1024;
-  for (const auto& [name, details] : std::vector<std::pair<QString, QString>>{
-           {"backup.tar", "TAR · 15 KB"}, {"notes.", "15 KB"}, {"README", "15 KB"}, {"photo.jpeg", "JPEG · 15 KB"}}) {
-    file.fileName = name;
-    EXPECT_EQ(fileDetails(file), details) << name.toStdString();
-  }
-}
-
-TEST(MessageLabelsTest, Previews) {
-  Attachment image;
-  image.mimeType = "image/png";
-  Attachment video;
-  video.mimeType = "video/mp4";
-  EXPECT_EQ(messagePreviewText(ImageContent{image, QString("   ")}, texts()), "Photo");
-  EXPECT_EQ(messagePreviewText(ImageContent{image, QString(" hi ")}, texts()), "Photo ·  hi ");
-  EXPECT_EQ(messagePreviewText(VoiceContent{{}, 0us, {}}, texts()), "Voice message");
-  EXPECT_EQ(messagePreviewText(VoiceContent{{}, 65s, {}}, texts()), "Voice message · 1:05");
-  EXPECT_EQ(messagePreviewText(AlbumContent{{image, image, video}, std::nullopt}, texts()), "3 photos and videos");
-  EXPECT_EQ(messagePreviewText(AlbumContent{{video}, std::nullopt}, texts()), "1 video");
-  EXPECT_EQ(messagePreviewText(StickerContent{}, texts()), "Sticker");
-
-  const CallLogContent answered59{CallMedia::voice, CallResult::answered, 59s};
-  const CallLogContent answered61{CallMedia::voice, CallResult::answered, 61s};
-  const CallLogContent answered179{CallMedia::voice, CallResult::answered, 179s};
-  const CallLogContent missed{CallMedia::video, CallResult::missed, std::nullopt};
-  EXPECT_EQ(callLogText(answered59, texts()), "Voice call");
-  EXPECT_EQ(callLogText(answered61, texts()), "Voice call · 1 min");
-  EXPECT_EQ(callLogText(answered179, texts()), "Voice call · 2 min");
-  EXPECT_EQ(callLogText(missed, texts()), "Missed video call");
-  EXPECT_EQ(callLogText(missed, texts(), true), "Video call · No answer");
-
-  const PersonRef actor{"u1", "Bo"};
-  EXPECT_EQ(systemEventText(MembersAddedEvent{actor, {{"a", "Ann"}, {"b", " "}, {"c", "Cy"}}, false}, texts()),
-            "Bo added Ann, Unknown and Cy");
-  EXPECT_EQ(systemEventText(RoleChangedEvent{actor, {"m", "Max"}, GroupRole::admin, true, true}, texts()),
-            "Max is now the owner");
-  EXPECT_EQ(systemEventText(OtherSystemEvent{}, texts()), "This chat was updated");
-}
-
-TEST(MessageLabelsTest, SenderName) {
-  Chat direct;
-  direct.kind = DirectChatKind{"peer", "Peer Name", std::nullopt};
-  Person known;
-  known.name = "Known";
-  Person blank;
-  EXPECT_EQ(senderNameIn(&direct, "peer", &known), "Known");
-  EXPECT_EQ(senderNameIn(&direct, "peer", &blank), "Peer Name");
-  EXPECT_EQ(senderNameIn(&direct, "other", nullptr), "");
-  EXPECT_EQ(senderNameIn(nullptr, "peer", nullptr), "");
-}
 
 MentionFieldValue caretAt(const QString& text, qsizetype caret) { return {text, caret, caret}; }
 

@@ -59,7 +59,7 @@ TEST(MessageMappersTest, AMessageTakesItsFields) {
 }
 
 TEST(MessageMappersTest, MediaContents) {
-  EXPECT_TRUE(contentOf(R"(,"type":"IMAGE")" + media({kImage, kFile}))->is<ImageContent>());
+  EXPECT_NE(contentOf(R"(,"type":"IMAGE")" + media({kImage, kFile}))->as<ImageContent>(), nullptr);
   EXPECT_EQ(contentOf(R"(,"type":"IMAGE")" + media({kVideo, kVideo}))->as<AlbumContent>()->items.size(), 2);
   EXPECT_EQ(contentOf(R"(,"type":"VIDEO","text":"c")" + media({kVideo, kImage}))->as<AlbumContent>()->caption,
             QStringLiteral("c"));
@@ -99,7 +99,7 @@ TEST(MessageMappersTest, CallLogs) {
 
   const auto message = messageFromDto(dto(R"(,"type":"SYSTEM","systemEvent":{"kind":"call_ended","callerId":"u7"})"));
   EXPECT_EQ(message->senderId, QStringLiteral("u7"));
-  EXPECT_TRUE(message->content.is<CallLogContent>());
+  EXPECT_NE(message->content.as<CallLogContent>(), nullptr);
 }
 
 SystemEvent eventOf(const std::string& fields, const NameOf& names = {}) {

@@ -20,6 +20,9 @@
 #include "features/messages/presentation/forward/forward_picker.h"
 #include "features/messages/presentation/message_thread_view.h"
 #include "features/messages/presentation/pinned/pinned_bar.h"
+#include "features/messages/presentation/pinned/pinned_item.h"
+#include "features/messages/presentation/pinned/pinned_list.h"
+#include "features/messages/presentation/reactions/who_reacted_view.h"
 #include "features/messages/presentation/search/chat_search_matches.h"
 #include "features/signed_in_container.h"
 #include "support/event_loop.h"
@@ -106,6 +109,20 @@ TEST_F(MessageActionsScreenTest, PinningFromTheMenuReachesTheOtherPersonAndThePi
   screen_->pinnedBar()->openShown();
   EXPECT_EQ(screen_->pinnedBar()->label(), "Pinned 1 of 2:");
 
+  // The list of pins holds an item per pin, each with its message's body from the thread.
+  auto list = std::make_unique<PinnedList>(*container, kAnnaChat, [](const PinnedMessage&) {});
+  list->resize(400, 600);
+  list->show();
+  const auto item = [&](const Message& pinned) {
+    return list->findChild<PinnedItem*>(QStringLiteral("pinned.row.") + *pinned.id);
+  };
+  ASSERT_TRUE(until([&] { return item(annas) && item(mine); }));
+  const auto* body = item(annas)->findChild<TlBubbleText*>();
+  const auto* words = annas.content.as<TextContent>();
+  ASSERT_TRUE(body && words);
+  EXPECT_EQ(body->text(), words->text);
+  list.reset();
+
   // The menu now offers unpin; unpinning reaches Anna and the bar shows the one left.
   ASSERT_TRUE(until([&] { return screen_->actionsFor(annas).contains(MessageAction::unpin); }));
   screen_->onAction(annas, MessageAction::unpin);
@@ -134,6 +151,16 @@ TEST_F(MessageActionsScreenTest, ReactionsFromTheMenuAndFromTheOtherPersonShowAs
   OtherClient anna(server(), QStringLiteral("user-anna"));
   ASSERT_EQ(anna.call("PUT", anna.messagePath(kAnnaChat, *annas.id) + "/reaction", {{"emoji", "👍"}}).status, 204);
   ASSERT_TRUE(until([&] { return find(prefix + QString::fromUtf8("👍")) != nullptr; }));
+
+  // Who reacted lists a row for each of us.
+  auto who = std::make_unique<WhoReactedView>(*container, kAnnaChat, annas.clientId, true);
+  who->resize(360, 420);
+  who->show();
+  EXPECT_TRUE(until([&] {
+    return who->findChild<QWidget*>(QStringLiteral("reactions.row.user-anna")) &&
+           who->findChild<QWidget*>(QStringLiteral("reactions.row.user-demo"));
+  }));
+  who.reset();
 
   // Tapping my chip takes my reaction back, on the server too.
   click(prefix + heart);

@@ -3,6 +3,7 @@
 #include "core/widgets/tl_people_picker.h"
 #include "core/widgets/tl_person_row.h"
 #include "core/widgets/tl_tap_target.h"
+#include "core/widgets/tl_text.h"
 #include "core/widgets/tl_text_field.h"
 #include "features/blocking/application/blocking_providers.h"
 #include "features/blocking/presentation/blocked_users_screen.h"
@@ -160,6 +161,27 @@ TEST_F(PeopleScreensTest, TheReportFormOffersAlsoBlockOnlyForOtherPeople) {
   ownForm->show();
   processEventsUntil([] { return false; }, 300ms);
   EXPECT_FALSE(ownForm->alsoBlockOffered());
+}
+
+TEST_F(PeopleScreensTest, TheReportFormQuotesWhatTheMessageShows) {
+  Message message;
+  message.chatId = QStringLiteral("chat-anna");
+  message.id = QStringLiteral("msg-001");
+  message.senderId = QStringLiteral("user-anna");
+  message.sentAt = QDateTime::currentDateTimeUtc();
+  // Kinds without words of their own quote their preview, not an empty line.
+  for (const auto& [content, quoted] : std::vector<std::pair<MessageContent, QString>>{
+           {TextContent{QStringLiteral("Morning!")}, QStringLiteral("Morning!")},
+           {StickerContent{QStringLiteral("p"), QStringLiteral("s"), QStringLiteral("u"), std::nullopt},
+            QStringLiteral("Sticker")},
+           {LocationContent{60.17, 24.94, std::nullopt}, QStringLiteral("Location")},
+       }) {
+    message.content = content;
+    auto form = std::make_unique<ReportMessageForm>(*container, message, true, window_.get());
+    const auto* preview = form->findChild<TlText*>(QStringLiteral("report.quote.preview"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->text(), quoted);
+  }
 }
 
 }  // namespace

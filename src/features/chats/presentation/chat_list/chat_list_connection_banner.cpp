@@ -4,6 +4,7 @@
 #include "core/theme/talvio_colors.h"
 #include "core/theme/talvio_icons.h"
 #include "core/theme/talvio_typography.h"
+#include "core/widgets/layout_clearing.h"
 #include "core/widgets/tl_dots_text.h"
 #include "core/widgets/tl_spinner.h"
 #include "core/widgets/tl_text.h"
@@ -51,10 +52,7 @@ ChatListConnectionBanner::ChatListConnectionBanner(ProviderContainer& container,
 
 void ChatListConnectionBanner::showLook(Look look) {
   look_ = look;
-  while (QLayoutItem* item = layout()->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  clearLayout(layout());
   setVisible(look != Look::none);
   if (look == Look::none) return;
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);

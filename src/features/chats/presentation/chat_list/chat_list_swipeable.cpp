@@ -3,6 +3,7 @@
 #include "core/theme/talvio_icons.h"
 #include "core/theme/talvio_typography.h"
 #include "core/theme/text_block.h"
+#include "core/widgets/layout_clearing.h"
 
 #include <QDateTime>
 #include <QEasingCurve>
@@ -108,10 +109,7 @@ void ChatListSwipeable::setHolder(std::shared_ptr<OpenRowHolder> holder) {
 
 void ChatListSwipeable::setActions(std::vector<ChatSwipeAction> actions) {
   actions_ = std::move(actions);
-  while (QLayoutItem* item = panel_->layout()->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  clearLayout(panel_->layout());
   for (const ChatSwipeAction& action : actions_) {
     auto run = action.run;
     panel_->layout()->addWidget(new ChatSwipeActionButton(action, [this, run] {

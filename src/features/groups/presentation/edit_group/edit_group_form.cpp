@@ -4,6 +4,7 @@
 #include "core/router/app_router.h"
 #include "core/router/screen_registry.h"
 #include "core/theme/talvio_typography.h"
+#include "core/widgets/layout_clearing.h"
 #include "core/widgets/line_edit_formatting.h"
 #include "core/widgets/tl_avatar.h"
 #include "core/widgets/tl_button.h"
@@ -20,6 +21,7 @@
 #include "features/groups/application/group_forms.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/people/presentation/people_dialog_frame.h"
+#include "l10n/group_texts.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -62,7 +64,7 @@ EditGroupForm::EditGroupForm(ProviderContainer& container, Params params, QWidge
   outer->addLayout(column, 1);
 
   name_ = new TlTextField(this);
-  name_->setLabel(QStringLiteral("Group name"));
+  name_->setLabel(groupFormTexts::groupName);
   name_->setSize(dialog ? TlTextFieldSize::medium : TlTextFieldSize::large);
   name_->setAutofocus(dialog);
   name_->setKey(QStringLiteral("editGroup.name"));
@@ -90,14 +92,14 @@ EditGroupForm::EditGroupForm(ProviderContainer& container, Params params, QWidge
   column->addWidget(switches_);
 
   save_ = new TlButton(
-      QStringLiteral("Save changes"), [this] { save(); }, TlButtonVariant::primary,
+      groupFormTexts::saveChanges, [this] { save(); }, TlButtonVariant::primary,
       dialog ? TlButtonSize::desktop : TlButtonSize::large, this);
   save_->setKey(QStringLiteral("editGroup.save"));
   if (dialog) {
     auto* actions = new QHBoxLayout;
     actions->setContentsMargins(16, 0, 16, 16);
     actions->addStretch(1);
-    auto* cancel = new TlButton(QStringLiteral("Cancel"), params_.onCancel, TlButtonVariant::secondary,
+    auto* cancel = new TlButton(groupTexts::cancel, params_.onCancel, TlButtonVariant::secondary,
                                 TlButtonSize::desktop, this);
     cancel->setKey(QStringLiteral("editGroup.cancel"));
     actions->addWidget(cancel);
@@ -126,21 +128,16 @@ void EditGroupForm::setOnlyAdminsAdd(bool value) {
 
 void EditGroupForm::buildSwitches() {
   auto* layout = switches_->layout();
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  clearLayout(layout);
   std::function<void(bool)> onPin;
   std::function<void(bool)> onAdd;
   if (!saving_) {
     onPin = [this](bool value) { setOnlyAdminsPin(value); };
     onAdd = [this](bool value) { setOnlyAdminsAdd(value); };
   }
-  auto* pin = new TlSwitchRow(QStringLiteral("Only admins can pin messages"),
-                              QStringLiteral("Off: any member can pin."), onlyAdminsPin_, onPin);
+  auto* pin = new TlSwitchRow(groupFormTexts::onlyAdminsPin, groupFormTexts::onlyAdminsPinOff, onlyAdminsPin_, onPin);
   pin->setObjectName(QStringLiteral("editGroup.onlyAdminsPin"));
-  auto* add = new TlSwitchRow(QStringLiteral("Only admins can add members"),
-                              QStringLiteral("Off: any member can add people."), onlyAdminsAdd_, onAdd);
+  auto* add = new TlSwitchRow(groupFormTexts::onlyAdminsAdd, groupFormTexts::onlyAdminsAddOff, onlyAdminsAdd_, onAdd);
   add->setObjectName(QStringLiteral("editGroup.onlyAdminsAdd"));
   layout->addWidget(new TlListSection({pin, add}));
 }
@@ -202,7 +199,7 @@ EditGroupScreen::EditGroupScreen(ProviderContainer& container, AppRouter& router
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* bar = new TlTopBar({.title = QStringLiteral("Edit group"), .showBack = true, .divider = true}, {}, this);
+  auto* bar = new TlTopBar({.title = groupTexts::editGroup, .showBack = true, .divider = true}, {}, this);
   AppRouter* routerPtr = &router;
   bar->setOnBack([routerPtr] {
     if (routerPtr->canPop()) routerPtr->pop();
@@ -236,7 +233,7 @@ EditGroupScreen::EditGroupScreen(ProviderContainer& container, AppRouter& router
           body_ = form_;
         } else if (next == Shown::notAllowed) {
           body_ = new TlFullScreenState({.icon = QStringLiteral("lock"),
-                                         .title = QStringLiteral("You cannot edit this group"),
+                                         .title = groupFormTexts::cannotEdit,
                                          .body = groupFormTexts::editOnlyLeaders,
                                          .tone = TlStateTone::brand},
                                         nullptr, this);
@@ -244,8 +241,8 @@ EditGroupScreen::EditGroupScreen(ProviderContainer& container, AppRouter& router
         } else {
           body_ = new TlFullScreenState(
               {.icon = QStringLiteral("users"),
-               .title = QStringLiteral("This group is not available"),
-               .body = QStringLiteral("You are no longer a member of this group, or it was deleted."),
+               .title = groupTexts::notAvailableTitle,
+               .body = groupTexts::notAvailableBody,
                .tone = TlStateTone::brand},
               nullptr, this);
         }
@@ -272,7 +269,7 @@ QCoro::Task<> showEditGroupDialog(QWidget* context, ProviderContainer& container
     params.onCancel = close;
     auto* form = new EditGroupForm(*containerPtr, std::move(params));
     auto* frame = new PeopleDialogFrame(
-        {.keyPrefix = QStringLiteral("editGroup"), .title = QStringLiteral("Edit group"), .onClose = close}, form,
+        {.keyPrefix = QStringLiteral("editGroup"), .title = groupTexts::editGroup, .onClose = close}, form,
         holder);
     frame->setObjectName(QStringLiteral("editGroup.dialog"));
     column->addWidget(frame);

@@ -25,6 +25,7 @@
 #include "features/messages/application/conversation_state.h"
 #include "features/people/presentation/people_surface.h"
 #include "l10n/app_localizations.h"
+#include "l10n/group_texts.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -92,9 +93,7 @@ QString GroupInfoView::subtitleLine() const {
   if (params_.pane) {
     for (const GroupMemberView& view : *list) {
       if (view.member.role != GroupRole::owner) continue;
-      const QString owner =
-          view.isMe ? QStringLiteral("You") : displayPersonName(view.person ? view.person->name : QString(), texts);
-      return texts.groupInfoOwnedBy(line, owner);
+      return texts.groupInfoOwnedBy(line, memberDisplayName(view, texts));
     }
     return line;
   }
@@ -113,7 +112,7 @@ QWidget* GroupInfoView::buildHeader() {
         TlButtonSize::medium);
     edit->setIcon(QStringLiteral("edit"));
     edit->setLabel(std::nullopt);
-    edit->setAccessibleName(QStringLiteral("Edit group"));
+    edit->setAccessibleName(groupTexts::editGroup);
     edit->setKey(QStringLiteral("groupInfo.edit"));
     actions.push_back(edit);
   }
@@ -121,10 +120,10 @@ QWidget* GroupInfoView::buildHeader() {
     auto* close = new TlButton(QString(), params_.onClose, TlButtonVariant::plain, TlButtonSize::medium);
     close->setIcon(QStringLiteral("x"));
     close->setLabel(std::nullopt);
-    close->setAccessibleName(QStringLiteral("Close group info"));
+    close->setAccessibleName(groupTexts::closeGroupInfo);
     close->setKey(QStringLiteral("detailsPane.close"));
     actions.push_back(close);
-    return new TlTopBar({.title = QStringLiteral("Group info"), .showBack = false, .divider = true}, actions);
+    return new TlTopBar({.title = groupTexts::groupInfo, .showBack = false, .divider = true}, actions);
   }
   auto* bar = new TlTopBar({.title = QString(), .showBack = true, .divider = gone_}, actions);
   bar->setOnBack(params_.onClose);
@@ -146,8 +145,8 @@ void GroupInfoView::render() {
   if (gone_ && !params_.pane) {
     body_ =
         new TlFullScreenState({.icon = QStringLiteral("users"),
-                               .title = QStringLiteral("This group is not available"),
-                               .body = QStringLiteral("You are no longer a member of this group, or it was deleted."),
+                               .title = groupTexts::notAvailableTitle,
+                               .body = groupTexts::notAvailableBody,
                                .tone = TlStateTone::brand});
     body_->setObjectName(QStringLiteral("groupInfo.gone"));
   } else if (!chat_) {
@@ -159,7 +158,6 @@ void GroupInfoView::render() {
 }
 
 QWidget* GroupInfoView::buildBody(const Chat& chat) {
-  const AppLocalizations& texts = AppLocalizations::english();
   const bool pane = params_.pane;
   auto* scroll = new QScrollArea;
   scroll->setObjectName(pane ? QStringLiteral("groupInfo.pane.list") : QStringLiteral("groupInfo.scroll"));
@@ -199,19 +197,19 @@ QWidget* GroupInfoView::buildBody(const Chat& chat) {
   const bool muted = chat.isMutedAt(Clock::current().now());
   const Chat shown = chat;
   tiles.push_back({muted ? QStringLiteral("bell") : QStringLiteral("bell-off"),
-                   muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"), QStringLiteral("groupInfo.mute"),
+                   muted ? groupTexts::unmute : groupTexts::mute, QStringLiteral("groupInfo.mute"),
                    [this, shown] { spawn(toggleGroupMute(this, container_, shown)); }});
   if (!pane) {
-    tiles.push_back({QStringLiteral("search"), QStringLiteral("Search"), QStringLiteral("groupInfo.search"),
+    tiles.push_back({QStringLiteral("search"), groupTexts::search, QStringLiteral("groupInfo.search"),
                      [this] { router_.go(AppRoutes::chat(params_.chatId)); }});
   }
   if (mayAddMembersTo(chat)) {
-    tiles.push_back({QStringLiteral("user-plus"), QStringLiteral("Add"), QStringLiteral("groupInfo.addMembers"),
+    tiles.push_back({QStringLiteral("user-plus"), groupTexts::add, QStringLiteral("groupInfo.addMembers"),
                      [this] { openAddMembers(this, container_, router_, params_.chatId); }});
   }
   if (!pane) {
     tiles.push_back(
-        {QStringLiteral("logout"), QStringLiteral("Leave"), QStringLiteral("groupInfo.leave"), [this, shown] {
+        {QStringLiteral("logout"), groupTexts::leave, QStringLiteral("groupInfo.leave"), [this, shown] {
            spawn([](QCoro::Task<bool> task) -> QCoro::Task<> {
              co_await std::move(task);
            }(confirmLeaveGroup(this, container_, router_, shown)));
@@ -242,7 +240,7 @@ QWidget* GroupInfoView::buildBody(const Chat& chat) {
   if (pane) {
     column->addSpacing(8);
     auto* leave = new TlButton(
-        QStringLiteral("Leave group"),
+        groupTexts::leaveGroup,
         [this, shown] {
           spawn([](QCoro::Task<bool> task) -> QCoro::Task<> {
             co_await std::move(task);
@@ -324,14 +322,14 @@ void GroupInfoMembers::render() {
       if (pane_) {
         auto* heading = new QHBoxLayout;
         heading->setContentsMargins(16, 0, 16, 0);
-        heading->addWidget(makePaneSectionHeading(QStringLiteral("Members")));
+        heading->addWidget(makePaneSectionHeading(groupTexts::members));
         column_->addLayout(heading);
       }
       column_->addWidget(makeGroupMembersFailed(
           QStringLiteral("groupInfo.members"),
           [container, chatId] { container->invalidate(chatMembersProvider(chatId)); }, pane_, this));
     } else if (!pane_) {
-      auto* pill = new TlLoadingPill(QStringLiteral("Loading"), this);
+      auto* pill = new TlLoadingPill(groupTexts::loading, this);
       column_->addWidget(pill, 0, Qt::AlignHCenter);
     }
     return;
@@ -339,7 +337,7 @@ void GroupInfoMembers::render() {
   if (pane_) {
     auto* heading = new QHBoxLayout;
     heading->setContentsMargins(16, 0, 16, 4);
-    heading->addWidget(makePaneSectionHeading(QStringLiteral("Members")));
+    heading->addWidget(makePaneSectionHeading(groupTexts::members));
     column_->addLayout(heading);
   }
   const int shown = std::min<int>(GroupInfoView::shownMembers(pane_), static_cast<int>(list->size()));

@@ -21,6 +21,7 @@
 #include "features/people/presentation/people_dialog_frame.h"
 #include "features/people/presentation/people_surface.h"
 #include "l10n/app_localizations.h"
+#include "l10n/group_texts.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -74,8 +75,8 @@ GroupMembersBody::GroupMembersBody(ProviderContainer& container, AppRouter& rout
   search_ = new TlTextField(strip);
   search_->setSearch(true);
   search_->setSize(TlTextFieldSize::medium);
-  search_->setSemanticsLabel(QStringLiteral("Search members"));
-  search_->setHint(QStringLiteral("Search"));
+  search_->setSemanticsLabel(groupTexts::searchMembers);
+  search_->setHint(groupTexts::search);
   search_->setKey(QStringLiteral("members.search"));
   search_->setOnChanged([this](const QString&) { render(); });
   stripColumn->addWidget(search_);
@@ -89,7 +90,7 @@ GroupMembersBody::GroupMembersBody(ProviderContainer& container, AppRouter& rout
   list_->setDelegate({
       .build = [this](const QString& key) -> QWidget* {
         if (key == kAddKey) {
-          auto* row = new TlListRow({.title = QStringLiteral("Add members"), .icon = QStringLiteral("user-plus")},
+          auto* row = new TlListRow({.title = groupTexts::addMembers, .icon = QStringLiteral("user-plus")},
                                     [this] { openAddMembers(this, container_, router_, chatId_); });
           row->setObjectName(QStringLiteral("members.addMembers"));
           return row;
@@ -149,7 +150,7 @@ void GroupMembersBody::render() {
       state_ = new QWidget(this);
       auto* holder = new QVBoxLayout(state_);
       holder->setContentsMargins(16, 16, 16, 16);
-      holder->addWidget(new TlLoadingPill(QStringLiteral("Loading")), 0, Qt::AlignHCenter | Qt::AlignTop);
+      holder->addWidget(new TlLoadingPill(groupTexts::loading), 0, Qt::AlignHCenter | Qt::AlignTop);
       holder->addStretch(1);
     }
     body_->insertWidget(0, state_, 1);
@@ -207,8 +208,8 @@ GroupMembersScreen::GroupMembersScreen(ProviderContainer& container, AppRouter& 
         if (value && !*value && body->isVisible()) {
           body->hide();
           column->addWidget(new TlFullScreenState(
-                                {.title = QStringLiteral("This group is not available"),
-                                 .body = QStringLiteral("You are no longer a member of this group, or it was deleted."),
+                                {.title = groupTexts::notAvailableTitle,
+                                 .body = groupTexts::notAvailableBody,
                                  .tone = TlStateTone::brand},
                                 nullptr, self),
                             1);

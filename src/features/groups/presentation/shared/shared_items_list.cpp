@@ -10,10 +10,12 @@
 #include "core/widgets/tl_virtual_list.h"
 #include "features/groups/application/group_commands_logic.h"
 #include "features/messages/application/conversation_state.h"
-#include "features/messages/application/message_labels.h"
 #include "features/messages/application/message_providers.h"
 #include "features/messages/domain/message_repository.h"
 #include "l10n/app_localizations.h"
+#include "l10n/chat_texts.h"
+#include "l10n/group_texts.h"
+#include "l10n/message_labels.h"
 
 #include <QHBoxLayout>
 #include <QScrollBar>
@@ -28,11 +30,11 @@ const QString kMoreKey = QStringLiteral("\x01more");
 QString emptyTextOf(SharedKind kind) {
   switch (kind) {
     case SharedKind::media:
-      return QStringLiteral("No photos or videos yet.");
+      return groupTexts::sharedMediaEmpty;
     case SharedKind::files:
-      return QStringLiteral("No files yet.");
+      return groupTexts::sharedFilesEmpty;
     case SharedKind::voice:
-      return QStringLiteral("No voice messages yet.");
+      return groupTexts::sharedVoiceEmpty;
   }
   return {};
 }
@@ -68,12 +70,12 @@ QWidget* SharedItemsList::buildRow(const QString& key) {
     row->setContentsMargins(12, 12, 12, 12);
     if (state.pagingStopped) {
       auto* retry = new TlButton(
-          QStringLiteral("Try again"), [this] { items_->resumeByUser(); }, TlButtonVariant::secondary,
+          groupTexts::tryAgain, [this] { items_->resumeByUser(); }, TlButtonVariant::secondary,
           TlButtonSize::adaptive, box);
       retry->setKey(QStringLiteral("groupInfo.shared.retryMore"));
       row->addWidget(retry, 0, Qt::AlignHCenter);
     } else {
-      row->addWidget(new TlLoadingPill(QStringLiteral("Loading more"), box), 0, Qt::AlignHCenter);
+      row->addWidget(new TlLoadingPill(groupTexts::loadingMore, box), 0, Qt::AlignHCenter);
     }
     return box;
   }
@@ -130,19 +132,19 @@ void SharedItemsList::render() {
     box->setContentsMargins(16, 32, 16, 32);
     box->setSpacing(12);
     if (state.loading) {
-      box->addWidget(new TlLoadingPill(QStringLiteral("Loading"), state_), 0, Qt::AlignHCenter);
+      box->addWidget(new TlLoadingPill(groupTexts::loading, state_), 0, Qt::AlignHCenter);
     } else if (!state.failure) {
       auto* text = new TlText(emptyTextOf(kind_), TalvioTypography::body(), ColorRole::inkMuted, state_);
       text->setAlignment(Qt::AlignHCenter);
       box->addWidget(text);
     } else {
-      const QString message = state.failure->is<AppFailureNetwork>() ? groupTexts::noConnection
-                                                                     : QStringLiteral("These items did not load.");
+      const QString message =
+          state.failure->is<AppFailureNetwork>() ? groupTexts::noConnection : groupTexts::sharedNotLoaded;
       auto* text = new TlText(message, TalvioTypography::body(), ColorRole::inkMuted, state_);
       text->setAlignment(Qt::AlignHCenter);
       box->addWidget(text);
       auto* retry = new TlButton(
-          QStringLiteral("Try again"), [this] { items_->reload(); }, TlButtonVariant::secondary, TlButtonSize::adaptive,
+          groupTexts::tryAgain, [this] { items_->reload(); }, TlButtonVariant::secondary, TlButtonSize::adaptive,
           state_);
       retry->setKey(QStringLiteral("groupInfo.shared.retry"));
       box->addWidget(retry, 0, Qt::AlignHCenter);
@@ -163,18 +165,24 @@ void SharedItemsList::render() {
 }
 
 QWidget* makeSharedItemRow(const Message& message, std::function<void()> onTap, QWidget* parent) {
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(parent);
   TlListRow::Params params;
-  if (const auto* file = message.content.as<FileContent>()) {
-    params.title = file->attachment.fileName;
-    params.subtitle = fileDetails(file->attachment);
-    params.icon = QStringLiteral("file");
-  } else if (const auto* voice = message.content.as<VoiceContent>()) {
-    params.title = QStringLiteral("Voice message");
-    params.subtitle = formatMediaDuration(voice->duration);
-    params.icon = QStringLiteral("microphone");
-  } else {
-    params.title = messagePreviewText(message.content, AppLocalizations::english());
-  }
+  message.content.visit(Overloaded{
+      [&](const FileContent& file) {
+        params.title = file.attachment.fileName;
+        params.subtitle = fileDetails(file.attachment);
+        params.icon = QStringLiteral("file");
+      },
+      [&](const VoiceContent& voice) {
+        params.title = ChatTexts::of(texts).chatListPreviewVoiceMessage();
+        params.subtitle = formatMediaDuration(voice.duration);
+        params.icon = QStringLiteral("microphone");
+      },
+      [&](const OneOf<TextContent, ImageContent, VideoContent, AlbumContent, StickerContent, LocationContent,
+                      CallLogContent, SystemContent> auto&) {
+        params.title = messagePreviewText(message.content, texts);
+      },
+  });
   return new TlListRow(std::move(params), std::move(onTap), parent);
 }
 

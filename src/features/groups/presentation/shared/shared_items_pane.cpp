@@ -12,14 +12,14 @@
 #include "features/groups/presentation/shared/shared_items_list.h"
 #include "features/groups/presentation/widgets/group_widgets.h"
 #include "features/messages/application/conversation_state.h"
-#include "features/messages/application/message_labels.h"
 #include "features/messages/application/message_providers.h"
 #include "features/messages/domain/message_repository.h"
 #include "features/people/presentation/people_surface.h"
 #include "l10n/app_localizations.h"
+#include "l10n/group_texts.h"
+#include "l10n/message_labels.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -33,11 +33,11 @@ constexpr SharedKind kKinds[] = {SharedKind::media, SharedKind::files, SharedKin
 QString headingOf(SharedKind kind) {
   switch (kind) {
     case SharedKind::media:
-      return QStringLiteral("Shared media");
+      return groupTexts::sharedMediaHeading;
     case SharedKind::files:
-      return QStringLiteral("Shared files");
+      return groupTexts::sharedFilesHeading;
     case SharedKind::voice:
-      return QStringLiteral("Voice messages");
+      return groupTexts::sharedVoiceHeading;
   }
   return {};
 }
@@ -45,11 +45,11 @@ QString headingOf(SharedKind kind) {
 QString tabLabelOf(SharedKind kind) {
   switch (kind) {
     case SharedKind::media:
-      return QStringLiteral("Media");
+      return groupTexts::sharedMediaTab;
     case SharedKind::files:
-      return QStringLiteral("Files");
+      return groupTexts::sharedFilesTab;
     case SharedKind::voice:
-      return QStringLiteral("Voice");
+      return groupTexts::sharedVoiceTab;
   }
   return {};
 }
@@ -89,15 +89,12 @@ class SharedItemsDialogBody final : public QWidget {
       row->addWidget(tab, 1);
     }
     column_->addWidget(bar);
-    QPointer<QWidget> self = this;
-    auto onOpen = onOpen_;
-    auto* list = new SharedItemsList(container_, chatId_, kind_, [self, onOpen](const Message& message) {
+    auto* list = new SharedItemsList(container_, chatId_, kind_, lifetime_.bind([this](const Message& message) {
       // Close first: the caller may move the conversation under the dialog.
-      if (self) {
-        if (TlModalRoute* route = TlModalRoute::of(self)) route->close();
-      }
+      const auto onOpen = onOpen_;
+      if (TlModalRoute* route = TlModalRoute::of(this)) route->close();
       if (onOpen) onOpen(message);
-    });
+    }));
     auto* holder = new PeopleSurface(ColorRole::surface);
     holder->setObjectName(QStringLiteral("groupInfo.sharedDialog.") + nameOf(kind_));
     auto* inner = new QVBoxLayout(holder);
@@ -111,6 +108,7 @@ class SharedItemsDialogBody final : public QWidget {
   SharedKind kind_;
   std::function<void(const Message&)> onOpen_;
   QVBoxLayout* column_ = nullptr;
+  Lifetime lifetime_;
 };
 
 }  // namespace
@@ -190,7 +188,7 @@ void GroupInfoPaneShared::render() {
     const SharedKind kind = kind_;
     auto onOpen = onOpen_;
     auto* all = new TlButton(
-        QStringLiteral("View all"),
+        groupTexts::viewAll,
         [this, container, chatId, kind, onOpen] {
           spawn(showSharedItemsDialog(this, *container, chatId, kind, onOpen));
         },
@@ -212,15 +210,7 @@ QCoro::Task<> showSharedItemsDialog(QWidget* context, ProviderContainer& contain
     auto* dialog = new TlFramedDialog(
         {.title = title, .maxWidth = 480, .height = 600, .closeKey = QStringLiteral("groupInfo.sharedDialog.close")},
         body);
-    QPointer<TlFramedDialog> guard = dialog;
     dialog->setObjectName(QStringLiteral("groupInfo.sharedDialog"));
-    if (dialog->closeButton()) {
-      dialog->closeButton()->setOnPressed([guard] {
-        if (guard) {
-          if (TlModalRoute* route = TlModalRoute::of(guard)) route->close();
-        }
-      });
-    }
     return dialog;
   });
   co_await std::move(showing);

@@ -11,6 +11,7 @@
 #include "core/widgets/tl_text.h"
 #include "features/groups/application/group_commands_logic.h"
 #include "l10n/app_localizations.h"
+#include "l10n/group_texts.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -30,9 +31,9 @@ QString memberPresenceText(const GroupMemberView& view, const AppLocalizations& 
 std::optional<QString> groupRoleLabel(GroupRole role) {
   switch (role) {
     case GroupRole::owner:
-      return QStringLiteral("Owner");
+      return groupTexts::owner;
     case GroupRole::admin:
-      return QStringLiteral("Admin");
+      return groupTexts::admin;
     case GroupRole::member:
       return std::nullopt;
   }
@@ -68,10 +69,10 @@ QWidget* makeGroupMembersFailed(const QString& keyPrefix, std::function<void()> 
   const int vertical = compact ? 16 : 32;
   column->setContentsMargins(16, vertical, 16, vertical);
   column->setSpacing(12);
-  auto* text = new TlText(QStringLiteral("Members did not load."), TalvioTypography::body(), ColorRole::inkMuted, box);
+  auto* text = new TlText(groupTexts::membersNotLoaded, TalvioTypography::body(), ColorRole::inkMuted, box);
   text->setAlignment(Qt::AlignHCenter);
   column->addWidget(text);
-  auto* retry = new TlButton(QStringLiteral("Try again"), std::move(onRetry), TlButtonVariant::secondary,
+  auto* retry = new TlButton(groupTexts::tryAgain, std::move(onRetry), TlButtonVariant::secondary,
                              TlButtonSize::adaptive, box);
   retry->setKey(keyPrefix + QStringLiteral(".retry"));
   column->addWidget(retry, 0, Qt::AlignHCenter);

@@ -98,9 +98,8 @@ QCoro::Task<> ApiMessageRepository::runSend(OutgoingMessage outgoing, std::share
   provisional.content = outgoing.content;
   provisional.mentions = outgoing.mentions;
 
-  bool sendable =
-      outgoing.content.isSendable() && outgoing.content.fitsLengthLimit() && !hasLocalAttachment(outgoing.content);
-  if (const auto* text = outgoing.content.as<TextContent>()) sendable = sendable && !text->text.trimmed().isEmpty();
+  const bool sendable = outgoing.content.isSendable() && outgoing.content.fitsLengthLimit() &&
+                        !outgoing.content.isBlankText() && !hasLocalAttachment(outgoing.content);
   QSet<QString> mentioned(outgoing.mentions.begin(), outgoing.mentions.end());
   auto naming = in_.context->namesOf(mentioned);
   const QHash<QString, QString> names = co_await std::move(naming);

@@ -5,39 +5,53 @@
 #include "core/theme/talvio_colors.h"
 #include "core/theme/talvio_typography.h"
 #include "core/theme/theme_scope.h"
-#include "core/widgets/layout_clearing.h"
 #include "core/widgets/tl_bubble_attachment.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_spinner.h"
 #include "core/widgets/tl_text.h"
 #include "core/widgets/tl_text_field.h"
+#include "core/widgets/tl_virtual_list.h"
 #include "features/messages/application/conversation_state.h"
-#include "features/messages/application/message_labels.h"
 #include "features/messages/application/pinned_and_forward_providers.h"
 #include "features/messages/presentation/forward/forward_row.h"
 #include "l10n/app_localizations.h"
 #include "l10n/message_action_texts.h"
+#include "l10n/message_labels.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace talvio {
 
 namespace {
 
-QString forwardIconOf(const MessageContent& content) {
-  if (content.is<LocationContent>()) return QStringLiteral("map-pin");
-  if (content.is<StickerContent>()) return QStringLiteral("sticker");
-  if (content.is<VoiceContent>()) return QStringLiteral("mic");
-  if (content.is<FileContent>()) return QStringLiteral("file");
-  if (content.is<AlbumContent>()) return QStringLiteral("images");
-  if (content.is<VideoContent>()) return QStringLiteral("video");
-  if (content.is<ImageContent>()) return QStringLiteral("image");
-  return QStringLiteral("message-circle");
+// What is forwarded: a text as it reads, anything else as its kind's label.
+QWidget* forwardBody(const Message& message, const AppLocalizations& texts) {
+  const auto labelled = [&](const QString& icon, std::optional<QString> detail = std::nullopt) -> QWidget* {
+    return new TlBubbleAttachment(icon, messagePreviewText(message.content, texts), std::move(detail));
+  };
+  return message.content.visit(Overloaded{
+      [](const TextContent& c) -> QWidget* {
+        auto* body = new TlText(c.text, TalvioTypography::body(), ColorRole::ink);
+        body->setObjectName(QStringLiteral("forward.preview.text"));
+        body->setMaxLines(3);
+        return body;
+      },
+      [&](const ImageContent&) { return labelled(QStringLiteral("image")); },
+      [&](const VideoContent&) { return labelled(QStringLiteral("video")); },
+      [&](const AlbumContent&) { return labelled(QStringLiteral("images")); },
+      [&](const FileContent& c) { return labelled(QStringLiteral("file"), fileDetails(c.attachment)); },
+      [&](const VoiceContent&) { return labelled(QStringLiteral("mic")); },
+      [&](const StickerContent&) { return labelled(QStringLiteral("sticker")); },
+      [&](const LocationContent&) { return labelled(QStringLiteral("map-pin")); },
+      // Never forwarded: they cannot be sent.
+      [&](const OneOf<CallLogContent, SystemContent> auto&) { return labelled(QStringLiteral("message-circle")); },
+  });
 }
 
 QWidget* forwardPreview(const QString& sourceName, const Message& message, const AppLocalizations& texts) {
@@ -49,17 +63,7 @@ QWidget* forwardPreview(const QString& sourceName, const Message& message, const
   column->setSpacing(4);
   column->addWidget(new TlText(texts.forwardFrom(sourceName), TalvioTypography::small().withWeight(600),
                                ColorRole::brand600));
-  if (const auto* text = message.content.as<TextContent>()) {
-    auto* body = new TlText(text->text, TalvioTypography::body(), ColorRole::ink);
-    body->setObjectName(QStringLiteral("forward.preview.text"));
-    body->setMaxLines(3);
-    column->addWidget(body);
-  } else {
-    std::optional<QString> detail;
-    if (const auto* file = message.content.as<FileContent>()) detail = fileDetails(file->attachment);
-    column->addWidget(
-        new TlBubbleAttachment(forwardIconOf(message.content), messagePreviewText(message.content, texts), detail));
-  }
+  column->addWidget(forwardBody(message, texts));
   return box;
 }
 
@@ -111,16 +115,13 @@ ForwardPicker::ForwardPicker(ProviderContainer& container, QString sourceName, M
   topColumn->addWidget(search);
   column->addWidget(top);
 
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(QStringLiteral("forward.list"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  auto* page = new QWidget;
-  list_ = new QVBoxLayout(page);
-  list_->setContentsMargins(0, 0, 0, 0);
-  list_->setSpacing(0);
-  scroll->setWidget(page);
-  column->addWidget(scroll, 1);
+  list_ = new TlVirtualList;
+  list_->setObjectName(QStringLiteral("forward.list"));
+  list_->setDelegate({.build = [this](const QString& chatId) { return buildRow(chatId); }});
+  column->addWidget(list_, 1);
+  // While the chats load.
+  spinner_ = new TlSpinner;
+  column->addWidget(spinner_, 1, Qt::AlignCenter);
 
   auto* footer = new QWidget;
   footer->setObjectName(QStringLiteral("forward.footer"));
@@ -194,44 +195,53 @@ void ForwardPicker::toggle(const QString& chatId) {
     selected_.append(chatId);
   }
   // Rebuilt after the tap that asked for it has finished.
-  QTimer::singleShot(0, this, [this] { renderList(); });
+  QTimer::singleShot(0, this, [this, chatId] {
+    showCount();
+    list_->updateKeys({chatId});
+  });
+}
+
+void ForwardPicker::showCount() {
+  count_->setText(AppLocalizations::ofOrEnglish(this).forwardSelectedCount(int(selected_.size())));
+  const QStringList chosen = selected_;
+  send_->setOnPressed(chosen.isEmpty() ? std::function<void()>{} : [this, chosen] { finish(chosen); });
 }
 
 void ForwardPicker::renderList() {
-  clearLayout(list_);
-  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
-  count_->setText(texts.forwardSelectedCount(int(selected_.size())));
-  const QStringList chosen = selected_;
-  send_->setOnPressed(chosen.isEmpty() ? std::function<void()>{} : [this, chosen] { finish(chosen); });
-  if (!targets_) {
-    list_->addWidget(new TlSpinner, 0, Qt::AlignCenter);
-    return;
-  }
+  showCount();
+  spinner_->setVisible(!targets_);
+  list_->setVisible(targets_.has_value());
   const QStringList shown = shownChatIds();
-  for (const Chat& chat : *targets_) {
-    if (!shown.contains(chat.id)) continue;
-    std::optional<QString> jobTitle;
-    if (const auto* direct = chat.kind.as<DirectChatKind>()) {
-      const QString peer = direct->peerId;
-      if (jobTitles_.contains(peer)) {
-        jobTitle = jobTitles_.value(peer);
-      } else {
-        jobTitles_.insert(peer, QString());
-        peopleLifetime_ += container_.listen(
-            chatPersonProvider(peer),
-            [this, peer](const AsyncValue<std::optional<Person>>& value) {
-              const auto* person = value.valueOrNull();
-              if (!person || !*person || jobTitles_.value(peer) == (*person)->jobTitle) return;
-              jobTitles_.insert(peer, (*person)->jobTitle);
-              QTimer::singleShot(0, this, [this] { renderList(); });
-            },
-            true);
-      }
+  list_->setKeys(shown);
+  // Job titles may have arrived: the kept rows are built again.
+  list_->updateKeys(shown);
+}
+
+QWidget* ForwardPicker::buildRow(const QString& chatId) {
+  if (!targets_) return new QWidget;
+  const auto at = std::find_if(targets_->begin(), targets_->end(), [&](const Chat& chat) { return chat.id == chatId; });
+  if (at == targets_->end()) return new QWidget;
+  const Chat& chat = *at;
+  std::optional<QString> jobTitle;
+  if (const auto* direct = chat.kind.as<DirectChatKind>()) {
+    const QString peer = direct->peerId;
+    if (jobTitles_.contains(peer)) {
+      jobTitle = jobTitles_.value(peer);
+    } else {
+      jobTitles_.insert(peer, QString());
+      peopleLifetime_ += container_.listen(
+          chatPersonProvider(peer),
+          [this, peer](const AsyncValue<std::optional<Person>>& value) {
+            const auto* person = value.valueOrNull();
+            if (!person || !*person || jobTitles_.value(peer) == (*person)->jobTitle) return;
+            jobTitles_.insert(peer, (*person)->jobTitle);
+            // Not from inside a build of the list.
+            QTimer::singleShot(0, this, [this] { renderList(); });
+          },
+          true);
     }
-    const QString id = chat.id;
-    list_->addWidget(new ForwardRow(chat, selected_.contains(id), jobTitle, [this, id] { toggle(id); }));
   }
-  list_->addStretch(1);
+  return new ForwardRow(chat, selected_.contains(chatId), jobTitle, [this, chatId] { toggle(chatId); });
 }
 
 void ForwardPicker::finish(std::optional<QStringList> chosen) {

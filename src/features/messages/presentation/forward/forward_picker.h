@@ -20,6 +20,7 @@ class ProviderContainer;
 class TlButton;
 class TlText;
 class TlTextField;
+class TlVirtualList;
 
 // Chooses the chats a message is forwarded to: the preview, a search over
 // the targets, the rows with their ticks and "Forward". Only chooses; the
@@ -48,6 +49,8 @@ class ForwardPicker final : public TlRouteContent {
 
  private:
   void renderList();
+  void showCount();
+  QWidget* buildRow(const QString& chatId);
   void finish(std::optional<QStringList> chosen);
 
   ProviderContainer& container_;
@@ -57,7 +60,8 @@ class ForwardPicker final : public TlRouteContent {
   QStringList selected_;
   QString query_;
   QHash<QString, QString> jobTitles_;
-  QVBoxLayout* list_ = nullptr;
+  TlVirtualList* list_ = nullptr;
+  QWidget* spinner_ = nullptr;
   TlText* count_ = nullptr;
   TlButton* send_ = nullptr;
   Lifetime peopleLifetime_;

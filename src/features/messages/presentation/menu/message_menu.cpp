@@ -4,6 +4,8 @@
 #include "core/widgets/tl_menu_card.h"
 #include "features/messages/presentation/menu/menu_message.h"
 #include "features/messages/presentation/menu/reaction_bar.h"
+#include "l10n/app_localizations.h"
+#include "l10n/kit_texts.h"
 #include "l10n/message_action_texts.h"
 
 #include <QMouseEvent>
@@ -136,7 +138,7 @@ QCoro::Task<std::optional<MessageMenuChoice>> showMessageContextMenu(QWidget* op
   params.mine = std::move(mine);
   params.globalPosition = globalPosition;
   auto* page = new MessageMenuPage(std::move(params));
-  auto* route = TlModalRoute::open(opener, page, QStringLiteral("Dismiss"));
+  auto* route = TlModalRoute::open(opener, page, KitTexts::of(AppLocalizations::ofOrEnglish(opener)).dismiss());
   auto task = route->result();
   const QVariant result = co_await std::move(task);
   const std::optional<MessageMenuChoice> choice = MessageMenuPage::choiceOf(result);

@@ -9,10 +9,10 @@
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_tap_target.h"
 #include "features/messages/application/conversation_state.h"
-#include "features/messages/application/message_labels.h"
 #include "features/messages/application/pinned_and_forward_providers.h"
 #include "l10n/app_localizations.h"
 #include "l10n/message_action_texts.h"
+#include "l10n/message_labels.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

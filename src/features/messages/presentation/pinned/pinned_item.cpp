@@ -5,13 +5,13 @@
 #include "core/utils/clock.h"
 #include "core/utils/date_labels.h"
 #include "core/widgets/kit_widget.h"
-#include "core/widgets/tl_bubble_attachment.h"
-#include "core/widgets/tl_bubble_text.h"
 #include "core/widgets/tl_message_bubble.h"
 #include "core/widgets/tl_text.h"
-#include "features/messages/application/message_labels.h"
+#include "features/messages/presentation/message_row.h"
 #include "l10n/app_localizations.h"
+#include "l10n/conversation_texts.h"
 #include "l10n/message_action_texts.h"
+#include "l10n/message_labels.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -121,14 +121,14 @@ PinnedItem::PinnedItem(Params params, QWidget* parent) : KitContainer(parent) {
 
   TlMessageBubbleConfig config;
   config.outgoing = false;
-  if (const auto* text = message.content.as<TextContent>()) {
-    config.child = new TlBubbleText(text->text);
-  } else {
-    config.child = new TlBubbleAttachment(QStringLiteral("paperclip"), preview, std::nullopt);
-  }
+  // The thread's body of the message, read-only.
+  MessageRowInputs body;
+  body.message = message;
+  body.currentUserId = params.currentUserId;
+  config.child = messageBody(body, texts, false);
   config.time = time;
   config.senderName = sender;
-  if (message.editedAt) config.editedLabel = QStringLiteral("Edited");
+  if (message.editedAt) config.editedLabel = ConversationTexts::of(texts).edited();
   auto* bubble = new TlMessageBubble(config);
   bubble->setMaximumWidth(520);
   const bool canUnpin = params.mayPin && message.id.has_value();

@@ -3,11 +3,11 @@
 #include "core/di/di.h"
 #include "core/domain/width_class.h"
 #include "core/theme/talvio_typography.h"
-#include "core/widgets/layout_clearing.h"
 #include "core/widgets/snack_bar_messenger.h"
 #include "core/widgets/tl_dialogs.h"
 #include "core/widgets/tl_loading_pill.h"
 #include "core/widgets/tl_text.h"
+#include "core/widgets/tl_virtual_list.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/messages/application/message_actions.h"
 #include "features/messages/application/message_providers.h"
@@ -19,9 +19,10 @@
 #include "l10n/app_localizations.h"
 #include "l10n/message_action_texts.h"
 
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace talvio {
 
@@ -65,16 +66,13 @@ QCoro::Task<bool> unpinAllPins(QWidget* opener, ProviderContainer& container, QS
 PinnedList::PinnedList(ProviderContainer& container, QString chatId, std::function<void(const PinnedMessage&)> onOpen,
                        QWidget* parent)
     : QWidget(parent), container_(container), chatId_(std::move(chatId)), onOpen_(std::move(onOpen)) {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(QStringLiteral("pinned.list"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  auto* page = new QWidget;
-  column_ = new QVBoxLayout(page);
-  scroll->setWidget(page);
-  outer->addWidget(scroll);
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, 0);
+  list_ = new TlVirtualList(this);
+  list_->setObjectName(QStringLiteral("pinned.list"));
+  list_->setEstimatedRowHeight(120);
+  list_->setDelegate({.build = [this](const QString& key) { return buildItem(key); }});
+  column_->addWidget(list_, 1);
   lifetime_ += container_.listen(
       pinnedMessagesProvider(chatId_),
       [this](const AsyncValue<QList<PinnedMessage>>& value) {
@@ -111,51 +109,83 @@ void PinnedList::unpin(const PinnedMessage& pin) {
   });
 }
 
-void PinnedList::render() {
-  clearLayout(column_);
+QString PinnedList::keyOf(const PinnedMessage& pin) { return pin.message.id.value_or(pin.message.clientId); }
+
+void PinnedList::followSender(const QString& senderId) {
+  if (senderId.isEmpty() || names_.contains(senderId)) return;
+  names_.insert(senderId, QString());
+  namesLifetime_ += container_.listen(
+      chatPersonProvider(senderId),
+      [this, senderId](const AsyncValue<std::optional<Person>>& value) {
+        const auto* person = value.valueOrNull();
+        if (!person || !*person || names_.value(senderId) == (*person)->name) return;
+        names_.insert(senderId, (*person)->name);
+        // Not from inside a build of the list.
+        QTimer::singleShot(0, this, [this] { render(); });
+      },
+      true);
+}
+
+QWidget* PinnedList::buildItem(const QString& key) {
+  if (!pins_) return new QWidget;
+  const auto at = std::find_if(pins_->begin(), pins_->end(), [&](const PinnedMessage& pin) { return keyOf(pin) == key; });
+  if (at == pins_->end()) return new QWidget;
+  const PinnedMessage pin = *at;
   const bool twoPane = WidthClassContext::isTwoPane(*this);
+  PinnedItem::Params params;
+  params.pin = pin;
+  params.currentUserId = me_;
+  const QString name = names_.value(pin.message.senderId);
+  if (!name.isEmpty()) params.senderName = name;
+  params.mayPin = mayPinIn(chat_);
+  params.twoPane = twoPane;
+  params.onOpen = [this, pin] {
+    if (onOpen_) onOpen_(pin);
+  };
+  params.onUnpin = [this, pin] { unpin(pin); };
+  auto* item = new PinnedItem(params);
+  // 16 px around the list, 12 between items.
   const int side = twoPane ? 16 : 12;
-  column_->setContentsMargins(side, 16, side, 16);
-  column_->setSpacing(12);
+  const bool first = at == pins_->begin();
+  const bool last = at + 1 == pins_->end();
+  item->layout()->setContentsMargins(side, first ? 16 : 6, side, last ? 16 : 6);
+  return item;
+}
+
+void PinnedList::render() {
+  if (state_) {
+    column_->removeWidget(state_);
+    state_->hide();
+    state_->deleteLater();
+    state_ = nullptr;
+  }
   const MessageActionTexts& words = MessageActionTexts::of();
-  if (!pins_) {
-    auto* pill = new TlLoadingPill(words.loading());
-    column_->addWidget(pill, 0, Qt::AlignHCenter | Qt::AlignTop);
-  } else if (pins_->isEmpty()) {
-    auto* empty = new TlText(words.noPinned(), TalvioTypography::body(), ColorRole::inkMuted);
-    empty->setObjectName(QStringLiteral("pinned.empty"));
-    empty->setAlignment(Qt::AlignCenter);
-    column_->addWidget(empty, 1);
-  } else {
-    const bool mayPin = mayPinIn(chat_);
-    for (const PinnedMessage& pin : *pins_) {
-      const QString senderId = pin.message.senderId;
-      if (!senderId.isEmpty() && !names_.contains(senderId)) {
-        names_.insert(senderId, QString());
-        namesLifetime_ += container_.listen(
-            chatPersonProvider(senderId),
-            [this, senderId](const AsyncValue<std::optional<Person>>& value) {
-              const auto* person = value.valueOrNull();
-              if (!person || !*person || names_.value(senderId) == (*person)->name) return;
-              names_.insert(senderId, (*person)->name);
-              QTimer::singleShot(0, this, [this] { render(); });
-            },
-            true);
-      }
-      PinnedItem::Params params;
-      params.pin = pin;
-      params.currentUserId = me_;
-      const QString name = names_.value(senderId);
-      if (!name.isEmpty()) params.senderName = name;
-      params.mayPin = mayPin;
-      params.twoPane = twoPane;
-      params.onOpen = [this, pin] {
-        if (onOpen_) onOpen_(pin);
-      };
-      params.onUnpin = [this, pin] { unpin(pin); };
-      column_->addWidget(new PinnedItem(params));
+  if (!pins_ || pins_->isEmpty()) {
+    list_->hide();
+    list_->setKeys({});
+    state_ = new QWidget(this);
+    auto* box = new QVBoxLayout(state_);
+    box->setContentsMargins(16, 16, 16, 16);
+    if (!pins_) {
+      box->addWidget(new TlLoadingPill(words.loading()), 0, Qt::AlignHCenter | Qt::AlignTop);
+      box->addStretch(1);
+    } else {
+      auto* empty = new TlText(words.noPinned(), TalvioTypography::body(), ColorRole::inkMuted);
+      empty->setObjectName(QStringLiteral("pinned.empty"));
+      empty->setAlignment(Qt::AlignCenter);
+      box->addWidget(empty, 1);
     }
-    column_->addStretch(1);
+    column_->insertWidget(0, state_, 1);
+  } else {
+    QStringList keys;
+    for (const PinnedMessage& pin : *pins_) {
+      followSender(pin.message.senderId);
+      keys.append(keyOf(pin));
+    }
+    list_->setKeys(keys);
+    // Names, the chat's rights and the signed-in user show in every item.
+    list_->updateKeys(keys);
+    list_->show();
   }
   if (onChanged_) onChanged_();
 }

@@ -18,6 +18,7 @@ class QVBoxLayout;
 namespace talvio {
 
 class ProviderContainer;
+class TlVirtualList;
 
 // The title for a pin count that may not be known yet.
 QString pinnedListTitle(const std::optional<QList<PinnedMessage>>& pins);
@@ -26,7 +27,8 @@ QString pinnedListTitle(const std::optional<QList<PinnedMessage>>& pins);
 QCoro::Task<bool> unpinAllPins(QWidget* opener, ProviderContainer& container, QString chatId);
 
 // The chat's pinned messages, following the store: a loading pill, "No pinned
-// messages." or one item per pin. People who may pin can unpin from here.
+// messages." or a list with one item per pin (a chat holds up to 50). People
+// who may pin can unpin from here.
 class PinnedList final : public QWidget {
   Q_OBJECT
 
@@ -39,9 +41,13 @@ class PinnedList final : public QWidget {
   const std::optional<Chat>& chat() const { return chat_; }
   // Called after every change of the pins or the chat.
   void setOnChanged(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
+  void setOnOpen(std::function<void(const PinnedMessage&)> onOpen) { onOpen_ = std::move(onOpen); }
   void unpin(const PinnedMessage& pin);
 
  private:
+  static QString keyOf(const PinnedMessage& pin);
+  void followSender(const QString& senderId);
+  QWidget* buildItem(const QString& key);
   void render();
 
   ProviderContainer& container_;
@@ -53,6 +59,8 @@ class PinnedList final : public QWidget {
   std::optional<QString> me_;
   QHash<QString, QString> names_;
   QVBoxLayout* column_ = nullptr;
+  TlVirtualList* list_ = nullptr;
+  QWidget* state_ = nullptr;
   Lifetime namesLifetime_;
   Lifetime lifetime_;
 };

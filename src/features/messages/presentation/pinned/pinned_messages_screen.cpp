@@ -91,15 +91,10 @@ void PinnedMessagesScreen::refresh() {
 QCoro::Task<> showPinnedDialog(QWidget* opener, ProviderContainer& container, QString chatId) {
   ProviderContainer* containerPtr = &container;
   auto builder = [containerPtr, chatId]() -> QWidget* {
-    auto self = std::make_shared<QPointer<QWidget>>();
-    const auto closeDialog = [self] {
-      if (*self) {
-        if (auto* route = TlModalRoute::of(*self)) route->close();
-      }
-    };
-    auto* list = new PinnedList(*containerPtr, chatId, [containerPtr, chatId, closeDialog](const PinnedMessage& pin) {
+    auto* list = new PinnedList(*containerPtr, chatId, {});
+    list->setOnOpen([list, containerPtr, chatId](const PinnedMessage& pin) {
       // The dialog goes first, then the thread jumps.
-      closeDialog();
+      TlModalRoute::closeFrom(list);
       if (pin.message.id) {
         containerPtr->read(chatJumpProvider(chatId).notifier())->jumpTo(*pin.message.id, pin.message.seq);
       }
@@ -109,22 +104,19 @@ QCoro::Task<> showPinnedDialog(QWidget* opener, ProviderContainer& container, QS
     unpinAll->setKey(QStringLiteral("pinned.unpinAll"));
     TlFramedDialog::Params params;
     params.title = pinnedListTitle(std::nullopt);
-    params.onClose = closeDialog;
     params.maxWidth = 480;
     params.height = 560;
     params.closeKey = QStringLiteral("pinned.close");
     auto* dialog = new TlFramedDialog(params, list, {unpinAll});
     dialog->setObjectName(QStringLiteral("pinned.screen"));
-    *self = dialog;
     QPointer<TlButton> button(unpinAll);
-    unpinAll->setOnPressed([containerPtr, chatId, dialog, closeDialog] {
-      spawn([](QWidget* opener, ProviderContainer* container, QString id,
-               std::function<void()> done) -> QCoro::Task<> {
+    unpinAll->setOnPressed([containerPtr, chatId, dialog] {
+      spawn([](QWidget* opener, ProviderContainer* container, QString id) -> QCoro::Task<> {
         QPointer<QWidget> guard(opener);
         auto asking = unpinAllPins(opener, *container, id);
         const bool unpinned = co_await std::move(asking);
-        if (unpinned && guard) done();
-      }(dialog, containerPtr, chatId, closeDialog));
+        if (unpinned && guard) TlModalRoute::closeFrom(guard);
+      }(dialog, containerPtr, chatId));
     });
     const auto changed = [list, dialog, button] {
       if (dialog->titleText()) dialog->titleText()->setText(pinnedListTitle(list->pins()));

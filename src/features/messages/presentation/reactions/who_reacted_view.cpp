@@ -13,6 +13,7 @@
 #include "core/widgets/tl_modal_route.h"
 #include "core/widgets/tl_scroll.h"
 #include "core/widgets/tl_text.h"
+#include "core/widgets/tl_virtual_list.h"
 #include "features/messages/application/chat_thread.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/messages/application/message_actions.h"
@@ -89,15 +90,13 @@ WhoReactedView::WhoReactedView(ProviderContainer& container, QString chatId, QSt
   tabsScroll->setFixedHeight(46);
   tabsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   column->addWidget(tabsScroll);
-  auto* bodyHost = new QWidget;
-  body_ = new QVBoxLayout(bodyHost);
-  body_->setContentsMargins(0, 4, 0, 4);
-  body_->setSpacing(0);
-  auto* bodyScroll = new QScrollArea;
-  bodyScroll->setWidget(bodyHost);
-  bodyScroll->setWidgetResizable(true);
-  bodyScroll->setFrameShape(QFrame::NoFrame);
-  column->addWidget(bodyScroll, 1);
+  body_ = new QVBoxLayout;
+  body_->setContentsMargins(0, 0, 0, 0);
+  column->addLayout(body_, 1);
+  list_ = new TlVirtualList(this);
+  list_->setObjectName(QStringLiteral("reactions.list"));
+  list_->setDelegate({.build = [this](const QString& key) { return buildRow(key); }});
+  body_->addWidget(list_, 1);
 
   const std::pair<QString, QString> key{chatId_, clientId_};
   lifetime_ += container_.listen(whoReactedProvider(key), [this](const WhoReactedState&) { render(); }, true);
@@ -152,52 +151,82 @@ void WhoReactedView::render() {
   }
   tabs_->addStretch(1);
 
-  clearLayout(body_);
+  if (note_) {
+    body_->removeWidget(note_);
+    note_->hide();
+    note_->deleteLater();
+    note_ = nullptr;
+  }
   const WhoReactedState state = container_.read(whoReactedProvider(std::pair{chatId_, clientId_}));
   if (!state.reactors()) {
     const std::pair<QString, QString> key{chatId_, clientId_};
-    body_->addWidget(new WhoReactedNote(state.loading(), state.failure(), [this, key] {
+    list_->hide();
+    rows_.clear();
+    list_->setKeys({});
+    note_ = new QWidget(this);
+    auto* noteColumn = new QVBoxLayout(note_);
+    noteColumn->setContentsMargins(0, 4, 0, 4);
+    noteColumn->addWidget(new WhoReactedNote(state.loading(), state.failure(), [this, key] {
       auto controller = container_.read(whoReactedProvider(key).notifier());
       lifetime_.run(controller->reload(), [] {});
     }));
-    body_->addStretch(1);
+    noteColumn->addStretch(1);
+    body_->insertWidget(0, note_, 1);
     return;
   }
-  const bool twoPane = WidthClassContext::isTwoPane(*this);
+  me_ = me;
+  rows_.clear();
+  QStringList keys;
   for (const MessageReactor& reactor : whoReactedRows(counts, *state.reactors(), me, shown)) {
-    const bool isMe = me && reactor.person.id == *me;
-    std::function<void()> remove;
-    if (isMe) {
-      remove = [this, emoji = reactor.emoji] {
-        const std::optional<Message> current = whoReactedMessage(container_, chatId_, clientId_);
-        if (!current) return;
-        SnackBarMessenger* messenger = SnackBarMessenger::of(this);
-        auto toggling = toggleReaction(container_.read(messageRepositoryProvider), *current, emoji);
-        spawn([](QCoro::Task<Result<void>> task, QPointer<SnackBarMessenger> notes) -> QCoro::Task<> {
-          const Result<void> result = co_await std::move(task);
-          if (const auto* err = result.err()) {
-            showMessageFailure(notes, err->failure, MessageActionTexts::of().reactionFailed());
-          }
-        }(std::move(toggling), messenger));
-      };
-    } else if (!names_.contains(reactor.person.id)) {
-      const QString id = reactor.person.id;
-      names_.insert(id, QString());
-      namesLifetime_ += container_.listen(
-          chatPersonProvider(id),
-          [this, id](const AsyncValue<std::optional<Person>>& value) {
-            const auto* person = value.valueOrNull();
-            if (!person || !*person || (*person)->name.isEmpty() || names_.value(id) == (*person)->name) return;
-            names_.insert(id, (*person)->name);
-            QTimer::singleShot(0, this, [this] { render(); });
-          },
-          true);
-    }
-    const QString known = names_.value(reactor.person.id);
-    const QString name = known.isEmpty() ? reactor.person.name : known;
-    body_->addWidget(new ReactorRow(reactor.person, name, reactor.emoji, isMe, twoPane, remove));
+    if (!(me && reactor.person.id == *me)) followName(reactor.person.id);
+    const QString rowKey = reactor.person.id + QChar(0x1f) + reactor.emoji;
+    rows_.insert(rowKey, reactor);
+    keys.append(rowKey);
   }
-  body_->addStretch(1);
+  list_->setKeys(keys);
+  // Names may have arrived: the kept rows are built again.
+  list_->updateKeys(keys);
+  list_->show();
+}
+
+void WhoReactedView::followName(const QString& id) {
+  if (names_.contains(id)) return;
+  names_.insert(id, QString());
+  namesLifetime_ += container_.listen(
+      chatPersonProvider(id),
+      [this, id](const AsyncValue<std::optional<Person>>& value) {
+        const auto* person = value.valueOrNull();
+        if (!person || !*person || (*person)->name.isEmpty() || names_.value(id) == (*person)->name) return;
+        names_.insert(id, (*person)->name);
+        // Not from inside a build of the list.
+        QTimer::singleShot(0, this, [this] { render(); });
+      },
+      true);
+}
+
+QWidget* WhoReactedView::buildRow(const QString& key) {
+  const auto found = rows_.constFind(key);
+  if (found == rows_.constEnd()) return new QWidget;
+  const MessageReactor reactor = *found;
+  const bool isMe = me_ && reactor.person.id == *me_;
+  std::function<void()> remove;
+  if (isMe) {
+    remove = [this, emoji = reactor.emoji] {
+      const std::optional<Message> current = whoReactedMessage(container_, chatId_, clientId_);
+      if (!current) return;
+      SnackBarMessenger* messenger = SnackBarMessenger::of(this);
+      auto toggling = toggleReaction(container_.read(messageRepositoryProvider), *current, emoji);
+      spawn([](QCoro::Task<Result<void>> task, QPointer<SnackBarMessenger> notes) -> QCoro::Task<> {
+        const Result<void> result = co_await std::move(task);
+        if (const auto* err = result.err()) {
+          showMessageFailure(notes, err->failure, MessageActionTexts::of().reactionFailed());
+        }
+      }(std::move(toggling), messenger));
+    };
+  }
+  const QString known = names_.value(reactor.person.id);
+  const QString name = known.isEmpty() ? reactor.person.name : known;
+  return new ReactorRow(reactor.person, name, reactor.emoji, isMe, WidthClassContext::isTwoPane(*this), remove);
 }
 
 QCoro::Task<> showReactionsSheet(QWidget* opener, ProviderContainer& container, QString chatId, QString clientId) {
@@ -205,20 +234,13 @@ QCoro::Task<> showReactionsSheet(QWidget* opener, ProviderContainer& container, 
     ProviderContainer* containerPtr = &container;
     auto builder = [containerPtr, chatId, clientId]() -> QWidget* {
       auto* view = new WhoReactedView(*containerPtr, chatId, clientId, true);
-      auto self = std::make_shared<QPointer<QWidget>>();
       TlFramedDialog::Params params;
-      params.onClose = [self] {
-        if (*self) {
-          if (auto* route = TlModalRoute::of(*self)) route->close();
-        }
-      };
       params.title = MessageActionTexts::of().reactions();
       params.maxWidth = 380;
       params.height = 460;
       params.closeKey = QStringLiteral("reactions.close");
       auto* dialog = new TlFramedDialog(params, view);
       dialog->setObjectName(QStringLiteral("reactions.dialog"));
-      *self = dialog;
       return dialog;
     };
     auto task = showTlFramedDialog(opener, builder);

@@ -16,6 +16,7 @@ class QHBoxLayout;
 namespace talvio {
 
 class ProviderContainer;
+class TlVirtualList;
 
 // Who reacted to one message: a tab per emoji and a row per person. Closes
 // itself when the message goes or loses its last reaction.
@@ -32,6 +33,8 @@ class WhoReactedView final : public QWidget {
  private:
   void render();
   void closeOnce();
+  void followName(const QString& id);
+  QWidget* buildRow(const QString& key);
 
   ProviderContainer& container_;
   QString chatId_;
@@ -41,6 +44,11 @@ class WhoReactedView final : public QWidget {
   bool closing_ = false;
   QHBoxLayout* tabs_ = nullptr;
   QVBoxLayout* body_ = nullptr;
+  TlVirtualList* list_ = nullptr;
+  QWidget* note_ = nullptr;
+  // The reactors shown, by row key; one row per person and emoji.
+  QHash<QString, MessageReactor> rows_;
+  std::optional<QString> me_;
   QHash<QString, QString> names_;
   Lifetime namesLifetime_;
   Lifetime lifetime_;
