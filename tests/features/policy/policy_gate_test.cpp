@@ -62,8 +62,9 @@ TEST_F(PolicyGate, TheSignInFetchesThePolicyThatDecidesTheGate) {
   startApp();
   // Signed out, the built-in policy requires the lock; the backend's does not.
   signIn();
-  // The after-sign-in refresh fetched the signed-in policy before the sign-in returned.
-  EXPECT_EQ(signedInPolicyFetches(), 1u);
+  // The after-sign-in refresh fetched the signed-in policy before the sign-in returned (a
+  // first poll that starts just after the token is stored may fetch it once more).
+  EXPECT_GE(signedInPolicyFetches(), 1u);
   EXPECT_TRUE(gateBecomes(AppGate::signedIn())) << gate().toString().toStdString();
 }
 
