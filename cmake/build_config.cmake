@@ -53,5 +53,16 @@ if(TALVIO_DEV_CA_FILE)
   file(READ "${TALVIO_DEV_CA_FILE}" TALVIO_DEV_CA_PEM)
 endif()
 
+# Test builds may reach a storage server over plain http on a loopback host.
+option(TALVIO_STORAGE_LOOPBACK_HTTP "Allow signed storage addresses over http to a loopback host (test builds)" OFF)
+if(TALVIO_STORAGE_LOOPBACK_HTTP AND CMAKE_BUILD_TYPE STREQUAL "Release")
+  message(FATAL_ERROR "TALVIO_STORAGE_LOOPBACK_HTTP is for test builds only; a release build asks storage for https.")
+endif()
+if(TALVIO_STORAGE_LOOPBACK_HTTP)
+  set(TALVIO_STORAGE_LOOPBACK_HTTP_VALUE "true")
+else()
+  set(TALVIO_STORAGE_LOOPBACK_HTTP_VALUE "false")
+endif()
+
 message(STATUS "Talvio defines: BACKEND='${TALVIO_DEFINE_BACKEND}' APP_ENV='${TALVIO_DEFINE_APP_ENV}' "
                "API_BASE_URL='${TALVIO_DEFINE_API_BASE_URL}' dev CA: ${TALVIO_DEV_CA_FILE}")

@@ -2,7 +2,7 @@
 'use strict';
 
 // Command line of the dev backend. Prints one JSON line on stdout once it
-// listens: {"event":"listening","port":N,"controlPort":M,"livekitPort":L}. Nothing else goes to
+// listens: {"event":"listening","port":N,"controlPort":M,"livekitPort":L,"storagePort":S}. Nothing else goes to
 // stdout; request logs go to stderr with DEVSERVER_VERBOSE=1.
 
 const fs = require('node:fs');
@@ -13,12 +13,14 @@ const { createApp } = require('./src/app');
 const DEV_LIVEKIT_KEY = 'talvio-dev';
 const DEV_LIVEKIT_SECRET = 'talvio-dev-livekit-secret-for-tests-and-demo';
 
-const USAGE = `usage: node server.js [--port N] [--control-port N] [--cert PEM --key PEM]
+const USAGE = `usage: node server.js [--port N] [--control-port N] [--storage-port N] [--cert PEM --key PEM]
                       [--seed demo|empty] [--ping-interval MS] [--ping-timeout MS]
                       [--livekit-port N] [--livekit-key KEY --livekit-secret SECRET]
                       [--ignore-stdin]
   --port            API port (REST and Socket.IO) on loopback; 0 picks a free one (default 47443)
   --control-port    control port on 127.0.0.1; 0 picks a free one (default 47444)
+  --storage-port    the storage server's port on 127.0.0.1; 0 picks a free one
+                    (default 47446, or a free one when --port is 0)
   --cert, --key     PEM files; without them the API is plain HTTP
   --seed            the data to start from and to reset to (default demo)
   --ping-interval   Engine.IO ping interval in ms (default 25000)
@@ -46,6 +48,7 @@ function parseArgs(argv) {
     pingTimeout: 20000,
     ignoreStdin: false,
     livekitPort: null,
+    storagePort: null,
     livekitKey: DEV_LIVEKIT_KEY,
     livekitSecret: DEV_LIVEKIT_SECRET,
   };
@@ -58,6 +61,7 @@ function parseArgs(argv) {
     '--ping-interval': 'pingInterval',
     '--ping-timeout': 'pingTimeout',
     '--livekit-port': 'livekitPort',
+    '--storage-port': 'storagePort',
     '--livekit-key': 'livekitKey',
     '--livekit-secret': 'livekitSecret',
   };
@@ -86,7 +90,8 @@ function parseArgs(argv) {
     }
   }
   if (opts.livekitPort === null) opts.livekitPort = Number(opts.port) === 0 ? 0 : 47445;
-  for (const key of ['port', 'controlPort', 'livekitPort', 'pingInterval', 'pingTimeout']) {
+  if (opts.storagePort === null) opts.storagePort = Number(opts.port) === 0 ? 0 : 47446;
+  for (const key of ['port', 'controlPort', 'livekitPort', 'storagePort', 'pingInterval', 'pingTimeout']) {
     const n = Number(opts[key]);
     if (!Number.isInteger(n) || n < 0 || (key.endsWith('ort') && n > 65535)) fail(`bad value for ${key}: ${opts[key]}`);
     opts[key] = n;
@@ -152,7 +157,7 @@ async function main() {
 
   let ports;
   try {
-    ports = await app.listen(opts.port, opts.controlPort, opts.livekitPort);
+    ports = await app.listen(opts.port, opts.controlPort, opts.livekitPort, opts.storagePort);
   } catch (e) {
     process.stderr.write(`devserver: cannot listen: ${e.message}\n`);
     process.exit(1);
@@ -171,6 +176,7 @@ async function main() {
     port: ports.port,
     controlPort: ports.controlPort,
     livekitPort: ports.livekitPort,
+    storagePort: ports.storagePort,
   })}\n`);
 }
 

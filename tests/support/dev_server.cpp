@@ -61,6 +61,7 @@ struct DevServer::Impl {
   std::unique_ptr<QNetworkAccessManager> network;
   int port = 0;
   int controlPort = 0;
+  int storagePort = 0;
 
   void checkPrerequisites(const QString& node) const {
     if (node.isEmpty()) {
@@ -92,6 +93,8 @@ struct DevServer::Impl {
                      QStringLiteral("--port"),
                      QStringLiteral("0"),
                      QStringLiteral("--control-port"),
+                     QStringLiteral("0"),
+                     QStringLiteral("--storage-port"),
                      QStringLiteral("0"),
                      QStringLiteral("--seed"),
                      options.seed};
@@ -216,12 +219,13 @@ void DevServer::start() {
   } catch (const nlohmann::json::exception&) {
   }
   if (!listening.is_object() || listening.value("event", "") != "listening" || !listening["port"].is_number_integer() ||
-      !listening["controlPort"].is_number_integer()) {
+      !listening["controlPort"].is_number_integer() || !listening["storagePort"].is_number_integer()) {
     d_->terminate();
     throw failure("unexpected start-up line: " + QString::fromUtf8(line));
   }
   d_->port = listening["port"].get<int>();
   d_->controlPort = listening["controlPort"].get<int>();
+  d_->storagePort = listening["storagePort"].get<int>();
 }
 
 void DevServer::stop() {
@@ -230,6 +234,7 @@ void DevServer::stop() {
   d_->network.reset();
   d_->port = 0;
   d_->controlPort = 0;
+  d_->storagePort = 0;
 }
 
 bool DevServer::isRunning() const { return d_->process && d_->process->state() == QProcess::Running; }
@@ -237,6 +242,12 @@ bool DevServer::isRunning() const { return d_->process && d_->process->state() =
 int DevServer::port() const { return d_->port; }
 
 int DevServer::controlPort() const { return d_->controlPort; }
+
+int DevServer::storagePort() const { return d_->storagePort; }
+
+QString DevServer::storageOrigin() const {
+  return QStringLiteral("%1://127.0.0.1:%2").arg(d_->options.tls ? "https" : "http").arg(d_->storagePort);
+}
 
 QString DevServer::baseUrl() const {
   return QStringLiteral("%1://localhost:%2").arg(d_->options.tls ? "https" : "http").arg(d_->port);

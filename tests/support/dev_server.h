@@ -70,6 +70,10 @@ class DevServer {
 
   int port() const;
   int controlPort() const;
+  // The storage server: its own origin, "https://127.0.0.1:<port>" ("http"
+  // without TLS), never the API's.
+  int storagePort() const;
+  QString storageOrigin() const;
   // "https://localhost:<port>" ("http" without TLS).
   QString baseUrl() const;
   // The WebSocket address the realtime client opens:

@@ -26,4 +26,8 @@ QString builtInSupportEmail();
 // system store; empty in every other build.
 QByteArray devTrustedCaPem();
 
+// Whether signed storage addresses may be plain http to a loopback host: test
+// builds only; every other build asks for https.
+bool storageAllowsLoopbackHttp();
+
 }  // namespace talvio

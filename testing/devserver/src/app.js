@@ -1,8 +1,9 @@
 'use strict';
 
-// Builds the three listeners of the dev backend: the API (REST and Socket.IO, over
-// HTTPS when given a certificate) on loopback, and the control port, plain HTTP
-// on 127.0.0.1 only.
+// Builds the listeners of the dev backend: the API (REST and Socket.IO, over
+// HTTPS when given a certificate) on loopback, the storage server on its own
+// origin (127.0.0.1, HTTPS with the same certificate), the LiveKit stand-in,
+// and the control port, plain HTTP on 127.0.0.1 only.
 
 const http = require('node:http');
 const https = require('node:https');
@@ -12,6 +13,8 @@ const { Router, readBody, sendError, sendJson, httpError } = require('./router')
 const { Store } = require('./store');
 const { Realtime } = require('./realtime');
 const { createControlRouter } = require('./control');
+const { Storage } = require('./storage');
+const stickers = require('./handlers/stickers');
 
 // The stand-in's packages come with scripts/install-deps; a checkout whose
 // node_modules predates them still serves everything else.
@@ -101,6 +104,8 @@ function createApp(options) {
   const verbose = Boolean(options.verbose);
   const log = verbose ? (line) => process.stderr.write(`devserver: ${line}\n`) : () => {};
   const store = new Store({ seed: options.seed || 'demo' });
+  const storage = new Storage({ cert: options.cert, key: options.key, log });
+  storage.generators.set(stickers.IMAGE_PREFIX, stickers.imageServer(store));
 
   const api = new Router();
   for (const [method, pattern, handler] of routes) api.add(method, pattern, handler);
@@ -118,6 +123,7 @@ function createApp(options) {
       invalidJson: parsed.invalidJson,
       params: {},
       store,
+      storage,
     };
   }
 
@@ -188,7 +194,7 @@ function createApp(options) {
   });
   store.livekit = livekit;
 
-  const control = createControlRouter(store, realtime, livekit);
+  const control = createControlRouter(store, realtime, livekit, storage);
   const controlServer = http.createServer(guarded(async (req, res) => {
     const ctx = await contextOf(req, res);
     if (ctx) await control.dispatch(ctx, res);
@@ -202,8 +208,9 @@ function createApp(options) {
     store,
     realtime,
     livekit,
+    storage,
 
-    async listen(port, controlPort, livekitPort) {
+    async listen(port, controlPort, livekitPort, storagePort) {
       const apiPort = await listen(apiServer, port, '127.0.0.1');
       const forwarder = net.createServer((socket) => apiServer.emit('connection', socket));
       try {
@@ -214,13 +221,20 @@ function createApp(options) {
       }
       const boundControlPort = await listen(controlServer, controlPort, '127.0.0.1');
       const boundLivekitPort = livekit ? await livekit.listen(livekitPort) : null;
-      return { port: apiPort, controlPort: boundControlPort, livekitPort: boundLivekitPort };
+      const boundStoragePort = await storage.listen(storagePort || 0);
+      return {
+        port: apiPort,
+        controlPort: boundControlPort,
+        livekitPort: boundLivekitPort,
+        storagePort: boundStoragePort,
+      };
     },
 
     async close() {
       if (ipv6Forwarder) ipv6Forwarder.close();
       controlServer.close();
       controlServer.closeAllConnections();
+      storage.close();
       const closingLivekit = livekit ? livekit.close() : Promise.resolve();
       const closing = realtime.close();
       apiServer.closeAllConnections();

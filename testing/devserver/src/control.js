@@ -14,6 +14,7 @@ const groups = require('./handlers/groups');
 const notifications = require('./handlers/notifications');
 const stickers = require('./handlers/stickers');
 const calls = require('./handlers/calls');
+const media = require('./handlers/media');
 
 // User fields a test may change: account state and sign-in limits.
 const USER_FIELDS = ['banned', 'banExpires', 'mustChangePassword', 'maxDevices', 'accountStatus', 'password', 'lastActiveOwner'];
@@ -83,7 +84,7 @@ function filterRequests(list, query) {
   );
 }
 
-function createControlRouter(store, realtime, livekit) {
+function createControlRouter(store, realtime, livekit, storage) {
   const router = new Router();
 
   router.add('POST', '/control/reset', (ctx) => {
@@ -98,6 +99,7 @@ function createControlRouter(store, realtime, livekit) {
     realtime.silence(false);
     calls.reset(store);
     if (livekit) livekit.reset();
+    if (storage) storage.reset();
     return { ok: true, seed: store.seedName };
   });
 
@@ -227,6 +229,44 @@ function createControlRouter(store, realtime, livekit) {
   });
   router.add('GET', '/control/messages/sent', (ctx) => messages.sentClientIds(store, ctx.query.chatId));
   router.add('GET', '/control/stickers/served', () => ({ served: stickers.servedImages(store) }));
+
+  router.add('GET', '/control/storage', () => storage.summary());
+  router.add('POST', '/control/storage/expire', () => {
+    storage.expireAll();
+    return { ok: true };
+  });
+  router.add('POST', '/control/storage/lifetime', (ctx) => {
+    const ms = nonNegativeInt(body(ctx), 'ms', undefined);
+    if (ms === undefined) throw httpError(400, 'INVALID_BODY', '"ms" is required');
+    storage.lifetimeMs = ms;
+    return { ok: true };
+  });
+  router.add('POST', '/control/storage/script', (ctx) => {
+    const b = body(ctx);
+    const method = requiredString(b, 'method').toUpperCase();
+    const status = nonNegativeInt(b, 'status', undefined);
+    if (status !== undefined && (status < 100 || status > 599)) {
+      throw httpError(400, 'INVALID_BODY', '"status" must be an HTTP status');
+    }
+    const headers = b.headers === undefined || b.headers === null ? {} : b.headers;
+    if (!isObject(headers) || Object.values(headers).some((v) => typeof v !== 'string')) {
+      throw httpError(400, 'INVALID_BODY', '"headers" must map names to strings');
+    }
+    const times = nonNegativeInt(b, 'times', 1);
+    if (times < 1) throw httpError(400, 'INVALID_BODY', '"times" must be at least 1');
+    storage.addScript({
+      method,
+      status,
+      body: b.body,
+      rawBody: optionalString(b, 'rawBody'),
+      headers,
+      delayMs: nonNegativeInt(b, 'delayMs', 0),
+      drop: b.drop === true,
+      times,
+    });
+    return { ok: true };
+  });
+  router.add('GET', '/control/media', () => media.items(store));
 
   if (livekit) addLivekitRoutes(router, livekit);
   addCallRoutes(router, store, realtime);

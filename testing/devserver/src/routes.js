@@ -16,6 +16,7 @@ const groups = require('./handlers/groups');
 const notifications = require('./handlers/notifications');
 const search = require('./handlers/search');
 const stickers = require('./handlers/stickers');
+const media = require('./handlers/media');
 const calls = require('./handlers/calls');
 
 module.exports = [
@@ -78,7 +79,8 @@ module.exports = [
   ['GET', '/api/v1/mobile/sticker-sets', stickers.catalog],
   ['GET', '/api/v1/mobile/sticker-sets/:id', stickers.getSet],
   ['GET', '/api/v1/mobile/me/stickers/recent', stickers.recent],
-  ['GET', '/storage/stickers/:setId/:file', stickers.image],
+  ['POST', '/api/v1/mobile/media', media.create],
+  ['GET', '/api/v1/mobile/media/:id/url', media.url],
   ['POST', '/api/v1/mobile/chats/:chatId/calls', calls.start],
   ['GET', '/api/v1/mobile/calls/active', calls.active],
   ['GET', '/api/v1/mobile/calls/:callId', calls.get],

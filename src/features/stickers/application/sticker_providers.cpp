@@ -5,6 +5,7 @@
 #include "core/di/realtime_providers.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/domain/client_message_id.h"
+#include "core/network/storage_address.h"
 #include "features/messages/application/message_providers.h"
 #include "features/messages/domain/message_repository.h"
 #include "features/messages/domain/outgoing_message.h"
@@ -42,8 +43,8 @@ const Provider<std::shared_ptr<ApiStickerRepository>> apiStickerRepositoryProvid
       inputs.foreground = ref.watch(liveSignalProvider);
       inputs.realtime = ref.watch(realtimeFeedProvider);
       inputs.socket = ref.watch(socketSignalProvider);
-      // Sticker storage is served from the backend's own host.
-      inputs.storageOrigin = QUrl(ref.watch(appConfigProvider).apiBaseUrl);
+      // Storage is wherever the backend's answers point, within this build's rule.
+      inputs.storageRule = compiledStorageAddressRule();
       auto repository = ApiStickerRepository::create(std::move(inputs));
       ref.onDispose([repository] { spawn(repository->dispose()); });
       return repository;

@@ -45,7 +45,7 @@ std::shared_ptr<ApiStickerRepository> ApiStickerRepository::create(Inputs inputs
 ApiStickerRepository::ApiStickerRepository(Inputs inputs)
     : in_(std::move(inputs)),
       clock_(in_.clock ? *in_.clock : Clock::current()),
-      images_(std::make_unique<StickerImageClient>(in_.storageOrigin, in_.maxImageBytes)),
+      images_(std::make_unique<StickerImageClient>(in_.storageRule, in_.maxImageBytes)),
       cache_(in_.maxImages, in_.maxCachedBytes) {}
 
 ApiStickerRepository::~ApiStickerRepository() {

@@ -2,6 +2,7 @@
 
 #include "core/network/poller.h"
 #include "core/network/realtime/realtime_event.h"
+#include "core/network/storage_address.h"
 #include "core/utils/reactive/stream.h"
 #include "features/stickers/data/sticker_dtos.h"
 #include "features/stickers/data/sticker_image_cache.h"
@@ -58,8 +59,8 @@ class ApiStickerRepository final : public StickerRepository,
     std::shared_ptr<ForegroundSignal> foreground;
     std::shared_ptr<RealtimeFeed> realtime{};
     std::shared_ptr<SocketSignal> socket{};
-    // Signed addresses are fetched only over https from this host and port.
-    QUrl storageOrigin;
+    // Which signed addresses from the backend's answers may be fetched.
+    StorageAddressRule storageRule{};
     int maxImages = 300;
     qint64 maxCachedBytes = 24 * 1024 * 1024;
     qint64 maxImageBytes = 1024 * 1024;

@@ -16,8 +16,6 @@ namespace {
 
 const QString kStickerImageLog = QStringLiteral("talvio.stickers");
 
-int stickerDefaultPort(const QUrl& url) { return url.port(443); }
-
 // 502, 503 and 504 count as no connection unless the body names an error code.
 bool stickerGatewayWithoutCode(int status, const QByteArray& body) {
   if (status != 502 && status != 503 && status != 504) return false;
@@ -29,16 +27,8 @@ bool stickerGatewayWithoutCode(int status, const QByteArray& body) {
 
 }  // namespace
 
-bool isStickerStorageUrl(const QUrl& url, const QUrl& storageOrigin) {
-  if (!url.isValid() || url.isRelative() || url.scheme() != QLatin1String("https")) return false;
-  if (!url.userInfo().isEmpty() || url.host().isEmpty()) return false;
-  if (storageOrigin.host().isEmpty()) return false;
-  return url.host().compare(storageOrigin.host(), Qt::CaseInsensitive) == 0 &&
-         stickerDefaultPort(url) == stickerDefaultPort(storageOrigin);
-}
-
-StickerImageClient::StickerImageClient(QUrl storageOrigin, qint64 maxBytes)
-    : storageOrigin_(std::move(storageOrigin)),
+StickerImageClient::StickerImageClient(StorageAddressRule rule, qint64 maxBytes)
+    : rule_(rule),
       maxBytes_(maxBytes),
       ssl_(backendSslConfiguration()),
       network_(std::make_unique<QNetworkAccessManager>()) {
@@ -51,7 +41,7 @@ void StickerImageClient::close() { closed_ = true; }
 
 QCoro::Task<Result<QByteArray>> StickerImageClient::download(QString address) {
   const QUrl url(address, QUrl::StrictMode);
-  if (closed_ || !isStickerStorageUrl(url, storageOrigin_)) {
+  if (closed_ || !isAllowedStorageAddress(url, rule_)) {
     developerLog(kStickerImageLog, 900, QStringLiteral("sticker image address refused"));
     co_return Err{AppFailure::notFound()};
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/domain/result.h"
+#include "core/network/storage_address.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -15,18 +16,15 @@ class QNetworkAccessManager;
 
 namespace talvio {
 
-// Whether a signed sticker address may be fetched: https on the storage host
-// (and its port), without user info. Anything else is never requested.
-bool isStickerStorageUrl(const QUrl& url, const QUrl& storageOrigin);
-
-// Plain GETs of signed storage addresses: its own connections, no API headers,
-// no session token, no redirects, and at most `maxBytes` of body.
+// Plain GETs of signed storage addresses that the rule allows: its own
+// connections, no API headers, no session token, no redirects, and at most
+// `maxBytes` of body.
 class StickerImageClient {
  public:
   static constexpr std::chrono::seconds connectTimeout{10};
   static constexpr std::chrono::seconds receiveTimeout{20};
 
-  StickerImageClient(QUrl storageOrigin, qint64 maxBytes);
+  StickerImageClient(StorageAddressRule rule, qint64 maxBytes);
   ~StickerImageClient();
   StickerImageClient(const StickerImageClient&) = delete;
   StickerImageClient& operator=(const StickerImageClient&) = delete;
@@ -38,7 +36,7 @@ class StickerImageClient {
   void close();
 
  private:
-  QUrl storageOrigin_;
+  StorageAddressRule rule_;
   qint64 maxBytes_;
   QSslConfiguration ssl_;
   std::unique_ptr<QNetworkAccessManager> network_;

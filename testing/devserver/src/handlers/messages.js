@@ -9,12 +9,15 @@
 const crypto = require('node:crypto');
 const { httpError, reply } = require('../router');
 const stickers = require('./stickers');
+const mediaItems = require('./media');
 
 const MAX_TEXT = 4096;
 const MAX_PAGE = 100;
 const MAX_CHANGES = 500;
 const MAX_PINS = 5;
 const TYPES = ['TEXT', 'IMAGE', 'FILE', 'VOICE', 'STICKER', 'VIDEO', 'LOCATION'];
+const MEDIA_TYPES = ['IMAGE', 'VIDEO', 'FILE', 'VOICE'];
+const MEDIA_PAGE = 50;
 
 // Per seeded message map: the state a reset throws away with it.
 const states = new WeakMap();
@@ -232,6 +235,7 @@ function send(ctx) {
   const fields = { type: b.type, text, replyToId, mentions: validMentions(b.mentions, text) };
   if (b.type === 'LOCATION' && b.location) fields.location = b.location;
   if (b.type === 'STICKER') fields.sticker = stickers.stickerForMessage(ctx.store, String(b.stickerId || ''));
+  if (MEDIA_TYPES.includes(b.type)) fields.media = mediaItems.forMessage(ctx.store, userId, b.type, b.mediaIds);
   const message = newMessage(ctx, chatId, userId, fields);
   state.sent.set(key, message);
   if (b.type === 'STICKER') stickers.noteSent(ctx, userId, fields.sticker.id);
@@ -506,10 +510,25 @@ function searchAll(ctx) {
   return page(found[tab], ctx);
 }
 
-// GET /api/v1/mobile/chats/:chatId/media?limit&cursor
+// GET /api/v1/mobile/chats/:chatId/media?limit&cursor: the photos and videos of
+// the chat, newest message first, one row per item in album order; the cursor
+// is an offset.
 function media(ctx) {
-  requireMember(ctx, ctx.params.chatId);
-  return { data: [], nextCursor: null };
+  const { chatId } = ctx.params;
+  requireMember(ctx, chatId);
+  const limit = Math.max(1, intQuery(ctx.query, 'limit', MEDIA_PAGE, MAX_PAGE));
+  const offset = intQuery(ctx.query, 'cursor', 0);
+  const rows = [];
+  const newestFirst = listOf(ctx.store, chatId).filter((m) => !m.deleted).sort((a, b) => b.seq - a.seq);
+  for (const m of newestFirst) {
+    if (m.type !== 'IMAGE' && m.type !== 'VIDEO') continue;
+    for (const item of m.media || []) {
+      if (item.kind !== 'IMAGE' && item.kind !== 'VIDEO') continue;
+      rows.push({ messageId: m.id, media: item, seq: m.seq, createdAt: m.createdAt, senderId: m.senderId });
+    }
+  }
+  const page = rows.slice(offset, offset + limit);
+  return { data: page, nextCursor: offset + limit < rows.length ? String(offset + limit) : null };
 }
 
 // Control: appends `count` text messages to a chat (seq numbers following on),

@@ -3,11 +3,11 @@
 // The organisation's sticker sets, each user's own selection and recent
 // stickers, and the sticker images behind short-lived signed storage addresses.
 
-const crypto = require('node:crypto');
 const zlib = require('node:zlib');
 const { httpError, reply } = require('../router');
 
 const SIGNED_URL_LIFETIME_MS = 10 * 60 * 1000;
+const IMAGE_PREFIX = '/stickers/';
 const RECENT_LIMIT = 20;
 const DEMO_USER_ID = 'user-demo';
 
@@ -21,7 +21,6 @@ const SEEDED_SETS = [
 ];
 
 const states = new WeakMap();
-const signingKey = crypto.randomBytes(32);
 
 // Per seeded state: the sets, who added which, and recent stickers per user.
 function stateOf(store) {
@@ -112,19 +111,10 @@ function stickerPng([r, g, b], side = 64) {
   ]);
 }
 
-function signatureOf(path, expires) {
-  return crypto.createHmac('sha256', signingKey).update(`${path}\n${expires}`).digest('hex');
-}
-
-// The signed storage address of one sticker image, on the API's own host.
+// The signed address of one sticker image on the storage server.
 function signedUrl(ctx, setId, stickerId) {
-  const expires = Date.now() + SIGNED_URL_LIFETIME_MS;
-  const path = `/storage/stickers/${encodeURIComponent(setId)}/${encodeURIComponent(stickerId)}.png`;
-  const scheme = ctx.req.socket.encrypted ? 'https' : 'http';
-  return {
-    url: `${scheme}://${ctx.headers.host}${path}?expires=${expires}&sig=${signatureOf(path, expires)}`,
-    expiresAt: new Date(expires).toISOString(),
-  };
+  const path = `${IMAGE_PREFIX}${encodeURIComponent(setId)}/${encodeURIComponent(stickerId)}.png`;
+  return ctx.storage.sign('GET', path, SIGNED_URL_LIFETIME_MS);
 }
 
 function stickerDto(ctx, set, sticker) {
@@ -195,25 +185,25 @@ function recent(ctx) {
   return { data };
 }
 
-// GET /storage/stickers/:setId/:file: the image, only with a valid, unexpired signature.
-function image(ctx) {
-  const path = ctx.path;
-  const expires = Number.parseInt(ctx.query.expires, 10);
-  const sig = String(ctx.query.sig || '');
-  const expected = signatureOf(path, ctx.query.expires);
-  const valid = sig.length === expected.length && crypto.timingSafeEqual(Buffer.from(sig), Buffer.from(expected));
-  if (!valid || !Number.isFinite(expires) || expires < Date.now()) {
-    throw httpError(403, 'FORBIDDEN', 'signature is not valid');
-  }
-  if (ctx.headers.authorization) throw httpError(400, 'VALIDATION_ERROR', 'storage takes no session');
-  const stickerId = ctx.params.file.replace(/\.png$/, '');
-  const found = findSticker(ctx.store, stickerId);
-  if (!found || found.set.id !== ctx.params.setId) throw httpError(404, 'NOT_FOUND', 'no such image');
-  const body = stickerPng(found.sticker.colour);
-  stateOf(ctx.store).served += 1;
-  ctx.res.writeHead(200, { 'content-type': 'image/png', 'content-length': body.length });
-  ctx.res.end(body);
-  return undefined;
+// Storage's sticker images ("<setId>/<stickerId>.png" under the prefix): the
+// storage server has checked the signature; null for an unknown image.
+function imageServer(store) {
+  return (rest) => {
+    const match = /^([^/]+)\/([^/]+)\.png$/.exec(rest);
+    if (!match) return null;
+    let setId;
+    let stickerId;
+    try {
+      setId = decodeURIComponent(match[1]);
+      stickerId = decodeURIComponent(match[2]);
+    } catch (e) {
+      return null;
+    }
+    const found = findSticker(store, stickerId);
+    if (!found || found.set.id !== setId) return null;
+    stateOf(store).served += 1;
+    return { bytes: stickerPng(found.sticker.colour), contentType: 'image/png' };
+  };
 }
 
 // A sticker message's "sticker" object; throws for an unknown sticker.
@@ -243,7 +233,8 @@ module.exports = {
   addSet,
   removeSet,
   recent,
-  image,
+  imageServer,
+  IMAGE_PREFIX,
   stickerForMessage,
   noteSent,
   servedImages,

@@ -28,7 +28,8 @@ class StickerRepositoryTest : public MessageBackendTest {
     inputs.monitor = monitor;
     inputs.foreground = std::make_shared<ValueForegroundSignal>(true);
     inputs.realtime = feed;
-    inputs.storageOrigin = QUrl(server().baseUrl());
+    // https only: the storage server of the dev backend serves https.
+    inputs.storageRule = StorageAddressRule{};
     inputs.maxCachedBytes = maxCachedBytes;
     inputs.maxImageBytes = maxImageBytes;
     auto made = ApiStickerRepository::create(std::move(inputs));
@@ -50,13 +51,7 @@ class StickerRepositoryTest : public MessageBackendTest {
   }
 
   int served() { return server().control("GET", QStringLiteral("/control/stickers/served"))["served"].get<int>(); }
-  int storageRequests() {
-    int count = 0;
-    for (const auto& request : server().requests(QStringLiteral("GET"))) {
-      if (QString::fromStdString(request["path"].get<std::string>()).startsWith(QStringLiteral("/storage/"))) ++count;
-    }
-    return count;
-  }
+  nlohmann::json storageRequests() { return server().control("GET", QStringLiteral("/control/storage"))["requests"]; }
 
   static QString uriOf(const QString& pack, const QString& sticker) { return StickerImageUri::of(pack, sticker); }
 
@@ -88,31 +83,32 @@ TEST_F(StickerRepositoryTest, ImagesComeFromSignedStorageWithoutTheSessionAndOnc
   const Result<QByteArray> again = wait(stickers->stickerImage(uri));
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(served(), 1);
-  for (const auto& request : server().requests(QStringLiteral("GET"))) {
-    if (!QString::fromStdString(request["path"].get<std::string>()).startsWith(QStringLiteral("/storage/"))) continue;
-    EXPECT_FALSE(request["headers"].contains("authorization"));
-    EXPECT_FALSE(request["headers"].contains("x-device-id"));
-  }
+  const nlohmann::json requests = storageRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_FALSE(requests[0]["headers"].contains("authorization"));
+  EXPECT_FALSE(requests[0]["headers"].contains("x-device-id"));
 }
 
-TEST_F(StickerRepositoryTest, OnlyStickerUrisAreResolvedAndOnlyHttpsOnTheStorageHostIsFetched) {
-  const QUrl base(server().baseUrl());
-  const QString sameHostHttp =
-      QStringLiteral("http://localhost:%1/storage/stickers/set-waves/wave-hi.png").arg(base.port());
+TEST_F(StickerRepositoryTest, OnlyStickerUrisAreResolvedAndOnlyHttpsStorageAddressesAreFetched) {
+  const QUrl storage(server().storageOrigin());
+  const QString loopbackHttp =
+      QStringLiteral("http://127.0.0.1:%1/stickers/set-waves/wave-hi.png").arg(storage.port());
   struct Case {
     const char* name;
     QString address;
     std::optional<QString> signedUrl;  // what the set answers for the sticker
   };
   const std::vector<Case> cases{
-      {"a web address", QStringLiteral("https://localhost:%1/storage/stickers/set-waves/wave-hi.png").arg(base.port()),
+      {"a web address", QStringLiteral("https://127.0.0.1:%1/stickers/set-waves/wave-hi.png").arg(storage.port()),
        std::nullopt},
       {"a local file", QStringLiteral("file:///etc/passwd"), std::nullopt},
       {"another scheme's path", QStringLiteral("talvio-stickers://sticker/set-waves/wave-hi"), std::nullopt},
-      {"a signed address on another host", uriOf(QStringLiteral("set-waves"), QStringLiteral("wave-hi")),
-       QStringLiteral("https://example.invalid/wave-hi.png")},
       {"a signed address over plain http", uriOf(QStringLiteral("set-waves"), QStringLiteral("wave-hi")),
-       sameHostHttp},
+       QStringLiteral("http://media.example.invalid/wave-hi.png")},
+      {"a loopback address over plain http in a build that asks for https",
+       uriOf(QStringLiteral("set-waves"), QStringLiteral("wave-hi")), loopbackHttp},
+      {"a signed address with user info", uriOf(QStringLiteral("set-waves"), QStringLiteral("wave-hi")),
+       QStringLiteral("https://user:pw@127.0.0.1:%1/stickers/set-waves/wave-hi.png").arg(storage.port())},
       {"a signed local file", uriOf(QStringLiteral("set-waves"), QStringLiteral("wave-hi")),
        QStringLiteral("file:///etc/passwd")},
   };
@@ -133,25 +129,7 @@ TEST_F(StickerRepositoryTest, OnlyStickerUrisAreResolvedAndOnlyHttpsOnTheStorage
     ASSERT_TRUE(image.err());
     EXPECT_TRUE(image.err()->failure.is<AppFailureNotFound>());
   }
-  EXPECT_EQ(storageRequests(), 0);
-}
-
-TEST(StickerStorageUrlTest, AcceptsHttpsOnTheStorageHostAndPortOnly) {
-  const QUrl origin(QStringLiteral("https://media.example.org"));
-  const std::vector<std::pair<const char*, bool>> cases{
-      {"https://media.example.org/s/a.png?sig=1", true},
-      {"https://MEDIA.example.org:443/s/a.png", true},
-      {"http://media.example.org/s/a.png", false},
-      {"https://media.example.org:8443/s/a.png", false},
-      {"https://evil.example.org/s/a.png", false},
-      {"https://media.example.org.evil.net/a.png", false},
-      {"https://user:pw@media.example.org/a.png", false},
-      {"file:///etc/passwd", false},
-      {"/relative/a.png", false},
-  };
-  for (const auto& [address, allowed] : cases) {
-    EXPECT_EQ(isStickerStorageUrl(QUrl(QString::fromLatin1(address)), origin), allowed) << address;
-  }
+  EXPECT_TRUE(storageRequests().empty());
 }
 
 TEST(StickerImageCacheTest, EvictsTheLeastRecentlyUsedByBytesAndByCount) {
