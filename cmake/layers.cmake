@@ -65,6 +65,8 @@ set(TALVIO_DATA_REACHES
   "features/groups/data/api_group_repository.cpp -> features/chats/data/api/api_chat_repository.h"
   "features/groups/data/api_group_repository.cpp -> features/chats/data/api/dto/chat_request_dtos.h"
   "features/groups/data/api_group_repository.cpp -> features/chats/data/chat_mappers.h"
+  # The media feature's uploader implements the outbox's attachment uploader.
+  "features/media/data/outbox_attachment_uploader.h -> features/messages/data/attachment_uploader.h"
   # The realtime event catalogue carries the wire types of the events.
   "core/network/realtime/realtime_event.h -> features/calls/data/api/dto/call_dto.h"
   "core/network/realtime/realtime_event.h -> features/chats/data/api/dto/chat_detail_dto.h"

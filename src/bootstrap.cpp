@@ -14,6 +14,7 @@
 #include "core/utils/assets.h"
 #include "core/utils/media/media_engine.h"
 #include "core/utils/wait_at_most.h"
+#include "features/media/data/picked_copies.h"
 #include "talvio_app.h"
 
 #include <QApplication>
@@ -77,6 +78,8 @@ QCoro::Task<> bootstrap(BuildDefines defines) {
   spawn(startCrashReporting(*reporter, configuration));
   LicenseRegistry::addLicense(&figtreeLicence);
   initialiseMediaEngine();
+  // Copies of picked files belong to the run that picked them.
+  wipePickedCopies();
 
   // 8-9. The one container of the run.
   std::vector<Override> overrides;

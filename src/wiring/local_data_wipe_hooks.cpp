@@ -1,6 +1,10 @@
 #include "core/db/local_data_wipe_hooks.h"
 #include "features/app_lock/application/app_lock_providers.h"
 #include "features/chats/application/chat_list_providers.h"
+#include "features/media/application/media_providers.h"
+#include "features/media/data/picked_copies.h"
+#include "features/media/domain/media_memory_cache.h"
+#include "features/media/domain/media_staging.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/notifications/application/notification_providers.h"
 
@@ -13,6 +17,13 @@ const SlotFill localDataWipeHooksFill{
       hooks->recentsPrivacy = [](const Ref& ref) { return setRecentsPrivacy(ref.read(recentsPrivacyProvider), false); };
       hooks->clearNotifications = [](const Ref& ref) { return ref.read(notificationPresenterProvider)->clearAll(); };
       hooks->clearPhoneBadge = [](const Ref& ref) { return ref.read(phoneBadgeProvider)->clear(); };
+      hooks->wipeMediaStaging = [](const Ref& ref) -> QCoro::Task<> {
+        // Picked copies are the previous user's files too.
+        wipePickedCopies();
+        auto wiping = ref.read(mediaStagingProvider)->wipe();
+        co_await std::move(wiping);
+      };
+      hooks->clearMediaMemoryCache = [](const Ref& ref) { ref.read(mediaMemoryCacheProvider)->clear(); };
       hooks->invalidatePerUserState = [](const Ref& ref) {
         // Unsent texts are the previous user's too.
         ref.invalidate(chatDraftsProvider);

@@ -363,6 +363,10 @@ std::optional<Message> MessagesDao::newestMessageIn(SqlConnection& db, const QSt
                                {chatId}));
 }
 
+std::optional<Message> MessagesDao::messageByClientIdIn(SqlConnection& db, const QString& clientId) {
+  return decodeFirst(db.select(QStringLiteral("SELECT payload FROM cached_messages WHERE client_id = ?"), {clientId}));
+}
+
 QList<Message> MessagesDao::messagesSentNearIn(SqlConnection& db, const QString& chatId, std::int64_t timeMs) {
   const SqlRows rows =
       db.select(QStringLiteral(

@@ -90,6 +90,7 @@ class MessagesDao {
   static void upsertMessagesIn(SqlConnection& db, const QList<Message>& messages);
   static Indexed indexQueuedIn(SqlConnection& db, std::optional<int> limit);
   static std::optional<Message> newestMessageIn(SqlConnection& db, const QString& chatId);
+  static std::optional<Message> messageByClientIdIn(SqlConnection& db, const QString& clientId);
   static QList<Message> messagesSentNearIn(SqlConnection& db, const QString& chatId, std::int64_t timeMs);
   static QList<Message> searchIn(SqlConnection& db, const QString& query, const std::optional<QString>& chatId);
 

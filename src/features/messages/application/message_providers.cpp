@@ -7,6 +7,7 @@
 #include "core/sync/local_cache_provider.h"
 #include "core/sync/sync_providers.h"
 #include "features/chats/application/chat_providers.h"
+#include "features/media/application/media_providers.h"
 #include "features/messages/data/api/api_message_repository.h"
 #include "features/messages/data/api/local_cache_message_context.h"
 #include "features/messages/data/cached_message_repository.h"
@@ -65,6 +66,7 @@ const Provider<std::shared_ptr<OutboxSender>> outboxSenderProvider{
       inputs.remote = ref.watch(remoteMessageRepositoryProvider);
       inputs.cache = ref.watch(localCacheProvider);
       inputs.online = ref.watch(onlineSignalProvider);
+      inputs.uploader = ref.watch(attachmentUploaderProvider);
       auto sender = std::make_shared<OutboxSender>(std::move(inputs));
       ref.onDispose([sender] { spawn(sender->dispose()); });
       return sender;

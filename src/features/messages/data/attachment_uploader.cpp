@@ -1,12 +1,12 @@
 #include "features/messages/data/attachment_uploader.h"
 
-#include <QUrl>
-
 namespace talvio {
 
 bool hasLocalAttachment(const MessageContent& content) {
+  // Only the id tells: an attachment from the server may carry no url at all
+  // (downloads ask for a signed address by id).
   for (const Attachment& attachment : content.attachments()) {
-    if (attachment.url.isEmpty() || QUrl(attachment.url).isLocalFile()) return true;
+    if (attachment.id.startsWith(QLatin1String("local-"))) return true;
   }
   return false;
 }

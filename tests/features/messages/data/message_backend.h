@@ -28,6 +28,7 @@
 #include "features/auth/data/auth_interceptor.h"
 #include "features/messages/data/api/api_message_repository.h"
 #include "features/messages/data/api/local_cache_message_context.h"
+#include "features/messages/data/attachment_uploader.h"
 #include "features/messages/data/cached_message_repository.h"
 #include "features/messages/data/outbox_sender.h"
 #include "features/messages/data/thread_watermarks.h"
@@ -132,6 +133,7 @@ class MessageBackendTest : public DevServerTest {
     senderInputs.cache = cache;
     senderInputs.online = online;
     senderInputs.sendTimeout = sendTimeout;
+    if (makeUploader) senderInputs.uploader = makeUploader();
     sender = std::make_shared<OutboxSender>(std::move(senderInputs));
     CachedMessageRepository::Inputs cachedInputs;
     cachedInputs.remote = api;
@@ -201,6 +203,8 @@ class MessageBackendTest : public DevServerTest {
   std::shared_ptr<ThreadWatermarks> watermarks = std::make_shared<ThreadWatermarks>();
   std::chrono::milliseconds sendTimeout = OutboxSender::sendTimeout;
   bool knowsMe = true;
+  // The outbox's attachment uploader of each build; none without it.
+  std::function<std::shared_ptr<AttachmentUploader>()> makeUploader;
   std::shared_ptr<LocalCache> cache;
   std::shared_ptr<ApiMessageRepository> api;
   std::shared_ptr<OutboxSender> sender;

@@ -1,0 +1,122 @@
+#include "features/media/application/media_bytes.h"
+
+#include "core/utils/hash_combine.h"
+#include "core/utils/overloaded.h"
+#include "core/utils/reactive/stream_await.h"
+#include "core/utils/reactive/stream_controller.h"
+#include "features/media/application/media_providers.h"
+#include "features/media/domain/local_attachment.h"
+#include "features/media/domain/media_memory_cache.h"
+#include "features/media/domain/media_repository.h"
+
+#include <QCoroFuture>
+#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace talvio {
+
+namespace {
+
+// One download awaited for its outcome; progress is ignored.
+struct MediaBytesWait {
+  Subscription subscription;
+  std::optional<Result<QByteArray>> result;
+  StreamController<bool> done;
+
+  void finish(Result<QByteArray> value) {
+    if (result) return;
+    result = std::move(value);
+    done.add(true);
+  }
+};
+
+QCoro::Task<Result<QByteArray>> mediaBytesDownload(std::shared_ptr<MediaRepository> media, Attachment attachment,
+                                                  MediaVariant variant, std::shared_ptr<MediaBytesWait> wait) {
+  std::weak_ptr<MediaBytesWait> weak = wait;
+  Subscription subscription = media->download(attachment, variant)
+                                  .listen(
+                                      [weak](const DownloadProgress& event) {
+                                        auto w = weak.lock();
+                                        if (!w) return;
+                                        if (const auto* done = std::get_if<DownloadDone>(&event)) {
+                                          w->finish(Ok{done->bytes});
+                                        } else if (const auto* failed = std::get_if<DownloadFailed>(&event)) {
+                                          w->finish(Err{failed->failure});
+                                        }
+                                      },
+                                      [weak](std::exception_ptr) {
+                                        if (auto w = weak.lock()) w->finish(Err{AppFailure::unknown()});
+                                      },
+                                      [weak] {
+                                        if (auto w = weak.lock()) w->finish(Err{AppFailure::unknown()});
+                                      });
+  wait->subscription = std::move(subscription);
+  if (!wait->result) {
+    auto waiting = firstOf(wait->done.stream());
+    co_await std::move(waiting);
+  }
+  wait->subscription.cancel();
+  co_return *wait->result;
+}
+
+}  // namespace
+
+bool MediaBytesKey::operator==(const MediaBytesKey& other) const {
+  if (variant != other.variant) return false;
+  if (!attachment.id.isEmpty()) return attachment.id == other.attachment.id;
+  return attachment == other.attachment;
+}
+
+std::size_t MediaBytesKey::hash() const {
+  std::size_t seed = qHash(attachment.id.isEmpty() ? attachment.url + attachment.fileName : attachment.id);
+  return hashCombine(seed, std::size_t(variant));
+}
+
+QString MediaBytesKey::toString() const {
+  return QStringLiteral("MediaBytesKey(%1, %2)").arg(attachment.id, nameOf(variant));
+}
+
+const FutureFamily<MediaBytesKey, Result<QByteArray>> mediaBytesProvider{
+    QStringLiteral("mediaBytesProvider"),
+    [](Ref& ref, const MediaBytesKey& key) -> QCoro::Task<Result<QByteArray>> {
+      const std::shared_ptr<MediaMemoryCache> cache = ref.watch(mediaMemoryCacheProvider);
+      std::optional<QByteArray> hit = cache->read(key.attachment, key.variant);
+      if (!hit && key.variant == MediaVariant::thumbnail) hit = cache->read(key.attachment, MediaVariant::original);
+      if (hit) co_return Ok{*hit};
+      const std::shared_ptr<MediaRepository> media = ref.watch(mediaRepositoryProvider);
+      auto wait = std::make_shared<MediaBytesWait>();
+      // Nobody watches any more: the download stops.
+      ref.onDispose([wait] {
+        wait->subscription.cancel();
+        wait->finish(Err{AppFailure::unknown(QStringLiteral("disposed"))});
+      });
+      auto downloading = mediaBytesDownload(media, key.attachment, key.variant, wait);
+      Result<QByteArray> result = co_await std::move(downloading);
+      if (const auto* ok = result.ok()) cache->write(key.attachment, key.variant, ok->value);
+      co_return result;
+    },
+    {.autoDispose = true}};
+
+QCoro::Task<Result<QByteArray>> fetchMediaBytes(std::shared_ptr<MediaRepository> media,
+                                               std::shared_ptr<MediaMemoryCache> cache, Attachment attachment) {
+  if (const auto path = AttachmentOnDevice::localPath(attachment)) {
+    auto reading = QtConcurrent::run([path = *path]() -> std::optional<QByteArray> {
+      QFile file(path);
+      if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+      QByteArray bytes = file.readAll();
+      if (file.error() != QFileDevice::NoError) return std::nullopt;
+      return bytes;
+    });
+    const std::optional<QByteArray> bytes = co_await reading;
+    if (!bytes) co_return Err{AppFailure::notFound()};
+    co_return Ok{*bytes};
+  }
+  if (const auto hit = cache->read(attachment, MediaVariant::original)) co_return Ok{*hit};
+  auto wait = std::make_shared<MediaBytesWait>();
+  auto downloading = mediaBytesDownload(media, attachment, MediaVariant::original, wait);
+  Result<QByteArray> result = co_await std::move(downloading);
+  if (const auto* ok = result.ok()) cache->write(attachment, MediaVariant::original, ok->value);
+  co_return result;
+}
+
+}  // namespace talvio

@@ -1,0 +1,230 @@
+#include "features/media/data/built_in_image_compressor.h"
+#include "features/media/data/mpv_guard.h"
+#include "features/media/data/mpv_video_poster_maker.h"
+#include "features/media/data/mpv_video_probe.h"
+#include "features/media/domain/local_attachment.h"
+#include "features/media/generated_media.h"
+#include "features/media/media_backend.h"
+
+namespace talvio::mediatest {
+namespace {
+
+// Media sent from the app through the outbox, the uploader and the dev
+// backend's storage server, and read by the other member on a client of
+// their own.
+class MediaDeliveryTest : public MediaBackendTest {
+ protected:
+  void SetUp() override {
+    MediaBackendTest::SetUp();
+    signInAnna();
+  }
+
+  std::optional<Message> sentRow(const QString& clientId) {
+    std::optional<Message> stored;
+    processEventsUntil(
+        [&] {
+          stored = row(clientId);
+          return stored && stored->status == MessageStatus::sent;
+        },
+        std::chrono::seconds(30));
+    return stored;
+  }
+
+  // Anna's copy of the message that has this server id.
+  std::optional<Message> annaSees(const QString& serverId) {
+    for (const Message& m : annaThread()) {
+      if (m.id == serverId) return m;
+    }
+    return std::nullopt;
+  }
+
+  QByteArray stagedBytes(const Attachment& local) {
+    QFile file(*AttachmentOnDevice::localPath(local));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+  }
+};
+
+TEST_F(MediaDeliveryTest, APhotoAVideoAndAFileReachTheOtherMember) {
+  MediaSender sending = makeSender();
+  const LocalFile photo = pickedFile(QStringLiteral("beach.jpg"), jpegOf(300, 200), QStringLiteral("image/jpeg"));
+  const LocalFile clip = pickedFile(QStringLiteral("clip.mp4"), QByteArray(50'000, 'v'), QStringLiteral("video/mp4"));
+  const LocalFile doc = pickedFile(QStringLiteral("plan.pdf"), QByteArray(20'000, 'p'), QStringLiteral("application/pdf"));
+  const MediaSendReport report = wait(sending.send(kChat, {photo, clip, doc}, false, std::nullopt, QStringLiteral("hi")));
+  ASSERT_EQ(report.sentCount, 3);
+  const std::optional<Message> queued = storedRow(report.clientIds[0]);
+  ASSERT_TRUE(queued);
+  const MessageContent stagedPhoto = queued->content;
+  const QByteArray photoBytes = stagedBytes(stagedPhoto.attachments().front());
+
+  struct Expected {
+    QString clientId;
+    QString kind;
+  };
+  for (const Expected& e : {Expected{report.clientIds[0], QStringLiteral("image")},
+                            Expected{report.clientIds[1], QStringLiteral("video")},
+                            Expected{report.clientIds[2], QStringLiteral("file")}}) {
+    SCOPED_TRACE(e.kind.toStdString());
+    const std::optional<Message> sent = sentRow(e.clientId);
+    ASSERT_TRUE(sent && sent->status == MessageStatus::sent) << (sent ? sent->content.toString().toStdString() : "");
+    EXPECT_FALSE(MessageContentAttachment::hasLocalAttachment(sent->content));
+    EXPECT_EQ(sent->content.tag(), e.kind);
+    ASSERT_TRUE(sent->id);
+    const std::optional<Message> there = annaSees(*sent->id);
+    ASSERT_TRUE(there);
+    EXPECT_EQ(there->content.tag(), e.kind);
+    EXPECT_EQ(there->content.attachments().front().id, sent->content.attachments().front().id);
+    // Released once the server confirmed it.
+    EXPECT_EVENTUALLY(!QDir(cacheDir.filePath(QStringLiteral("outbox-media/") + e.clientId)).exists());
+  }
+  const std::optional<Message> photoSent = row(report.clientIds[0]);
+  ASSERT_TRUE(photoSent && photoSent->id);
+  const Message photoThere = *annaSees(*photoSent->id);
+  EXPECT_EQ(photoThere.content.as<ImageContent>()->caption, QStringLiteral("hi"));
+  EXPECT_EQ(annaDownload(photoThere.content.attachments().front()), photoBytes);
+  // The video's thumbnail is its poster.
+  const std::optional<Message> clipSent = row(report.clientIds[1]);
+  ASSERT_TRUE(clipSent && clipSent->id);
+  const Message clipThere = *annaSees(*clipSent->id);
+  EXPECT_EQ(annaDownload(clipThere.content.attachments().front(), MediaVariant::thumbnail), posters->poster);
+  EXPECT_EQ(annaDownload(clipThere.content.attachments().front())->size(), 50'000);
+  EXPECT_EQ(sentIds().size(), 3u);
+}
+
+TEST_F(MediaDeliveryTest, AnAlbumReachesTheOtherMemberAsOneMessage) {
+  MediaSender sending = makeSender();
+  QList<std::pair<int, LocalFile>> items;
+  for (int i = 0; i < 3; ++i) {
+    items.append({i, pickedFile(QStringLiteral("p%1.jpg").arg(i), jpegOf(60 + i, 40), QStringLiteral("image/jpeg"))});
+  }
+  const MediaSendReport report = wait(sending.sendAlbum(kChat, items, QStringLiteral("album"), std::nullopt));
+  ASSERT_EQ(report.sentCount, 1);
+  const std::optional<Message> sent = sentRow(report.clientIds[0]);
+  ASSERT_TRUE(sent && sent->status == MessageStatus::sent);
+  const std::optional<Message> there = annaSees(*sent->id);
+  ASSERT_TRUE(there);
+  const auto* album = there->content.as<AlbumContent>();
+  ASSERT_TRUE(album);
+  EXPECT_EQ(album->items.size(), 3);
+  EXPECT_EQ(album->caption, QStringLiteral("album"));
+  // One row per picture in the chat's shared media, album order kept.
+  const auto page = wait(api->sharedMessages(kChat, SharedKind::media, std::nullopt));
+  ASSERT_TRUE(page.ok());
+  ASSERT_EQ(page.ok()->value.size(), 3);
+  EXPECT_EQ(page.ok()->value[0].content.attachments().front().id, album->items[0].id);
+}
+
+TEST_F(MediaDeliveryTest, ARestartInTheMiddleOfAnUploadResumesAndSendsOnce) {
+  MediaSender sending = makeSender();
+  QList<std::pair<int, LocalFile>> items;
+  for (int i = 0; i < 3; ++i) {
+    items.append({i, pickedFile(QStringLiteral("r%1.jpg").arg(i), jpegOf(50, 50 + i), QStringLiteral("image/jpeg"))});
+  }
+  // The second item's bytes wait at storage: the app goes away meanwhile.
+  scriptStorage({{"method", "PUT"}, {"delayMs", 0}});
+  scriptStorage({{"method", "PUT"}, {"delayMs", 10000}});
+  const MediaSendReport report = wait(sending.sendAlbum(kChat, items, std::nullopt, std::nullopt));
+  const QString clientId = report.clientIds.front();
+  ASSERT_EVENTUALLY(storageRequests(QStringLiteral("PUT")) >= 2);
+  ASSERT_EVENTUALLY(row(clientId) && MessageContentAttachment::localAttachments(row(clientId)->content).size() == 2);
+  restartApp();
+
+  const std::optional<Message> sent = sentRow(clientId);
+  ASSERT_TRUE(sent && sent->status == MessageStatus::sent);
+  EXPECT_EQ(sent->content.attachments().size(), 3);
+  // The first item was kept from before the restart: three items, at most
+  // four uploads (the interrupted one again), one message.
+  EXPECT_LE(storageRequests(QStringLiteral("PUT")), 4);
+  int times = 0;
+  for (const auto& entry : sentIds()) times += entry["clientMessageId"] == clientId.toStdString() ? 1 : 0;
+  EXPECT_EQ(times, 1);
+}
+
+TEST_F(MediaDeliveryTest, CancelRacingCompletionEitherRemovesTheMessageOrLetsItThroughButNeverBoth) {
+  MediaSender sending = makeSender();
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    const LocalFile photo =
+        pickedFile(QStringLiteral("race%1.jpg").arg(round), jpegOf(80, 80 + round), QStringLiteral("image/jpeg"));
+    if (round % 2 == 1) scriptStorage({{"method", "PUT"}, {"delayMs", 300}});
+    const MediaSendReport report = wait(sending.send(kChat, {photo}, false, std::nullopt));
+    const QString clientId = report.clientIds.front();
+    // Cancel as soon as the upload shows, or right away.
+    if (round >= 2) processEventsUntil([&] { return uploader->progressOf(clientId).has_value(); });
+    const Result<void> cancelled = wait(uploader->cancel(clientId));
+    processEventsUntil([&] { return outboxHead().isEmpty(); }, std::chrono::seconds(20));
+    int times = 0;
+    for (const auto& entry : sentIds()) times += entry["clientMessageId"] == clientId.toStdString() ? 1 : 0;
+    const std::optional<Message> left = row(clientId);
+    if (cancelled.ok()) {
+      EXPECT_EQ(times, 0);
+      EXPECT_FALSE(left);
+    } else {
+      EXPECT_EQ(cancelled.err()->failure, AppFailure::notFound());
+      ASSERT_EVENTUALLY(row(clientId) && row(clientId)->status == MessageStatus::sent);
+      EXPECT_EQ(times, 1);
+    }
+  }
+}
+
+// The app's own compressor, probe and poster maker in place of the fixed ones.
+class AppMediaToolsDeliveryTest : public MediaDeliveryTest {
+ protected:
+  void SetUp() override {
+    MpvGuard::resetForTesting();
+    posterMaker = std::make_shared<MpvVideoPosterMaker>();
+    MediaDeliveryTest::SetUp();
+  }
+
+  MediaSender appSender() {
+    MediaSender::Inputs inputs;
+    inputs.messages = repository;
+    inputs.staging = staging;
+    inputs.compressor = std::make_shared<BuiltInImageCompressor>();
+    inputs.probe = std::make_shared<MpvVideoProbe>();
+    inputs.temporaryDirectory = picked.path();
+    return MediaSender(std::move(inputs));
+  }
+};
+
+TEST_F(AppMediaToolsDeliveryTest, APhotoAndAVideoArriveWithTheirSizesAndAnUnreadableVideoAsAFile) {
+  MediaSender sending = appSender();
+  const LocalFile photo = pickedFile(QStringLiteral("beach.jpg"), jpegOf(300, 200), QStringLiteral("image/jpeg"));
+  LocalFile clip;
+  clip.path = makeTestVideo(picked.filePath(QStringLiteral("clip.mp4")), QStringLiteral("160x120"), 1.0);
+  clip.fileName = QStringLiteral("clip.mp4");
+  clip.mimeType = QStringLiteral("video/mp4");
+  clip.sizeBytes = QFileInfo(clip.path).size();
+  const LocalFile broken =
+      pickedFile(QStringLiteral("broken.mp4"), QByteArray(4'000, 'x'), QStringLiteral("video/mp4"));
+  const MediaSendReport report = wait(sending.send(kChat, {photo, clip, broken}, false, std::nullopt));
+  ASSERT_EQ(report.sentCount, 3);
+
+  QList<Attachment> there;
+  QStringList kinds;
+  for (const QString& clientId : report.clientIds) {
+    const std::optional<Message> sent = sentRow(clientId);
+    ASSERT_TRUE(sent && sent->status == MessageStatus::sent && sent->id);
+    const std::optional<Message> theirs = annaSees(*sent->id);
+    ASSERT_TRUE(theirs);
+    kinds << theirs->content.tag();
+    there << theirs->content.attachments().front();
+  }
+  EXPECT_EQ(kinds, (QStringList{QStringLiteral("image"), QStringLiteral("video"), QStringLiteral("file")}));
+  EXPECT_EQ(there[0].width, 300);
+  EXPECT_EQ(there[0].height, 200);
+  EXPECT_EQ(there[1].width, 160);
+  EXPECT_EQ(there[1].height, 120);
+  ASSERT_TRUE(there[1].duration);
+  EXPECT_NEAR(std::chrono::duration_cast<std::chrono::milliseconds>(*there[1].duration).count(), 1000, 150);
+  // The poster is a picture of the video's proportions.
+  const std::optional<QByteArray> poster = annaDownload(there[1], MediaVariant::thumbnail);
+  ASSERT_TRUE(poster);
+  const QImage posterImage = QImage::fromData(*poster);
+  ASSERT_FALSE(posterImage.isNull());
+  EXPECT_EQ(posterImage.width() * 120, posterImage.height() * 160);
+  EXPECT_EQ(annaDownload(there[2])->size(), 4'000);
+}
+
+}  // namespace
+}  // namespace talvio::mediatest

@@ -1,0 +1,188 @@
+#include "core/di/provider_container.h"
+#include "features/media/application/media_bytes.h"
+#include "features/media/application/media_providers.h"
+#include "features/media/domain/media_memory_cache.h"
+#include "features/media/domain/media_repository.h"
+#include "features/media/presentation/media_image.h"
+#include "support/event_loop.h"
+#include "support/eventually.h"
+#include "support/ui_kit.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace talvio {
+namespace {
+
+QByteArray encode(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes;
+}
+
+quint32 testCrc32(const QByteArray& bytes) {
+  quint32 crc = 0xffffffffu;
+  for (char c : bytes) {
+    crc ^= quint8(c);
+    for (int k = 0; k < 8; ++k) crc = (crc & 1u) ? 0xedb88320u ^ (crc >> 1) : crc >> 1;
+  }
+  return crc ^ 0xffffffffu;
+}
+
+void appendBigEndian(QByteArray& out, quint32 v) {
+  out.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+}
+
+// A PNG whose header says 60000 × 60000 pixels (14 GB decoded) in a file of
+// about a kilobyte: its pixel data never comes.
+QByteArray pngBomb() {
+  const auto chunk = [](const char* type, const QByteArray& data) {
+    QByteArray out;
+    appendBigEndian(out, quint32(data.size()));
+    const QByteArray body = QByteArray(type, 4) + data;
+    out.append(body);
+    appendBigEndian(out, testCrc32(body));
+    return out;
+  };
+  QByteArray header;
+  appendBigEndian(header, 60000);
+  appendBigEndian(header, 60000);
+  header.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
+  // A zlib stream of one stored block of zeros.
+  QByteArray idat("\x78\x01\x01\x00\x04\xff\xfb", 7);
+  idat.append(QByteArray(1024, '\0'));
+  appendBigEndian(idat, 0);
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", idat) + chunk("IEND", QByteArray());
+}
+
+void processEventsFor(std::chrono::milliseconds duration) {
+  processEventsUntil([] { return false; }, duration);
+}
+
+TEST(MediaImageDecodingTest, PicturesAreDecodedAtTheSizeTheyAreShown) {
+  const std::vector<std::tuple<qint64, qint64, double, double, MediaFit, double>> cases{
+      {4000, 1000, 100, 100, MediaFit::cover, 400},   // relatively wider: 4 box widths at most
+      {1000, 4000, 100, 100, MediaFit::cover, 100},   // taller: the box width
+      {300, 100, 100, 100, MediaFit::cover, 300},     // wider: at the box's height
+      {4000, 1000, 100, 100, MediaFit::contain, 100}, // contain: the box width
+      {0, 1000, 100, 100, MediaFit::cover, 100},      // no usable size: the box width
+  };
+  for (const auto& [w, h, bw, bh, fit, expected] : cases) {
+    EXPECT_DOUBLE_EQ(mediaDecodeWidth(w, h, bw, bh, fit), expected) << w << "x" << h;
+  }
+  const QImage wide = decodeMediaPicture(encode(QImage(4000, 1000, QImage::Format_RGB32), "JPEG"), 800);
+  EXPECT_EQ(wide.width(), 800);
+  EXPECT_EQ(wide.height(), 200);
+  // Never enlarged.
+  EXPECT_EQ(decodeMediaPicture(encode(QImage(50, 40, QImage::Format_RGB32), "PNG"), 800).width(), 50);
+}
+
+TEST(MediaImageDecodingTest, ADecompressionBombIsRefusedFromItsHeader) {
+  const QByteArray bomb = pngBomb();
+  ASSERT_LT(bomb.size(), 64 * 1024);
+  // A header Qt reads: it is the budget that refuses it, not a broken file.
+  QBuffer buffer;
+  buffer.setData(bomb);
+  buffer.open(QIODevice::ReadOnly);
+  EXPECT_EQ(QImageReader(&buffer).size(), QSize(60000, 60000));
+  EXPECT_TRUE(decodeMediaPicture(bomb, 200).isNull());
+  EXPECT_TRUE(decodeMediaPicture("definitely not a picture", 200).isNull());
+}
+
+// Downloads answered from a table, counting what was asked.
+class TableMediaRepository final : public MediaRepository {
+ public:
+  Stream<UploadProgress> upload(LocalFile, UploadPurpose, QList<double>) override { return {}; }
+  Stream<DownloadProgress> download(Attachment attachment, MediaVariant) override {
+    ++downloads;
+    const auto found = answers.constFind(attachment.id);
+    const DownloadProgress outcome =
+        found == answers.constEnd() ? DownloadProgress(DownloadFailed{AppFailure::notFound()}) : *found;
+    return Stream<DownloadProgress>::of({outcome});
+  }
+  Stream<DownloadProgress> downloadToFile(Attachment, QString) override { return {}; }
+  QCoro::Task<Result<QUrl>> resolveDownload(Attachment) override { co_return Err{AppFailure::notFound()}; }
+  void forgetUrls(const QSet<QString>&) override {}
+
+  QHash<QString, DownloadProgress> answers;
+  int downloads = 0;
+};
+
+class MediaImageTest : public ::testing::Test {
+ protected:
+  MediaImageTest()
+      : container({mediaRepositoryProvider.overrideWithValue(std::shared_ptr<MediaRepository>(repository))}) {}
+
+  Attachment photo(const QString& id, bool video = false) {
+    Attachment a;
+    a.id = id;
+    a.mimeType = video ? QStringLiteral("video/mp4") : QStringLiteral("image/jpeg");
+    a.width = 400;
+    a.height = 300;
+    return a;
+  }
+
+  MediaImage* show(const Attachment& attachment, QSize box = {120, 90}) {
+    auto* image = new MediaImage(container, MediaImage::Config{attachment, box}, &host);
+    image->show();
+    return image;
+  }
+
+  void SetUp() override { ensureUiKit(); }
+
+  std::shared_ptr<TableMediaRepository> repository = std::make_shared<TableMediaRepository>();
+  ProviderContainer container;
+  QWidget host;
+};
+
+TEST_F(MediaImageTest, APictureComesFromMemoryOrADownloadAndAFailedPhotoOffersARetry) {
+  const Attachment cached = photo(QStringLiteral("m1"));
+  container.read(mediaMemoryCacheProvider)
+      ->write(cached, MediaVariant::original, encode(QImage(400, 300, QImage::Format_RGB32), "JPEG"));
+  MediaImage* fromMemory = show(cached);
+  ASSERT_EVENTUALLY(fromMemory->hasPicture());
+  // An original serves as the thumbnail: nothing was downloaded.
+  EXPECT_EQ(repository->downloads, 0);
+  EXPECT_LE(fromMemory->picture().width(), 160 * 2);
+
+  MediaImage* missing = show(photo(QStringLiteral("m2")));
+  ASSERT_EVENTUALLY(missing->placeholder() && missing->placeholder()->interactive());
+  EXPECT_EQ(missing->placeholder()->config().label, QStringLiteral("Not available"));
+  repository->answers.insert(QStringLiteral("m2"),
+                             DownloadDone{encode(QImage(40, 30, QImage::Format_RGB32), "PNG")});
+  missing->placeholder()->accessiblePress();
+  EXPECT_EVENTUALLY(missing->hasPicture());
+  EXPECT_TRUE(container.read(mediaMemoryCacheProvider)->read(photo(QStringLiteral("m2")), MediaVariant::thumbnail));
+
+  // A video whose poster cannot be had keeps its plain placeholder.
+  MediaImage* video = show(photo(QStringLiteral("v1"), true));
+  ASSERT_EVENTUALLY(video->placeholder() != nullptr && repository->downloads >= 3);
+  processEventsFor(std::chrono::milliseconds(50));
+  EXPECT_FALSE(video->placeholder()->interactive());
+  EXPECT_EQ(video->placeholder()->config().label, QStringLiteral("Video"));
+
+  // Small boxes show the icon alone.
+  MediaImage* small = show(photo(QStringLiteral("m3")), QSize(40, 40));
+  ASSERT_EVENTUALLY(small->placeholder() != nullptr);
+  EXPECT_TRUE(small->placeholder()->config().label.isEmpty());
+  EXPECT_EQ(small->placeholder()->config().iconSize, 18);
+}
+
+TEST_F(MediaImageTest, ABombFromTheServerNeverDecodesAndOffersNoRetry) {
+  repository->answers.insert(QStringLiteral("bomb"), DownloadDone{pngBomb()});
+  MediaImage* image = show(photo(QStringLiteral("bomb")));
+  ASSERT_EVENTUALLY(image->placeholder() != nullptr && repository->downloads == 1);
+  processEventsFor(std::chrono::milliseconds(100));
+  EXPECT_FALSE(image->hasPicture());
+  ASSERT_TRUE(image->placeholder());
+  EXPECT_FALSE(image->placeholder()->interactive());
+}
+
+}  // namespace
+}  // namespace talvio
