@@ -7,6 +7,8 @@
 #include "features/media/domain/media_staging.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/notifications/application/notification_providers.h"
+#include "features/voice/application/voice_providers.h"
+#include "features/voice/domain/voice_file_store.h"
 
 namespace talvio {
 
@@ -24,6 +26,7 @@ const SlotFill localDataWipeHooksFill{
         co_await std::move(wiping);
       };
       hooks->clearMediaMemoryCache = [](const Ref& ref) { ref.read(mediaMemoryCacheProvider)->clear(); };
+      hooks->clearVoiceRecordings = [](const Ref& ref) { return ref.read(voiceFileStoreProvider)->clear(); };
       hooks->invalidatePerUserState = [](const Ref& ref) {
         // Unsent texts are the previous user's too.
         ref.invalidate(chatDraftsProvider);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/calls/domain/call_media_enums.h"
+#include "features/voice/domain/microphone_access.h"
 
 #include <QCoroTask>
 
@@ -31,7 +32,6 @@ class CameraPermission {
 // The microphone access the voice recorder has: without a prompt (granted or
 // denied), or after one (granted, denied: the prompt was answered no, or
 // blocked), and the microphone's settings page.
-enum class MicrophoneAccess { granted, denied, blocked };
 class MicrophoneAccessSource {
  public:
   virtual ~MicrophoneAccessSource() = default;

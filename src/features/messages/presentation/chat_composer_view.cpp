@@ -20,10 +20,15 @@
 #include "features/messages/application/message_providers.h"
 #include "features/messages/domain/message_repository.h"
 #include "features/people/application/current_user_provider.h"
+#include "features/voice/application/voice_recording.h"
+#include "features/voice/presentation/voice_actions.h"
+#include "l10n/voice_texts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/conversation_texts.h"
 #include "l10n/message_labels.h"
 
+#include <QApplication>
+#include <cmath>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -180,6 +185,10 @@ ChatComposerView::ChatComposerView(ProviderContainer& container, QString chatId,
       },
       true);
 
+  setFocusPolicy(Qt::ClickFocus);
+  lifetime_ += container_.listen(
+      voiceRecordingProvider, [this](const VoiceRecordingState& state) { onVoiceState(state); }, true);
+
   connect(document_, &QTextDocument::contentsChanged, this, [this] { onText(); });
   connect(composer_->editor(), &QTextEdit::cursorPositionChanged, this, [this] { updatePicker(); });
   updateControls();
@@ -188,6 +197,73 @@ ChatComposerView::ChatComposerView(ProviderContainer& container, QString chatId,
 ChatComposerView::~ChatComposerView() {
   lifetime_.end();
   if (typing_) typing_->stop();
+  // A recording of this chat does not outlive its composer; discarded once
+  // the views are taken down.
+  ProviderContainer* container = &container_;
+  QMetaObject::invokeMethod(
+      qApp,
+      [container, chatId = chatId_] {
+        try {
+          container->read(voiceRecordingProvider.notifier())->discardIn(chatId);
+        } catch (...) {
+          // A container already taken apart stopped its recorder itself.
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+void ChatComposerView::record(bool byTap) {
+  if (editing()) return;
+  container_.read(composerNoticeProvider(chatId_).notifier())->clear();
+  if (stickers_) toggleStickers();
+  stopTyping();
+  lifetime_.run(startVoiceRecording(this, container_, chatId_, byTap), [] {});
+}
+
+void ChatComposerView::finishRecording() {
+  lifetime_.run(finishVoiceRecording(this, container_), [this] { focusField(); });
+}
+
+void ChatComposerView::discardRecording() {
+  auto voice = container_.read(voiceRecordingProvider.notifier());
+  lifetime_.run(voice->discard(), [this](const VoiceFinishOutcome&) { focusField(); });
+}
+
+void ChatComposerView::onVoiceState(const VoiceRecordingState& state) {
+  const auto* active = std::get_if<VoiceRecordingActive>(&state);
+  const bool mine = active && active->chatId == chatId_;
+  const bool started = mine && !recording_;
+  recording_ = mine;
+  overDiscard_ = mine && active->overDiscard;
+  if (!mine) {
+    composer_->setRecording(std::nullopt);
+    return;
+  }
+  TlComposerRecording bar;
+  bar.elapsed = formatMediaDuration(active->elapsed);
+  bar.statusLabel = VoiceTexts::recording();
+  bar.discardLabel = VoiceTexts::discardRecording();
+  bar.sendLabel = VoiceTexts::sendVoice();
+  bar.onDiscard = [this] { discardRecording(); };
+  bar.onSend = [this] { finishRecording(); };
+  bar.overDiscard = active->overDiscard;
+  composer_->setRecording(bar);
+  // The recording's keys work from here on.
+  if (started) setFocus(Qt::OtherFocusReason);
+}
+
+void ChatComposerView::keyPressEvent(QKeyEvent* event) {
+  if (recording_) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      finishRecording();
+      return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+      discardRecording();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void ChatComposerView::focusField() { composer_->editor()->setFocus(); }
@@ -246,6 +322,26 @@ void ChatComposerView::updateControls() {
   const int length = messageTextLength(text);
   const int left = textLimit - length;
   composer_->setSendLabel(editing() ? words.saveChanges() : words.send());
+  if (editing()) {
+    composer_->setOnRecord(nullptr);
+    composer_->setHold(std::nullopt);
+  } else {
+    composer_->setOnRecord([this] { record(true); });
+    TlComposerHold hold;
+    hold.onStart = [this] { record(false); };
+    hold.onMove = [this](double dx) {
+      container_.read(voiceRecordingProvider.notifier())->setOverDiscard(!std::isnan(dx) && dx <= -120);
+    };
+    hold.onEnd = [this] {
+      if (recording_ && overDiscard_) {
+        discardRecording();
+      } else {
+        finishRecording();
+      }
+    };
+    hold.onCancel = [this] { discardRecording(); };
+    composer_->setHold(hold);
+  }
   composer_->setOnSend(canSend(text) ? std::function<void()>([this] { send(); }) : std::function<void()>());
   if (left > 200) {
     composer_->setCounter(std::nullopt);

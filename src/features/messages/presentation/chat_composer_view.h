@@ -4,6 +4,7 @@
 #include "features/messages/application/conversation_state.h"
 #include "features/messages/application/mentions.h"
 #include "features/messages/application/typing_signal.h"
+#include "features/voice/domain/voice_recording_state.h"
 
 #include <QList>
 #include <QPointer>
@@ -40,9 +41,14 @@ class ChatComposerView final : public QWidget {
   QStringList pickerCandidates() const { return candidates_; }
   // Sends like the send button; nothing when the text cannot be sent.
   void send();
+  // Starts a voice message as the record button's click (byTap) or hold does.
+  void record(bool byTap);
+  // True while a voice message of this chat is being recorded.
+  bool recording() const { return recording_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   struct Member {
@@ -63,6 +69,9 @@ class ChatComposerView final : public QWidget {
   void stopTyping();
   // Shows or hides the sticker panel above the field; a picked sticker is sent at once.
   void toggleStickers();
+  void onVoiceState(const VoiceRecordingState& state);
+  void finishRecording();
+  void discardRecording();
 
   ProviderContainer& container_;
   QString chatId_;
@@ -82,6 +91,8 @@ class ChatComposerView final : public QWidget {
   QSet<QString> askedNames_;
   std::optional<QString> me_;
   std::optional<Chat> chat_;
+  bool recording_ = false;
+  bool overDiscard_ = false;
   bool touched_ = false;
   bool settingText_ = false;
   std::unique_ptr<TypingSignal> typing_;

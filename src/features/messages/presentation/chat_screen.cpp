@@ -39,6 +39,7 @@
 #include "features/messages/presentation/message_notes.h"
 #include "features/messages/presentation/pinned/pinned_bar.h"
 #include "features/messages/presentation/pinned/pinned_messages_screen.h"
+#include "features/voice/application/voice_playback.h"
 #include "features/messages/presentation/reactions/who_reacted_view.h"
 #include "features/messages/presentation/search/chat_search_bar.h"
 #include "features/messages/presentation/search/chat_search_matches.h"
@@ -178,8 +179,9 @@ ChatScreen::ChatScreen(ProviderContainer& container, AppRouter* router, QString 
 ChatScreen::~ChatScreen() {
   lifetime_.end();
   peer_.end();
-  // Leaving the chat ends its search and its marks.
+  // Leaving the chat ends its search and its marks, and stops its voice message.
   try {
+    container_.read(voicePlaybackProvider.notifier())->stopIn(chatId_);
     container_.read(chatSearchProvider(chatId_).notifier())->close();
   } catch (...) {
     // A container already taken apart has no search left to close.

@@ -1,4 +1,5 @@
 #include "features/messages/presentation/message_row.h"
+#include "features/voice/presentation/voice_message_body.h"
 
 #include "core/utils/date_labels.h"
 #include "core/widgets/tl_bubble_attachment.h"
@@ -316,7 +317,8 @@ QWidget* messageBody(const MessageRowInputs& in, const AppLocalizations& texts, 
         return withCaption(attachmentBody(QStringLiteral("file"), c.attachment.fileName, fileDetails(c.attachment)),
                            c.caption, int(c.attachment.fileName.size()) + 1);
       },
-      [&](const VoiceContent&) {
+      [&](const VoiceContent&) -> QWidget* {
+        if (in.container) return new VoiceMessageBody(*in.container, in.message, outgoing);
         return attachmentBody(QStringLiteral("mic"), messagePreviewText(in.message.content, texts), {});
       },
       [&](const LocationContent&) {

@@ -1,0 +1,39 @@
+#include "features/voice/application/voice_providers.h"
+
+#include "features/media/application/media_providers.h"
+#include "features/voice/data/device_voice_audio_source.h"
+#include "features/voice/data/mpv_voice_player.h"
+#include "features/voice/data/record_voice_recorder.h"
+#include "features/voice/data/temp_dir_voice_file_store.h"
+
+namespace talvio {
+
+const Provider<std::shared_ptr<VoiceRecorder>> voiceRecorderProvider{
+    QStringLiteral("voiceRecorderProvider"), [](Ref& ref) -> std::shared_ptr<VoiceRecorder> {
+      auto recorder = std::make_shared<RecordVoiceRecorder>();
+      ref.onDispose([recorder] { recorder->dispose(); });
+      return recorder;
+    }};
+
+const Provider<std::shared_ptr<VoicePlayer>> voicePlayerProvider{
+    QStringLiteral("voicePlayerProvider"), [](Ref& ref) -> std::shared_ptr<VoicePlayer> {
+      auto player = std::make_shared<MpvVoicePlayer>();
+      ref.onDispose([player] { player->dispose(); });
+      return player;
+    }};
+
+const Provider<std::shared_ptr<VoiceFileStore>> voiceFileStoreProvider{
+    QStringLiteral("voiceFileStoreProvider"),
+    [](Ref&) -> std::shared_ptr<VoiceFileStore> { return std::make_shared<TempDirVoiceFileStore>(); }};
+
+const Provider<std::shared_ptr<VoiceAudioSource>> voiceAudioSourceProvider{
+    QStringLiteral("voiceAudioSourceProvider"), [](Ref& ref) -> std::shared_ptr<VoiceAudioSource> {
+      ref.watch(voiceFileStoreProvider);
+      return std::make_shared<DeviceVoiceAudioSource>(ref.watch(mediaRepositoryProvider));
+    }};
+
+const Provider<std::shared_ptr<MicrophoneSettings>> microphoneSettingsProvider{
+    QStringLiteral("microphoneSettingsProvider"),
+    [](Ref&) -> std::shared_ptr<MicrophoneSettings> { return std::make_shared<PlatformMicrophoneSettings>(); }};
+
+}  // namespace talvio

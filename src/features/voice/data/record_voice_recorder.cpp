@@ -1,0 +1,132 @@
+#include "features/voice/data/record_voice_recorder.h"
+
+#include "core/diagnostics/developer_log.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <stdexcept>
+
+#include <dlfcn.h>
+
+namespace talvio {
+
+namespace {
+
+const QString kVoiceRecorderLog = QStringLiteral("talvio.voice");
+
+// The folder this library was loaded from: the module sits there.
+QString voiceCaptureDataDirectory() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&voiceCaptureDataDirectory), &info) && info.dli_fname) {
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+  }
+  return QDir::currentPath();
+}
+
+}  // namespace
+
+std::unique_ptr<voicecapture::Recorder> openVoiceCaptureModule() {
+  static voicecapture::OpenFunction open = nullptr;
+  if (!open) {
+    const QString path = QDir(voiceCaptureDataDirectory()).filePath(QLatin1String(voicecapture::kModuleFile));
+    // Kept open for the rest of the process.
+    void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) throw std::runtime_error("the voice capture module cannot be loaded");
+    open = reinterpret_cast<voicecapture::OpenFunction>(::dlsym(module, voicecapture::kOpenSymbol));
+    if (!open) throw std::runtime_error("the voice capture module has no entry point");
+  }
+  voicecapture::Config config;
+  config.log = [](int level, const QString& message) { developerLog(kVoiceRecorderLog, level, message); };
+  QString error;
+  std::unique_ptr<voicecapture::Recorder> recorder(open(&config, &error));
+  if (!recorder) throw std::runtime_error("the voice capture module made no recorder");
+  return recorder;
+}
+
+RecordVoiceRecorder::RecordVoiceRecorder(OpenPlatformRecorder open) : open_(std::move(open)) {}
+
+RecordVoiceRecorder::~RecordVoiceRecorder() { dispose(); }
+
+voicecapture::Recorder* RecordVoiceRecorder::platform() {
+  if (!recorder_) recorder_ = open_();
+  return recorder_.get();
+}
+
+QCoro::Task<MicrophoneAccess> RecordVoiceRecorder::access() { co_return MicrophoneAccess::granted; }
+
+QCoro::Task<MicrophoneAccess> RecordVoiceRecorder::requestAccess() { co_return MicrophoneAccess::granted; }
+
+QCoro::Task<RecordingStart> RecordVoiceRecorder::start(QString path) {
+  try {
+    voicecapture::Recorder* recorder = platform();
+    if (!recorder->hasInput()) {
+      developerLog(kVoiceRecorderLog, LogLevel::warning, QStringLiteral("could not start: no audio input"));
+      co_return RecordingUnavailable{};
+    }
+    const QString failure = recorder->start(path);
+    if (!failure.isEmpty()) {
+      developerLog(kVoiceRecorderLog, LogLevel::warning, QStringLiteral("could not start: ") + failure);
+      co_return RecordingUnavailable{};
+    }
+    path_ = path;
+    sampling_ = Clock::current().startTimer(std::chrono::milliseconds(100), [this] { sampleLevel(); }, true);
+    co_return RecordingStarted{};
+  } catch (...) {
+    developerLog(kVoiceRecorderLog, LogLevel::warning,
+                 QStringLiteral("could not start: ") + errorTypeName(std::current_exception()));
+    co_return RecordingUnavailable{};
+  }
+}
+
+void RecordVoiceRecorder::sampleLevel() {
+  if (!recorder_ || !recorder_->isRecording()) return;
+  levels_.add(voiceLevelOfDbfs(recorder_->takePeakDbfs()));
+}
+
+QCoro::Task<std::optional<QString>> RecordVoiceRecorder::stop() {
+  sampling_.reset();
+  std::optional<QString> path = std::exchange(path_, std::nullopt);
+  if (!recorder_ || !recorder_->isRecording()) co_return std::nullopt;
+  const QString failure = recorder_->stop();
+  if (!failure.isEmpty()) {
+    developerLog(kVoiceRecorderLog, LogLevel::warning, QStringLiteral("could not stop: ") + failure);
+    co_return std::nullopt;
+  }
+  co_return path;
+}
+
+QCoro::Task<> RecordVoiceRecorder::cancel() {
+  sampling_.reset();
+  path_.reset();
+  if (recorder_) recorder_->cancel();
+  co_return;
+}
+
+Stream<double> RecordVoiceRecorder::levels() { return levels_.stream(); }
+
+void RecordVoiceRecorder::dispose() {
+  sampling_.reset();
+  auto recorder = std::move(recorder_);
+  if (recorder && recorder->isRecording()) {
+    // Going away mid-recording (the app quits): the unfinished file goes too.
+    recorder->cancel();
+    if (path_) QFile::remove(*path_);
+  }
+  path_.reset();
+}
+
+QCoro::Task<bool> PlatformMicrophoneSettings::open() {
+  try {
+    co_return QDesktopServices::openUrl(QUrl(QStringLiteral("ms-settings:privacy-microphone")));
+  } catch (...) {
+    developerLog(kVoiceRecorderLog, LogLevel::warning,
+                 QStringLiteral("could not open the settings: ") + errorTypeName(std::current_exception()));
+    co_return false;
+  }
+}
+
+}  // namespace talvio

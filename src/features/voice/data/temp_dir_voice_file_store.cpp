@@ -1,0 +1,86 @@
+#include "features/voice/data/temp_dir_voice_file_store.h"
+
+#include "core/diagnostics/developer_log.h"
+#include "core/utils/private_files.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace talvio {
+
+namespace {
+
+const QString kVoiceFilesLog = QStringLiteral("talvio.voice");
+
+// The folder exists as a real folder of this user, or is made one (0700).
+void ensureVoiceFolder(const QString& folder) {
+  struct stat info {};
+  const QByteArray name = QFile::encodeName(folder);
+  if (::lstat(name.constData(), &info) == 0) {
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+      throw std::filesystem::filesystem_error("the recordings folder is not this user's",
+                                              std::make_error_code(std::errc::permission_denied));
+    }
+  }
+  makePrivateDirectory(folder);
+}
+
+}  // namespace
+
+TempDirVoiceFileStore::TempDirVoiceFileStore(QString temporaryDirectory)
+    : temporaryDirectory_(std::move(temporaryDirectory)) {}
+
+QString TempDirVoiceFileStore::directory() const {
+  const QString base = temporaryDirectory_.isEmpty() ? QDir::tempPath() : temporaryDirectory_;
+  return QDir(base).filePath(QStringLiteral("talvio-voice"));
+}
+
+QString TempDirVoiceFileStore::newRecordingPath() {
+  if (!made_) {
+    const QString folder = directory();
+    ensureVoiceFolder(folder);
+    made_ = folder;
+  }
+  const qint64 micros = QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() * 1000;
+  const QString name = QStringLiteral("voice-%1-%2.m4a").arg(micros).arg(counter_++);
+  return QDir(*made_).filePath(name);
+}
+
+void TempDirVoiceFileStore::remove(const QString& path) {
+  if (path.isEmpty()) return;
+  std::error_code error;
+  std::filesystem::remove(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+  if (error) developerLog(kVoiceFilesLog, LogLevel::warning, QStringLiteral("could not delete a recording: filesystem_error"));
+}
+
+QCoro::Task<> TempDirVoiceFileStore::clear() {
+  const QString folder = made_.value_or(directory());
+  struct stat info {};
+  const QByteArray name = QFile::encodeName(folder);
+  if (::lstat(name.constData(), &info) != 0) {
+    made_.reset();
+    co_return;
+  }
+  // Never follow a link or empty another user's folder.
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+    developerLog(kVoiceFilesLog, LogLevel::warning, QStringLiteral("could not clear recordings: filesystem_error"));
+    co_return;
+  }
+  std::error_code error;
+  std::filesystem::remove_all(std::filesystem::path(name.toStdString()), error);
+  if (error) {
+    developerLog(kVoiceFilesLog, LogLevel::warning, QStringLiteral("could not clear recordings: filesystem_error"));
+    co_return;
+  }
+  made_.reset();
+}
+
+}  // namespace talvio

@@ -1,0 +1,212 @@
+#include "core/utils/reactive/stream_await.h"
+#include "features/media/application/media_providers.h"
+#include "features/media/domain/media_repository.h"
+#include "features/messages/application/conversation_state.h"
+#include "features/voice/data/record_voice_recorder.h"
+#include "features/voice/domain/voice_recorder.h"
+#include "features/voice/voice_fixture.h"
+#include "support/eventually.h"
+#include "support/fake_clock.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace talvio::voicetest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The real recorder on the test session's sound server, whose default input
+// plays a steady tone.
+class VoiceRecordingTest : public VoiceFixture {
+ protected:
+  void SetUp() override {
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) GTEST_SKIP() << "needs the test session's sound server";
+    VoiceFixture::SetUp();
+  }
+
+  // The stored original of an attachment, downloaded into the test's folder.
+  QString download(const Attachment& attachment) {
+    const QString path = QDir(temp.path()).filePath(QStringLiteral("downloaded.m4a"));
+    bool done = false;
+    bool failed = false;
+    auto subscription = container->read(mediaRepositoryProvider)
+                            ->downloadToFile(attachment, path)
+                            .listen([&](const DownloadProgress& progress) {
+                              done = done || std::holds_alternative<DownloadDone>(progress);
+                              failed = failed || std::holds_alternative<DownloadFailed>(progress);
+                            });
+    EXPECT_TRUE(until([&] { return done || failed; }));
+    EXPECT_FALSE(failed);
+    return path;
+  }
+};
+
+TEST_F(VoiceRecordingTest, TwoSecondsOfTheToneAreSentAsAnAacVoiceMessageWithAWaveform) {
+  const int before = [&] {
+    until([&] { return thread().loaded(); });
+    return int(thread().messages().size());
+  }();
+  ASSERT_EQ(waitForTask(voice()->start(kVoiceChat, true)), VoiceStartOutcome(VoiceStarted{}));
+  const VoiceRecordingState started = recordingState();
+  const auto* active = std::get_if<VoiceRecordingActive>(&started);
+  ASSERT_TRUE(active);
+  EXPECT_EQ(active->chatId, kVoiceChat);
+  ASSERT_TRUE(until([&] {
+    const VoiceRecordingState now = recordingState();
+    const auto* running = std::get_if<VoiceRecordingActive>(&now);
+    return running && running->elapsed >= 2s;
+  }));
+  EXPECT_GT(std::get<VoiceRecordingActive>(recordingState()).level, 0.5) << "the tone is loud";
+
+  const VoiceFinishOutcome finished = waitForTask(voice()->finish());
+  ASSERT_TRUE(std::holds_alternative<VoiceSent>(finished));
+  EXPECT_TRUE(std::holds_alternative<VoiceRecordingIdle>(recordingState()));
+  ASSERT_TRUE(until([&] { return int(thread().messages().size()) == before + 1; }));
+  ASSERT_TRUE(until([&] { return thread().messages().front().status == MessageStatus::sent; }));
+  const Message sent = thread().messages().front();
+  const auto* content = sent.content.as<VoiceContent>();
+  ASSERT_TRUE(content);
+  EXPECT_GE(content->duration, 2s);
+  EXPECT_LT(content->duration, 3s);
+  ASSERT_EQ(content->waveform.size(), 40);
+  EXPECT_GE(*std::max_element(content->waveform.begin(), content->waveform.end()), 0.5) << "not a flat waveform";
+  EXPECT_TRUE(content->attachment.fileName.startsWith(QStringLiteral("voice-")));
+  EXPECT_EQ(content->attachment.mimeType, QStringLiteral("audio/mp4"));
+
+  const ProbedAudio stored = probeAudio(download(content->attachment));
+  EXPECT_EQ(stored.codec, QStringLiteral("aac"));
+  EXPECT_EQ(stored.profile, QStringLiteral("LC"));
+  EXPECT_EQ(stored.sampleRate, 44100);
+  EXPECT_EQ(stored.channels, 1);
+  // The tone source hands its sound over in blocks of up to two seconds, so
+  // the file holds what had arrived when the recording stopped.
+  EXPECT_GE(stored.seconds, 1.9);
+  EXPECT_LE(stored.seconds, 4.5);
+  // The recording stays on this device for playing it back until sign-out.
+  EXPECT_EQ(recordingsIn(temp).size(), 1);
+}
+
+TEST_F(VoiceRecordingTest, UnderASecondIsDeletedAndNotSentFromASecondOnItIsSent) {
+  FakeClock clock;
+  const ScopedClockOverride useClock(clock);
+  until([&] { return thread().loaded(); });
+  const int before = int(thread().messages().size());
+  struct Case {
+    std::chrono::milliseconds held;
+    bool sent;
+  };
+  for (const Case& c : {Case{900ms, false}, Case{1000ms, true}}) {
+    SCOPED_TRACE(c.held.count());
+    ASSERT_EQ(waitForTask(voice()->start(kVoiceChat, false)), VoiceStartOutcome(VoiceStarted{}));
+    // Some sound arrives while the fake clock stands still.
+    processEventsUntil([] { return false; }, 300ms);
+    clock.advance(c.held);
+    const VoiceFinishOutcome finished = waitForTask(voice()->finish());
+    EXPECT_EQ(std::holds_alternative<VoiceSent>(finished), c.sent);
+    EXPECT_EQ(std::holds_alternative<VoiceTooShort>(finished), !c.sent);
+  }
+  ASSERT_TRUE(until([&] { return int(thread().messages().size()) == before + 1; }));
+  EXPECT_EQ(thread().messages().front().content.as<VoiceContent>()->duration, 1s);
+  // Only the sent recording is kept.
+  EXPECT_EQ(recordingsIn(temp).size(), 1);
+}
+
+TEST_F(VoiceRecordingTest, ADiscardedRecordingAndOneOfAClosedChatLeaveNoFile) {
+  ASSERT_EQ(waitForTask(voice()->start(kVoiceChat, true)), VoiceStartOutcome(VoiceStarted{}));
+  EXPECT_EQ(waitForTask(voice()->start(kVoiceChat, true)), VoiceStartOutcome(VoiceBusy{}));
+  EXPECT_EQ(recordingsIn(temp).size(), 1);
+  EXPECT_TRUE(std::holds_alternative<VoiceDiscarded>(waitForTask(voice()->discard())));
+  EXPECT_TRUE(std::holds_alternative<VoiceRecordingIdle>(recordingState()));
+  EXPECT_TRUE(recordingsIn(temp).isEmpty());
+
+  // The composer of another chat going away leaves the recording alone; its own chat's ends it.
+  ASSERT_EQ(waitForTask(voice()->start(kVoiceChat, true)), VoiceStartOutcome(VoiceStarted{}));
+  voice()->discardIn(QStringLiteral("chat-design"));
+  processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_TRUE(std::holds_alternative<VoiceRecordingActive>(recordingState()));
+  voice()->discardIn(kVoiceChat);
+  EXPECT_EVENTUALLY(recordingsIn(temp).isEmpty());
+  EXPECT_TRUE(std::holds_alternative<VoiceRecordingIdle>(recordingState()));
+}
+
+TEST_F(VoiceRecordingTest, ARecordingInProgressWhenTheAppQuitsIsStoppedAndDeleted) {
+  ASSERT_EQ(waitForTask(voice()->start(kVoiceChat, true)), VoiceStartOutcome(VoiceStarted{}));
+  ASSERT_EQ(recordingsIn(temp).size(), 1);
+  container->dispose();
+  container.reset();
+  EXPECT_TRUE(recordingsIn(temp).isEmpty());
+}
+
+TEST_F(VoiceRecordingTest, ARecordingThatRepliesGoesAsTheReplyAndTheComposerWritesAgain) {
+  ASSERT_TRUE(until([&] { return thread().loaded() && !thread().messages().isEmpty(); }));
+  const Message target = thread().messages().front();
+  ASSERT_TRUE(target.id);
+  container->read(composerModeOfProvider(kVoiceChat).notifier())->reply(target);
+  auto keepMode = container->listen(composerModeOfProvider(kVoiceChat), [](const ComposerMode&) {});
+  FakeClock clock;
+  const ScopedClockOverride useClock(clock);
+  ASSERT_EQ(waitForTask(voice()->start(kVoiceChat, true)), VoiceStartOutcome(VoiceStarted{}));
+  processEventsUntil([] { return false; }, 200ms);
+  clock.advance(1500ms);
+  ASSERT_TRUE(std::holds_alternative<VoiceSent>(waitForTask(voice()->finish())));
+  EXPECT_TRUE(std::holds_alternative<ComposerWriting>(container->read(composerModeOfProvider(kVoiceChat))));
+  ASSERT_TRUE(until([&] { return thread().messages().front().content.as<VoiceContent>() != nullptr; }));
+  const Message sent = thread().messages().front();
+  ASSERT_TRUE(sent.replyTo);
+  EXPECT_EQ(sent.replyTo->messageId, *target.id);
+}
+
+// The platform recorder scripted: no input at all, and a file the recorder
+// could not complete.
+class ScriptedVoiceRecordingTest : public VoiceFixture {
+ protected:
+  std::vector<Override> extraOverrides() override {
+    auto scripted = platform;
+    return {voiceRecorderProvider.overrideWithValue(std::shared_ptr<VoiceRecorder>(std::make_shared<RecordVoiceRecorder>(
+        [scripted] { return std::unique_ptr<voicecapture::Recorder>(new SharedRecorder(scripted)); })))};
+  }
+
+  // Hands the calls to the test's recorder, which outlives it.
+  class SharedRecorder final : public voicecapture::Recorder {
+   public:
+    explicit SharedRecorder(std::shared_ptr<ScriptedPlatformRecorder> to) : to_(std::move(to)) {}
+    bool hasInput() override { return to_->hasInput(); }
+    QString start(const QString& path) override { return to_->start(path); }
+    double takePeakDbfs() override { return to_->takePeakDbfs(); }
+    QString stop() override { return to_->stop(); }
+    void cancel() override { to_->cancel(); }
+    bool isRecording() const override { return to_->isRecording(); }
+
+   private:
+    std::shared_ptr<ScriptedPlatformRecorder> to_;
+  };
+
+  std::shared_ptr<ScriptedPlatformRecorder> platform = std::make_shared<ScriptedPlatformRecorder>();
+};
+
+TEST_F(ScriptedVoiceRecordingTest, WithoutAnInputTheStartIsUnavailableAndNothingIsLeft) {
+  platform->input = false;
+  EXPECT_EQ(waitForTask(voice()->start(kVoiceChat, true)), VoiceStartOutcome(VoiceUnavailable{}));
+  EXPECT_TRUE(std::holds_alternative<VoiceRecordingIdle>(recordingState()));
+  EXPECT_TRUE(recordingsIn(temp).isEmpty());
+}
+
+TEST_F(ScriptedVoiceRecordingTest, AFileTheRecorderCouldNotCompleteIsDeletedAndNotSent) {
+  FakeClock clock;
+  const ScopedClockOverride useClock(clock);
+  until([&] { return thread().loaded(); });
+  const int before = int(thread().messages().size());
+  ASSERT_EQ(waitForTask(voice()->start(kVoiceChat, true)), VoiceStartOutcome(VoiceStarted{}));
+  clock.advance(3s);
+  platform->stopFailure = QStringLiteral("completing the file failed (-5)");
+  const VoiceFinishOutcome finished = waitForTask(voice()->finish());
+  ASSERT_TRUE(std::holds_alternative<VoiceNotSent>(finished));
+  EXPECT_TRUE(recordingsIn(temp).isEmpty());
+  processEventsUntil([] { return false; }, 300ms);
+  EXPECT_EQ(int(thread().messages().size()), before);
+}
+
+}  // namespace
+}  // namespace talvio::voicetest
