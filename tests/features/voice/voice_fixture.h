@@ -81,6 +81,13 @@ class VoiceFixture : public accounttest::SignedInContainerTest {
     start(std::move(overrides));
     signIn();
     container->read(outboxSenderProvider)->start();
+    // The chat's thread stays built while the test runs, as its screen keeps it.
+    threadWatch = container->listen(chatThreadProvider(kVoiceChat), [](const ChatThreadState&) {});
+  }
+
+  void TearDown() override {
+    threadWatch = {};
+    SignedInContainerTest::TearDown();
   }
 
   virtual std::vector<Override> extraOverrides() { return {}; }
@@ -93,6 +100,7 @@ class VoiceFixture : public accounttest::SignedInContainerTest {
   }
 
   QTemporaryDir temp;
+  ProviderSubscription threadWatch;
 };
 
 // Stands in for the machine's input where a test is about what the app does

@@ -94,7 +94,8 @@ TEST_F(VoicePlaybackTest, OneVoicePlaysAtATimeAndClosingItsChatStopsIt) {
   EXPECT_EQ(state().messageId, QStringLiteral("b"));
   // A seek on the paused message moves it at once.
   ASSERT_TRUE(waitForTask(playback()->seek(second, 1.7, [] {})).ok());
-  EXPECT_EQ(state().position, 1s) << "the fraction is clamped to 1 of the stored length";
+  EXPECT_EQ(state().position, state().duration) << "the fraction is clamped to 1 of the length the engine reported";
+  EXPECT_EQ(state().duration, 5s);
 
   playback()->stopIn(QStringLiteral("chat-design"));
   EXPECT_EQ(state().messageId, QStringLiteral("b"));

@@ -83,7 +83,7 @@ TEST(VoiceValues, RecordingsLiveInAPrivateFolderThatSignOutEmpties) {
   EXPECT_FALSE(QFileInfo::exists(first));
   QFile(second).open(QIODevice::WriteOnly);
   waitForTask(store.clear());
-  EXPECT_FALSE(folder.exists());
+  EXPECT_FALSE(QFileInfo::exists(folder.absoluteFilePath()));
   EXPECT_TRUE(QFileInfo(store.newRecordingPath()).absoluteDir().exists()) << "made again on the next recording";
 }
 

@@ -252,6 +252,18 @@ void ChatComposerView::onVoiceState(const VoiceRecordingState& state) {
   if (started) setFocus(Qt::OtherFocusReason);
 }
 
+bool ChatComposerView::event(QEvent* event) {
+  // During a recording Enter and Escape are the recording's, before the screen's shortcuts.
+  if (event->type() == QEvent::ShortcutOverride && recording_) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+      event->accept();
+      return true;
+    }
+  }
+  return QWidget::event(event);
+}
+
 void ChatComposerView::keyPressEvent(QKeyEvent* event) {
   if (recording_) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

@@ -41,7 +41,12 @@ VoicePlaybackState VoicePlayback::build(Ref& ref) {
     lifetime_.renew();
     spawn(stopVoicePlayerQuietly(player, QStringLiteral("could not stop: ")));
   });
-  lifetime_ += player->snapshots().listen([this](const VoicePlayerSnapshot& snapshot) { follow(snapshot); });
+  // The first snapshot comes at once, while this build runs and no message is current.
+  following_ = false;
+  lifetime_ += player->snapshots().listen([this](const VoicePlayerSnapshot& snapshot) {
+    if (following_) follow(snapshot);
+  });
+  following_ = true;
   return VoicePlaybackState{};
 }
 

@@ -53,6 +53,7 @@ class VoicePlayback final : public Notifier<VoicePlaybackState> {
 
   std::shared_ptr<VoicePlayer> player_;
   std::function<void()> onFailure_;
+  bool following_ = false;
   Lifetime lifetime_;
 };
 

@@ -6,12 +6,22 @@
 #include "features/voice/data/record_voice_recorder.h"
 #include "features/voice/data/temp_dir_voice_file_store.h"
 
+#include <QCoreApplication>
+
 namespace talvio {
 
 const Provider<std::shared_ptr<VoiceRecorder>> voiceRecorderProvider{
     QStringLiteral("voiceRecorderProvider"), [](Ref& ref) -> std::shared_ptr<VoiceRecorder> {
       auto recorder = std::make_shared<RecordVoiceRecorder>();
-      ref.onDispose([recorder] { recorder->dispose(); });
+      // Quitting mid-recording stops the input and drops the unfinished file.
+      auto quitting = std::make_shared<QObject>();
+      if (QCoreApplication* app = QCoreApplication::instance()) {
+        QObject::connect(app, &QCoreApplication::aboutToQuit, quitting.get(),
+                         [weak = std::weak_ptr<RecordVoiceRecorder>(recorder)] {
+                           if (auto alive = weak.lock()) alive->dispose();
+                         });
+      }
+      ref.onDispose([recorder, quitting] { recorder->dispose(); });
       return recorder;
     }};
 
