@@ -7,7 +7,8 @@ namespace talvio {
 // The fixed English texts of recording and playing voice messages.
 struct VoiceTexts {
   static QString unavailable() {
-    return QStringLiteral("The microphone could not be used. Check that it is connected and not in use by another app.");
+    return QStringLiteral(
+        "The microphone could not be used. Check that it is connected and not in use by another app.");
   }
   static QString allowedNow() { return QStringLiteral("Hold the microphone to record."); }
   static QString tooShort() { return QStringLiteral("Hold the microphone to record, and let go to send."); }

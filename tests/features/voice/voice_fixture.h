@@ -37,8 +37,8 @@ inline ProbedAudio probeAudio(const QString& path) {
   QProcess ffprobe;
   ffprobe.start(QStringLiteral("ffprobe"),
                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                 QStringLiteral("stream=codec_name,profile,sample_rate,channels:format=duration"), QStringLiteral("-of"),
-                 QStringLiteral("default=noprint_wrappers=1"), path});
+                 QStringLiteral("stream=codec_name,profile,sample_rate,channels:format=duration"),
+                 QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), path});
   ffprobe.waitForFinished(30'000);
   ProbedAudio probed;
   for (const QString& line : QString::fromUtf8(ffprobe.readAllStandardOutput()).split(QLatin1Char('\n'))) {

@@ -58,8 +58,8 @@ TEST_F(VoicePlaybackTest, AGeneratedFilePlaysThroughToItsEndAndTheStateReturnsTo
   EXPECT_EQ(state(), VoicePlaybackState{});
   ASSERT_FALSE(seen.empty());
   EXPECT_TRUE(seen.front().loading) << "loading first, then playing";
-  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
-                          [](const VoicePlaybackState& s) { return s.playing && s.position > 0us; }));
+  EXPECT_TRUE(
+      std::any_of(seen.begin(), seen.end(), [](const VoicePlaybackState& s) { return s.playing && s.position > 0us; }));
 }
 
 TEST_F(VoicePlaybackTest, AFileThatCannotBePlayedCallsTheFailureOnceAndGoesIdle) {

@@ -164,8 +164,9 @@ class ScriptedVoiceRecordingTest : public VoiceFixture {
  protected:
   std::vector<Override> extraOverrides() override {
     auto scripted = platform;
-    return {voiceRecorderProvider.overrideWithValue(std::shared_ptr<VoiceRecorder>(std::make_shared<RecordVoiceRecorder>(
-        [scripted] { return std::unique_ptr<voicecapture::Recorder>(new SharedRecorder(scripted)); })))};
+    return {
+        voiceRecorderProvider.overrideWithValue(std::shared_ptr<VoiceRecorder>(std::make_shared<RecordVoiceRecorder>(
+            [scripted] { return std::unique_ptr<voicecapture::Recorder>(new SharedRecorder(scripted)); })))};
   }
 
   // Hands the calls to the test's recorder, which outlives it.

@@ -50,8 +50,8 @@ TEST(VoiceValues, LevelsBarsAndCounts) {
     std::chrono::seconds length;
     int bars;
   };
-  for (const BarCase& c : {BarCase{5s, 15}, BarCase{31s, 15}, BarCase{32s, 16}, BarCase{37s, 16},
-                           BarCase{144s, 30}, BarCase{600s, 30}}) {
+  for (const BarCase& c :
+       {BarCase{5s, 15}, BarCase{31s, 15}, BarCase{32s, 16}, BarCase{37s, 16}, BarCase{144s, 30}, BarCase{600s, 30}}) {
     EXPECT_EQ(voiceBarCount(c.length), c.bars) << c.length.count();
   }
 

@@ -199,15 +199,18 @@ ChatComposerView::~ChatComposerView() {
   if (typing_) typing_->stop();
   // A recording of this chat does not outlive its composer; discarded once
   // the views are taken down.
-  ProviderContainer* container = &container_;
+  if (!recording_) return;
+  std::weak_ptr<VoiceRecording> voice;
+  try {
+    voice = container_.read(voiceRecordingProvider.notifier());
+  } catch (...) {
+    // A container already taken apart stopped its recorder itself.
+    return;
+  }
   QMetaObject::invokeMethod(
       qApp,
-      [container, chatId = chatId_] {
-        try {
-          container->read(voiceRecordingProvider.notifier())->discardIn(chatId);
-        } catch (...) {
-          // A container already taken apart stopped its recorder itself.
-        }
+      [voice, chatId = chatId_] {
+        if (auto recording = voice.lock()) recording->discardIn(chatId);
       },
       Qt::QueuedConnection);
 }

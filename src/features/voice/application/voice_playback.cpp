@@ -32,8 +32,9 @@ QCoro::Task<> stopVoicePlayerQuietly(std::shared_ptr<VoicePlayer> player, QStrin
 }  // namespace
 
 VoicePlaybackState VoicePlayback::build(Ref& ref) {
-  ref.watch(currentUserIdProvider.select(
-      [](const AsyncValue<std::optional<QString>>& id) { return id.valueOrNull() ? *id.valueOrNull() : std::nullopt; }));
+  ref.watch(currentUserIdProvider.select([](const AsyncValue<std::optional<QString>>& id) {
+    return id.valueOrNull() ? *id.valueOrNull() : std::nullopt;
+  }));
   auto player = ref.watch(voicePlayerProvider);
   player_ = player;
   onFailure_ = nullptr;

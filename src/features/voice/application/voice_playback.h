@@ -47,8 +47,7 @@ class VoicePlayback final : public Notifier<VoicePlaybackState> {
   void stopIn(const QString& chatId);
 
  private:
-  QCoro::Task<Result<void>> startAt(Message message, std::chrono::microseconds start,
-                                    std::function<void()> onFailure);
+  QCoro::Task<Result<void>> startAt(Message message, std::chrono::microseconds start, std::function<void()> onFailure);
   void follow(const VoicePlayerSnapshot& snapshot);
 
   std::shared_ptr<VoicePlayer> player_;

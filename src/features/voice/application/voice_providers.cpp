@@ -25,12 +25,12 @@ const Provider<std::shared_ptr<VoiceRecorder>> voiceRecorderProvider{
       return recorder;
     }};
 
-const Provider<std::shared_ptr<VoicePlayer>> voicePlayerProvider{
-    QStringLiteral("voicePlayerProvider"), [](Ref& ref) -> std::shared_ptr<VoicePlayer> {
-      auto player = std::make_shared<MpvVoicePlayer>();
-      ref.onDispose([player] { player->dispose(); });
-      return player;
-    }};
+const Provider<std::shared_ptr<VoicePlayer>> voicePlayerProvider{QStringLiteral("voicePlayerProvider"),
+                                                                 [](Ref& ref) -> std::shared_ptr<VoicePlayer> {
+                                                                   auto player = std::make_shared<MpvVoicePlayer>();
+                                                                   ref.onDispose([player] { player->dispose(); });
+                                                                   return player;
+                                                                 }};
 
 const Provider<std::shared_ptr<VoiceFileStore>> voiceFileStoreProvider{
     QStringLiteral("voiceFileStoreProvider"),

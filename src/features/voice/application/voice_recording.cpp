@@ -88,7 +88,8 @@ QCoro::Task<VoiceStartOutcome> VoiceRecording::startSteps(QString chatId, bool b
       const VoiceRecordingState now = state();
       if (const auto* active = std::get_if<VoiceRecordingActive>(&now)) setState(active->withLevel(level));
     });
-    ticker_ = Clock::current().startTimer(std::chrono::milliseconds(100), [this] { tick(); }, true);
+    ticker_ = Clock::current().startTimer(
+        std::chrono::milliseconds(100), [this] { tick(); }, true);
     co_return VoiceStarted{};
   } catch (...) {
     developerLog(kVoiceRecordingLog, LogLevel::warning,

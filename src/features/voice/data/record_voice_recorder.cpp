@@ -73,7 +73,8 @@ QCoro::Task<RecordingStart> RecordVoiceRecorder::start(QString path) {
       co_return RecordingUnavailable{};
     }
     path_ = path;
-    sampling_ = Clock::current().startTimer(std::chrono::milliseconds(100), [this] { sampleLevel(); }, true);
+    sampling_ = Clock::current().startTimer(
+        std::chrono::milliseconds(100), [this] { sampleLevel(); }, true);
     co_return RecordingStarted{};
   } catch (...) {
     developerLog(kVoiceRecorderLog, LogLevel::warning,

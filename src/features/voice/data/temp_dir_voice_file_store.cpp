@@ -58,7 +58,8 @@ void TempDirVoiceFileStore::remove(const QString& path) {
   if (path.isEmpty()) return;
   std::error_code error;
   std::filesystem::remove(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
-  if (error) developerLog(kVoiceFilesLog, LogLevel::warning, QStringLiteral("could not delete a recording: filesystem_error"));
+  if (error)
+    developerLog(kVoiceFilesLog, LogLevel::warning, QStringLiteral("could not delete a recording: filesystem_error"));
 }
 
 QCoro::Task<> TempDirVoiceFileStore::clear() {

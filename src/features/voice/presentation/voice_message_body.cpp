@@ -41,8 +41,8 @@ VoiceProgress voiceProgressOf(const VoicePlaybackState& state, const Message& me
     progress.loading = state.loading;
     progress.position = state.position;
   }
-  progress.duration = progress.current && state.duration >= std::chrono::microseconds(1) ? state.duration
-                                                                                          : storedVoiceLength(message);
+  progress.duration =
+      progress.current && state.duration >= std::chrono::microseconds(1) ? state.duration : storedVoiceLength(message);
   return progress;
 }
 
@@ -118,8 +118,12 @@ void VoicePlayButton::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
   }
-  if (!loading_) TalvioIcons::paint(painter, rect(), playing_ ? QStringLiteral("pause") : QStringLiteral("play"), glyph);
+  if (loading_) return;
+  TalvioIcons::paint(painter, rect(), playing_ ? QStringLiteral("player-pause") : QStringLiteral("player-play"), glyph);
 }
+
+// The press is the button's: the bubble around it never sees it as the start of a long press.
+void VoicePlayButton::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
 void VoicePlayButton::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onPress_) onPress_();
@@ -174,6 +178,7 @@ void VoiceWaveform::seekAt(double x) {
 
 void VoiceWaveform::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) dragging_ = true;
+  event->accept();
 }
 
 void VoiceWaveform::mouseMoveEvent(QMouseEvent* event) {
@@ -220,7 +225,8 @@ VoiceMessageBody::VoiceMessageBody(ProviderContainer& container, Message message
 
 void VoiceMessageBody::show(const VoiceProgress& progress) {
   const auto* voice = message_.content.as<VoiceContent>();
-  std::chrono::microseconds shown = voice->duration < std::chrono::microseconds(1) ? progress.duration : voice->duration;
+  std::chrono::microseconds shown =
+      voice->duration < std::chrono::microseconds(1) ? progress.duration : voice->duration;
   if (progress.current && progress.position > std::chrono::microseconds(0)) shown = progress.position;
   time_->setText(formatMediaDuration(shown));
   const auto d = std::chrono::duration_cast<std::chrono::milliseconds>(progress.duration).count();
