@@ -17,7 +17,7 @@ namespace {
 const QString kVoicePlaybackLog = QStringLiteral("talvio.voice");
 
 // The voice content of a message, or none.
-const VoiceContent* voiceOf(const Message& message) { return message.content.as<VoiceContent>(); }
+const VoiceContent* playedVoiceOf(const Message& message) { return message.content.as<VoiceContent>(); }
 
 // Runs a player step without waiting; an error is logged with its type.
 QCoro::Task<> stopVoicePlayerQuietly(std::shared_ptr<VoicePlayer> player, QString what) {
@@ -94,7 +94,7 @@ QCoro::Task<Result<void>> VoicePlayback::toggle(Message message, std::function<v
 
 QCoro::Task<Result<void>> VoicePlayback::seek(Message message, double fraction, std::function<void()> onFailure) {
   const VoicePlaybackState current = state();
-  const VoiceContent* voice = voiceOf(message);
+  const VoiceContent* voice = playedVoiceOf(message);
   std::chrono::microseconds length{0};
   if (current.isCurrent(message) && current.duration >= std::chrono::microseconds(1)) {
     length = current.duration;
@@ -119,7 +119,7 @@ QCoro::Task<Result<void>> VoicePlayback::seek(Message message, double fraction, 
 
 QCoro::Task<Result<void>> VoicePlayback::startAt(Message message, std::chrono::microseconds start,
                                                  std::function<void()> onFailure) {
-  const VoiceContent* voice = voiceOf(message);
+  const VoiceContent* voice = playedVoiceOf(message);
   if (!voice) co_return Err{AppFailure::notFound()};
   const LifetimeGuard alive = lifetime_.guard();
   const Attachment attachment = voice->attachment;

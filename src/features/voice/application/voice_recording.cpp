@@ -19,7 +19,7 @@ namespace {
 
 const QString kVoiceRecordingLog = QStringLiteral("talvio.voice");
 
-std::chrono::microseconds micros(std::chrono::nanoseconds value) {
+std::chrono::microseconds voiceRecordingMicros(std::chrono::nanoseconds value) {
   return std::chrono::duration_cast<std::chrono::microseconds>(value);
 }
 
@@ -102,7 +102,7 @@ void VoiceRecording::tick() {
   const VoiceRecordingState current = state();
   const auto* active = std::get_if<VoiceRecordingActive>(&current);
   if (!active || !stopwatch_ || !stopwatch_->isRunning()) return;
-  const auto elapsed = micros(stopwatch_->elapsed());
+  const auto elapsed = voiceRecordingMicros(stopwatch_->elapsed());
   if (elapsed >= kLongestVoiceRecording) {
     spawn([](QCoro::Task<VoiceFinishOutcome> t) -> QCoro::Task<> { co_await std::move(t); }(finish()));
     return;
@@ -124,7 +124,7 @@ QCoro::Task<VoiceFinishOutcome> VoiceRecording::finish() {
   if (!active) co_return VoiceDiscarded{};
   const LifetimeGuard alive = lifetime_.guard();
   const QString chatId = active->chatId;
-  const std::chrono::microseconds length = stopwatch_ ? micros(stopwatch_->elapsed()) : active->elapsed;
+  const std::chrono::microseconds length = stopwatch_ ? voiceRecordingMicros(stopwatch_->elapsed()) : active->elapsed;
   const QList<double> waveform = waveformOf(levels_);
   stopTimers();
   setState(VoiceRecordingIdle{});
