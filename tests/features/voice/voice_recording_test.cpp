@@ -158,6 +158,23 @@ TEST_F(VoiceRecordingTest, ARecordingThatRepliesGoesAsTheReplyAndTheComposerWrit
   EXPECT_EQ(sent.replyTo->messageId, *target.id);
 }
 
+TEST_F(VoiceRecordingTest, ARecordingLeftRunningIsSentAtFifteenMinutes) {
+  FakeClock clock;
+  const ScopedClockOverride useClock(clock);
+  until([&] { return thread().loaded(); });
+  ASSERT_EQ(waitForTask(voice()->start(kVoiceChat, true)), VoiceStartOutcome(VoiceStarted{}));
+  processEventsUntil([] { return false; }, 300ms);
+  clock.advance(899s);
+  EXPECT_TRUE(std::holds_alternative<VoiceRecordingActive>(recordingState()));
+  clock.advance(1s);
+  ASSERT_TRUE(until([&] { return std::holds_alternative<VoiceRecordingIdle>(recordingState()); }));
+  ASSERT_TRUE(until([&] {
+    const auto* voice =
+        thread().messages().isEmpty() ? nullptr : thread().messages().front().content.as<VoiceContent>();
+    return voice && voice->duration == 900s;
+  }));
+}
+
 // The platform recorder scripted: no input at all, and a file the recorder
 // could not complete.
 class ScriptedVoiceRecordingTest : public VoiceFixture {
