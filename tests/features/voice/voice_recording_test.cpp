@@ -2,6 +2,7 @@
 #include "features/media/application/media_providers.h"
 #include "features/media/domain/media_repository.h"
 #include "features/messages/application/conversation_state.h"
+#include "features/voice/application/voice_playback.h"
 #include "features/voice/data/record_voice_recorder.h"
 #include "features/voice/domain/voice_recorder.h"
 #include "features/voice/voice_fixture.h"
@@ -85,6 +86,19 @@ TEST_F(VoiceRecordingTest, TwoSecondsOfTheToneAreSentAsAnAacVoiceMessageWithAWav
   EXPECT_LE(stored.seconds, std::chrono::duration<double>(content->duration).count() + 2.1);
   // The recording stays on this device for playing it back until sign-out.
   EXPECT_EQ(recordingsIn(temp).size(), 1);
+
+  // With the file store rebuilt, the message plays from the storage server's signed address.
+  container->invalidate(voiceFileStoreProvider);
+  auto playback = container->read(voicePlaybackProvider.notifier());
+  int failures = 0;
+  bool played = false;
+  auto following = container->listen(voicePlaybackProvider, [&](const VoicePlaybackState& state) {
+    played = played || (state.playing && state.position > 0us);
+  });
+  ASSERT_TRUE(waitForTask(playback->toggle(sent, [&] { ++failures; })).ok());
+  ASSERT_TRUE(until([&] { return played; }));
+  EXPECT_TRUE(until([&] { return !container->read(voicePlaybackProvider).messageId; }));
+  EXPECT_EQ(failures, 0);
 }
 
 TEST_F(VoiceRecordingTest, UnderASecondIsDeletedAndNotSentFromASecondOnItIsSent) {
