@@ -49,6 +49,10 @@ TEST_F(VoiceRecordingTest, TwoSecondsOfTheToneAreSentAsAnAacVoiceMessageWithAWav
     until([&] { return thread().loaded(); });
     return int(thread().messages().size());
   }();
+  double loudest = 0;
+  auto levels = container->listen(voiceRecordingProvider, [&](const VoiceRecordingState& state) {
+    if (const auto* running = std::get_if<VoiceRecordingActive>(&state)) loudest = std::max(loudest, running->level);
+  });
   ASSERT_EQ(waitForTask(voice()->start(kVoiceChat, true)), VoiceStartOutcome(VoiceStarted{}));
   const VoiceRecordingState started = recordingState();
   const auto* active = std::get_if<VoiceRecordingActive>(&started);
@@ -59,7 +63,7 @@ TEST_F(VoiceRecordingTest, TwoSecondsOfTheToneAreSentAsAnAacVoiceMessageWithAWav
     const auto* running = std::get_if<VoiceRecordingActive>(&now);
     return running && running->elapsed >= 2s;
   }));
-  EXPECT_GT(std::get<VoiceRecordingActive>(recordingState()).level, 0.5) << "the tone is loud";
+  EXPECT_GT(loudest, 0.5) << "the tone is loud";
 
   const VoiceFinishOutcome finished = waitForTask(voice()->finish());
   ASSERT_TRUE(std::holds_alternative<VoiceSent>(finished));

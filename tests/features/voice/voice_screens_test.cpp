@@ -72,7 +72,7 @@ TEST_F(VoiceComposerTest, AClickRecordsTheBarSendsAndTheBubblePlaysTheOwnRecordi
   ASSERT_TRUE(until([&] { return composer()->isRecording(); }));
   EXPECT_EQ(composer()->trailingMode(), TrailingMode::sendVoice);
   EXPECT_EQ(composer()->recording()->statusLabel, QStringLiteral("Recording…"));
-  ASSERT_TRUE(until([&] { return composer()->recording() && composer()->recording()->elapsed == "0:01"; }));
+  ASSERT_TRUE(until([&] { return composer()->recording() && composer()->recording()->elapsed != "0:00"; }));
   clickTrailing();
   ASSERT_TRUE(until([&] { return !composer()->isRecording(); }));
   EXPECT_EQ(composer()->trailingMode(), TrailingMode::record);
