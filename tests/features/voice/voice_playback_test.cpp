@@ -101,6 +101,11 @@ TEST_F(VoicePlaybackTest, OneVoicePlaysAtATimeAndClosingItsChatStopsIt) {
   EXPECT_EQ(state().messageId, QStringLiteral("b"));
   playback()->stopIn(kVoiceChat);
   EXPECT_EQ(state(), VoicePlaybackState{});
+
+  // Seeking a message that is not current starts it at that point of its stored length.
+  ASSERT_TRUE(waitForTask(playback()->seek(first, 0.5, [] {})).ok());
+  EXPECT_EQ(state().messageId, QStringLiteral("a"));
+  EXPECT_EVENTUALLY(state().playing && state().position >= 500ms);
 }
 
 TEST_F(VoicePlaybackTest, StartingARecordingPausesPlaybackAndTheMessageStaysCurrent) {
