@@ -12,6 +12,7 @@
 #include "core/widgets/snack_bar_messenger.h"
 #include "core/widgets/tap_outside_dismisses_keyboard.h"
 #include "features/app_lock/presentation/app_lock_guard.h"
+#include "features/calls/presentation/desktop/desktop_call_layer.h"
 #include "features/notifications/presentation/notifications_host.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_delegate.h"
@@ -27,6 +28,7 @@ std::vector<PageWrapper> pageWrappers() {
       [](QWidget* page, ProviderContainer& container) -> QWidget* { return new NotificationsHost(page, container); },
       [](QWidget* page, ProviderContainer& container) -> QWidget* { return new DesktopShellHost(page, container); },
       [](QWidget* page, ProviderContainer& container) -> QWidget* { return new AppLockGuard(page, container); },
+      [](QWidget* page, ProviderContainer& container) -> QWidget* { return new DesktopCallLayer(page, container); },
   };
 }
 

@@ -1,5 +1,6 @@
 #include "core/db/local_data_wipe_hooks.h"
 #include "features/app_lock/application/app_lock_providers.h"
+#include "features/calls/application/call_providers.h"
 #include "features/chats/application/chat_list_providers.h"
 #include "features/media/application/media_providers.h"
 #include "features/media/data/picked_copies.h"
@@ -34,6 +35,8 @@ const SlotFill localDataWipeHooksFill{
         ref.invalidate(chatListQueryProvider);
         // The new controller finds no PIN.
         ref.invalidate(appLockControllerProvider);
+        // A call of the previous user ends with the session.
+        ref.invalidate(callControllerProvider);
       };
       return hooks;
     }};

@@ -1,6 +1,7 @@
 #include "app/shell/app_shell.h"
 
 #include "app/shell/desktop_shell.h"
+#include "app/shell/shell_hooks.h"
 #include "core/domain/width_class.h"
 #include "core/router/screen_registry.h"
 #include "core/router/stateful_navigation_shell.h"
@@ -23,6 +24,7 @@ AppShell::AppShell(StatefulNavigationShell& shell, ProviderContainer& container,
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  if (shellHooks().callBar) layout->addWidget(shellHooks().callBar(container_));
   shell_.setParent(this);
   watcher_ = new WidthClassWatcher(this);
   connect(watcher_, &WidthClassWatcher::changed, this, &AppShell::arrange);

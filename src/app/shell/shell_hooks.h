@@ -62,6 +62,8 @@ struct ShellHooks {
   ShellHook<std::optional<QString>> callPeerName{std::nullopt};
   Action showCalls;
   std::function<QCoro::Task<>(ProviderContainer&)> endCall;
+  // The strip at the top of the shell that leads back to a call in progress.
+  std::function<QWidget*(ProviderContainer&)> callBar;
 
   // People: the number of blocked people, when known.
   ShellHook<std::optional<int>> blockedCount{std::nullopt};

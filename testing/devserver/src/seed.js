@@ -31,7 +31,7 @@ function person(id, firstName, lastName, phone, jobTitle, extra) {
 const PEOPLE = [
   person(DEMO_USER_ID, 'Alex', 'Morgan', DEMO_PHONE, 'Product designer', { password: DEMO_PASSWORD }),
   // The second demo account: signs in too, so that two apps can call each other.
-  person('user-anna', 'Anna', 'Keller', '+15550100101', 'Engineering manager', { password: DEMO_PASSWORD }),
+  person('user-anna', 'Anna', 'Keller', '+85512555679', 'Engineering manager', { password: DEMO_PASSWORD }),
   person('user-bruno', 'Bruno', 'Silva', '+15550100102', 'Backend developer'),
   person('user-chiara', 'Chiara', 'Romano', '+15550100103', 'QA engineer'),
   person('user-daniel', 'Daniel', 'Okafor', '+15550100104', 'UI designer'),

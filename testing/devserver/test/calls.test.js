@@ -20,7 +20,7 @@ const { TokenVerifier } = require('livekit-server-sdk');
 const DEVSERVER = path.resolve(__dirname, '..');
 const CERTS = path.resolve(process.env.TALVIO_CERT_DIR || path.join(DEVSERVER, '..', '..', 'build', 'certs'));
 const DEMO = { phoneNumber: '+85512345678', password: 'talvio-demo' };
-const ANNA = { phoneNumber: '+15550100101', password: 'talvio-demo' };
+const ANNA = { phoneNumber: '+85512555679', password: 'talvio-demo' };
 const CLIENT = { 'x-device-id': 'calls-test', 'x-platform': 'linux' };
 
 let server;

@@ -102,7 +102,7 @@ TEST_F(AppShellTest, TheLayoutFollowsTheWidthClassAndKeepsThePages) {
   auto* bar = page()->findChild<PhoneNavBar*>();
   ASSERT_NE(bar, nullptr) << "the narrow settings home carries the phone bar";
   EXPECT_TRUE(bar->item(QStringLiteral("shell.nav.settings"))->params().selected);
-  EXPECT_EQ(bar->item(QStringLiteral("shell.nav.calls")), nullptr) << "no calls until calls exist";
+  EXPECT_NE(bar->item(QStringLiteral("shell.nav.calls")), nullptr) << "the backend offers calls";
   EXPECT_NE(page()->findChild<QWidget*>(QStringLiteral("settings.row.theme")), nullptr);
 
   QTest::mouseClick(bar->item(QStringLiteral("shell.nav.chats")), Qt::LeftButton);

@@ -14,6 +14,7 @@
 #include "core/widgets/tl_text.h"
 #include "features/messages/application/conversation_state.h"
 #include "l10n/app_localizations.h"
+#include "l10n/call_texts.h"
 #include "l10n/conversation_texts.h"
 
 #include <QHBoxLayout>
@@ -146,6 +147,19 @@ void ChatHeader::rebuild() {
   search->setVariant(TlButtonVariant::plain);
   search->setOnPressed(params_.onSearch);
   row_->addWidget(search);
+  if (chat_ && chat_->kind.is<DirectChatKind>() && params_.onCall && !peer_.deleted() && !peer_.blocked()) {
+    for (const bool video : {false, true}) {
+      auto* call = new TlButton;
+      call->setObjectName(video ? QStringLiteral("chat.header.videoCall") : QStringLiteral("chat.header.voiceCall"));
+      call->setIcon(video ? QStringLiteral("video") : QStringLiteral("phone"));
+      call->setLabel(std::nullopt);
+      call->setTooltip(video ? CallTexts::of(texts).videoCall() : CallTexts::of(texts).voiceCall());
+      call->setAccessibleName(video ? CallTexts::of(texts).videoCall() : CallTexts::of(texts).voiceCall());
+      call->setVariant(TlButtonVariant::plain);
+      call->setOnPressed([onCall = params_.onCall, video] { onCall(video); });
+      row_->addWidget(call);
+    }
+  }
   if (chat_ && chat_->kind.is<GroupChatKind>() && params_.onDetails) {
     auto* info = new TlButton;
     info->setObjectName(QStringLiteral("chat.header.info"));

@@ -20,7 +20,8 @@ class TlText;
 enum class ConnectionStatus;
 
 // The bar at the top of a conversation: back (one-pane only), who the chat
-// is with and a live subtitle, search, and the group info button. Key
+// is with and a live subtitle, search, the voice and video call buttons of a
+// direct chat whose peer can be called, and the group info button. Key
 // "chat.header".
 class ChatHeader final : public QWidget {
   Q_OBJECT
@@ -33,6 +34,8 @@ class ChatHeader final : public QWidget {
     std::function<void()> onDetails;
     std::function<void()> onBack;
     std::function<void()> onSearch;
+    // Calls the direct chat's peer (voice or video); none shows no call buttons.
+    std::function<void(bool video)> onCall;
     bool detailsOpen = false;
     bool twoPane = false;
   };

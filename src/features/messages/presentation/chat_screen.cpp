@@ -82,6 +82,11 @@ ConversationCallHook& conversationCallHook() {
   return hook;
 }
 
+ConversationCallsOffered& conversationCallsOffered() {
+  static ConversationCallsOffered hook;
+  return hook;
+}
+
 bool detailsPaneFits(const QWidget& view) {
   const QWidget* window = view.window();
   return WidthClassContext::isTwoPane(view) && window && window->width() >= kPaneWindowWidth;
@@ -351,6 +356,13 @@ void ChatScreen::rebuildTop() {
   };
   if (!deleted) params.onDetails = [this] { openDetails(); };
   params.onSearch = [this] { openSearch(); };
+  if (conversationCallHook() && conversationCallsOffered() && conversationCallsOffered()(container_) && chat_) {
+    if (const auto* direct = chat_->kind.as<DirectChatKind>()) {
+      params.onCall = [this, peerId = direct->peerId](bool video) {
+        if (conversationCallHook()) conversationCallHook()(container_, peerId, chatId_, video);
+      };
+    }
+  }
   params.detailsOpen = detailsPaneFits(*this) && pane.open;
   auto* next = new ChatHeader(container_, params);
   if (header_) {

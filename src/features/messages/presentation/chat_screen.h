@@ -4,6 +4,7 @@
 #include "features/chats/domain/chat.h"
 #include "features/messages/application/message_actions.h"
 #include "features/messages/domain/message.h"
+#include "features/messages/presentation/conversation_call_hooks.h"
 #include "features/messages/presentation/direct_chat_peer.h"
 
 #include <QDateTime>
@@ -28,11 +29,6 @@ class PinnedBar;
 class ProviderContainer;
 struct LinkTarget;
 
-// How a call back from a message row starts a call; filled by the calls
-// feature. Always called with the direct chat's peer.
-using ConversationCallHook =
-    std::function<void(ProviderContainer&, const QString& peerId, const QString& chatId, bool video)>;
-ConversationCallHook& conversationCallHook();
 
 // The details pane fits beside the chat: two-pane layout, window at least 1120 wide.
 bool detailsPaneFits(const QWidget& view);

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/domain/phone_number.h"
+#include "features/messages/presentation/conversation_call_hooks.h"
 #include "core/theme/talvio_typography.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_labels.h"
@@ -244,6 +245,20 @@ QWidget* PersonProfileView::actions(const Person& person, bool isMe) {
     messageTile->setBusy(opening_);
     messageTile->setOnPressed(lifetime_.bind([this, person] { spawn(message(person)); }));
     tiles.push_back(messageTile);
+  }
+  // Calls: an active person who is not blocked (blocked returned above), while calls are offered.
+  if (active && conversationCallHook() && conversationCallsOffered() && conversationCallsOffered()(container_)) {
+    const std::optional<QString> chatId = chat_ ? std::optional<QString>(chat_->id) : std::nullopt;
+    for (const bool video : {false, true}) {
+      auto* callTile = new TlButton(video ? texts.personVideo() : texts.personCall(), {}, TlButtonVariant::secondary,
+                                    TlButtonSize::large);
+      callTile->setIcon(video ? QStringLiteral("video") : QStringLiteral("phone"));
+      callTile->setKey(video ? QStringLiteral("person.video") : QStringLiteral("person.call"));
+      callTile->setOnPressed(lifetime_.bind([this, id = person.id, chatId, video] {
+        if (conversationCallHook()) conversationCallHook()(container_, id, chatId.value_or(QString()), video);
+      }));
+      tiles.push_back(callTile);
+    }
   }
   if (chat_) {
     const bool muted = chat_->isMutedAt(Clock::current().now().toUTC());

@@ -1,0 +1,124 @@
+#include "features/calls/application/call_providers.h"
+
+#include "core/di/api_providers.h"
+#include "core/di/realtime_providers.h"
+#include "core/network/backend_capabilities.h"
+#include "core/utils/reactive/stream_await.h"
+#include "core/diagnostics/uncaught_errors.h"
+#include "features/auth/application/auth_providers.h"
+#include "features/calls/application/call_media_providers.h"
+#include "features/calls/data/api/api_call_signaling_repository.h"
+#include "features/calls/data/history/local_call_history_repository.h"
+#include "features/chats/application/chat_providers.h"
+#include "features/chats/domain/chat_repository.h"
+#include "features/people/application/people_providers.h"
+#include "features/people/domain/people_repository.h"
+
+namespace talvio {
+
+const Provider<CallTimings> callTimingsProvider{QStringLiteral("callTimingsProvider"),
+                                                [](Ref&) { return CallTimings{}; }};
+
+const Provider<std::shared_ptr<CallClock>> callClockProvider{
+    QStringLiteral("callClockProvider"), [](Ref&) -> std::shared_ptr<CallClock> {
+      return std::make_shared<SystemCallClock>();
+    }};
+
+const Provider<std::shared_ptr<CallSignalingRepository>> callSignalingRepositoryProvider{
+    QStringLiteral("callSignalingRepositoryProvider"), [](Ref& ref) -> std::shared_ptr<CallSignalingRepository> {
+      if (!ref.watch(backendCapabilitiesProvider).calls) return std::make_shared<NoCallSignalingRepository>();
+      const std::shared_ptr<SessionTokens> tokens = watchSessionTokens(ref);
+      auto people = ref.watch(peopleRepositoryProvider);
+      auto chats = ref.watch(chatRepositoryProvider);
+      auto nameLookup = [people, chats](QString personId, QString chatId) -> QCoro::Task<std::optional<QString>> {
+        auto reading = firstOf(chats->watchChat(chatId));
+        const std::optional<Chat> chat = co_await std::move(reading);
+        if (chat) {
+          if (const auto* direct = chat->kind.as<DirectChatKind>();
+              direct && direct->peerId == personId && !direct->peerName.trimmed().isEmpty()) {
+            co_return direct->peerName;
+          }
+        }
+        auto asking = people->getPerson(personId);
+        const Result<Person> person = co_await std::move(asking);
+        if (const auto* ok = person.ok()) co_return ok->value.name;
+        co_return std::nullopt;
+      };
+      auto chatForPeer = [chats](QString personId) -> QCoro::Task<Result<QString>> {
+        auto opening = chats->getOrCreateDirectChat(personId);
+        const Result<Chat> chat = co_await std::move(opening);
+        co_return chat.map([](const Chat& c) { return c.id; });
+      };
+      auto repository = std::make_shared<ApiCallSignalingRepository>(
+          ref.watch(apiClientProvider), watchOwnUserId(ref), ref.watch(foregroundSignalProvider),
+          std::move(nameLookup), std::move(chatForPeer), ref.watch(realtimeFeedProvider), tokens->signedInChanges(),
+          [tokens]() { return tokens->bearerToken(); });
+      repository->setDirectChatCheck([chats](QString chatId, QString personId) -> QCoro::Task<bool> {
+        auto reading = firstOf(chats->watchChat(chatId));
+        const std::optional<Chat> chat = co_await std::move(reading);
+        // A chat not cached yet is taken as it comes: the backend names it.
+        if (!chat) co_return true;
+        const auto* direct = chat->kind.as<DirectChatKind>();
+        co_return direct && direct->peerId == personId;
+      });
+      repository->attach();
+      spawn(repository->recover());
+      ref.onDispose([repository] { repository->dispose(); });
+      return repository;
+    }};
+
+const Provider<std::shared_ptr<CallHistoryRepository>> callHistoryRepositoryProvider{
+    QStringLiteral("callHistoryRepositoryProvider"), [](Ref& ref) -> std::shared_ptr<CallHistoryRepository> {
+      auto signaling = std::dynamic_pointer_cast<ApiCallSignalingRepository>(ref.watch(callSignalingRepositoryProvider));
+      if (!signaling) return std::make_shared<NoCallHistoryRepository>();
+      auto history = std::make_shared<LocalCallHistoryRepository>(signaling->callLog(), signaling->sessionResets());
+      ref.onDispose([history] { history->dispose(); });
+      return history;
+    }};
+
+const NotifierProvider<CallController> callControllerProvider{QStringLiteral("callControllerProvider")};
+
+const Provider<bool> callsAvailableProvider{QStringLiteral("callsAvailableProvider"),
+                                            [](Ref& ref) { return ref.watch(backendCapabilitiesProvider).calls; }};
+
+const Provider<std::optional<bool>> systemCallsEnabledProvider{
+    QStringLiteral("systemCallsEnabledProvider"), [](Ref& ref) -> std::optional<bool> {
+      ref.watch(callsAvailableProvider);
+      // The desktop never hands calls to the operating system's call screen.
+      return false;
+    }};
+
+const StreamProvider<QList<CallHistoryEntry>> callHistoryProvider{
+    QStringLiteral("callHistoryProvider"),
+    [](Ref& ref) { return ref.watch(callHistoryRepositoryProvider)->watchHistory(); }, {.autoDispose = true}};
+
+const StreamProvider<int> missedCallCountProvider{
+    QStringLiteral("missedCallCountProvider"),
+    [](Ref& ref) { return ref.watch(callHistoryRepositoryProvider)->watchMissedCount(); }, {.autoDispose = true}};
+
+const Provider<std::shared_ptr<CallHistoryActions>> callHistoryActionsProvider{
+    QStringLiteral("callHistoryActionsProvider"),
+    [](Ref& ref) { return std::make_shared<CallHistoryActions>(ref.watch(callHistoryRepositoryProvider)); },
+    {.autoDispose = true}};
+
+}  // namespace talvio
+
+namespace talvio {
+
+const Provider<std::shared_ptr<CallSystemBridge>> callSystemBridgeProvider{
+    QStringLiteral("callSystemBridgeProvider"),
+    [](Ref&) -> std::shared_ptr<CallSystemBridge> { return std::make_shared<NoCallSystemBridge>(); }};
+
+CallSystemState CallSystemSync::build(Ref& ref) {
+  auto bridge = ref.watch(callSystemBridgeProvider);
+  const std::optional<bool> enabled = ref.watch(systemCallsEnabledProvider);
+  if (enabled && enabled != enabled_) {
+    enabled_ = enabled;
+    bridge->configure(*enabled, {}, false);
+  }
+  return CallSystemState{};
+}
+
+const NotifierProvider<CallSystemSync> callSystemSyncProvider{QStringLiteral("callSystemSyncProvider")};
+
+}  // namespace talvio

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/utils/lifetime.h"
+#include "features/calls/data/desktop/in_app_call_host.h"
+#include "features/calls/presentation/desktop/desktop_call_window.h"
+#include "features/calls/presentation/desktop/desktop_incoming_card.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace talvio {
+
+class ProviderContainer;
+
+// Puts the call on screen inside the main window over every page: the
+// incoming-call card in the bottom end corner (the app stays usable), or the
+// call panel floating over the dimmed app or filling the window.
+class DesktopCallLayer final : public QWidget {
+  Q_OBJECT
+
+ public:
+  DesktopCallLayer(QWidget* child, ProviderContainer& container, QWidget* parent = nullptr);
+
+  QWidget* child() const { return child_; }
+  // The panel's size in a layer of `available` size (maximised: the whole layer).
+  static QSize panelSize(QSize own, QSize available, bool maximised);
+
+  DesktopIncomingCard* card() const { return card_; }
+  DesktopCallWindow* callWindow() const { return window_; }
+  QWidget* panel() const { return panel_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void show(const InAppCallView& view);
+  void place();
+  void dropCard();
+  void dropPanel();
+
+  QWidget* child_;
+  ProviderContainer& container_;
+  std::shared_ptr<InAppCallHost> host_;
+  InAppCallView view_;
+  int actedFocusRequests_ = 0;
+  QPointer<DesktopIncomingCard> card_;
+  QPointer<QWidget> scrim_;
+  QPointer<QWidget> panel_;
+  QPointer<DesktopCallWindow> window_;
+  Lifetime lifetime_;
+};
+
+}  // namespace talvio

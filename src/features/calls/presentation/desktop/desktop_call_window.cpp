@@ -1,0 +1,594 @@
+#include "features/calls/presentation/desktop/desktop_call_window.h"
+
+#include "core/theme/talvio_icons.h"
+#include "core/widgets/layout_clearing.h"
+#include "core/widgets/talvio_logo.h"
+#include "core/widgets/tl_avatar.h"
+#include "core/widgets/tl_button.h"
+#include "core/widgets/tl_full_screen_state.h"
+#include "features/calls/application/call_actions.h"
+#include "features/calls/presentation/widgets/call_video_widget.h"
+#include "features/calls/presentation/widgets/call_widgets.h"
+#include "l10n/app_localizations.h"
+#include "l10n/call_texts.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace talvio {
+
+namespace {
+
+const CallTexts& callWindowTexts() { return CallTexts::of(AppLocalizations::english()); }
+
+// One caption button of the title bar.
+class CaptionButton final : public QWidget {
+ public:
+  CaptionButton(QString label, QString icon, QColor hover, std::function<void()> onPressed, QString key)
+      : label_(std::move(label)), icon_(std::move(icon)), hover_(hover), onPressed_(std::move(onPressed)) {
+    setObjectName(key);
+    setFixedSize(46, 36);
+    setToolTip(label_);
+    setAccessibleName(label_);
+    setEnabled(static_cast<bool>(onPressed_));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    if (underMouse() || hasFocus()) painter.fillRect(rect(), hover_);
+    TalvioIcons::paint(painter, rect(), icon_, Qt::white, 14);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && onPressed_) {
+      const auto action = onPressed_;
+      action();
+    }
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Space) && onPressed_) {
+      const auto action = onPressed_;
+      action();
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
+
+ private:
+  QString label_;
+  QString icon_;
+  QColor hover_;
+  std::function<void()> onPressed_;
+};
+
+// A plain fill behind a part of the window.
+class CallFill final : public QWidget {
+ public:
+  explicit CallFill(QColor color) : color_(color) { setAttribute(Qt::WA_StyledBackground, false); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color_); }
+
+ private:
+  QColor color_;
+};
+
+// The close confirmation's scrim and card.
+class CloseConfirmation final : public QWidget {
+ public:
+  CloseConfirmation(const QString& name, std::function<void()> onKeep, std::function<void()> onEnd)
+      : onKeep_(std::move(onKeep)) {
+    setObjectName(QStringLiteral("call.window.closeConfirm"));
+    setAccessibleName(callWindowTexts().endTheCall());
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->addStretch(1);
+    auto* card = new QWidget;
+    card->setObjectName(QStringLiteral("call.window.closeConfirm.card"));
+    card->setMaximumWidth(360);
+    card->setAutoFillBackground(true);
+    QPalette palette = card->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    card->setPalette(palette);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+    column->addWidget(callLabel(callWindowTexts().endTheCall(), 17, 600, QColor(0xFF101A26), Qt::AlignLeft));
+    column->addWidget(callLabel(AppLocalizations::english().callWindowCloseBody(name), 15, 400, QColor(0xFF5B6878),
+                                Qt::AlignLeft, 3));
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    auto* keep = new TlButton(callWindowTexts().keepTheCall(), onKeep_, TlButtonVariant::secondary,
+                              TlButtonSize::desktop);
+    keep->setKey(QStringLiteral("call.window.closeConfirm.cancel"));
+    auto* end = new TlButton(callWindowTexts().endCall(), std::move(onEnd), TlButtonVariant::danger,
+                             TlButtonSize::desktop);
+    end->setKey(QStringLiteral("call.window.closeConfirm.end"));
+    buttons->addWidget(keep);
+    buttons->addWidget(end);
+    column->addLayout(buttons);
+    auto* centre = new QHBoxLayout;
+    centre->addStretch(1);
+    centre->addWidget(card, 10);
+    centre->addStretch(1);
+    outer->addLayout(centre);
+    outer->addStretch(1);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 0x80)); }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape) {
+      const auto keep = onKeep_;
+      keep();
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
+
+ private:
+  std::function<void()> onKeep_;
+};
+
+QString endReasonText(CallEndReason reason, std::chrono::seconds elapsed) {
+  const CallTexts& words = callWindowTexts();
+  switch (reason) {
+    case CallEndReason::noAnswer:
+      return words.noAnswer();
+    case CallEndReason::declined:
+      return words.callDeclined();
+    case CallEndReason::busy:
+      return words.busyElsewhere();
+    case CallEndReason::failed:
+      return words.callFailed();
+    case CallEndReason::peerUnavailable:
+      return words.notAvailable();
+    case CallEndReason::callsUnavailable:
+      return words.callsUnavailable();
+    case CallEndReason::inCallElsewhere:
+      return words.inCallElsewhere();
+    case CallEndReason::hungUp:
+    case CallEndReason::connectionLost:
+    case CallEndReason::cancelled:
+    case CallEndReason::missed:
+      break;
+  }
+  return AppLocalizations::english().callStatusEnded(formatCallTimer(elapsed));
+}
+
+}  // namespace
+
+// ---- Video panes ---------------------------------------------------------------
+
+CallVideoPane::CallVideoPane(std::shared_ptr<CallVideo> video, bool remote, bool mirror, QWidget* parent)
+    : QWidget(parent), video_(std::move(video)), remote_(remote), mirror_(mirror) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  widget_ = new CallVideoWidget;
+  layout->addWidget(widget_);
+  if (video_) listener_ = video_->addVideoListener([this] { refresh(); });
+  refresh();
+}
+
+CallVideoPane::~CallVideoPane() {
+  if (video_ && listener_) video_->removeVideoListener(listener_);
+}
+
+void CallVideoPane::refresh() {
+  if (!video_) return;
+  widget_->setView(remote_ ? video_->remoteView() : video_->localView(mirror_));
+}
+
+// ---- The window ------------------------------------------------------------------
+
+DesktopCallWindow::DesktopCallWindow(Call call, std::function<void(CallWindowAction)> onAction,
+                                     DesktopCallChrome chrome, std::shared_ptr<CallVideo> video, QWidget* parent)
+    : QWidget(parent),
+      call_(std::move(call)),
+      onAction_(std::move(onAction)),
+      chrome_(std::move(chrome)),
+      video_(std::move(video)) {
+  setObjectName(QStringLiteral("call.window"));
+  root_ = new QVBoxLayout(this);
+  root_->setContentsMargins(0, 0, 0, 0);
+  root_->setSpacing(0);
+  rebuildTitleBar();
+  rebuildBody();
+}
+
+QString DesktopCallWindow::windowLabel(const Call& call) {
+  const AppLocalizations& texts = AppLocalizations::english();
+  const QString& name = call.peer.name;
+  const CallPhase& phase = call.phase;
+  if (phase.is<CallIncomingRinging>()) return texts.callScreenIncoming(name);
+  if (phase.is<CallConnected>() || phase.is<CallReconnecting>()) {
+    return call.isVideo() ? texts.callScreenVideo(name) : texts.callScreenOnCall(name);
+  }
+  if (const auto* ended = phase.as<CallEnded>();
+      ended && (ended->reason == CallEndReason::hungUp || ended->reason == CallEndReason::connectionLost)) {
+    return texts.callScreenOnCall(name);
+  }
+  return texts.callScreenCalling(name);
+}
+
+void DesktopCallWindow::act(CallWindowAction action) {
+  if (onAction_) onAction_(action);
+}
+
+void DesktopCallWindow::setCall(const Call& call) {
+  call_ = call;
+  if (confirmingClose_ && !call_.phase.canMinimise()) showConfirmation(false);
+  setAccessibleName(windowLabel(call_));
+  if (bodySignature() == signature_) {
+    if (timer_) timer_->setText(formatCallTimer(call_.elapsed));
+    return;
+  }
+  rebuildBody();
+  update();
+}
+
+void DesktopCallWindow::setChrome(DesktopCallChrome chrome) {
+  chrome_ = std::move(chrome);
+  rebuildTitleBar();
+}
+
+QString DesktopCallWindow::bodySignature() const {
+  return call_.phase.toString() + nameOf(call_.media) + call_.flags.toString() + call_.peer.name;
+}
+
+void DesktopCallWindow::close() {
+  if (call_.phase.canMinimise()) {
+    showConfirmation(true);
+  } else {
+    act(CallWindowAction::dismiss);
+  }
+}
+
+void DesktopCallWindow::showConfirmation(bool shown) {
+  confirmingClose_ = shown;
+  if (confirm_) {
+    confirm_->hide();
+    confirm_->setParent(nullptr);
+    confirm_->deleteLater();
+    confirm_ = nullptr;
+  }
+  if (!shown) return;
+  confirm_ = new CloseConfirmation(
+      call_.peer.name, [this] { showConfirmation(false); },
+      [this] {
+        showConfirmation(false);
+        act(CallWindowAction::hangUp);
+      });
+  confirm_->setParent(this);
+  confirm_->setGeometry(0, 36, width(), std::max(0, height() - 36));
+  confirm_->show();
+  confirm_->raise();
+  confirm_->setFocus();
+}
+
+void DesktopCallWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (confirm_) confirm_->setGeometry(0, 36, width(), std::max(0, height() - 36));
+}
+
+void DesktopCallWindow::paintEvent(QPaintEvent*) {
+  QPainter(this).fillRect(rect(), call_.isVideo() ? CallPalette::videoBlack : CallPalette::navy);
+}
+
+void DesktopCallWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && confirmingClose_) {
+    showConfirmation(false);
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void DesktopCallWindow::rebuildTitleBar() {
+  const CallTexts& words = callWindowTexts();
+  auto* bar = new CallFill(CallPalette::navy);
+  bar->setObjectName(QStringLiteral("call.window.titleBar"));
+  bar->setFixedHeight(36);
+  auto* line = new QHBoxLayout(bar);
+  line->setContentsMargins(8, 0, 0, 0);
+  line->setSpacing(8);
+  auto* logo = new TalvioLogo(28);
+  logo->setExcludedFromAccessibility(true);
+  line->addWidget(logo);
+  line->addWidget(callLabel(words.productName(), 13, 600, Qt::white, Qt::AlignLeft | Qt::AlignVCenter), 1);
+  line->addWidget(new CaptionButton(words.minimise(), QStringLiteral("minus"), QColor(255, 255, 255, 0x24),
+                                    chrome_.onMinimise, QStringLiteral("call.window.minimise")));
+  line->addWidget(new CaptionButton(chrome_.maximised ? words.restore() : words.maximise(),
+                                    chrome_.maximised ? QStringLiteral("box-multiple") : QStringLiteral("square"),
+                                    QColor(255, 255, 255, 0x24), chrome_.onToggleMaximise,
+                                    QStringLiteral("call.window.maximise")));
+  line->addWidget(new CaptionButton(words.close(), QStringLiteral("x"), CallPalette::red, [this] { close(); },
+                                    QStringLiteral("call.window.close")));
+  if (titleBar_) {
+    root_->replaceWidget(titleBar_, bar);
+    titleBar_->deleteLater();
+  } else {
+    root_->insertWidget(0, bar);
+  }
+  titleBar_ = bar;
+}
+
+void DesktopCallWindow::rebuildBody() {
+  signature_ = bodySignature();
+  timer_ = nullptr;
+  QWidget* next = buildBody();
+  if (body_) {
+    root_->replaceWidget(body_, next);
+    // Out of the tree at once, so that lookups by key find only the new body.
+    body_->hide();
+    body_->setParent(nullptr);
+    body_->deleteLater();
+  } else {
+    root_->addWidget(next, 1);
+  }
+  body_ = next;
+  if (confirm_) confirm_->raise();
+}
+
+QWidget* DesktopCallWindow::timedStatus(int size, const QColor& color, const QString& key) {
+  QLabel* label = callLabel(formatCallTimer(call_.elapsed), size, 400, color);
+  label->setObjectName(key);
+  timer_ = label;
+  return label;
+}
+
+QWidget* DesktopCallWindow::pill() {
+  const CallTexts& words = callWindowTexts();
+  const CallFlags& flags = call_.flags;
+  if (call_.phase.is<CallReconnecting>()) {
+    return callPill(words.weakConnection(), {}, QStringLiteral("call.pill.reconnecting"), true);
+  }
+  if (!flags.microphoneAvailable) {
+    return callPill(words.noMicrophone(), QStringLiteral("microphone-off"), QStringLiteral("call.pill.noMicrophone"));
+  }
+  if (flags.muted && (call_.phase.is<CallConnected>() || call_.isVideo())) {
+    return callPill(words.youAreMuted(), QStringLiteral("microphone-off"), QStringLiteral("call.pill.muted"));
+  }
+  return nullptr;
+}
+
+QWidget* DesktopCallWindow::voiceFrame(QWidget* status, QWidget* extra, QWidget* controls) {
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(16, 56, 16, 32);
+  column->setSpacing(0);
+  auto* avatar = new TlAvatar(call_.peer.name, TlAvatarSize::call);
+  column->addWidget(avatar, 0, Qt::AlignHCenter);
+  column->addSpacing(24);
+  QLabel* name = callLabel(call_.peer.name, 28, 600, CallPalette::light, Qt::AlignHCenter, 2);
+  name->setObjectName(QStringLiteral("call.name"));
+  column->addWidget(name);
+  column->addSpacing(4);
+  column->addWidget(status, 0, Qt::AlignHCenter);
+  if (extra) {
+    column->addSpacing(24);
+    column->addWidget(extra, 0, Qt::AlignHCenter);
+  }
+  column->addStretch(1);
+  column->addSpacing(24);
+  if (controls) {
+    column->addWidget(controls);
+  } else {
+    column->addSpacing(88);
+  }
+  scroll->setWidget(content);
+  return scroll;
+}
+
+QWidget* DesktopCallWindow::permissionPage() {
+  const CallTexts& words = callWindowTexts();
+  TlFullScreenStateParams params;
+  QString key;
+  const auto step = call_.phase.as<CallPreparing>()->step;
+  auto action = [this](CallWindowAction a) { return [this, a] { act(a); }; };
+  if (step == CallPreparation::askMicrophone) {
+    key = QStringLiteral("call.window.permission.microphone");
+    params = {QStringLiteral("microphone"), words.microphoneTitle(), words.microphoneBody(), TlStateTone::brand,
+              TlStateLayout::centered,
+              {TlStateAction{words.continueLabel(), action(CallWindowAction::allowMicrophone),
+                             TlButtonVariant::primary, QStringLiteral("call.permission.continue")},
+               TlStateAction{words.notNow(), action(CallWindowAction::dismiss), TlButtonVariant::ghost,
+                             QStringLiteral("call.permission.notNow")}}};
+  } else if (step == CallPreparation::microphoneDenied) {
+    key = QStringLiteral("call.window.permission.microphoneDenied");
+    params = {QStringLiteral("microphone"), words.microphoneDeniedTitle(), words.microphoneDeniedBody(),
+              TlStateTone::warning, TlStateLayout::centered,
+              {TlStateAction{words.openSettings(), action(CallWindowAction::openSettings), TlButtonVariant::primary,
+                             QStringLiteral("call.permission.openSettings")},
+               TlStateAction{words.cancel(), action(CallWindowAction::dismiss), TlButtonVariant::ghost,
+                             QStringLiteral("call.permission.cancel")}}};
+  } else {
+    key = QStringLiteral("call.window.permission.cameraDenied");
+    params = {QStringLiteral("video-off"), words.cameraDeniedTitle(), words.cameraDeniedBody(), TlStateTone::warning,
+              TlStateLayout::centered,
+              {TlStateAction{words.openSettings(), action(CallWindowAction::openSettings), TlButtonVariant::primary,
+                             QStringLiteral("call.permission.openSettings")},
+               TlStateAction{words.callWithVoiceOnly(), action(CallWindowAction::callWithVoiceOnly),
+                             TlButtonVariant::secondary, QStringLiteral("call.permission.voiceOnly")},
+               TlStateAction{words.cancel(), action(CallWindowAction::dismiss), TlButtonVariant::ghost,
+                             QStringLiteral("call.permission.cancel")}}};
+  }
+  auto* page = new TlFullScreenState(std::move(params));
+  page->setObjectName(key);
+  page->setAutoFillBackground(true);
+  return page;
+}
+
+QWidget* DesktopCallWindow::videoBody(bool outgoing) {
+  const CallTexts& words = callWindowTexts();
+  const CallFlags& flags = call_.flags;
+  auto* body = new QWidget;
+  body->setObjectName(outgoing ? QStringLiteral("call.window.outgoingVideo") : QStringLiteral("call.window.video"));
+  auto* stack = new QStackedLayout(body);
+  stack->setStackingMode(QStackedLayout::StackAll);
+  // Over the video: the top bar, the pill, then the controls.
+  auto* overlay = new QWidget;
+  auto* column = new QVBoxLayout(overlay);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* top = new QHBoxLayout;
+  top->setContentsMargins(20, 16, 20, 16);
+  auto* names = new QVBoxLayout;
+  QLabel* name = callLabel(call_.peer.name, 17, 600, CallPalette::light, Qt::AlignLeft, 2);
+  name->setObjectName(QStringLiteral("call.name"));
+  names->addWidget(name);
+  const CallPhase& phase = call_.phase;
+  if (phase.is<CallConnected>()) {
+    names->addWidget(timedStatus(13, CallPalette::light, QStringLiteral("call.status")));
+  } else {
+    const QString text = phase.is<CallReconnecting>() ? words.reconnecting()
+                         : phase.is<CallConnecting>() ? words.connecting()
+                                                      : words.calling();
+    names->addWidget(callStatusLine(text, true, true, CallPalette::light, 13, QStringLiteral("call.status")));
+  }
+  top->addLayout(names, 1);
+  if (!outgoing) {
+    top->addSpacing(12);
+    auto* self = new CallVideoPane(video_, false, flags.facing == CameraFacing::front);
+    self->setObjectName(QStringLiteral("call.selfView"));
+    self->setFixedSize(176, 110);
+    self->setVisible(flags.localCamera && flags.cameraAvailable);
+    top->addWidget(self, 0, Qt::AlignTop);
+  }
+  column->addLayout(top);
+  if (QWidget* shown = pill()) column->addWidget(shown, 0, Qt::AlignHCenter);
+  column->addStretch(1);
+  const bool cameraOn = flags.localCamera && flags.cameraAvailable;
+  std::vector<CallControl> controls{
+      CallControl{words.camera(), cameraOn || !flags.cameraAvailable ? QStringLiteral("video")
+                                                                     : QStringLiteral("video-off"),
+                  cameraOn || !flags.cameraAvailable ? CallControlTone::off : CallControlTone::on,
+                  flags.cameraAvailable ? std::function<void()>([this] { act(CallWindowAction::toggleCamera); })
+                                        : std::function<void()>(),
+                  QStringLiteral("call.camera"), false,
+                  flags.cameraAvailable ? std::optional<bool>(cameraOn) : std::nullopt},
+  };
+  const bool muted = flags.muted && flags.microphoneAvailable;
+  controls.push_back(CallControl{
+      muted ? words.unmute() : words.mute(),
+      muted || !flags.microphoneAvailable ? QStringLiteral("microphone-off") : QStringLiteral("microphone"),
+      muted ? CallControlTone::on : CallControlTone::off,
+      flags.microphoneAvailable ? std::function<void()>([this] { act(CallWindowAction::toggleMute); })
+                                : std::function<void()>(),
+      QStringLiteral("call.mute")});
+  controls.push_back(CallControl{words.end(), QStringLiteral("phone"), CallControlTone::end,
+                                 [this] { act(CallWindowAction::hangUp); }, QStringLiteral("call.end"), true});
+  auto* row = callControlRow(controls);
+  row->setContentsMargins(16, 0, 16, 24);
+  column->addWidget(row);
+  stack->addWidget(overlay);
+  // Behind everything: the own camera while calling, the peer once connected.
+  auto* behind = outgoing ? new CallVideoPane(video_, false, flags.facing == CameraFacing::front)
+                          : new CallVideoPane(video_, true, false);
+  behind->setObjectName(outgoing ? QStringLiteral("call.cameraPreview") : QStringLiteral("call.remoteVideo"));
+  if (outgoing && !cameraOn) behind->setVisible(false);
+  stack->addWidget(behind);
+  stack->setCurrentWidget(overlay);
+  overlay->raise();
+  return body;
+}
+
+QWidget* DesktopCallWindow::buildBody() {
+  const CallTexts& words = callWindowTexts();
+  const CallPhase& phase = call_.phase;
+  const CallFlags& flags = call_.flags;
+  if (phase.isPreparing(CallPreparation::askMicrophone) || phase.isPreparing(CallPreparation::microphoneDenied) ||
+      phase.isPreparing(CallPreparation::cameraDenied)) {
+    return permissionPage();
+  }
+  const bool calling = phase.is<CallPreparing>() || phase.is<CallOutgoingRinging>() || phase.is<CallConnecting>();
+  if (call_.isVideo() && calling) return videoBody(true);
+  if (call_.isVideo() && (phase.is<CallConnected>() || phase.is<CallReconnecting>())) return videoBody(false);
+  if (const auto* ended = phase.as<CallEnded>()) {
+    QWidget* status = callStatusLine(endReasonText(ended->reason, call_.elapsed), false, true, CallPalette::grey, 15,
+                                     QStringLiteral("call.status"));
+    QWidget* extra = ended->reason == CallEndReason::connectionLost
+                         ? callPill(words.connectionLost(), QStringLiteral("wifi-off"),
+                                    QStringLiteral("call.pill.connectionLost"))
+                         : nullptr;
+    QWidget* controls = nullptr;
+    if (ended->reason != CallEndReason::hungUp && ended->reason != CallEndReason::connectionLost) {
+      controls = callControlRow({
+          CallControl{words.close(), QStringLiteral("x"), CallControlTone::off,
+                      [this] { act(CallWindowAction::dismiss); }, QStringLiteral("call.close")},
+          CallControl{words.message(), QStringLiteral("message-circle"), CallControlTone::off,
+                      [this] { act(CallWindowAction::message); }, QStringLiteral("call.message")},
+          CallControl{words.callAgain(), QStringLiteral("phone"), CallControlTone::accept,
+                      [this] { act(CallWindowAction::callAgain); }, QStringLiteral("call.callAgain")},
+      });
+    }
+    QWidget* frame = voiceFrame(status, extra, controls);
+    frame->setObjectName(QStringLiteral("call.window.ended"));
+    return frame;
+  }
+  if (phase.is<CallIncomingRinging>()) {
+    QWidget* status = callStatusLine(call_.isVideo() ? words.incomingVideoCall() : words.incomingVoiceCall(), false,
+                                     true, CallPalette::grey);
+    std::vector<CallControl> controls{CallControl{words.decline(), QStringLiteral("phone"), CallControlTone::end,
+                                                  [this] { act(CallWindowAction::decline); },
+                                                  QStringLiteral("call.decline"), true}};
+    if (call_.isVideo()) {
+      controls.push_back(CallControl{words.voiceOnly(), QStringLiteral("phone"), CallControlTone::off,
+                                     [this] { act(CallWindowAction::acceptVoiceOnly); },
+                                     QStringLiteral("call.answerVoiceOnly")});
+    }
+    controls.push_back(CallControl{words.accept(), call_.isVideo() ? QStringLiteral("video") : QStringLiteral("phone"),
+                                   CallControlTone::accept, [this] { act(CallWindowAction::accept); },
+                                   QStringLiteral("call.accept")});
+    QWidget* frame = voiceFrame(status, nullptr, callControlRow(controls));
+    frame->setObjectName(QStringLiteral("call.window.incoming"));
+    return frame;
+  }
+  // The voice body.
+  QWidget* status = nullptr;
+  QString key;
+  if (phase.is<CallConnected>()) {
+    status = timedStatus(15, CallPalette::grey, QStringLiteral("call.status"));
+    key = QStringLiteral("call.window.voice");
+  } else if (phase.is<CallReconnecting>()) {
+    status = callStatusLine(words.reconnecting(), true, true, CallPalette::grey, 15, QStringLiteral("call.status"));
+    key = QStringLiteral("call.window.reconnecting");
+  } else if (phase.is<CallConnecting>()) {
+    status = callStatusLine(words.connecting(), true, true, CallPalette::grey, 15, QStringLiteral("call.status"));
+    key = QStringLiteral("call.window.connecting");
+  } else {
+    status = callStatusLine(words.calling(), true, true, CallPalette::grey, 15, QStringLiteral("call.status"));
+    key = QStringLiteral("call.window.outgoing");
+  }
+  const bool muted = flags.muted && flags.microphoneAvailable;
+  QWidget* controls = callControlRow({
+      CallControl{muted ? words.unmute() : words.mute(),
+                  muted || !flags.microphoneAvailable ? QStringLiteral("microphone-off") : QStringLiteral("microphone"),
+                  muted ? CallControlTone::on : CallControlTone::off,
+                  flags.microphoneAvailable ? std::function<void()>([this] { act(CallWindowAction::toggleMute); })
+                                            : std::function<void()>(),
+                  QStringLiteral("call.mute")},
+      CallControl{words.video(), flags.cameraAvailable ? QStringLiteral("video") : QStringLiteral("video-off"),
+                  CallControlTone::off,
+                  flags.cameraAvailable ? std::function<void()>([this] { act(CallWindowAction::switchToVideo); })
+                                        : std::function<void()>(),
+                  QStringLiteral("call.videoButton")},
+      CallControl{words.end(), QStringLiteral("phone"), CallControlTone::end, [this] { act(CallWindowAction::hangUp); },
+                  QStringLiteral("call.end"), true},
+  });
+  QWidget* frame = voiceFrame(status, pill(), controls);
+  frame->setObjectName(key);
+  return frame;
+}
+
+}  // namespace talvio

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "features/calls/domain/call.h"
+#include "features/calls/domain/call_video.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace talvio {
+
+class CallVideoWidget;
+
+// How the call window's title bar reaches whatever hosts it.
+struct DesktopCallChrome {
+  bool maximised = false;
+  std::function<void()> onMinimise;
+  std::function<void()> onToggleMaximise;
+};
+
+// A video view of the call that follows the engine's views as they change:
+// the peer's, or the own camera's.
+class CallVideoPane final : public QWidget {
+  Q_OBJECT
+
+ public:
+  CallVideoPane(std::shared_ptr<CallVideo> video, bool remote, bool mirror, QWidget* parent = nullptr);
+  ~CallVideoPane() override;
+  CallVideoWidget* videoWidget() const { return widget_; }
+
+ private:
+  void refresh();
+
+  std::shared_ptr<CallVideo> video_;
+  bool remote_;
+  bool mirror_;
+  int listener_ = 0;
+  CallVideoWidget* widget_ = nullptr;
+};
+
+// The content of a call on the desktop for every phase but the incoming card:
+// permission pages, calling, the voice and video call and the ended screen,
+// under a title bar with minimise, maximise and close. A pure function of the
+// call; choices leave it only through `onAction`. Key "call.window".
+class DesktopCallWindow final : public QWidget {
+  Q_OBJECT
+
+ public:
+  DesktopCallWindow(Call call, std::function<void(CallWindowAction)> onAction, DesktopCallChrome chrome,
+                    std::shared_ptr<CallVideo> video, QWidget* parent = nullptr);
+
+  void setCall(const Call& call);
+  void setChrome(DesktopCallChrome chrome);
+  const Call& call() const { return call_; }
+  bool confirmingClose() const { return confirmingClose_; }
+  // The title bar's close: a confirmation while the call is in progress, else dismiss.
+  void close();
+  // The accessibility label of the window for its call.
+  static QString windowLabel(const Call& call);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void rebuildTitleBar();
+  void rebuildBody();
+  void showConfirmation(bool shown);
+  QWidget* buildBody();
+  QWidget* voiceFrame(QWidget* status, QWidget* extra, QWidget* controls);
+  QWidget* permissionPage();
+  QWidget* videoBody(bool outgoing);
+  QWidget* timedStatus(int size, const QColor& color, const QString& key);
+  QWidget* pill();
+  QString bodySignature() const;
+  void act(CallWindowAction action);
+
+  Call call_;
+  std::function<void(CallWindowAction)> onAction_;
+  DesktopCallChrome chrome_;
+  std::shared_ptr<CallVideo> video_;
+  bool confirmingClose_ = false;
+  QVBoxLayout* root_ = nullptr;
+  QWidget* titleBar_ = nullptr;
+  QWidget* body_ = nullptr;
+  QWidget* confirm_ = nullptr;
+  QPointer<QLabel> timer_;
+  QString signature_;
+};
+
+}  // namespace talvio

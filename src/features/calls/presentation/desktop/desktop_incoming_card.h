@@ -1,0 +1,33 @@
+#pragma once
+
+#include "features/calls/domain/call.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace talvio {
+
+// The small card that announces an incoming call while it rings: who calls,
+// voice or video, and Decline, Voice only (video calls) and Accept. Key "call.card".
+class DesktopIncomingCard final : public QWidget {
+  Q_OBJECT
+
+ public:
+  DesktopIncomingCard(Call call, std::function<void(CallWindowAction)> onAction, QWidget* parent = nullptr);
+
+  void setCall(const Call& call);
+  // 380 for a video call, 340 for a voice call.
+  static int cardWidth(const Call& call);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void rebuild();
+
+  Call call_;
+  std::function<void(CallWindowAction)> onAction_;
+};
+
+}  // namespace talvio

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/widgets/kit_widget.h"
+#include "features/calls/domain/call.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace talvio {
+
+class FocusRing;
+
+// The call surfaces' own dark palette, whatever the theme.
+namespace CallPalette {
+inline const QColor navy{0xFF06284D};
+inline const QColor videoBlack{0xFF0A0F15};
+inline const QColor grey{0xFFA9B6C6};
+inline const QColor light{0xFFEDF2F7};
+inline const QColor teal{0xFF4FD0C8};
+inline const QColor red{0xFFB42D24};
+inline const QColor scrim{0x80, 0x10, 0x1A, 0x26};
+}  // namespace CallPalette
+
+// One round control of a call: a tone-coloured circle with an icon and the
+// label under it. Without an action it is disabled and drawn at 40 %.
+struct CallControl {
+  QString label;
+  QString icon;
+  CallControlTone tone = CallControlTone::off;
+  std::function<void()> onPressed;
+  QString key;
+  // The icon drawn as a handset hung up (turned 135°).
+  bool hangUpIcon = false;
+  // Announced as a toggle when set.
+  std::optional<bool> toggled = std::nullopt;
+};
+
+class CallControlButton final : public KitWidget {
+  Q_OBJECT
+
+ public:
+  explicit CallControlButton(CallControl control, QWidget* parent = nullptr);
+
+  const CallControl& control() const { return control_; }
+  bool enabledControl() const { return static_cast<bool>(control_.onPressed); }
+  QSize sizeHint() const override;
+  QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+  QString accessibleLabel() const override { return control_.label; }
+  QAccessible::State accessibleState() const override;
+  bool accessiblePress() override;
+
+  static constexpr int diameter = 56;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  CallControl control_;
+  FocusRing* ring_ = nullptr;
+};
+
+// The controls in one centred row.
+QWidget* callControlRow(const std::vector<CallControl>& controls);
+
+// A text in a fixed colour of the call palette.
+QLabel* callLabel(const QString& text, int size, int weight, const QColor& color,
+                  Qt::Alignment alignment = Qt::AlignHCenter, int maxLines = 1);
+
+// A rounded pill with an icon (or a spinner) and a text.
+QWidget* callPill(const QString& text, const QString& icon, const QString& key, bool spinner = false);
+
+// A status line: the text, with animated dots when asked, announced as it changes when live.
+QWidget* callStatusLine(const QString& text, bool dots, bool live, const QColor& color, int size = 15,
+                        const QString& key = {});
+
+}  // namespace talvio

@@ -1,0 +1,383 @@
+// The call controller over a scripted signalling side and media engine, with
+// time on the fake clock.
+
+#include "core/utils/reactive/stream_await.h"
+#include "core/utils/reactive/stream_controller.h"
+#include "features/calls/application/call_controller.h"
+#include "features/calls/application/call_media_providers.h"
+#include "features/calls/application/call_providers.h"
+#include "support/eventually.h"
+#include "support/fake_clock.h"
+#include "support/log_capture.h"
+#include "support/task_result.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace talvio {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A request held until the test releases it.
+template <typename T>
+struct Held {
+  StreamController<bool> release;
+  std::optional<T> answer;
+};
+
+class ScriptedSignaling final : public CallSignalingRepository {
+ public:
+  Stream<CallSignal> signals() const override { return signals_.stream(); }
+  QCoro::Task<Result<QString>> start(QString peerId, CallMedia) override {
+    requests.push_back(QStringLiteral("start ") + peerId);
+    if (holdStart) {
+      auto waiting = firstOf(startGate.stream());
+      co_await std::move(waiting);
+    }
+    co_return Result<QString>(startAnswer);  // a copy: co_return of a member moves it out
+  }
+  QCoro::Task<Result<CallMediaAccess>> accept(QString callId) override {
+    requests.push_back(QStringLiteral("accept ") + callId);
+    co_return Result<CallMediaAccess>(acceptAnswer);
+  }
+  QCoro::Task<Result<void>> decline(QString callId) override {
+    requests.push_back(QStringLiteral("decline ") + callId);
+    co_return Ok();
+  }
+  QCoro::Task<Result<void>> cancel(QString callId) override {
+    requests.push_back(QStringLiteral("cancel ") + callId);
+    co_return Ok();
+  }
+  QCoro::Task<Result<void>> end(QString callId) override {
+    requests.push_back(QStringLiteral("end ") + callId);
+    co_return Ok();
+  }
+  void emit(const CallSignal& signal) { signals_.add(signal); }
+
+  Result<QString> startAnswer = Ok(QStringLiteral("c1"));
+  Result<CallMediaAccess> acceptAnswer = Ok(CallMediaAccess{QStringLiteral("wss://media"), QStringLiteral("callee")});
+  bool holdStart = false;
+  StreamController<bool> startGate;
+  std::vector<QString> requests;
+
+ private:
+  StreamController<CallSignal> signals_;
+};
+
+class ScriptedEngine final : public MediaEngine {
+ public:
+  Stream<MediaEvent> events() const override { return events_.stream(); }
+  AudioRoutes audioRoutes() const override { return {AudioRoute::speaker}; }
+  QCoro::Task<> connect(QString url, QString token, bool microphone, bool camera) override {
+    commands.push_back(QStringLiteral("connect %1 %2 mic=%3 cam=%4").arg(url, token).arg(microphone).arg(camera));
+    if (failJoin) throw MediaJoinError("refused");
+    co_return;
+  }
+  QCoro::Task<> disconnect() override {
+    commands.push_back(QStringLiteral("disconnect"));
+    co_return;
+  }
+  QCoro::Task<> startPreview(CameraFacing) override {
+    commands.push_back(QStringLiteral("preview"));
+    co_return;
+  }
+  QCoro::Task<> setMicrophoneEnabled(bool on) override {
+    commands.push_back(QStringLiteral("mic %1").arg(on));
+    co_return;
+  }
+  QCoro::Task<> setCameraEnabled(bool on) override {
+    commands.push_back(QStringLiteral("camera %1").arg(on));
+    co_return;
+  }
+  QCoro::Task<> setCameraFacing(CameraFacing) override { co_return; }
+  QCoro::Task<> setAudioRoute(AudioRoute) override { co_return; }
+  std::optional<CallVideoView> localView(bool) const override { return std::nullopt; }
+  std::optional<CallVideoView> remoteView() const override { return std::nullopt; }
+  void dispose() override {}
+  void emit(const MediaEvent& event) { events_.add(event); }
+  int count(const QString& command) const { return static_cast<int>(std::count(commands.begin(), commands.end(), command)); }
+
+  bool failJoin = false;
+  std::vector<QString> commands;
+
+ private:
+  StreamController<MediaEvent> events_;
+};
+
+class ScriptedPermissions final : public CallPermissions {
+ public:
+  QCoro::Task<CallPermission> microphone() override {
+    if (throwOnMicrophone) throw std::runtime_error("no access service");
+    co_return mic;
+  }
+  QCoro::Task<CallPermission> requestMicrophone() override { co_return micRequest; }
+  QCoro::Task<CallPermission> camera() override { co_return cam; }
+  QCoro::Task<CallPermission> requestCamera() override { co_return camRequest; }
+  QCoro::Task<bool> openMicrophoneSettings() override { co_return true; }
+  QCoro::Task<bool> openCameraSettings() override { co_return true; }
+
+  CallPermission mic = CallPermission::granted;
+  CallPermission micRequest = CallPermission::granted;
+  CallPermission cam = CallPermission::granted;
+  CallPermission camRequest = CallPermission::granted;
+  bool throwOnMicrophone = false;
+};
+
+class CallControllerTest : public ::testing::Test {
+ protected:
+  CallControllerTest()
+      : container({callSignalingRepositoryProvider.overrideWith([this](Ref&) -> std::shared_ptr<CallSignalingRepository> {
+                     return signaling;
+                   }),
+                   mediaEngineProvider.overrideWith([this](Ref&) -> std::shared_ptr<MediaEngine> { return engine; }),
+                   callPermissionsProvider.overrideWithValue(permissions),
+                   callMediaDevicesProvider.overrideWithValue(std::make_shared<AllMediaDevices>())}) {
+    watching = container.listen(callControllerProvider, [](const std::optional<Call>&) {}, true);
+  }
+
+  CallController& controller() { return *container.read(callControllerProvider.notifier()); }
+  std::optional<Call> call() { return container.read(callControllerProvider); }
+  CallPhase phase() { return call() ? call()->phase : CallPhase(CallEnded{CallEndReason::failed}); }
+  bool hasRequest(const QString& request) const {
+    return std::find(signaling->requests.begin(), signaling->requests.end(), request) != signaling->requests.end();
+  }
+  void placeCall(CallMedia media = CallMedia::voice) {
+    auto starting = controller().startCall(CallPeer{QStringLiteral("user-anna"), QStringLiteral("Anna"),
+                                                    QStringLiteral("chat-anna")},
+                                           media);
+    ASSERT_TRUE(resultOf(std::move(starting)));
+  }
+  void ringHere(const QString& id = QStringLiteral("in1"), CallMedia media = CallMedia::voice) {
+    signaling->emit(IncomingCallSignal{id, CallPeer{QStringLiteral("user-anna"), QStringLiteral("Anna"),
+                                                    QStringLiteral("chat-anna")},
+                                       media});
+  }
+  void connectOutgoing() {
+    placeCall();
+    signaling->emit(CallAcceptedSignal{QStringLiteral("c1"), {QStringLiteral("wss://media"), QStringLiteral("t")},
+                                       CallMedia::voice});
+    ASSERT_EVENTUALLY(engine->count(QStringLiteral("connect wss://media t mic=1 cam=0")) == 1);
+    engine->emit(MediaConnected{});
+    ASSERT_TRUE(phase().is<CallConnected>());
+  }
+
+  FakeTime time;
+  std::shared_ptr<ScriptedSignaling> signaling = std::make_shared<ScriptedSignaling>();
+  std::shared_ptr<ScriptedEngine> engine = std::make_shared<ScriptedEngine>();
+  std::shared_ptr<ScriptedPermissions> permissions = std::make_shared<ScriptedPermissions>();
+  ProviderContainer container;
+  ProviderSubscription watching;
+};
+
+TEST_F(CallControllerTest, AnOutgoingCallRingsConnectsCountsAndHangsUpWithAnEndScreen) {
+  placeCall();
+  ASSERT_TRUE(call());
+  EXPECT_TRUE(phase().is<CallOutgoingRinging>());
+  EXPECT_EQ(call()->id, QStringLiteral("c1"));
+  EXPECT_TRUE(hasRequest(QStringLiteral("start user-anna")));
+  // A second call while one exists is refused and changes nothing.
+  auto second = controller().startCall(CallPeer{QStringLiteral("user-bruno"), QStringLiteral("Bruno"), {}},
+                                       CallMedia::voice);
+  EXPECT_FALSE(resultOf(std::move(second)));
+  EXPECT_EQ(call()->peer.id, QStringLiteral("user-anna"));
+
+  signaling->emit(CallAcceptedSignal{QStringLiteral("c1"), {QStringLiteral("wss://media"), QStringLiteral("t")},
+                                     CallMedia::voice});
+  EXPECT_TRUE(phase().is<CallConnecting>());
+  ASSERT_EVENTUALLY(engine->count(QStringLiteral("connect wss://media t mic=1 cam=0")) == 1);
+  engine->emit(MediaConnected{});
+  ASSERT_TRUE(phase().is<CallConnected>());
+  ASSERT_TRUE(call()->connectedAt);
+  time.advance(65s);
+  EXPECT_EQ(call()->elapsed, 65s);
+
+  controller().hangUp();
+  EXPECT_TRUE(hasRequest(QStringLiteral("end c1")));
+  EXPECT_EQ(phase(), CallPhase(CallEnded{CallEndReason::hungUp}));
+  EXPECT_EQ(call()->elapsed, 65s);
+  EXPECT_GE(engine->count(QStringLiteral("disconnect")), 1);
+  time.advance(3s);
+  EXPECT_FALSE(call());
+}
+
+TEST_F(CallControllerTest, RingTimeOutsEndTheCallOnEitherSide) {
+  placeCall();
+  time.advance(35s);
+  EXPECT_EQ(phase(), CallPhase(CallEnded{CallEndReason::noAnswer}));
+  EXPECT_TRUE(hasRequest(QStringLiteral("cancel c1")));
+  time.advance(3s);
+  ASSERT_FALSE(call());
+
+  ringHere();
+  ASSERT_TRUE(phase().is<CallIncomingRinging>());
+  const auto requestsBefore = signaling->requests.size();
+  time.advance(35s);
+  // Missed here: cleared at once, nothing sent.
+  EXPECT_FALSE(call());
+  EXPECT_EQ(signaling->requests.size(), requestsBefore);
+}
+
+TEST_F(CallControllerTest, ARefusedStartEndsWithItsReason) {
+  const std::vector<std::pair<AppFailure, CallEndReason>> cases{
+      {AppFailure::validation(QStringLiteral("call"), QStringLiteral("peer_busy")), CallEndReason::busy},
+      {AppFailure::validation(QStringLiteral("call"), QStringLiteral("already_in_call")), CallEndReason::inCallElsewhere},
+      {AppFailure::validation(QStringLiteral("call"), QStringLiteral("calls_unavailable")),
+       CallEndReason::callsUnavailable},
+      {AppFailure::forbidden(), CallEndReason::peerUnavailable},
+      {AppFailure::network(), CallEndReason::failed},
+  };
+  for (const auto& [failure, reason] : cases) {
+    signaling->startAnswer = Err{failure};
+    placeCall();
+    EXPECT_EQ(phase(), CallPhase(CallEnded{reason})) << failure.toString().toStdString();
+    controller().dismiss();
+    ASSERT_FALSE(call());
+  }
+}
+
+TEST_F(CallControllerTest, SignalsBeforeTheIdAreQueuedAndAHangUpBeforeItWithdrawsTheNewCall) {
+  signaling->holdStart = true;
+  auto starting = controller().startCall(CallPeer{QStringLiteral("user-anna"), QStringLiteral("Anna"), {}},
+                                         CallMedia::voice);
+  ASSERT_EVENTUALLY(phase().is<CallOutgoingRinging>());
+  signaling->emit(CallAcceptedSignal{QStringLiteral("other"), {QStringLiteral("wss://x"), QStringLiteral("x")},
+                                     CallMedia::voice});
+  signaling->emit(CallAcceptedSignal{QStringLiteral("c1"), {QStringLiteral("wss://media"), QStringLiteral("t")},
+                                     CallMedia::voice});
+  signaling->startGate.add(true);
+  EXPECT_TRUE(resultOf(std::move(starting)));
+  EXPECT_TRUE(phase().is<CallConnecting>());
+  EXPECT_EVENTUALLY(engine->count(QStringLiteral("connect wss://media t mic=1 cam=0")) == 1);
+  EXPECT_EQ(engine->count(QStringLiteral("connect wss://x x mic=1 cam=0")), 0);
+  controller().hangUp();
+  time.advance(3s);
+
+  auto again = controller().startCall(CallPeer{QStringLiteral("user-anna"), QStringLiteral("Anna"), {}},
+                                      CallMedia::voice);
+  ASSERT_EVENTUALLY(phase().is<CallOutgoingRinging>());
+  controller().hangUp();
+  // Cancelled before the server answered: cleared at once, no request yet.
+  EXPECT_FALSE(call());
+  EXPECT_FALSE(hasRequest(QStringLiteral("cancel c1")));
+  signaling->startGate.add(true);
+  resultOf(std::move(again));
+  EXPECT_EVENTUALLY(hasRequest(QStringLiteral("cancel c1"))) << QStringList(signaling->requests.begin(), signaling->requests.end()).join(", ").toStdString();
+}
+
+TEST_F(CallControllerTest, IncomingCallsRingOnceAndASecondOneIsDeclined) {
+  ringHere(QStringLiteral("in1"));
+  ringHere(QStringLiteral("in1"));
+  ASSERT_TRUE(phase().is<CallIncomingRinging>());
+  EXPECT_TRUE(signaling->requests.empty());
+  ringHere(QStringLiteral("in2"));
+  EXPECT_EVENTUALLY(hasRequest(QStringLiteral("decline in2")));
+  EXPECT_EQ(call()->id, QStringLiteral("in1"));
+
+  // The caller gives up: missed, cleared at once.
+  signaling->emit(CallCancelledSignal{QStringLiteral("in1")});
+  EXPECT_FALSE(call());
+
+  // An incoming call replaces an end screen at once.
+  connectOutgoing();
+  controller().hangUp();
+  ASSERT_TRUE(phase().is<CallEnded>());
+  ringHere(QStringLiteral("in3"));
+  EXPECT_TRUE(phase().is<CallIncomingRinging>());
+  EXPECT_EQ(call()->id, QStringLiteral("in3"));
+}
+
+TEST_F(CallControllerTest, AcceptingFollowsThePermissions) {
+  // Microphone refused: declined at the server, the microphone page stays.
+  permissions->mic = CallPermission::blocked;
+  ringHere(QStringLiteral("in1"));
+  resultOf(controller().accept());
+  EXPECT_TRUE(phase().isPreparing(CallPreparation::microphoneDenied));
+  EXPECT_EVENTUALLY(hasRequest(QStringLiteral("decline in1")));
+  controller().dismiss();
+
+  // Camera refused for a video call: answered with the camera off.
+  permissions->mic = CallPermission::granted;
+  permissions->cam = CallPermission::blocked;
+  ringHere(QStringLiteral("in2"), CallMedia::video);
+  resultOf(controller().accept());
+  EXPECT_TRUE(hasRequest(QStringLiteral("accept in2")));
+  EXPECT_TRUE(phase().is<CallConnecting>());
+  EXPECT_FALSE(call()->flags.localCamera);
+  EXPECT_EVENTUALLY(engine->count(QStringLiteral("connect wss://media callee mic=1 cam=0")) == 1);
+
+  // Declining a call that rings here clears at once.
+  controller().hangUp();
+  time.advance(3s);
+  ringHere(QStringLiteral("in3"));
+  controller().decline();
+  EXPECT_FALSE(call());
+  EXPECT_EVENTUALLY(hasRequest(QStringLiteral("decline in3")));
+}
+
+TEST_F(CallControllerTest, ErrorsWhilePreparingOrAcceptingEndTheCallAsFailed) {
+  permissions->throwOnMicrophone = true;
+  placeCall();
+  EXPECT_EQ(phase(), CallPhase(CallEnded{CallEndReason::failed}));
+  EXPECT_FALSE(hasRequest(QStringLiteral("start user-anna")));
+  controller().dismiss();
+
+  ringHere(QStringLiteral("in1"));
+  resultOf(controller().accept());
+  EXPECT_EQ(phase(), CallPhase(CallEnded{CallEndReason::failed}));
+  EXPECT_EVENTUALLY(hasRequest(QStringLiteral("decline in1")));
+  EXPECT_FALSE(hasRequest(QStringLiteral("accept in1")));
+
+  // A join that fails ends the call at the server.
+  permissions->throwOnMicrophone = false;
+  engine->failJoin = true;
+  ringHere(QStringLiteral("in2"));
+  resultOf(controller().accept());
+  EXPECT_EVENTUALLY(hasRequest(QStringLiteral("end in2")));
+  EXPECT_EQ(phase(), CallPhase(CallEnded{CallEndReason::failed}));
+}
+
+TEST_F(CallControllerTest, ARebuildEndsALiveCallAtTheServerInsteadOfDroppingIt) {
+  connectOutgoing();
+  LogCapture logs;
+  container.invalidate(callSignalingRepositoryProvider);
+  EXPECT_FALSE(call());
+  EXPECT_EVENTUALLY(hasRequest(QStringLiteral("end c1")));
+  EXPECT_GE(engine->count(QStringLiteral("disconnect")), 1);
+  EXPECT_TRUE(logs.contains(QStringLiteral("talvio.calls"), 900, QStringLiteral("a call was ended because the call services were rebuilt")));
+}
+
+TEST_F(CallControllerTest, MediaEventsMoveTheCallAndTheReconnectLimitEndsIt) {
+  connectOutgoing();
+  time.advance(10s);
+  engine->emit(MediaReconnecting{});
+  ASSERT_TRUE(phase().is<CallReconnecting>());
+  time.advance(20s);
+  engine->emit(MediaReconnected{});
+  ASSERT_TRUE(phase().is<CallConnected>());
+  EXPECT_EQ(call()->elapsed, 30s);
+
+  // The peer's camera turns a voice call into a video call.
+  engine->emit(RemoteCameraChanged{true});
+  EXPECT_EQ(call()->media, CallMedia::video);
+  EXPECT_TRUE(call()->flags.remoteCamera);
+  EXPECT_TRUE(call()->flags.controlsVisible);
+  time.advance(4s);
+  EXPECT_FALSE(call()->flags.controlsVisible);
+
+  engine->emit(MicrophoneFailed{});
+  controller().toggleMute();
+  EXPECT_FALSE(call()->flags.muted);
+
+  engine->emit(MediaReconnecting{});
+  time.advance(20s);
+  // A second notice does not restart the limit.
+  engine->emit(MediaReconnecting{});
+  time.advance(10s);
+  EXPECT_EQ(phase(), CallPhase(CallEnded{CallEndReason::connectionLost}));
+  EXPECT_TRUE(hasRequest(QStringLiteral("end c1")));
+}
+
+}  // namespace
+}  // namespace talvio

@@ -1,0 +1,306 @@
+// Calls between two signed-in clients over the dev backend: Alex (the demo
+// user) with the real LiveKit engine and its test-pattern camera, Anna with
+// her media played by the scripted peer on LiveKit's Node SDK. Both run the
+// real signalling, controllers and histories.
+
+#include "core/config/config_providers.h"
+#include "core/db/talvio_database_provider.h"
+#include "core/di/realtime_providers.h"
+#include "core/network/realtime/realtime_connection_manager.h"
+#include "core/security/secure_store_provider.h"
+#include "core/sync/sync_providers.h"
+#include "core/utils/reactive/stream_controller.h"
+#include "features/auth/application/auth_providers.h"
+#include "features/auth/keyring.h"
+#include "features/calls/application/call_media_providers.h"
+#include "features/calls/application/call_providers.h"
+#include "features/calls/data/livekit/call_media_module.h"
+#include "features/calls/data/livekit/livekit_media_engine.h"
+#include "support/dev_server.h"
+#include "support/eventually.h"
+#include "support/task_result.h"
+#include "support/test_paths.h"
+
+#include <QProcess>
+#include "support/event_loop.h"
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace talvio {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Anna's media: the scripted peer joins the room with the address and token
+// her client was handed, and its reports become the engine's events.
+class PeerMediaEngine final : public MediaEngine {
+ public:
+  ~PeerMediaEngine() override { stop(); }
+  Stream<MediaEvent> events() const override { return events_.stream(); }
+  AudioRoutes audioRoutes() const override { return {AudioRoute::speaker}; }
+  QCoro::Task<> connect(QString url, QString token, bool, bool) override {
+    stop();
+    process_ = std::make_unique<QProcess>();
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SSL_CERT_FILE"), QStringLiteral(TALVIO_CERT_DIR "/ca.pem"));
+    environment.remove(QStringLiteral("PULSE_SERVER"));
+    process_->setProcessEnvironment(environment);
+    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, [this] { read(); });
+    process_->start(QStringLiteral("node"),
+                    {QStringLiteral(TALVIO_SOURCE_DIR "/testing/devserver/peer/peer.js"), QStringLiteral("--url"), url,
+                     QStringLiteral("--token"), token, QStringLiteral("--tone"), QStringLiteral("660")});
+    ++joins;
+    co_return;
+  }
+  QCoro::Task<> disconnect() override {
+    stop();
+    co_return;
+  }
+  QCoro::Task<> startPreview(CameraFacing) override { co_return; }
+  QCoro::Task<> setMicrophoneEnabled(bool) override { co_return; }
+  QCoro::Task<> setCameraEnabled(bool) override { co_return; }
+  QCoro::Task<> setCameraFacing(CameraFacing) override { co_return; }
+  QCoro::Task<> setAudioRoute(AudioRoute) override { co_return; }
+  std::optional<CallVideoView> localView(bool) const override { return std::nullopt; }
+  std::optional<CallVideoView> remoteView() const override { return std::nullopt; }
+  void dispose() override { stop(); }
+
+  // Reports of `event` so far for which `matches` holds.
+  int count(const std::string& event, const std::function<bool(const nlohmann::json&)>& matches = {}) const {
+    int found = 0;
+    for (const auto& report : reports_) {
+      if (report.value("event", "") == event && (!matches || matches(report))) ++found;
+    }
+    return found;
+  }
+  bool running() const { return process_ && process_->state() != QProcess::NotRunning; }
+  int joins = 0;
+
+ private:
+  void read() {
+    while (process_ && process_->canReadLine()) {
+      const auto report = nlohmann::json::parse(process_->readLine().trimmed().toStdString(), nullptr, false);
+      if (report.is_discarded()) continue;
+      reports_.push_back(report);
+      if (report.value("event", "") == "connected") events_.add(MediaConnected{});
+    }
+  }
+  void stop() {
+    if (!process_) return;
+    QObject::disconnect(process_.get(), nullptr, nullptr, nullptr);
+    process_->closeWriteChannel();
+    if (!process_->waitForFinished(5000)) process_->kill();
+    process_->waitForFinished(5000);
+    process_.reset();
+  }
+
+  std::unique_ptr<QProcess> process_;
+  std::vector<nlohmann::json> reports_;
+  StreamController<MediaEvent> events_;
+};
+
+// One signed-in client: its own keyring entry, store and container.
+struct Client {
+  Client(DevServer& server, const QString& name, std::vector<Override> overrides) {
+    AppConfig config = AppConfig::fromEnvironment();
+    config.apiBaseUrl = server.baseUrl();
+    overrides.push_back(
+        secureStoreProvider.overrideWithValue(std::shared_ptr<SecureStore>(authtest::keyringForThisTest(name))));
+    overrides.push_back(appConfigProvider.overrideWithValue(config));
+    overrides.push_back(databaseDirectoryProvider.overrideWithValue(databaseDir.path()));
+    container = std::make_unique<ProviderContainer>(std::move(overrides));
+    // As the app does: the realtime connection and sync run while signed in.
+    syncing = container->listen(backgroundSyncProvider, [](const std::monostate&) {}, true);
+    watching = container->listen(callControllerProvider, [](const std::optional<Call>&) {}, true);
+    history = container->listen(callHistoryProvider, [](const AsyncValue<QList<CallHistoryEntry>>&) {}, true);
+  }
+  ~Client() {
+    history.close();
+    watching.close();
+    syncing.close();
+    container->dispose();
+  }
+  void signIn(const QString& phone) {
+    auto signingIn = container->read(authRepositoryProvider)->signIn(phone, QStringLiteral("talvio-demo"));
+    const auto outcome = resultOf(std::move(signingIn), 15s);
+    ASSERT_TRUE(outcome.ok()) << outcome.toString().toStdString();
+    // The realtime connection, as the signed-in app runs it.
+    auto starting = container->read(realtimeConnectionManagerProvider)->start();
+    resultOf(std::move(starting), 15s);
+  }
+  CallController& controller() { return *container->read(callControllerProvider.notifier()); }
+  std::optional<Call> call() { return container->read(callControllerProvider); }
+  template <typename Phase>
+  bool in() {
+    const auto now = call();
+    return now && now->phase.template is<Phase>();
+  }
+  bool endedWith(CallEndReason reason) {
+    const auto now = call();
+    return now && now->phase == CallPhase(CallEnded{reason});
+  }
+  QList<CallHistoryEntry> entries() {
+    const auto value = container->read(callHistoryProvider);
+    return value.valueOrNull() ? *value.valueOrNull() : QList<CallHistoryEntry>{};
+  }
+  bool hasEntry(CallDirection direction, CallResult result) {
+    for (const auto& entry : entries()) {
+      if (entry.direction == direction && entry.result == result) return true;
+    }
+    return false;
+  }
+
+  QTemporaryDir databaseDir;
+  std::unique_ptr<ProviderContainer> container;
+  ProviderSubscription syncing;
+  ProviderSubscription watching;
+  ProviderSubscription history;
+};
+
+class CallsBetweenTwoClientsTest : public DevServerTest {
+ protected:
+  static void SetUpTestSuite() {
+    DevServerTest::SetUpTestSuite();
+    CallMediaModule::useTestPatternCamera(true);
+  }
+
+  void SetUp() override {
+    DevServerTest::SetUp();
+    SKIP_WITHOUT_KEYRING();
+    eventuallyTimeout() = 30s;
+    alex = std::make_unique<Client>(server(), QStringLiteral("alex"),
+                                    std::vector<Override>{callTimingsProvider.overrideWithValue(timings)});
+    anna = std::make_unique<Client>(
+        server(), QStringLiteral("anna"),
+        std::vector<Override>{
+            callTimingsProvider.overrideWithValue(timings),
+            mediaEngineProvider.overrideWith([this](Ref&) -> std::shared_ptr<MediaEngine> { return annaMedia; })});
+    alex->signIn(QStringLiteral("012 345 678"));
+    anna->signIn(QStringLiteral("012 555 679"));
+    ASSERT_TRUE(processEventsUntil([&] { return server().sockets().size() == 2; }, 20s)) << server().sockets().dump();
+  }
+  void TearDown() override {
+    if (alex) resultOf(alex->controller().hangUpAndWait(), 10s);
+    anna.reset();
+    alex.reset();
+    eventuallyTimeout() = 5s;
+  }
+
+  static CallPeer annaPeer() { return {QStringLiteral("user-anna"), QStringLiteral("Anna Keller"), QStringLiteral("chat-anna")}; }
+
+  // Alex calls Anna and her client rings.
+  void ring(CallMedia media) {
+    auto starting = alex->controller().startCall(annaPeer(), media);
+    ASSERT_TRUE(resultOf(std::move(starting), 20s));
+    ASSERT_TRUE(alex->in<CallOutgoingRinging>()) << alex->call()->toString().toStdString();
+    ASSERT_EVENTUALLY(anna->in<CallIncomingRinging>());
+    EXPECT_EQ(anna->call()->peer.id, QStringLiteral("user-demo"));
+    EXPECT_EQ(anna->call()->peer.chatId, QStringLiteral("chat-anna"));
+    EXPECT_EQ(anna->call()->id, alex->call()->id);
+  }
+
+  CallTimings timings;
+  std::shared_ptr<PeerMediaEngine> annaMedia = std::make_shared<PeerMediaEngine>();
+  std::unique_ptr<Client> alex;
+  std::unique_ptr<Client> anna;
+};
+
+TEST_F(CallsBetweenTwoClientsTest, AVideoCallRingsConnectsCarriesPicturesAndHangsUpWithHistoryOnBothSides) {
+  ring(CallMedia::video);
+  resultOf(anna->controller().accept(), 20s);
+  ASSERT_EVENTUALLY(anna->in<CallConnected>());
+  ASSERT_EVENTUALLY(alex->in<CallConnected>());
+  // Alex's test pattern reaches Anna's side, and her picture reaches Alex.
+  EXPECT_EVENTUALLY(annaMedia->count("video", [](const auto& r) { return r.value("frames", 0) > 5; }) > 0);
+  auto video = alex->container->read(callVideoProvider);
+  EXPECT_EVENTUALLY(video->remoteView().has_value() && video->remoteView()->frames->frameCount() > 5);
+  EXPECT_EVENTUALLY(alex->call()->flags.remoteCamera);
+
+  // A third person cannot reach Alex while he talks: the backend says busy.
+  std::string refusal;
+  try {
+    server().control("POST", QStringLiteral("/control/calls/start"),
+                     {{"callerId", "user-bruno"}, {"chatId", "chat-bruno"}, {"kind", "VOICE"}});
+  } catch (const std::runtime_error& error) {
+    refusal = error.what();
+  }
+  EXPECT_NE(refusal.find("PEER_BUSY"), std::string::npos) << refusal;
+  EXPECT_TRUE(alex->in<CallConnected>());
+
+  alex->controller().hangUp();
+  EXPECT_TRUE(alex->endedWith(CallEndReason::hungUp));
+  ASSERT_EVENTUALLY(!anna->call());
+  EXPECT_FALSE(annaMedia->running());
+  EXPECT_EVENTUALLY(!alex->call());
+  EXPECT_EVENTUALLY(alex->hasEntry(CallDirection::outgoing, CallResult::answered));
+  EXPECT_EVENTUALLY(anna->hasEntry(CallDirection::incoming, CallResult::answered));
+  EXPECT_EQ(alex->entries().front().name, QStringLiteral("Anna Keller"));
+  EXPECT_EQ(anna->entries().front().name, QStringLiteral("Alex Morgan"));
+}
+
+TEST_F(CallsBetweenTwoClientsTest, ADeclinedCallShowsTheCallerWhyAndBothHistoriesSaySo) {
+  ring(CallMedia::voice);
+  anna->controller().decline();
+  EXPECT_FALSE(anna->call());
+  ASSERT_EVENTUALLY(alex->endedWith(CallEndReason::declined));
+  EXPECT_EVENTUALLY(!alex->call());
+  EXPECT_EVENTUALLY(alex->hasEntry(CallDirection::outgoing, CallResult::declined));
+  EXPECT_EVENTUALLY(anna->hasEntry(CallDirection::incoming, CallResult::declined));
+}
+
+TEST_F(CallsBetweenTwoClientsTest, ACallerWhoGivesUpLeavesAMissedCallAndNoAnswerTimesOut) {
+  ring(CallMedia::voice);
+  alex->controller().hangUp();
+  EXPECT_FALSE(alex->call());
+  ASSERT_EVENTUALLY(!anna->call());
+  EXPECT_EVENTUALLY(anna->hasEntry(CallDirection::incoming, CallResult::missed));
+  EXPECT_EVENTUALLY(alex->hasEntry(CallDirection::outgoing, CallResult::missed));
+  EXPECT_EVENTUALLY(anna->container->read(missedCallCountProvider).valueOrNull() &&
+                    *anna->container->read(missedCallCountProvider).valueOrNull() == 1);
+
+  // Nobody answers: Alex's ring limit (shortened here) ends it as no answer.
+  alex.reset();
+  anna.reset();
+  timings.ringTimeout = 3s;
+  alex = std::make_unique<Client>(server(), QStringLiteral("alex"),
+                                  std::vector<Override>{callTimingsProvider.overrideWithValue(timings)});
+  anna = std::make_unique<Client>(
+      server(), QStringLiteral("anna"),
+      std::vector<Override>{mediaEngineProvider.overrideWith([this](Ref&) -> std::shared_ptr<MediaEngine> {
+        return annaMedia;
+      })});
+  alex->signIn(QStringLiteral("012 345 678"));
+  anna->signIn(QStringLiteral("012 555 679"));
+  ASSERT_TRUE(processEventsUntil([&] { return server().sockets().size() == 2; }, 20s)) << server().sockets().dump();
+  ring(CallMedia::voice);
+  ASSERT_EVENTUALLY(alex->endedWith(CallEndReason::noAnswer));
+  EXPECT_EVENTUALLY(!anna->call());
+  EXPECT_EVENTUALLY(anna->hasEntry(CallDirection::incoming, CallResult::missed));
+}
+
+TEST_F(CallsBetweenTwoClientsTest, ABusyPeerEndsTheCallAsBusyWithABusyEntry) {
+  server().script({.method = QStringLiteral("POST"),
+                   .path = QStringLiteral("/api/v1/mobile/chats/chat-anna/calls"),
+                   .status = 409,
+                   .body = nlohmann::json{{"statusCode", 409}, {"code", "PEER_BUSY"}, {"message", "This person is in another call"}}});
+  auto starting = alex->controller().startCall(annaPeer(), CallMedia::voice);
+  ASSERT_TRUE(resultOf(std::move(starting), 20s));
+  EXPECT_TRUE(alex->endedWith(CallEndReason::busy));
+  EXPECT_EVENTUALLY(alex->entries().size() == 1 && alex->entries().front().id.startsWith(QStringLiteral("busy-")));
+  EXPECT_FALSE(anna->call());
+}
+
+TEST_F(CallsBetweenTwoClientsTest, ADroppedMediaConnectionReconnectsAndTheCallGoesOn) {
+  ring(CallMedia::voice);
+  resultOf(anna->controller().accept(), 20s);
+  ASSERT_EVENTUALLY(alex->in<CallConnected>());
+  server().control("POST", QStringLiteral("/control/livekit/drop"), {{"identity", "user-demo"}});
+  EXPECT_EVENTUALLY(alex->in<CallReconnecting>() || alex->in<CallConnected>());
+  ASSERT_EVENTUALLY(alex->in<CallConnected>());
+  alex->controller().hangUp();
+  EXPECT_EVENTUALLY(!anna->call());
+}
+
+}  // namespace
+}  // namespace talvio

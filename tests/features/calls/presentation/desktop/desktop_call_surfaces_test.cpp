@@ -1,0 +1,237 @@
+// The in-app host, its driver and the desktop call window and card, as real
+// widgets offscreen.
+
+#include "app/desktop/window_controller.h"
+#include "core/utils/reactive/stream_controller.h"
+#include "features/calls/application/desktop_call_windows.h"
+#include "features/calls/data/desktop/in_app_call_host.h"
+#include "features/calls/presentation/desktop/desktop_call_layer.h"
+#include "features/calls/presentation/desktop/desktop_call_window.h"
+#include "features/calls/presentation/desktop/desktop_incoming_card.h"
+#include "features/calls/presentation/widgets/call_widgets.h"
+#include "support/eventually.h"
+
+#include <QLabel>
+#include <gtest/gtest.h>
+
+namespace talvio {
+namespace {
+
+using namespace std::chrono_literals;
+
+class CountingWindowController final : public WindowController {
+ public:
+  Stream<Signal> closeRequests() const override { return {}; }
+  QCoro::Task<> showAndFocus() override {
+    ++focused;
+    co_return;
+  }
+  QCoro::Task<> showInactive() override {
+    ++shownInactive;
+    co_return;
+  }
+  QCoro::Task<> hide() override { co_return; }
+  QCoro::Task<bool> isVisible() override {
+    ++visibilityAsked;
+    co_return visible;
+  }
+  QCoro::Task<> quit() override { co_return; }
+  int focused = 0;
+  int shownInactive = 0;
+  int visibilityAsked = 0;
+  bool visible = true;
+};
+
+Call callIn(CallPhase phase, CallMedia media = CallMedia::voice, CallDirection direction = CallDirection::outgoing) {
+  Call call;
+  call.peer = CallPeer{QStringLiteral("user-anna"), QStringLiteral("Anna Keller"), QStringLiteral("chat-anna")};
+  call.media = media;
+  call.direction = direction;
+  call.phase = std::move(phase);
+  call.id = QStringLiteral("c1");
+  call.flags.routes = {AudioRoute::speaker};
+  return call;
+}
+
+TEST(InAppCallHostTest, SurfacesFocusAndMinimisingFollowTheCall) {
+  auto windows = std::make_shared<CountingWindowController>();
+  InAppCallHost host(windows);
+  std::vector<CallWindowAction> actions;
+  Subscription listening = host.actions().listen([&](CallWindowAction a) { actions.push_back(a); });
+
+  // The card comes back quietly: only visibility is asked of a visible window.
+  host.show(CallWindowSurface::card, callIn(CallIncomingRinging{}), false);
+  EXPECT_EVENTUALLY_EQ(windows->visibilityAsked, 1);
+  EXPECT_EQ(windows->focused, 0);
+  EXPECT_EQ(host.view().focusRequests, 0);
+  host.focusWindow();
+  EXPECT_EQ(host.view().focusRequests, 0);
+
+  // Minimising a call that cannot be minimised dismisses it instead.
+  host.show(CallWindowSurface::window, callIn(CallIncomingRinging{}), true);
+  EXPECT_EQ(host.view().focusRequests, 1);
+  EXPECT_EVENTUALLY_EQ(windows->focused, 1);
+  host.minimise();
+  EXPECT_FALSE(host.view().minimised);
+  EXPECT_EVENTUALLY_EQ(actions, std::vector<CallWindowAction>{CallWindowAction::dismiss});
+
+  host.update(callIn(CallConnected{}));
+  host.toggleMaximise();
+  host.minimise();
+  host.minimise();
+  EXPECT_TRUE(host.view().minimised);
+  // The call ends while minimised: the panel comes back by itself.
+  host.update(callIn(CallEnded{CallEndReason::hungUp}));
+  EXPECT_FALSE(host.view().minimised);
+  // Shown again as a window, it stays maximised; after a hide it does not.
+  host.show(CallWindowSurface::window, callIn(CallConnected{}), true);
+  EXPECT_TRUE(host.view().maximised);
+  host.hide();
+  EXPECT_EQ(host.view().focusRequests, 2);
+  host.show(CallWindowSurface::window, callIn(CallConnected{}), true);
+  EXPECT_FALSE(host.view().maximised);
+  EXPECT_EQ(host.view().focusRequests, 3);
+}
+
+// A host that records what the driver asks of it.
+class RecordingHost final : public CallWindowHost {
+ public:
+  Stream<CallWindowAction> actions() const override { return actions_.stream(); }
+  void show(CallWindowSurface surface, const Call&, bool focus) override {
+    log.push_back(QStringLiteral("show %1 %2").arg(nameOf(surface)).arg(focus));
+  }
+  void update(const Call&) override { log.push_back(QStringLiteral("update")); }
+  void hide() override { log.push_back(QStringLiteral("hide")); }
+  void focusWindow() override { log.push_back(QStringLiteral("focus")); }
+  void dispose() override {}
+  void act(CallWindowAction action) { actions_.add(action); }
+  std::vector<QString> log;
+
+ private:
+  StreamController<CallWindowAction> actions_;
+};
+
+TEST(DesktopCallWindowsTest, TheDriverPicksTheSurfaceForEachPhase) {
+  auto host = std::make_shared<RecordingHost>();
+  std::optional<CallPeer> messaged;
+  DesktopCallWindows driver([] { return nullptr; }, host, [&](const CallPeer& p) { messaged = p; }, nullptr);
+  // Outgoing: the window with focus from preparing on, then updates.
+  driver.onCallChanged(callIn(CallPreparing{}));
+  driver.onCallChanged(callIn(CallOutgoingRinging{}));
+  driver.onCallChanged(callIn(CallConnected{}));
+  driver.onCallChanged(callIn(CallEnded{CallEndReason::hungUp}));
+  driver.onCallChanged(std::nullopt);
+  EXPECT_EQ(host->log, (std::vector<QString>{QStringLiteral("show window 1"), QStringLiteral("update"),
+                                             QStringLiteral("update"), QStringLiteral("update"),
+                                             QStringLiteral("hide")}));
+  host->log.clear();
+  // Incoming: the card without focus; answering moves to the window; a missed
+  // call's card goes at once.
+  driver.onCallChanged(callIn(CallIncomingRinging{}, CallMedia::voice, CallDirection::incoming));
+  driver.onCallChanged(callIn(CallConnecting{}, CallMedia::voice, CallDirection::incoming));
+  EXPECT_EQ(host->log, (std::vector<QString>{QStringLiteral("show card 0"), QStringLiteral("show window 1")}));
+  host->log.clear();
+  driver.onCallChanged(std::nullopt);
+  driver.onCallChanged(callIn(CallIncomingRinging{}, CallMedia::voice, CallDirection::incoming));
+  driver.onCallChanged(callIn(CallEnded{CallEndReason::missed}, CallMedia::voice, CallDirection::incoming));
+  EXPECT_EQ(host->log.back(), QStringLiteral("hide"));
+}
+
+QWidget* keyed(QWidget& root, const QString& key) { return root.findChild<QWidget*>(key); }
+
+TEST(DesktopCallWindowTest, TheBodyAndItsControlsFollowThePhase) {
+  std::vector<CallWindowAction> actions;
+  Call call = callIn(CallOutgoingRinging{});
+  call.flags.muted = true;
+  DesktopCallWindow window(call, [&](CallWindowAction a) { actions.push_back(a); }, {}, nullptr);
+  window.resize(480, 560);
+  EXPECT_TRUE(keyed(window, QStringLiteral("call.window.outgoing")));
+  // Muted while calling a voice call: no pill yet; once connected, the pill.
+  EXPECT_FALSE(keyed(window, QStringLiteral("call.pill.muted")));
+  call.phase = CallConnected{};
+  call.elapsed = 65s;
+  window.setCall(call);
+  EXPECT_TRUE(keyed(window, QStringLiteral("call.window.voice")));
+  EXPECT_TRUE(keyed(window, QStringLiteral("call.pill.muted")));
+  auto* status = qobject_cast<QLabel*>(keyed(window, QStringLiteral("call.status")));
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->text(), QStringLiteral("01:05"));
+  call.elapsed = 66s;
+  window.setCall(call);
+  EXPECT_EQ(status->text(), QStringLiteral("01:06"));
+
+  // No microphone: the mute control is disabled.
+  call.flags.microphoneAvailable = false;
+  window.setCall(call);
+  EXPECT_TRUE(keyed(window, QStringLiteral("call.pill.noMicrophone")));
+  auto* mute = qobject_cast<CallControlButton*>(keyed(window, QStringLiteral("call.mute")));
+  ASSERT_TRUE(mute);
+  EXPECT_FALSE(mute->enabledControl());
+
+  // Closing while the call runs asks first; the call ending drops the question.
+  window.close();
+  EXPECT_TRUE(window.confirmingClose());
+  EXPECT_TRUE(actions.empty());
+  call.phase = CallEnded{CallEndReason::busy};
+  window.setCall(call);
+  EXPECT_FALSE(window.confirmingClose());
+  EXPECT_TRUE(actions.empty());
+  EXPECT_TRUE(keyed(window, QStringLiteral("call.window.ended")));
+  for (const QString& key : {QStringLiteral("call.close"), QStringLiteral("call.message"), QStringLiteral("call.callAgain")}) {
+    EXPECT_TRUE(keyed(window, key)) << key.toStdString();
+  }
+  window.close();
+  EXPECT_EQ(actions, std::vector<CallWindowAction>{CallWindowAction::dismiss});
+
+  // Hung up: the duration and no controls.
+  call.phase = CallEnded{CallEndReason::hungUp};
+  window.setCall(call);
+  auto* ended = qobject_cast<QLabel*>(keyed(window, QStringLiteral("call.status")));
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->text(), QStringLiteral("Call ended · 01:06"));
+  EXPECT_FALSE(keyed(window, QStringLiteral("call.callAgain")));
+
+  // The camera-denied page offers three buttons.
+  call.phase = CallPreparing{CallPreparation::cameraDenied};
+  window.setCall(call);
+  EXPECT_TRUE(keyed(window, QStringLiteral("call.window.permission.cameraDenied")));
+  EXPECT_TRUE(keyed(window, QStringLiteral("call.permission.voiceOnly")));
+}
+
+TEST(DesktopCallWindowTest, TheEndConfirmationHangsUp) {
+  std::vector<CallWindowAction> actions;
+  DesktopCallWindow window(callIn(CallConnected{}, CallMedia::video), [&](CallWindowAction a) { actions.push_back(a); },
+                           {}, nullptr);
+  window.resize(880, 560);
+  EXPECT_TRUE(keyed(window, QStringLiteral("call.window.video")));
+  window.close();
+  auto* end = keyed(window, QStringLiteral("call.window.closeConfirm.end"));
+  ASSERT_TRUE(end);
+  QMetaObject::invokeMethod(end, [end] {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, {}, {});
+    QCoreApplication::sendEvent(end, &press);
+    QCoreApplication::sendEvent(end, &release);
+  });
+  EXPECT_EVENTUALLY_EQ(actions, std::vector<CallWindowAction>{CallWindowAction::hangUp});
+  EXPECT_FALSE(window.confirmingClose());
+}
+
+TEST(DesktopIncomingCardTest, AVideoCallOffersVoiceOnly) {
+  for (const CallMedia media : {CallMedia::voice, CallMedia::video}) {
+    DesktopIncomingCard card(callIn(CallIncomingRinging{}, media, CallDirection::incoming), [](CallWindowAction) {});
+    EXPECT_EQ(card.width(), media == CallMedia::video ? 380 : 340);
+    EXPECT_EQ(static_cast<bool>(keyed(card, QStringLiteral("call.card.voiceOnly"))), media == CallMedia::video);
+    EXPECT_TRUE(keyed(card, QStringLiteral("call.card.accept")));
+  }
+}
+
+TEST(DesktopCallLayerTest, ThePanelFitsTheWindow) {
+  EXPECT_EQ(DesktopCallLayer::panelSize({880, 560}, {1200, 800}, false), QSize(880, 560));
+  EXPECT_EQ(DesktopCallLayer::panelSize({880, 560}, {700, 500}, false), QSize(652, 452));
+  EXPECT_EQ(DesktopCallLayer::panelSize({480, 560}, {40, 500}, false), QSize(0, 452));
+  EXPECT_EQ(DesktopCallLayer::panelSize({480, 560}, {1200, 800}, true), QSize(1200, 800));
+}
+
+}  // namespace
+}  // namespace talvio
