@@ -280,7 +280,9 @@ void DesktopCallWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void DesktopCallWindow::paintEvent(QPaintEvent*) {
-  QPainter(this).fillRect(rect(), call_.isVideo() ? CallPalette::videoBlack : CallPalette::navy);
+  // The ended screen is navy whatever the media.
+  const bool videoBlack = call_.isVideo() && !call_.phase.is<CallEnded>();
+  QPainter(this).fillRect(rect(), videoBlack ? CallPalette::videoBlack : CallPalette::navy);
 }
 
 void DesktopCallWindow::keyPressEvent(QKeyEvent* event) {
