@@ -18,6 +18,7 @@
 #include "features/calls/data/livekit/livekit_media_engine.h"
 #include "support/dev_server.h"
 #include "support/eventually.h"
+#include "support/log_capture.h"
 #include "support/task_result.h"
 #include "support/test_paths.h"
 
@@ -289,6 +290,34 @@ TEST_F(CallsBetweenTwoClientsTest, ABusyPeerEndsTheCallAsBusyWithABusyEntry) {
   EXPECT_TRUE(alex->endedWith(CallEndReason::busy));
   EXPECT_EVENTUALLY(alex->entries().size() == 1 && alex->entries().front().id.startsWith(QStringLiteral("busy-")));
   EXPECT_FALSE(anna->call());
+}
+
+TEST_F(CallsBetweenTwoClientsTest, CallEventsForAnotherChatOrPersonAreDroppedAndLogged) {
+  LogCapture log;
+  auto callObject = [](const char* id, const char* chat, const char* callee, const char* status) {
+    return nlohmann::json{{"call",
+                           {{"id", id},
+                            {"chatId", chat},
+                            {"callerId", "user-demo"},
+                            {"calleeId", callee},
+                            {"kind", "VOICE"},
+                            {"status", status},
+                            {"createdAt", "2026-05-01T10:00:00"}}}};
+  };
+  const QString dropped = QStringLiteral("a call event for another chat or person was dropped");
+  // A ringing call whose chat is a group, not the direct chat with the caller.
+  server().emit(QStringLiteral("call.incoming"), callObject("call-group", "chat-design", "user-anna", "RINGING"),
+                QStringLiteral("user-anna"));
+  ASSERT_EVENTUALLY(log.contains(QStringLiteral("talvio.calls.api"), 900, dropped));
+  EXPECT_FALSE(anna->call());
+
+  // A real call, then an object for it that names another callee: Anna keeps ringing.
+  ring(CallMedia::voice);
+  const std::string id = anna->call()->id->toStdString();
+  server().emit(QStringLiteral("call.ended"), callObject(id.c_str(), "chat-anna", "user-bruno", "ENDED"),
+                QStringLiteral("user-anna"));
+  EXPECT_EVENTUALLY(log.matching(QStringLiteral("talvio.calls.api"), 900, dropped).size() >= 2);
+  EXPECT_TRUE(anna->in<CallIncomingRinging>());
 }
 
 TEST_F(CallsBetweenTwoClientsTest, ADroppedMediaConnectionReconnectsAndTheCallGoesOn) {

@@ -63,6 +63,12 @@ TEST(CallDtoTest, KindOutcomeAndTimesAreLenient) {
   EXPECT_EQ(CallDto::fromJson(call([](Json& j) { j["kind"] = "VOICE"; })).kind, CallMedia::voice);
 }
 
+TEST(CallDtoTest, ATimeWithoutAZoneIsUtc) {
+  const CallDto dto = CallDto::fromJson(call([](Json& j) { j["createdAt"] = "2026-05-01T10:00:00"; }));
+  ASSERT_TRUE(dto.createdAt);
+  EXPECT_EQ(*dto.createdAt, QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC));
+}
+
 TEST(CallJoinDtoTest, KeepsTheTokenAsSentAndHidesIt) {
   Json json{{"call", call()}, {"livekitUrl", "wss://media.example/ "}, {"token", "  secret"}};
   const CallJoinDto join = CallJoinDto::fromJson(json);

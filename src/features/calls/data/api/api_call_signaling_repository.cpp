@@ -213,6 +213,7 @@ QCoro::Task<> ApiCallSignalingRepository::apply(CallDto call, bool rerun) {
   } else if (*me == call.calleeId) {
     role = Role::callee;
   } else {
+    logWarning(QStringLiteral("a call event for another chat or person was dropped"));
     co_return;
   }
   TrackedPtr existing = find(call.id);
