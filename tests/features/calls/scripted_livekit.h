@@ -54,6 +54,11 @@ class Room : public livekit::Room {
   }
   void disconnect(std::function<void()> done) override {
     ++disconnects_;
+    if (holdLeave_) {
+      // The client never confirms until the test answers for it.
+      leave_ = std::move(done);
+      return;
+    }
     connected_ = false;
     livekit::RoomEvent left;
     left.kind = livekit::RoomEvent::Kind::disconnected;
@@ -173,6 +178,8 @@ class Room : public livekit::Room {
   std::vector<livekit::RemoteParticipant> participants_;
   int disconnects_ = 0;
   int releases_ = 0;
+  bool holdLeave_ = false;
+  std::function<void()> leave_;
   bool connected_ = false;
 
  private:

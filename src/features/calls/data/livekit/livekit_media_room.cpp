@@ -34,7 +34,8 @@ livekit::CameraCaptureOptions LiveKitMediaRoom::cameraOptions(CameraFacing facin
   return {.width = 960, .height = 540, .maxFramerate = 25, .backFacing = facing == CameraFacing::back};
 }
 
-LiveKitMediaRoom::LiveKitMediaRoom(livekit::Client& client) : room_(client.createRoom(roomOptions())) {
+LiveKitMediaRoom::LiveKitMediaRoom(livekit::Client& client, std::chrono::milliseconds leaveLimit)
+    : room_(client.createRoom(roomOptions())), leaveLimit_(leaveLimit) {
   room_->setEventHandler(lifetime_.bind([this](const livekit::RoomEvent& event) { onEvent(event); }));
 }
 
@@ -149,10 +150,16 @@ QCoro::Task<> LiveKitMediaRoom::connect(QString url, QString token) {
 }
 
 QCoro::Task<> LiveKitMediaRoom::leave() {
+  const LifetimeGuard alive = lifetime_.guard();
   const auto room = room_;
   if (!released_) {
-    LiveKitDone leaving([room](livekit::Done done) { room->disconnect([done] { done(QString()); }); });
-    co_await leaving;
+    LiveKitDone leaving([room](livekit::Done done) { room->disconnect([done] { done(QString()); }); }, leaveLimit_);
+    const QString error = co_await leaving;
+    if (!alive) co_return;
+    // The client confirms a leave with no error; anything else is the time limit.
+    if (!error.isEmpty()) {
+      developerLog(kMediaRoomLog, LogLevel::warning, QStringLiteral("could not leave the room cleanly: ") + error);
+    }
   }
   release();
 }

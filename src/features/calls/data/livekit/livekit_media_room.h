@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -27,7 +28,11 @@ class MediaRoomError : public std::runtime_error {
 // events turned into RoomSignals. Never reused after close().
 class LiveKitMediaRoom {
  public:
-  explicit LiveKitMediaRoom(livekit::Client& client);
+  // How long leaving waits for the client to confirm; after that the room is
+  // released all the same, so a hang-up always ends.
+  static constexpr std::chrono::milliseconds kLeaveLimit{5000};
+
+  explicit LiveKitMediaRoom(livekit::Client& client, std::chrono::milliseconds leaveLimit = kLeaveLimit);
   ~LiveKitMediaRoom();
   LiveKitMediaRoom(const LiveKitMediaRoom&) = delete;
   LiveKitMediaRoom& operator=(const LiveKitMediaRoom&) = delete;
@@ -69,6 +74,7 @@ class LiveKitMediaRoom {
   void send(RoomSignal signal);
 
   std::shared_ptr<livekit::Room> room_;
+  std::chrono::milliseconds leaveLimit_;
   StreamController<RoomSignal> signals_;
   std::shared_ptr<livekit::LocalCameraTrack> preview_;
   bool joined_ = false;

@@ -210,9 +210,7 @@ TEST_F(CallMediaLiveTest, MuteAndCameraReachTheOtherSideAsSignals) {
   EXPECT_EVENTUALLY(seen(MediaReconnecting{}) == 1);
 }
 
-// Off until the hang is found: after the resume, leaving the room sometimes
-// never completes (the engine's disconnect waits past any limit).
-TEST_F(CallMediaLiveTest, DISABLED_ADroppedSignallingSocketIsReconnectingThenReconnected) {
+TEST_F(CallMediaLiveTest, ADroppedSignallingSocketIsReconnectingThenReconnected) {
   const auto [url, token] = access(QStringLiteral("app"));
   const auto [peerUrl, peerToken] = access(QStringLiteral("peer"));
   ScriptedPeer peer(peerUrl, peerToken, {QStringLiteral("--no-video")});
@@ -222,6 +220,14 @@ TEST_F(CallMediaLiveTest, DISABLED_ADroppedSignallingSocketIsReconnectingThenRec
   EXPECT_EVENTUALLY(seen(MediaReconnecting{}) == 1);
   EXPECT_EVENTUALLY(seen(MediaReconnected{}) == 1);
   EXPECT_EQ(seen(MediaDisconnected{}), 0);
+
+  // Leaving after the resume is a real leave: the client confirms it (no
+  // release by time limit) and the stand-in sees the app go.
+  LogCapture log;
+  resultOf(engine_.disconnect(), 20s);
+  EXPECT_FALSE(log.contains(QStringLiteral("talvio.calls.media"), LogLevel::warning,
+                            QStringLiteral("could not leave the room cleanly")));
+  EXPECT_EVENTUALLY(!inRoom(QStringLiteral("app")));
 }
 
 TEST_F(CallMediaLiveTest, HangingUpDuringTheJoinLeavesTheRoomOnce) {

@@ -193,6 +193,27 @@ TEST_F(LiveKitMediaEngineTest, ALeaveThisSideDidNotAskForIsReported) {
   EXPECT_EQ(callEvents(), (std::vector<MediaEvent>{MediaDisconnected{}}));
 }
 
+TEST(LiveKitMediaEngineLeave, DisconnectEndsAndFreesTheRoomWhenTheClientNeverConfirms) {
+  scripted::Client client;
+  LiveKitMediaEngine engine(std::make_shared<LiveKitAudioDevices>(std::make_shared<CallDevicesChannel>(), true), true,
+                            [&client] { return std::make_shared<LiveKitMediaRoom>(client, std::chrono::milliseconds(20)); },
+                            std::make_shared<RecordingWakeLock>());
+  auto connecting = engine.connect(QStringLiteral("wss://media.example"), QStringLiteral("token"), true, false);
+  client.room().finishJoin();
+  resultOf(std::move(connecting));
+  client.room().holdLeave_ = true;
+  const std::weak_ptr<livekit::Room> first = client.rooms_.back();
+  resultOf(engine.disconnect());
+  EXPECT_EQ(client.room().releases_, 1);
+  // The engine keeps nothing of that room: the next call gets a fresh one.
+  client.rooms_.clear();
+  EXPECT_TRUE(first.expired());
+  auto again = engine.connect(QStringLiteral("wss://media.example"), QStringLiteral("token"), true, false);
+  ASSERT_EQ(client.rooms_.size(), 1u);
+  client.room().finishJoin();
+  resultOf(std::move(again));
+}
+
 TEST(LiveKitMediaEngineAddress, OnlySecureRoomAddressesAreDialled) {
   struct Case {
     const char* given;

@@ -3,6 +3,7 @@
 
 #include "features/calls/data/livekit/livekit_media_room.h"
 #include "features/calls/scripted_livekit.h"
+#include "support/log_capture.h"
 #include "support/task_result.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,26 @@ TEST_F(LiveKitMediaRoomTest, ALeaveThisSideAskedForIsExpectedAndClosingStopsTheP
   EXPECT_EQ(signals_, (std::vector<RoomSignal>{RoomLeft{false}}));
   resultOf(room_.close());
   EXPECT_EQ(client().disconnects_, 1);
+}
+
+// Whatever the client does, leaving ends: a leave it never confirms releases
+// the room after the limit, and its late answer changes nothing.
+TEST(LiveKitMediaRoomLeave, ALeaveTheClientNeverConfirmsStillReleasesTheRoom) {
+  scripted::Client client;
+  auto room = std::make_unique<LiveKitMediaRoom>(client, std::chrono::milliseconds(20));
+  auto joining = room->connect(QStringLiteral("wss://media.example"), QStringLiteral("token"));
+  client.room().finishJoin();
+  resultOf(std::move(joining));
+  client.room().holdLeave_ = true;
+  LogCapture log;
+  resultOf(room->close());
+  EXPECT_EQ(client.room().disconnects_, 1);
+  EXPECT_EQ(client.room().releases_, 1);
+  EXPECT_TRUE(log.contains(QStringLiteral("talvio.calls.media"), LogLevel::warning, QStringLiteral("could not leave the room cleanly")));
+  room.reset();
+  ASSERT_TRUE(client.room().leave_);
+  client.room().leave_();
+  EXPECT_EQ(client.room().releases_, 1);
 }
 
 }  // namespace
