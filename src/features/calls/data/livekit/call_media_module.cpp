@@ -3,9 +3,11 @@
 #include "core/config/build_defines.h"
 #include "core/diagnostics/developer_log.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <dlfcn.h>
@@ -30,7 +32,10 @@ QString callMediaDataDirectory() {
 
 // Dev builds trust the test certificate authority. The client library takes
 // the authorities it trusts from the file SSL_CERT_FILE names, else from the
-// system's bundle: it gets that file with the test authority added.
+// system's bundle: it gets that file with the test authority added. The file
+// is named after its content and replaced whole, since other programs of the
+// same name (with another authority) may share the cache folder and read theirs
+// at any time.
 void trustDevAuthorityInCallMedia() {
   const QByteArray devAuthority = devTrustedCaPem();
   if (devAuthority.isEmpty()) return;
@@ -41,8 +46,11 @@ void trustDevAuthorityInCallMedia() {
   bundle += devAuthority;
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
   QDir().mkpath(folder);
-  QFile file(QDir(folder).filePath(QStringLiteral("call-media-authorities.pem")));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bundle) != bundle.size()) {
+  const QString name = QStringLiteral("call-media-authorities-") +
+                       QString::fromLatin1(QCryptographicHash::hash(bundle, QCryptographicHash::Sha256).toHex().left(16)) +
+                       QStringLiteral(".pem");
+  QSaveFile file(QDir(folder).filePath(name));
+  if (!file.open(QIODevice::WriteOnly) || file.write(bundle) != bundle.size() || !file.commit()) {
     developerLog(kCallMediaModuleLog, LogLevel::warning, QStringLiteral("could not write the test authority for calls"));
     return;
   }
