@@ -155,7 +155,7 @@ std::shared_ptr<ApiMessageRepository::ThreadPoller> ApiMessageRepository::thread
       in_.monitor, QStringLiteral("thread"),
       [weak, chatId]() -> QCoro::Task<Result<QList<Message>>> {
         auto self = weak.lock();
-        if (!self) co_return Err{AppFailure::unknown(QStringLiteral("disposed"))};
+        if (!self || self->disposed_) co_return Err{AppFailure::unknown(QStringLiteral("disposed"))};
         auto task = self->fetchNewest(chatId);
         co_return co_await std::move(task);
       },
@@ -171,7 +171,7 @@ std::shared_ptr<ApiMessageRepository::ChangesPoller> ApiMessageRepository::chang
       in_.monitor, QStringLiteral("changes"),
       [weak, chatId]() -> QCoro::Task<Result<QDateTime>> {
         auto self = weak.lock();
-        if (!self) co_return Err{AppFailure::unknown(QStringLiteral("disposed"))};
+        if (!self || self->disposed_) co_return Err{AppFailure::unknown(QStringLiteral("disposed"))};
         auto task = self->fetchChanges(chatId);
         co_return co_await std::move(task);
       },
@@ -187,7 +187,7 @@ std::shared_ptr<ApiMessageRepository::PinsPoller> ApiMessageRepository::pinsOf(c
       in_.monitor, QStringLiteral("pins"),
       [weak, chatId]() -> QCoro::Task<Result<QList<PinnedMessage>>> {
         auto self = weak.lock();
-        if (!self) co_return Err{AppFailure::unknown(QStringLiteral("disposed"))};
+        if (!self || self->disposed_) co_return Err{AppFailure::unknown(QStringLiteral("disposed"))};
         auto task = self->fetchPins(chatId);
         co_return co_await std::move(task);
       },
@@ -392,15 +392,21 @@ QCoro::Task<Result<QList<Message>>> ApiMessageRepository::loadEarlier(QString ch
 
 QCoro::Task<Result<QDateTime>> ApiMessageRepository::fetchChanges(QString chatId) {
   auto self = shared_from_this();
+  // A poll resumed after dispose (the container's end settles the store's
+  // load) stops there: the clock, client and cache it was given may be gone.
+  const auto gone = [this] { return disposed_; };
+  const Err disposedErr{AppFailure::unknown(QStringLiteral("disposed"))};
   std::optional<ChangesCursor> cursor;
   if (auto it = changesCursors_.constFind(chatId); it != changesCursors_.constEnd()) cursor = *it;
   if (!cursor) {
     auto reading = in_.context->changesCursor(chatId);
     cursor = co_await std::move(reading);
+    if (gone()) co_return disposedErr;
   }
   if (!cursor) {
     auto oldest = in_.context->oldestCachedSentAt(chatId);
     const std::optional<QDateTime> since = co_await std::move(oldest);
+    if (gone()) co_return disposedErr;
     cursor = ChangesCursor{std::nullopt, since.value_or(clock_.now().toUTC())};
   }
   for (int round = 0; round < changesRounds; ++round) {
@@ -409,6 +415,7 @@ QCoro::Task<Result<QDateTime>> ApiMessageRepository::fetchChanges(QString chatId
                    {QStringLiteral("limit"), number(changesPage)}};
     auto reading = page(chatId, messagesPath(chatId) + QStringLiteral("/changes"), query);
     auto read = co_await std::move(reading);
+    if (gone()) co_return disposedErr;
     if (const Err* err = read.err()) co_return *err;
     const QList<MessageResponseDto> items = read.ok()->value;
     if (items.isEmpty()) break;
@@ -423,8 +430,10 @@ QCoro::Task<Result<QDateTime>> ApiMessageRepository::fetchChanges(QString chatId
     }
     auto mapping = map(changed, chatId);
     QList<Message> mapped = co_await std::move(mapping);
+    if (gone()) co_return disposedErr;
     auto writing = writeOutsideThread(chatId, deleted, mapped);
     co_await std::move(writing);
+    if (gone()) co_return disposedErr;
     const MessageResponseDto& last = items.last();
     QDateTime since = cursor->since;
     if (last.updatedAt) {
@@ -440,6 +449,7 @@ QCoro::Task<Result<QDateTime>> ApiMessageRepository::fetchChanges(QString chatId
     changesCursors_.insert(chatId, *cursor);
     auto saving = in_.context->saveChangesCursor(chatId, *cursor);
     co_await std::move(saving);
+    if (gone()) co_return disposedErr;
     if (items.size() < changesPage) break;
   }
   changesCursors_.insert(chatId, *cursor);
@@ -543,6 +553,13 @@ QCoro::Task<> ApiMessageRepository::dispose() {
   changesPollers_.clear();
   pinsPollers_.clear();
   co_return;
+}
+
+bool ApiMessageRepository::polling(const QString& chatId) const {
+  const auto thread = threadPollers_.value(chatId);
+  const auto changes = changesPollers_.value(chatId);
+  const auto pins = pinsPollers_.value(chatId);
+  return (thread && thread->isPolling()) || (changes && changes->isPolling()) || (pins && pins->isPolling());
 }
 
 // ---- known messages and mapping ----------------------------------------------------------

@@ -129,6 +129,8 @@ class ApiMessageRepository final : public MessageRepository, public std::enable_
 
   // For tests and the cached repository: what is known of a message id.
   std::optional<KnownMessage> known(const QString& messageId) const;
+  // For tests: whether a poll of the chat (its thread, changes or pins) is running.
+  bool polling(const QString& chatId) const;
 
  private:
   using ThreadPoller = Poller<QList<Message>>;
