@@ -53,6 +53,11 @@ const MpvLibrary& MpvLibrary::get() {
   resolve(handle, "mpv_get_property", library->getProperty, missing);
   resolve(handle, "mpv_get_property_async", library->getPropertyAsync, missing);
   resolve(handle, "mpv_free_node_contents", library->freeNodeContents, missing);
+  resolve(handle, "mpv_render_context_create", library->renderContextCreate, missing);
+  resolve(handle, "mpv_render_context_set_update_callback", library->renderContextSetUpdateCallback, missing);
+  resolve(handle, "mpv_render_context_update", library->renderContextUpdate, missing);
+  resolve(handle, "mpv_render_context_render", library->renderContextRender, missing);
+  resolve(handle, "mpv_render_context_free", library->renderContextFree, missing);
   if (!missing.isEmpty()) {
     delete library;
     ::dlclose(handle);

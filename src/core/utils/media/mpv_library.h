@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <mpv/client.h>
+#include <mpv/render.h>
+#include <mpv/render_gl.h>
 
 namespace talvio {
 
@@ -26,6 +28,12 @@ struct MpvLibrary {
   decltype(&::mpv_get_property) getProperty;
   decltype(&::mpv_get_property_async) getPropertyAsync;
   decltype(&::mpv_free_node_contents) freeNodeContents;
+  // The render API, for video views that draw the engine's frames themselves.
+  decltype(&::mpv_render_context_create) renderContextCreate;
+  decltype(&::mpv_render_context_set_update_callback) renderContextSetUpdateCallback;
+  decltype(&::mpv_render_context_update) renderContextUpdate;
+  decltype(&::mpv_render_context_render) renderContextRender;
+  decltype(&::mpv_render_context_free) renderContextFree;
 
   // Opens the library once per process (UI thread). Throws MpvError when it
   // is missing or lacks a function; a later call tries again.

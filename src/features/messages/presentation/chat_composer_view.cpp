@@ -1,5 +1,7 @@
 #include "features/messages/presentation/chat_composer_view.h"
 
+#include "features/media/presentation/attach_flow.h"
+
 #include "core/router/app_router.h"
 #include "core/router/app_router_provider.h"
 #include "features/stickers/application/sticker_providers.h"
@@ -99,6 +101,9 @@ ChatComposerView::ChatComposerView(ProviderContainer& container, QString chatId,
   composer_->setStickersLabel(words.stickersLabel());
   composer_->setOnStickers([this] { toggleStickers(); });
   composer_->setAttachLabel(words.attachLabel());
+  composer_->setOnAttach([this](QRect anchor) {
+    lifetime_.run(openAttachMenu(this, container_, chatId_, anchor), [] {});
+  });
   composer_->setRecordLabel(words.recordLabel());
   composer_->setInputFormatters({std::make_shared<TextLengthLimitFormatter>(textLimit)});
   composer_->setOnKey([this](const QKeyEvent& event, bool) -> KeyEventResult {

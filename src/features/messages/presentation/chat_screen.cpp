@@ -1,5 +1,7 @@
 #include "features/messages/presentation/chat_screen.h"
 
+#include "features/media/presentation/chat_drop_target.h"
+
 #include "core/di/api_providers.h"
 #include "core/di/di.h"
 #include "core/domain/width_class.h"
@@ -176,6 +178,8 @@ ChatScreen::ChatScreen(ProviderContainer& container, AppRouter* router, QString 
     }
     container_.read(composerModeOfProvider(chatId_).notifier())->clear();
   });
+  // Files dragged from the desktop: only where the chat can be written to, in two-pane windows.
+  new ChatDropTarget(this, container_, chatId_, [this] { return twoPane() && !readOnly() && chatKnown_; });
   auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
   find->setContext(Qt::WidgetWithChildrenShortcut);
   connect(find, &QShortcut::activated, this, [this] { openSearch(); });

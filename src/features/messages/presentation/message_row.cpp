@@ -13,9 +13,13 @@
 #include "core/widgets/tl_thread_line.h"
 #include "features/messages/application/link_target.h"
 #include "features/messages/domain/attachment.h"
+#include "features/media/presentation/album_message_body.h"
+#include "features/media/presentation/bubble_link.h"
+#include "features/media/presentation/media_message_body.h"
 #include "features/messages/presentation/reactions/reaction_chips.h"
 #include "features/stickers/presentation/sticker_message_image.h"
 #include "core/widgets/kit_widget.h"
+#include "core/theme/theme_scope.h"
 #include "core/theme/talvio_typography.h"
 #include "core/utils/overloaded.h"
 #include "l10n/app_localizations.h"
@@ -146,6 +150,7 @@ class BubbleHost final : public KitWidget {
   QStringList accessibleCustomActions() const override {
     QStringList names;
     for (MessageAction action : actions_) names.append(messageActionLabel(action));
+    for (const MediaSemanticsAction& action : contentActions_) names.append(action.label);
     return names;
   }
   bool runAccessibleCustomAction(const QString& name) override {
@@ -155,8 +160,16 @@ class BubbleHost final : public KitWidget {
         return true;
       }
     }
+    for (const MediaSemanticsAction& action : contentActions_) {
+      if (action.label == name && action.run) {
+        action.run();
+        return true;
+      }
+    }
     return false;
   }
+  // What the content itself offers (view, play, save, open in maps, cancel).
+  void setContentActions(QList<MediaSemanticsAction> actions) { contentActions_ = std::move(actions); }
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override {
@@ -190,8 +203,86 @@ class BubbleHost final : public KitWidget {
   QList<MessageAction> actions_;
   std::function<void(MessageAction)> onAction_;
   QString label_;
+  QList<MediaSemanticsAction> contentActions_;
   QTimer hold_;
 };
+
+// What assistive technology reads for a message: who, forwarded, the quote,
+// the content, edited, reactions, time and, for one's own, its status.
+QString rowSemanticLabel(const MessageRowInputs& in, const AppLocalizations& texts, bool outgoing) {
+  const ConversationTexts& words = ConversationTexts::of(texts);
+  const Message& message = in.message;
+  QStringList parts;
+  if (outgoing) {
+    parts.append(words.you());
+  } else if (in.senderName && !in.senderName->trimmed().isEmpty()) {
+    parts.append(*in.senderName);
+  }
+  if (message.forwardedFrom) {
+    parts.append(texts.messageForwardedFrom(displayPersonName(message.forwardedFrom->name, texts)));
+  }
+  if (message.replyTo) {
+    const QString author = in.currentUserId && message.replyTo->sender.id == *in.currentUserId
+                               ? words.you()
+                               : displayPersonName(message.replyTo->sender.name, texts);
+    parts.append(texts.messageSemanticsReplyTo(author, messagePreviewText(message.replyTo->content, texts)));
+  }
+  parts.append(messagePreviewText(message.content, texts));
+  if (message.editedAt) parts.append(words.edited());
+  const QList<MessageReaction> reactions = reactionCounts(message);
+  if (!reactions.isEmpty()) {
+    QStringList entries;
+    for (const MessageReaction& r : reactions) entries.append(r.emoji + QLatin1Char(' ') + QString::number(r.count));
+    parts.append(texts.reactionSummary(entries.join(QStringLiteral(", "))));
+  }
+  parts.append(timeLabel(message, texts));
+  if (outgoing) {
+    switch (message.status) {
+      case MessageStatus::sending:
+        parts.append(QStringLiteral("Sending"));
+        break;
+      case MessageStatus::sent:
+        parts.append(QStringLiteral("Sent"));
+        break;
+      case MessageStatus::read:
+        parts.append(QStringLiteral("Read"));
+        break;
+      case MessageStatus::failed:
+        parts.append(QStringLiteral("Not sent"));
+        break;
+    }
+  }
+  return parts.join(QStringLiteral(", "));
+}
+
+// The row's own accessibility actions after the message actions: open each
+// mentioned person, the content's actions, then the reactions.
+QList<MediaSemanticsAction> rowContentActions(const MessageRowInputs& in, QWidget* host) {
+  QList<MediaSemanticsAction> actions;
+  QSet<QString> named;
+  if (in.onMention) {
+    for (const MentionRange& range : findMentions(in.message.content.ownText().value_or(QString()), in.mentionNames)) {
+      if (named.contains(range.userId)) continue;
+      named.insert(range.userId);
+      QString name;
+      for (const auto& known : in.mentionNames) {
+        if (known.first == range.userId) name = known.second;
+      }
+      actions.append({QStringLiteral("Open %1's profile").arg(name),
+                      [onMention = in.onMention, id = range.userId] { onMention(id); }});
+    }
+  }
+  if (in.container && in.interactive) actions.append(mediaSemanticsActions(host, *in.container, in.message));
+  if (in.message.id && in.onReact) {
+    const QList<MessageReaction> reactions = reactionCounts(in.message);
+    for (const MessageReaction& r : reactions) {
+      actions.append({r.mine ? QStringLiteral("Remove your reaction ") + r.emoji : QStringLiteral("React with ") + r.emoji,
+                      [onReact = in.onReact, emoji = r.emoji] { onReact(emoji); }});
+    }
+    if (!reactions.isEmpty() && in.onReactors) actions.append({QStringLiteral("See who reacted"), in.onReactors});
+  }
+  return actions;
+}
 
 QWidget* bubbleOf(const MessageRowInputs& in, const AppLocalizations& texts) {
   const ConversationTexts& words = ConversationTexts::of(texts);
@@ -214,12 +305,20 @@ QWidget* bubbleOf(const MessageRowInputs& in, const AppLocalizations& texts) {
                                      outgoing && !drawsWithoutBubble(message.content));
   }
   if (message.editedAt) config.editedLabel = words.edited();
-  if (message.status == MessageStatus::failed) config.mediaStyle = TlBubbleMediaStyle{false, true, true};
+  const std::optional<TlBubbleMediaStyle> media =
+      in.container ? mediaBubbleStyle(message, outgoing) : std::optional<TlBubbleMediaStyle>();
+  if (media) {
+    config.mediaStyle = media;
+  } else if (message.status == MessageStatus::failed) {
+    config.mediaStyle = TlBubbleMediaStyle{false, true, true};
+  }
   config.bare = drawsWithoutBubble(message.content);
   config.highlighted = in.highlighted || in.searchFocused;
   auto* bubble = new TlMessageBubble(config);
   const std::optional<int> cap = in.twoPane ? std::optional<int>(kTwoPaneBubbleCap) : std::nullopt;
-  return new BubbleHost(new TlMessageBubbleRow(bubble, cap), in, messagePreviewText(message.content, texts));
+  auto* host = new BubbleHost(new TlMessageBubbleRow(bubble, cap), in, rowSemanticLabel(in, texts, outgoing));
+  host->setContentActions(rowContentActions(in, host));
+  return host;
 }
 
 QWidget* notSentLine(const MessageRowInputs& in, const AppLocalizations& texts) {
@@ -230,32 +329,14 @@ QWidget* notSentLine(const MessageRowInputs& in, const AppLocalizations& texts) 
   row->setSpacing(4);
   row->addStretch(1);
   auto* note = new TlText(words.notSent(), TalvioTypography::small(), ColorRole::danger);
+  note->setLiveRegion(true);
   row->addWidget(note);
   const QString prefix = QStringLiteral("chat.message.") + in.message.clientId;
-  auto* retry = new TlText(words.tryAgain(), TalvioTypography::small().withWeight(600), ColorRole::danger);
-  retry->setObjectName(prefix + QStringLiteral(".retry"));
-  auto* discard = new TlText(words.delete_(), TalvioTypography::small().withWeight(600), ColorRole::inkMuted);
-  discard->setObjectName(prefix + QStringLiteral(".discard"));
-  row->addWidget(retry);
-  row->addWidget(discard);
-  struct Tap final : QObject {
-    std::function<void()> fire;
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::MouseButtonRelease && fire) {
-        fire();
-        return true;
-      }
-      return false;
-    }
-  };
-  for (auto [widget, action] :
-       {std::pair{static_cast<QWidget*>(retry), in.onRetry}, std::pair{static_cast<QWidget*>(discard), in.onDiscard}}) {
-    auto* tap = new Tap;
-    tap->setParent(widget);
-    tap->fire = action;
-    widget->installEventFilter(tap);
-    widget->setCursor(Qt::PointingHandCursor);
-  }
+  // Real buttons: reached with Tab, pressed with Enter or Space, read as buttons.
+  const TalvioColors colors = TalvioColorsContext::colors(line);
+  row->addWidget(new BubbleLink(words.tryAgain(), colors.danger, in.onRetry, true, prefix + QStringLiteral(".retry")));
+  row->addWidget(new BubbleLink(words.delete_(), colors.inkMuted, in.onDiscard, true,
+                                prefix + QStringLiteral(".discard")));
   return line;
 }
 
@@ -296,7 +377,18 @@ QWidget* messageBody(const MessageRowInputs& in, const AppLocalizations& texts, 
     layout->addWidget(textBody(in, *caption, outgoing, offset));
     return column;
   };
-  // Media show their kind, size and caption; their players come with the media feature.
+  if (in.container) {
+    MediaBodyInputs media;
+    media.message = in.message;
+    media.outgoing = outgoing;
+    media.maxWidth = in.twoPane ? std::optional<int>(kTwoPaneBubbleCap) : std::nullopt;
+    media.interactive = in.interactive;
+    media.highlights = in.searchRanges;
+    media.onRetry = in.onRetry;
+    media.twoPane = in.twoPane;
+    if (QWidget* body = mediaMessageBody(*in.container, media)) return body;
+  }
+  // Without a container (a menu's preview) media show their kind, size and caption.
   return in.message.content.visit(Overloaded{
       [&](const TextContent& c) { return textBody(in, c.text, outgoing); },
       [&](const ImageContent& c) {
@@ -368,7 +460,13 @@ QWidget* buildMessageRow(const MessageRowInputs& in, const AppLocalizations& tex
             delete chips;
           }
         }
-        if (in.message.status == MessageStatus::failed) column->addWidget(notSentLine(in, texts));
+        if (in.message.status == MessageStatus::failed) {
+          if (in.container && isOutgoing(in.message, in.currentUserId) && hasFailedAlbumItems(in.message)) {
+            column->addWidget(albumNotSentRow(*in.container, in.message, in.onRetry));
+          } else {
+            column->addWidget(notSentLine(in, texts));
+          }
+        }
       },
   });
   return row;

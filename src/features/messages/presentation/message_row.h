@@ -59,8 +59,11 @@ struct MessageRowInputs {
   std::function<void()> onRefusedLink;
   // Call back from a missed call entry; the hook of the calls feature.
   std::function<void(const QString& peerId, bool video)> onCallBack;
-  // Draws sticker images and opens their packs; without it a sticker shows as a label.
+  // Draws sticker images and media and opens their packs and viewers; without
+  // it a sticker shows as a label and media as their kind and size.
   ProviderContainer* container = nullptr;
+  // Taps, links and content actions are live (not in a preview).
+  bool interactive = true;
 };
 
 // A message is outgoing when the signed-in user sent it.

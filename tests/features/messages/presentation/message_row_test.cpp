@@ -1,6 +1,7 @@
 // Message rows built from messages, offscreen: plain text, links, the call
 // back of a call entry and the "not sent" actions.
 
+#include "core/widgets/kit_widget.h"
 #include "core/widgets/tl_bubble_text.h"
 #include "core/widgets/tl_call_entry.h"
 #include "core/widgets/tl_message_bubble.h"
@@ -133,6 +134,45 @@ TEST_F(MessageRowTest, AFailedMessageOffersRetryAndDiscard) {
   QTest::mouseClick(discard, Qt::LeftButton);
   EXPECT_EQ(retried, 1);
   EXPECT_EQ(discarded, 1);
+}
+
+TEST_F(MessageRowTest, TheKeyboardReachesTryAgainAndDeleteAndTheRowReadsAsOneSentence) {
+  int retried = 0;
+  int discarded = 0;
+  MessageRowInputs inputs;
+  inputs.currentUserId = QString("user-demo");
+  inputs.message = messageWith(TextContent{"lost"}, "user-demo");
+  inputs.message.status = MessageStatus::failed;
+  inputs.message.reactions = {MessageReaction{"👍", 2, true}};
+  inputs.onRetry = [&retried] { ++retried; };
+  inputs.onDiscard = [&discarded] { ++discarded; };
+  inputs.onReact = [](const QString&) {};
+  QWidget* row = show(inputs);
+  auto* retry = row->findChild<QWidget*>("chat.message.c1.retry");
+  auto* discard = row->findChild<QWidget*>("chat.message.c1.discard");
+  ASSERT_NE(retry, nullptr);
+  EXPECT_TRUE(retry->focusPolicy() & Qt::TabFocus);
+  EXPECT_TRUE(discard->focusPolicy() & Qt::TabFocus);
+  QTest::keyClick(retry, Qt::Key_Return);
+  QTest::keyClick(discard, Qt::Key_Space);
+  EXPECT_EQ(retried, 1);
+  EXPECT_EQ(discarded, 1);
+
+  KitWidget* host = nullptr;
+  for (KitWidget* w : row->findChildren<KitWidget*>()) {
+    if (w->accessibleRole() == QAccessible::ListItem) host = w;
+  }
+  ASSERT_NE(host, nullptr);
+  const QString label = host->accessibleLabel();
+  EXPECT_TRUE(label.startsWith("You, lost, Reactions: 👍 2, ")) << label.toStdString();
+  EXPECT_TRUE(label.endsWith(", Not sent")) << label.toStdString();
+  // A failed message has no server id here: no reaction actions.
+  inputs.message.status = MessageStatus::sent;
+  row = show(inputs);
+  for (KitWidget* w : row->findChildren<KitWidget*>()) {
+    if (w->accessibleRole() == QAccessible::ListItem) host = w;
+  }
+  EXPECT_TRUE(host->accessibleCustomActions().contains("Remove your reaction 👍"));
 }
 
 }  // namespace

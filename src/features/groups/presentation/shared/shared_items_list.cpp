@@ -1,5 +1,8 @@
 #include "features/groups/presentation/shared/shared_items_list.h"
 
+#include "features/media/presentation/media_viewer.h"
+#include "features/media/presentation/shared_media_tile.h"
+
 #include "core/router/app_router.h"
 #include "core/router/app_routes.h"
 #include "core/theme/talvio_typography.h"
@@ -63,7 +66,6 @@ SharedItemsList::SharedItemsList(ProviderContainer& container, QString chatId, S
 
 QWidget* SharedItemsList::buildRow(const QString& key) {
   const SharedItemsState& state = items_->state();
-  const AppLocalizations& texts = AppLocalizations::english();
   if (key == kMoreKey) {
     auto* box = new QWidget;
     auto* row = new QHBoxLayout(box);
@@ -94,14 +96,16 @@ QWidget* SharedItemsList::buildRow(const QString& key) {
       const Message message = state.items[i];
       QMetaObject::invokeMethod(
           this, [this, i] { items_->nearEnd(i); }, Qt::QueuedConnection);
-      auto* tile = new TlListRow(
-          {.title = messagePreviewText(message.content, texts), .icon = QStringLiteral("photo")},
+      // A thumbnail that opens the shared item in the viewers, its album whole.
+      auto* tile = new SharedMediaTile(
+          container_, message, 96,
           [this, message] {
-            if (onOpen_) onOpen_(message);
+            const QList<Message> items = items_->state().items;
+            openSharedMedia(this, container_, message, items);
           },
           box);
       tile->setObjectName(QStringLiteral("groupInfo.media.item.") + message.clientId);
-      row->addWidget(tile, 1);
+      row->addWidget(tile, 1, Qt::AlignHCenter);
     }
     return box;
   }

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/di/provider_container.h"
+#include "core/utils/lifetime.h"
+#include "core/widgets/tl_modal_route.h"
+#include "features/media/presentation/media_preview_dialog.h"
+
+#include <memory>
+#include <optional>
+
+namespace talvio {
+
+class MediaIconButton;
+class TlText;
+
+// The media preview of narrow windows, full-window and dark: one photo or
+// video at a time, a strip of thumbnails to jump and add more, one caption and
+// a round Send button. Escape cancels.
+class MediaPreviewScreen final : public TlRouteContent {
+  Q_OBJECT
+ public:
+  MediaPreviewScreen(ProviderContainer& container, QString chatId, QList<LocalFile> files,
+                     std::shared_ptr<std::optional<MediaPreviewSend>> outcome, QWidget* parent = nullptr);
+  ~MediaPreviewScreen() override;
+
+  QRect placeIn(const QSize& window) const override { return QRect(QPoint(0, 0), window); }
+  double cardRadius() const override { return 0; }
+  bool castsShadow() const override { return false; }
+
+  MediaPreviewSelection* selection() const { return selection_; }
+  PreviewCaptionEdit* caption() const { return caption_; }
+  bool canSend() const;
+  void send();
+  void cancel();
+  void addMore();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void rebuild();
+  QString chatName() const;
+
+  ProviderContainer& container_;
+  QString chatId_;
+  std::shared_ptr<std::optional<MediaPreviewSend>> outcome_;
+  MediaPreviewSelection* selection_ = nullptr;
+  TlText* title_ = nullptr;
+  TlText* subtitle_ = nullptr;
+  MediaIconButton* remove_ = nullptr;
+  QWidget* page_ = nullptr;
+  QWidget* strip_ = nullptr;
+  TlText* note_ = nullptr;
+  TlText* counter_ = nullptr;
+  PreviewCaptionEdit* caption_ = nullptr;
+  MediaIconButton* send_ = nullptr;
+  bool picking_ = false;
+  Lifetime lifetime_;
+};
+
+}  // namespace talvio

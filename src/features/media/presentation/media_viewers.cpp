@@ -1,0 +1,579 @@
+#include "features/media/presentation/media_viewers.h"
+
+#include "core/diagnostics/uncaught_errors.h"
+#include "core/theme/talvio_icons.h"
+#include "core/theme/talvio_theme.h"
+#include "core/theme/talvio_typography.h"
+#include "core/theme/theme_scope.h"
+#include "core/utils/overloaded.h"
+#include "core/widgets/tl_tap_target.h"
+#include "core/widgets/tl_text.h"
+#include "features/media/application/chat_media_items.h"
+#include "features/media/application/media_providers.h"
+#include "features/media/domain/media_repository.h"
+#include "features/media/presentation/media_actions.h"
+#include "features/media/presentation/media_icon_button.h"
+#include "features/media/presentation/media_image.h"
+#include "features/media/presentation/media_viewer.h"
+#include "features/media/presentation/viewer_pages.h"
+#include "features/media/presentation/viewer_video_slot.h"
+#include "l10n/app_localizations.h"
+#include "l10n/media_screen_texts.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace talvio {
+
+namespace {
+
+constexpr int kViewerPageMaxWidth = 760;
+
+std::optional<Attachment> viewerSingleAttachment(const MessageContent& content) {
+  return content.visit(Overloaded{
+      [](const OneOf<ImageContent, VideoContent, FileContent, VoiceContent> auto& c) {
+        return std::optional<Attachment>(c.attachment);
+      },
+      [](const OneOf<TextContent, AlbumContent, StickerContent, LocationContent, CallLogContent,
+                     SystemContent> auto&) { return std::optional<Attachment>(); },
+  });
+}
+
+enum class ViewerPageKind { photo, video, album, none };
+
+ViewerPageKind viewerPageKindOf(const MessageContent& content) {
+  return content.visit(Overloaded{
+      [](const ImageContent&) { return ViewerPageKind::photo; },
+      [](const VideoContent&) { return ViewerPageKind::video; },
+      [](const AlbumContent&) { return ViewerPageKind::album; },
+      [](const OneOf<TextContent, FileContent, VoiceContent, StickerContent, LocationContent, CallLogContent,
+                     SystemContent> auto&) { return ViewerPageKind::none; },
+  });
+}
+
+ViewerVideoSlot::AddressFetcher viewerAddressFetcher(ProviderContainer& container) {
+  ProviderContainer* c = &container;
+  return [c](Attachment attachment) -> QCoro::Task<Result<QUrl>> {
+    const std::shared_ptr<MediaRepository> media = c->read(mediaRepositoryProvider);
+    auto resolving = media->resolveDownload(std::move(attachment));
+    co_return co_await std::move(resolving);
+  };
+}
+
+ViewerVideoSlot* viewerSlot(ProviderContainer& container, QObject* parent) {
+  return new ViewerVideoSlot(container.read(videoPlaybackFactoryProvider), viewerAddressFetcher(container), parent);
+}
+
+void viewerSave(QWidget* from, ProviderContainer& container, const Attachment& attachment) {
+  spawn([](QPointer<QWidget> screen, ProviderContainer* container, Attachment attachment) -> QCoro::Task<> {
+    if (!screen) co_return;
+    auto saving = saveAttachment(screen, *container, attachment);
+    co_await std::move(saving);
+  }(QPointer<QWidget>(from), &container, attachment));
+}
+
+void viewerForward(QWidget* from, ProviderContainer& container, const Message& message) {
+  spawn([](QPointer<QWidget> screen, ProviderContainer* container, Message message) -> QCoro::Task<> {
+    if (!screen) co_return;
+    auto forwarding = forwardMediaMessage(screen, *container, message);
+    co_await std::move(forwarding);
+  }(QPointer<QWidget>(from), &container, message));
+}
+
+QWidget* viewerHeader(TlText*& sender, TlText*& when, const QList<MediaIconButton*>& buttons) {
+  auto* header = new QWidget;
+  header->setMinimumHeight(56);
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(16, 6, 8, 6);
+  row->setSpacing(4);
+  auto* who = new QVBoxLayout;
+  who->setSpacing(0);
+  sender = new TlText(QString(), TalvioTypography::strongBody(), ColorRole::ink);
+  sender->setMaxLines(1);
+  when = new TlText(QString(), TalvioTypography::caption().withWeight(400), ColorRole::inkMuted);
+  when->setMaxLines(1);
+  who->addWidget(sender);
+  who->addWidget(when);
+  row->addLayout(who, 1);
+  for (MediaIconButton* button : buttons) row->addWidget(button);
+  return header;
+}
+
+void viewerPaintBackground(QWidget* widget) {
+  QPainter painter(widget);
+  painter.fillRect(widget->rect(), TalvioColorsContext::colors(widget).surfaceSunken);
+}
+
+// A thumbnail of the album strip.
+class AlbumViewerThumb final : public TlTapTarget {
+ public:
+  AlbumViewerThumb(ProviderContainer& container, const Attachment& attachment, int index, int count, bool selected,
+                   std::function<void()> onTap)
+      : TlTapTarget(nullptr, FocusRingOptions{6, false, 2, true}),
+        video_(attachment.isVideo()),
+        index_(index),
+        count_(count),
+        selected_(selected) {
+    setKey(QStringLiteral("albumViewer.thumb.") + QString::number(index));
+    setFixedSize(72, 54);
+    MediaImage::Config config{attachment, QSize(72, 54)};
+    config.radius = 6;
+    config.fit = MediaFit::cover;
+    config.viewerStyle = true;
+    if (video_) config.waiting = [](QWidget* parent) { return new QWidget(parent); };
+    auto* image = new MediaImage(container, config, this);
+    image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    image->setGeometry(rect());
+    auto* frame = new QWidget(this);
+    frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    frame->setGeometry(rect());
+    frame->installEventFilter(this);
+    frame_ = frame;
+    setOnTap(std::move(onTap));
+  }
+
+  QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+  QString accessibleLabel() const override {
+    return video_ ? MediaScreenTexts::tileVideo(index_ + 1, count_) : MediaScreenTexts::tilePhoto(index_ + 1, count_);
+  }
+  QAccessible::State accessibleState() const override {
+    QAccessible::State state = TlTapTarget::accessibleState();
+    state.selected = selected_;
+    state.selectable = true;
+    return state;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == frame_ && event->type() == QEvent::Paint) {
+      QPainter painter(frame_);
+      painter.setRenderHint(QPainter::Antialiasing);
+      if (!selected_) painter.fillRect(frame_->rect(), QColor::fromRgbF(0, 0, 0, 0.3));
+      if (video_) {
+        const QRectF disc(frame_->width() / 2.0 - 11, frame_->height() / 2.0 - 11, 22, 22);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.6));
+        painter.drawEllipse(disc);
+        TalvioIcons::paint(painter, disc, QStringLiteral("player-play"), Qt::white, 12);
+      }
+      const double width = selected_ ? 2 : 1;
+      painter.setPen(QPen(selected_ ? QColor(Qt::white) : QColor::fromRgbF(1, 1, 1, 0.3), width));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRoundedRect(QRectF(frame_->rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2), 6, 6);
+      return true;
+    }
+    return TlTapTarget::eventFilter(watched, event);
+  }
+
+ private:
+  bool video_;
+  int index_;
+  int count_;
+  bool selected_;
+  QWidget* frame_ = nullptr;
+};
+
+}  // namespace
+
+bool sameViewerItem(const ViewerItemId& a, const ViewerItemId& b) {
+  // The thread's row and the shared media's row of one message may carry
+  // different client ids; the media id names the picture itself.
+  if (a.second && b.second && !a.second->isEmpty()) return *a.second == *b.second;
+  return a == b;
+}
+
+ViewerItemId viewerItemIdOf(const Message& message) {
+  const std::optional<Attachment> attachment = viewerSingleAttachment(message.content);
+  return {message.clientId, attachment ? std::optional<QString>(attachment->id) : std::nullopt};
+}
+
+// ---- Media viewer
+
+MediaViewerContent::MediaViewerContent(ProviderContainer& container, Message opened, QWidget* parent)
+    : TlRouteContent(parent), container_(container), opened_(std::move(opened)), current_(viewerItemIdOf(opened_)) {
+  setObjectName(QStringLiteral("viewer"));
+  setFocusPolicy(Qt::StrongFocus);
+  setAccessibleRole(QAccessible::Dialog);
+  ThemeScope::install(this, talvioDarkTheme());
+  slot_ = viewerSlot(container_, this);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  reply_ = new MediaIconButton(QStringLiteral("arrow-back-up"), MediaScreenTexts::reply(), {},
+                               QStringLiteral("viewer.reply"));
+  forward_ = new MediaIconButton(QStringLiteral("arrow-forward-up"), MediaScreenTexts::forward(), {},
+                                 QStringLiteral("viewer.forward"));
+  auto* save = new MediaIconButton(QStringLiteral("download"), MediaScreenTexts::save(), lifetime_.bind([this] {
+                                     if (index_ < items_.size()) {
+                                       if (auto a = viewerSingleAttachment(items_[index_].content)) {
+                                         viewerSave(window(), container_, *a);
+                                       }
+                                     }
+                                   }),
+                                   QStringLiteral("viewer.save"));
+  auto* close = new MediaIconButton(QStringLiteral("x"), MediaScreenTexts::close(),
+                                    lifetime_.bind([this] { TlModalRoute::closeFrom(this); }),
+                                    QStringLiteral("viewer.close"));
+  column->addWidget(viewerHeader(sender_, when_, {reply_, forward_, save, close}));
+  when_->setKey(QStringLiteral("viewer.count"));
+
+  auto* middle = new QHBoxLayout;
+  middle->setContentsMargins(8, 0, 8, 0);
+  previous_ = new MediaIconButton(QStringLiteral("chevron-left"), MediaScreenTexts::previousPhoto(),
+                                  {}, QStringLiteral("viewer.previous"));
+  next_ = new MediaIconButton(QStringLiteral("chevron-right"), MediaScreenTexts::nextPhoto(), {},
+                              QStringLiteral("viewer.next"));
+  middle->addWidget(previous_, 0, Qt::AlignVCenter);
+  pageRow_ = new QHBoxLayout;
+  middle->addLayout(pageRow_, 1);
+  middle->addWidget(next_, 0, Qt::AlignVCenter);
+  column->addLayout(middle, 1);
+
+  scrubber_ = new ViewerScrubber(QStringLiteral("viewer.position"), false);
+  scrubber_->setMaximumWidth(kViewerPageMaxWidth);
+  column->addWidget(scrubber_, 0, Qt::AlignHCenter);
+  caption_ = new TlText(QString(), TalvioTypography::body(), ColorRole::ink);
+  caption_->setAlignment(Qt::AlignHCenter);
+  caption_->setContentsMargins(16, 8, 16, 16);
+  column->addWidget(caption_);
+
+  connect(slot_, &ViewerVideoSlot::changed, this, [this] {
+    if (index_ >= items_.size()) return;
+    const QString key = slotKeyOf(items_[index_]);
+    scrubber_->setPlayback(slot_->isReady(key) ? slot_->playbackOf(key) : nullptr);
+  });
+
+  items_ = {opened_};
+  lifetime_ += container_.listen(
+      chatMediaItemsProvider(opened_.chatId),
+      [this](const AsyncValue<QList<Message>>& value) {
+        if (const QList<Message>* list = value.valueOrNull()) setItems(*list);
+      },
+      true);
+  if (!listed_) rebuild();
+}
+
+MediaViewerContent::~MediaViewerContent() {
+  lifetime_.end();
+  slot_->dispose();
+}
+
+QString MediaViewerContent::slotKeyOf(const Message& message) const {
+  const ViewerItemId id = viewerItemIdOf(message);
+  return id.first + QLatin1Char('/') + id.second.value_or(QString());
+}
+
+void MediaViewerContent::setItems(const QList<Message>& fromChat) {
+  QList<Message> items = fromChat;
+  const bool present = std::any_of(items.begin(), items.end(),
+                                   [this](const Message& m) { return sameViewerItem(viewerItemIdOf(m), viewerItemIdOf(opened_)); });
+  if (!present) {
+    items.append(opened_);
+    std::stable_sort(items.begin(), items.end(), [](const Message& a, const Message& b) { return a.sentAt < b.sentAt; });
+  }
+  listed_ = items;
+  items_ = items;
+  rebuild();
+}
+
+Message MediaViewerContent::target() const {
+  if (index_ >= items_.size()) return opened_;
+  if (listed_) {
+    if (const auto album = sharedAlbumAt(items_, index_)) return album->first;
+  }
+  return items_[index_];
+}
+
+void MediaViewerContent::rebuild() {
+  index_ = 0;
+  for (int i = 0; i < items_.size(); ++i) {
+    if (sameViewerItem(viewerItemIdOf(items_[i]), current_)) index_ = i;
+  }
+  const Message& item = items_[index_];
+  const bool video = viewerPageKindOf(item.content) == ViewerPageKind::video;
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
+  setAccessibleName(video ? MediaScreenTexts::videoViewer() : MediaScreenTexts::photoViewer());
+  sender_->setText(viewerSenderName(container_, item, texts));
+  when_->setText(listed_ ? viewerWhen(item, texts, index_, int(items_.size())) : viewerWhen(item, texts));
+  const std::optional<QString> caption = item.content.visit(Overloaded{
+      [](const OneOf<ImageContent, VideoContent> auto& c) { return c.caption; },
+      [](const OneOf<TextContent, AlbumContent, FileContent, VoiceContent, StickerContent, LocationContent,
+                     CallLogContent, SystemContent> auto&) { return std::optional<QString>(); },
+  });
+  caption_->setText(caption.value_or(QString()));
+  caption_->setKey(QStringLiteral("viewer.caption"));
+
+  previous_->setLabel(video ? MediaScreenTexts::previous() : MediaScreenTexts::previousPhoto());
+  next_->setLabel(video ? MediaScreenTexts::next() : MediaScreenTexts::nextPhoto());
+  previous_->setAction(index_ > 0 ? lifetime_.bind([this] { step(-1); }) : std::function<void()>());
+  next_->setAction(index_ + 1 < items_.size() ? lifetime_.bind([this] { step(1); }) : std::function<void()>());
+  const Message actionTarget = target();
+  const bool onServer = isOnServer(actionTarget);
+  reply_->setAction(onServer ? lifetime_.bind([this, actionTarget] {
+    replyToMessage(container_, actionTarget);
+    TlModalRoute::closeFrom(this);
+  })
+                             : std::function<void()>());
+  forward_->setAction(onServer ? lifetime_.bind([this, actionTarget] { viewerForward(window(), container_, actionTarget); })
+                               : std::function<void()>());
+
+  const QString key = slotKeyOf(item);
+  const QString pageKey = QStringLiteral("viewer.page.") + item.clientId +
+                          (item.content.attachments().size() == 1 && index_ > 0 &&
+                                   items_[index_ - 1].clientId == item.clientId
+                               ? QStringLiteral(".") + item.content.attachments().first().id
+                               : QString());
+  if (!page_ || page_->objectName() != pageKey) {
+    delete page_;
+    page_ = nullptr;
+    const std::optional<Attachment> attachment = viewerSingleAttachment(item.content);
+    if (attachment && viewerPageKindOf(item.content) == ViewerPageKind::photo) {
+      page_ = new ViewerPhotoPage(container_, *attachment, texts.photoViewerPhotoLabel(sender_->text()), 6);
+    } else if (attachment && video) {
+      page_ = new ViewerVideoPage(container_, *attachment, slot_, key, 6, ViewerVideoStyle::plain,
+                                  QStringLiteral("viewer.play"));
+    } else {
+      page_ = new QWidget;
+    }
+    page_->setObjectName(pageKey);
+    page_->setMaximumWidth(kViewerPageMaxWidth);
+    pageRow_->addWidget(page_, 1);
+  }
+  scrubber_->setVisible(video);
+  slot_->show(key, video ? viewerSingleAttachment(item.content) : std::nullopt);
+  scrubber_->setPlayback(slot_->isReady(key) ? slot_->playbackOf(key) : nullptr);
+}
+
+void MediaViewerContent::step(int delta) {
+  const int target = index_ + delta;
+  if (target < 0 || target >= items_.size()) return;
+  current_ = viewerItemIdOf(items_[target]);
+  rebuild();
+}
+
+void MediaViewerContent::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Left:
+      step(-1);
+      return;
+    case Qt::Key_Right:
+      step(1);
+      return;
+    case Qt::Key_Space:
+      if (index_ < items_.size()) slot_->toggle();
+      return;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+    case Qt::Key_Minus:
+      if (auto* photo = qobject_cast<ViewerPhotoPage*>(page_)) photo->zoomBy(event->key() == Qt::Key_Minus ? 0.8 : 1.25);
+      return;
+    default:
+      TlRouteContent::keyPressEvent(event);
+  }
+}
+
+void MediaViewerContent::paintEvent(QPaintEvent*) { viewerPaintBackground(this); }
+
+void MediaViewerContent::showEvent(QShowEvent* event) {
+  TlRouteContent::showEvent(event);
+  // After the route has placed its own focus: the viewer takes the keyboard.
+  QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+}
+
+// ---- Album viewer
+
+AlbumViewerContent::AlbumViewerContent(ProviderContainer& container, Message album, int index, QWidget* parent)
+    : TlRouteContent(parent), container_(container), album_(std::move(album)) {
+  setObjectName(QStringLiteral("albumViewer"));
+  setAccessibleName(MediaScreenTexts::albumViewer());
+  setAccessibleRole(QAccessible::Dialog);
+  setFocusPolicy(Qt::StrongFocus);
+  ThemeScope::install(this, talvioDarkTheme());
+  if (const auto* content = album_.content.as<AlbumContent>()) {
+    items_ = content->items;
+    if (content->caption && !content->caption->trimmed().isEmpty()) caption_ = content->caption;
+  }
+  index_ = items_.isEmpty() ? 0 : std::clamp(index, 0, int(items_.size()) - 1);
+  slot_ = viewerSlot(container_, this);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  const bool onServer = isOnServer(album_);
+  auto* reply = new MediaIconButton(QStringLiteral("arrow-back-up"), MediaScreenTexts::reply(),
+                                    onServer ? lifetime_.bind([this] {
+                                      replyToMessage(container_, album_);
+                                      TlModalRoute::closeFrom(this);
+                                    })
+                                             : std::function<void()>(),
+                                    QStringLiteral("albumViewer.reply"));
+  auto* forward = new MediaIconButton(
+      QStringLiteral("arrow-forward-up"), MediaScreenTexts::forward(),
+      onServer ? lifetime_.bind([this] { viewerForward(window(), container_, album_); }) : std::function<void()>(),
+      QStringLiteral("albumViewer.forward"));
+  auto* save = new MediaIconButton(QStringLiteral("download"), MediaScreenTexts::save(), lifetime_.bind([this] {
+                                     if (index_ < items_.size()) viewerSave(window(), container_, items_[index_]);
+                                   }),
+                                   QStringLiteral("albumViewer.save"));
+  auto* close = new MediaIconButton(QStringLiteral("x"), MediaScreenTexts::close(),
+                                    lifetime_.bind([this] { TlModalRoute::closeFrom(this); }),
+                                    QStringLiteral("albumViewer.close"));
+  TlText* sender = nullptr;
+  column->addWidget(viewerHeader(sender, position_, {reply, forward, save, close}));
+  sender->setKey(QStringLiteral("albumViewer.title"));
+  sender->setText(viewerSenderName(container_, album_, AppLocalizations::ofOrEnglish(this)));
+  position_->setKey(QStringLiteral("albumViewer.position"));
+
+  auto* middle = new QHBoxLayout;
+  middle->setContentsMargins(8, 0, 8, 0);
+  previous_ = new MediaIconButton(QStringLiteral("chevron-left"), MediaScreenTexts::previous(), {},
+                                  QStringLiteral("albumViewer.previous"));
+  next_ = new MediaIconButton(QStringLiteral("chevron-right"), MediaScreenTexts::next(), {},
+                              QStringLiteral("albumViewer.next"));
+  middle->addWidget(previous_, 0, Qt::AlignVCenter);
+  pageRow_ = new QHBoxLayout;
+  middle->addLayout(pageRow_, 1);
+  middle->addWidget(next_, 0, Qt::AlignVCenter);
+  column->addLayout(middle, 1);
+
+  auto* strip = new QWidget;
+  strip->setObjectName(QStringLiteral("albumViewer.strip"));
+  auto* stripRow = new QHBoxLayout(strip);
+  stripRow->setContentsMargins(20, 8, 20, 8);
+  stripRow->setSpacing(8);
+  stripRow->addStretch(1);
+  for (int i = 0; i < items_.size(); ++i) {
+    auto* thumb = new AlbumViewerThumb(container_, items_[i], i, int(items_.size()), i == index_,
+                                       lifetime_.bind([this, i] { goTo(i); }));
+    thumbs_.append(thumb);
+    stripRow->addWidget(thumb);
+  }
+  stripRow->addStretch(1);
+  column->addWidget(strip);
+  if (caption_) {
+    auto* caption = new TlText(*caption_, TalvioTypography::body(), ColorRole::ink);
+    caption->setKey(QStringLiteral("albumViewer.caption"));
+    caption->setAlignment(Qt::AlignHCenter);
+    caption->setContentsMargins(16, 4, 16, 4);
+    column->addWidget(caption);
+  }
+  auto* hint = new TlText(MediaScreenTexts::albumHint(), TalvioTypography::caption().withWeight(400),
+                          ColorRole::inkMuted);
+  hint->setKey(QStringLiteral("albumViewer.hint"));
+  hint->setAlignment(Qt::AlignHCenter);
+  hint->setContentsMargins(16, 4, 16, 12);
+  column->addWidget(hint);
+  rebuild();
+}
+
+AlbumViewerContent::~AlbumViewerContent() {
+  lifetime_.end();
+  slot_->dispose();
+}
+
+void AlbumViewerContent::rebuild() {
+  if (items_.isEmpty()) return;
+  const Attachment& item = items_[index_];
+  const int n = int(items_.size());
+  position_->setText(viewerWhen(album_, AppLocalizations::ofOrEnglish(this), index_, n));
+  previous_->setAction(index_ > 0 ? lifetime_.bind([this] { step(-1); }) : std::function<void()>());
+  next_->setAction(index_ + 1 < n ? lifetime_.bind([this] { step(1); }) : std::function<void()>());
+  delete page_;
+  const QString key = QString::number(index_);
+  if (item.isVideo()) {
+    page_ = new ViewerVideoPage(container_, item, slot_, key, 6, ViewerVideoStyle::onPicture,
+                                QStringLiteral("albumViewer.play"), QStringLiteral("albumViewer.scrubber"));
+  } else {
+    page_ = new ViewerPhotoPage(container_, item, MediaScreenTexts::tilePhoto(index_ + 1, n), 6);
+  }
+  page_->setObjectName(QStringLiteral("albumViewer.page.") + key);
+  page_->setMaximumWidth(kViewerPageMaxWidth);
+  pageRow_->addWidget(page_, 1);
+  slot_->show(key, item.isVideo() ? std::optional<Attachment>(item) : std::nullopt);
+  for (int i = 0; i < thumbs_.size(); ++i) {
+    // Thumbnails are few (ten at most): rebuilt with their selection.
+    auto* old = thumbs_[i];
+    auto* thumb = new AlbumViewerThumb(container_, items_[i], i, n, i == index_,
+                                       lifetime_.bind([this, i] { goTo(i); }));
+    old->parentWidget()->layout()->replaceWidget(old, thumb);
+    old->deleteLater();
+    thumbs_[i] = thumb;
+  }
+}
+
+void AlbumViewerContent::step(int delta) {
+  const int target = index_ + delta;
+  if (target < 0 || target >= items_.size()) return;
+  index_ = target;
+  rebuild();
+}
+
+void AlbumViewerContent::goTo(int index) {
+  if (index == index_ || index < 0 || index >= items_.size()) return;
+  index_ = index;
+  rebuild();
+}
+
+void AlbumViewerContent::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Left:
+      step(-1);
+      return;
+    case Qt::Key_Right:
+      step(1);
+      return;
+    case Qt::Key_Space:
+      if (index_ < items_.size() && items_[index_].isVideo()) slot_->toggle();
+      return;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+    case Qt::Key_Minus:
+      if (auto* photo = qobject_cast<ViewerPhotoPage*>(page_)) photo->zoomBy(event->key() == Qt::Key_Minus ? 0.8 : 1.25);
+      return;
+    default:
+      TlRouteContent::keyPressEvent(event);
+  }
+}
+
+void AlbumViewerContent::paintEvent(QPaintEvent*) { viewerPaintBackground(this); }
+
+void AlbumViewerContent::showEvent(QShowEvent* event) {
+  TlRouteContent::showEvent(event);
+  // After the route has placed its own focus: the viewer takes the keyboard.
+  QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+}
+
+// ---- Openers
+
+QWidget* openMediaViewer(QWidget* context, ProviderContainer& container, const Message& message) {
+  if (!context) return nullptr;
+  auto* viewer = new MediaViewerContent(container, message);
+  TlModalRoute::open(context, viewer);
+  return viewer;
+}
+
+QWidget* openAlbumViewer(QWidget* context, ProviderContainer& container, const Message& message, int index) {
+  if (!context) return nullptr;
+  if (viewerPageKindOf(message.content) != ViewerPageKind::album) return openMediaViewer(context, container, message);
+  auto* viewer = new AlbumViewerContent(container, message, index);
+  TlModalRoute::open(context, viewer);
+  return viewer;
+}
+
+QWidget* openSharedMedia(QWidget* context, ProviderContainer& container, const Message& message,
+                         const QList<Message>& items) {
+  if (const auto album = sharedAlbumOf(items, message)) {
+    return openAlbumViewer(context, container, album->first, album->second);
+  }
+  return openMediaViewer(context, container, message);
+}
+
+}  // namespace talvio

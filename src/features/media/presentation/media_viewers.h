@@ -1,0 +1,124 @@
+#pragma once
+
+#include "core/di/provider_container.h"
+#include "core/utils/lifetime.h"
+#include "core/widgets/tl_modal_route.h"
+#include "features/messages/domain/message.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <optional>
+#include <utility>
+
+class QBoxLayout;
+class QLabel;
+
+namespace talvio {
+
+class MediaIconButton;
+class TlText;
+class ViewerScrubber;
+class ViewerVideoSlot;
+
+// An item of the media viewer: the message's client id and its single
+// attachment's id (none for contents without one).
+using ViewerItemId = std::pair<QString, std::optional<QString>>;
+ViewerItemId viewerItemIdOf(const Message& message);
+// The same picture: by its media id when both have one, else by the pair.
+bool sameViewerItem(const ViewerItemId& a, const ViewerItemId& b);
+
+// The media viewer: the chat's photos and videos, one at a time, from the
+// message opened, with previous and next, reply, forward, save and close,
+// always in the dark theme. Escape closes; Left and Right step; Space plays
+// or pauses a ready video.
+class MediaViewerContent final : public TlRouteContent {
+  Q_OBJECT
+ public:
+  MediaViewerContent(ProviderContainer& container, Message opened, QWidget* parent = nullptr);
+  ~MediaViewerContent() override;
+
+  QRect placeIn(const QSize& window) const override { return QRect(QPoint(0, 0), window); }
+  double cardRadius() const override { return 0; }
+  bool castsShadow() const override { return false; }
+
+  const QList<Message>& items() const { return items_; }
+  int index() const { return index_; }
+  // The message the actions act on: the whole album for an album item.
+  Message target() const;
+  void step(int delta);
+  ViewerVideoSlot* videoSlot() const { return slot_; }
+  QWidget* page() const { return page_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void setItems(const QList<Message>& fromChat);
+  void rebuild();
+  QString slotKeyOf(const Message& message) const;
+
+  ProviderContainer& container_;
+  Message opened_;
+  ViewerItemId current_;
+  QList<Message> items_;
+  std::optional<QList<Message>> listed_;
+  int index_ = 0;
+  ViewerVideoSlot* slot_ = nullptr;
+  QBoxLayout* pageRow_ = nullptr;
+  QWidget* page_ = nullptr;
+  TlText* sender_ = nullptr;
+  TlText* when_ = nullptr;
+  TlText* caption_ = nullptr;
+  MediaIconButton* previous_ = nullptr;
+  MediaIconButton* next_ = nullptr;
+  MediaIconButton* reply_ = nullptr;
+  MediaIconButton* forward_ = nullptr;
+  ViewerScrubber* scrubber_ = nullptr;
+  Lifetime lifetime_;
+};
+
+// The album viewer: one album's items with a strip of thumbnails.
+class AlbumViewerContent final : public TlRouteContent {
+  Q_OBJECT
+ public:
+  AlbumViewerContent(ProviderContainer& container, Message album, int index, QWidget* parent = nullptr);
+  ~AlbumViewerContent() override;
+
+  QRect placeIn(const QSize& window) const override { return QRect(QPoint(0, 0), window); }
+  double cardRadius() const override { return 0; }
+  bool castsShadow() const override { return false; }
+
+  int index() const { return index_; }
+  int count() const { return int(items_.size()); }
+  void step(int delta);
+  void goTo(int index);
+  ViewerVideoSlot* videoSlot() const { return slot_; }
+  QWidget* page() const { return page_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void rebuild();
+
+  ProviderContainer& container_;
+  Message album_;
+  QList<Attachment> items_;
+  std::optional<QString> caption_;
+  int index_ = 0;
+  ViewerVideoSlot* slot_ = nullptr;
+  QBoxLayout* pageRow_ = nullptr;
+  QWidget* page_ = nullptr;
+  TlText* position_ = nullptr;
+  MediaIconButton* previous_ = nullptr;
+  MediaIconButton* next_ = nullptr;
+  QList<QWidget*> thumbs_;
+  Lifetime lifetime_;
+};
+
+}  // namespace talvio

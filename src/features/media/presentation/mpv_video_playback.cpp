@@ -1,0 +1,240 @@
+#include "features/media/presentation/mpv_video_playback.h"
+
+#include "core/config/build_defines.h"
+#include "core/utils/clock.h"
+#include "core/utils/delay.h"
+#include "core/utils/media/media_engine.h"
+#include "core/utils/media/mpv_library.h"
+#include "core/utils/media/mpv_player.h"
+
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QtOpenGLWidgets/QOpenGLWidget>
+
+namespace talvio {
+
+// Draws the engine's frames: the render context lives with the widget's GL
+// context and is freed before the engine ends.
+class MpvVideoView final : public QOpenGLWidget {
+ public:
+  // `attached` runs once the engine can draw here: a video loaded before has
+  // its video chain started again, now with this output.
+  MpvVideoView(mpv_handle* handle, std::function<void()> attached) : handle_(handle), attached_(std::move(attached)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setObjectName(QStringLiteral("viewer.video"));
+  }
+  ~MpvVideoView() override { detach(); }
+
+  // Frees the render context; the view draws nothing from then on.
+  void detach() {
+    if (context_) {
+      makeCurrent();
+      MpvLibrary::get().renderContextFree(context_);
+      context_ = nullptr;
+      doneCurrent();
+    }
+    handle_ = nullptr;
+  }
+
+ protected:
+  void initializeGL() override {
+    if (!handle_) return;
+    mpv_opengl_init_params gl{&MpvVideoView::procAddress, nullptr};
+    mpv_render_param params[]{{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
+                              {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+                              {MPV_RENDER_PARAM_INVALID, nullptr}};
+    const MpvLibrary& mpv = MpvLibrary::get();
+    if (mpv.renderContextCreate(&context_, handle_, params) < 0) {
+      context_ = nullptr;
+      return;
+    }
+    mpv.renderContextSetUpdateCallback(context_, &MpvVideoView::frameReady, this);
+    if (attached_) attached_();
+  }
+
+  void paintGL() override {
+    QOpenGLFunctions* gl = context()->functions();
+    gl->glClearColor(0, 0, 0, 0);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    if (!context_) return;
+    const double ratio = devicePixelRatioF();
+    mpv_opengl_fbo fbo{int(defaultFramebufferObject()), int(width() * ratio), int(height() * ratio), 0};
+    int flip = 1;
+    mpv_render_param params[]{{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+                              {MPV_RENDER_PARAM_FLIP_Y, &flip},
+                              {MPV_RENDER_PARAM_INVALID, nullptr}};
+    MpvLibrary::get().renderContextRender(context_, params);
+  }
+
+ private:
+  static void* procAddress(void*, const char* name) {
+    QOpenGLContext* current = QOpenGLContext::currentContext();
+    return current ? reinterpret_cast<void*>(current->getProcAddress(name)) : nullptr;
+  }
+  // Any thread: the repaint is queued to the widget's own.
+  static void frameReady(void* self) {
+    QMetaObject::invokeMethod(static_cast<MpvVideoView*>(self), "update", Qt::QueuedConnection);
+  }
+
+  mpv_handle* handle_ = nullptr;
+  std::function<void()> attached_;
+  mpv_render_context* context_ = nullptr;
+};
+
+namespace {
+
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+
+Clock& viewerPlaybackClock() {
+  static SystemClock clock;
+  return clock;
+}
+
+}  // namespace
+
+MpvConfiguration viewerPlayerConfiguration(bool videoOutput) {
+  const QString protocols = storageAllowsLoopbackHttp() ? QStringLiteral("protocol_whitelist=[file,https,http,tls,tcp]")
+                                                        : QStringLiteral("protocol_whitelist=[file,https,tls,tcp]");
+  // With an output, the video track waits until a view has given the engine a
+  // render context (the output cannot start without one); the view turns it on.
+  return MpvConfiguration::defaults()
+      .withOption(QStringLiteral("vo"), videoOutput ? QStringLiteral("libmpv") : QStringLiteral("null"))
+      .withOption(QStringLiteral("vid"), videoOutput ? QStringLiteral("no") : QStringLiteral("auto"))
+      .withOption(QStringLiteral("hwdec"), QStringLiteral("no"))
+      .withOption(QStringLiteral("sid"), QStringLiteral("no"))
+      .withOption(QStringLiteral("demuxer-lavf-o"), protocols)
+      .withOption(QStringLiteral("stream-lavf-o"), protocols)
+      // A playlist or reference file would make the engine open what it names.
+      .withOption(QStringLiteral("access-references"), QStringLiteral("no"))
+      .withOption(QStringLiteral("ordered-chapters"), QStringLiteral("no"))
+      .withOption(QStringLiteral("sub-auto"), QStringLiteral("no"))
+      .withOption(QStringLiteral("audio-file-auto"), QStringLiteral("no"))
+      .withOption(QStringLiteral("cover-art-auto"), QStringLiteral("no"));
+}
+
+bool viewerVideoOutputAvailable() {
+  static const bool available = [] {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") && !qEnvironmentVariableIsSet("DISPLAY")) {
+      return false;
+    }
+    QOpenGLContext context;
+    if (!context.create()) return false;
+    QOffscreenSurface surface;
+    surface.create();
+    const bool current = context.makeCurrent(&surface);
+    if (current) context.doneCurrent();
+    return current;
+  }();
+  return available;
+}
+
+MpvVideoPlayback::MpvVideoPlayback() : player_(newMpvPlayer(viewerPlayerConfiguration(viewerVideoOutputAvailable()))) {
+  MpvPlayer* player = player_.get();
+  QObject::connect(player, &MpvPlayer::playingChanged, player, [this](bool playing) { playing_.set(playing); });
+  QObject::connect(player, &MpvPlayer::durationChanged, player, [this](std::chrono::microseconds d) {
+    duration_.set(duration_cast<milliseconds>(d));
+  });
+  QObject::connect(player, &MpvPlayer::positionChanged, player, [this](std::chrono::microseconds p) {
+    position_.set(duration_cast<milliseconds>(p));
+  });
+  QObject::connect(player, &MpvPlayer::error, player, [this](const QString&) { failed_ = true; });
+  QObject::connect(player, &MpvPlayer::endFile, player, [this](MpvPlayer::EndFileReason reason) {
+    if (reason == MpvPlayer::EndFileReason::error) failed_ = true;
+  });
+}
+
+MpvVideoPlayback::~MpvVideoPlayback() { dispose(); }
+
+QCoro::Task<bool> MpvVideoPlayback::openFile(QString path) { return open(std::move(path)); }
+
+QCoro::Task<bool> MpvVideoPlayback::openUrl(QUrl url) { return open(url.toString(QUrl::FullyEncoded)); }
+
+QCoro::Task<bool> MpvVideoPlayback::open(QString source) {
+  const LifetimeGuard alive = lifetime_.guard();
+  if (!player_) co_return false;
+  try {
+    MpvPlayer::LoadOptions options;
+    options.play = false;
+    player_->loadFile(source, options);
+  } catch (const MpvError&) {
+    co_return false;
+  }
+  // The length is known once the engine has read the header; polled on the
+  // real clock, since the engine runs on real time whatever the app's clock.
+  const auto started = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - started < openLimit) {
+    if (duration_.value() > milliseconds(0)) co_return true;
+    if (failed_) co_return false;
+    co_await delayFor(milliseconds(25), viewerPlaybackClock());
+    if (!alive || !player_) co_return false;
+  }
+  co_return duration_.value() > milliseconds(0);
+}
+
+void MpvVideoPlayback::play() {
+  if (!player_) return;
+  try {
+    // At the end, play starts over.
+    if (player_->isCompleted()) player_->seek(std::chrono::microseconds(0));
+    player_->play();
+  } catch (const MpvError&) {
+  }
+}
+
+void MpvVideoPlayback::pause() {
+  if (!player_) return;
+  try {
+    player_->pause();
+  } catch (const MpvError&) {
+  }
+}
+
+void MpvVideoPlayback::seek(milliseconds position) {
+  if (!player_) return;
+  try {
+    player_->seek(duration_cast<std::chrono::microseconds>(position));
+  } catch (const MpvError&) {
+  }
+  position_.set(position);
+}
+
+QWidget* MpvVideoPlayback::view() {
+  if (view_) return view_;
+  if (!player_) return nullptr;
+  if (viewerVideoOutputAvailable()) {
+    MpvPlayer* player = player_.get();
+    glView_ = new MpvVideoView(player_->handle(), [player] {
+      try {
+        player->setMpvProperty(QStringLiteral("vid"), QStringLiteral("auto"));
+      } catch (const MpvError&) {
+      }
+    });
+    view_ = glView_.data();
+  } else {
+    // No OpenGL here (the offscreen platform): an empty view, the poster stays visible.
+    view_ = new QWidget;
+    view_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  return view_;
+}
+
+void MpvVideoPlayback::dispose() {
+  if (!player_) return;
+  lifetime_.end();
+  // The render context goes before the engine it draws from.
+  if (glView_) glView_->detach();
+  std::unique_ptr<MpvPlayer> player = std::move(player_);
+  QObject::disconnect(player.get(), nullptr, nullptr, nullptr);
+  (void)MpvPlayer::disposeInBackground(std::move(player));
+  playing_.set(false);
+}
+
+const Provider<VideoPlaybackFactory> videoPlaybackFactoryProvider{
+    QStringLiteral("videoPlaybackFactoryProvider"), [](Ref&) -> VideoPlaybackFactory {
+      return []() -> std::shared_ptr<VideoPlayback> { return std::make_shared<MpvVideoPlayback>(); };
+    }};
+
+}  // namespace talvio

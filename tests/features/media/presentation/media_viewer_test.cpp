@@ -1,0 +1,281 @@
+// The viewers offscreen: the media viewer opens at the item tapped and pages
+// through the chat's pictures, the album viewer clamps and jumps, and a video
+// made by ffmpeg plays, pauses and seeks through the real engine.
+
+#include "core/di/provider_container.h"
+#include "core/utils/media/media_engine.h"
+#include "core/widgets/tl_modal_route.h"
+#include "features/media/application/chat_media_items.h"
+#include "features/media/application/media_providers.h"
+#include "features/media/domain/media_memory_cache.h"
+#include "features/media/domain/media_repository.h"
+#include "features/media/generated_media.h"
+#include "features/media/presentation/media_icon_button.h"
+#include "features/media/presentation/media_viewer.h"
+#include "features/media/presentation/media_viewers.h"
+#include "features/media/presentation/mpv_video_playback.h"
+#include "features/media/presentation/viewer_pages.h"
+#include "features/media/presentation/viewer_video_slot.h"
+#include "features/messages/application/conversation_state.h"
+#include "features/people/application/current_user_provider.h"
+#include "support/event_loop.h"
+#include "support/eventually.h"
+#include "support/ui_kit.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace talvio {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Storage that never answers: what the viewer shows comes from the memory
+// cache or the device.
+class SilentMediaRepository final : public MediaRepository {
+ public:
+  Stream<UploadProgress> upload(LocalFile, UploadPurpose, QList<double>) override { return {}; }
+  Stream<DownloadProgress> download(Attachment, MediaVariant) override { return Stream<DownloadProgress>::never(); }
+  Stream<DownloadProgress> downloadToFile(Attachment, QString) override { return {}; }
+  QCoro::Task<Result<QUrl>> resolveDownload(Attachment) override { co_return Err{AppFailure::notFound()}; }
+  void forgetUrls(const QSet<QString>&) override {}
+};
+
+QByteArray viewerJpeg(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG");
+  return bytes;
+}
+
+Message photoMessage(const QString& clientId, int minute) {
+  Attachment a;
+  a.id = QStringLiteral("m-") + clientId;
+  a.mimeType = QStringLiteral("image/jpeg");
+  a.width = 400;
+  a.height = 300;
+  Message m;
+  m.id = clientId;
+  m.clientId = clientId;
+  m.chatId = QStringLiteral("chat-anna");
+  m.senderId = QStringLiteral("user-anna");
+  m.status = MessageStatus::sent;
+  m.sentAt = QDateTime(QDate(2026, 1, 5), QTime(9, minute), Qt::UTC);
+  m.content = ImageContent{a, std::nullopt};
+  return m;
+}
+
+class MediaViewerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureUiKit();
+    usualTimeout = std::exchange(eventuallyTimeout(), std::chrono::seconds(20));
+    window.resize(1100, 760);
+    window.show();
+  }
+  void TearDown() override { eventuallyTimeout() = usualTimeout; }
+
+  ProviderContainer containerWith(QList<Message> items) {
+    return ProviderContainer(
+        {mediaRepositoryProvider.overrideWithValue(std::shared_ptr<MediaRepository>(repository)),
+         currentUserIdProvider.overrideWithValue(std::optional<QString>(QStringLiteral("user-demo"))),
+         chatPersonProvider.overrideWith(
+             [](Ref&, const QString&) -> QCoro::Task<std::optional<Person>> { co_return std::nullopt; }),
+         chatMediaItemsProvider.overrideWith(
+             [items](Ref&, const QString&) -> QCoro::Task<QList<Message>> { co_return items; })});
+  }
+
+  std::chrono::milliseconds usualTimeout{};
+  std::shared_ptr<SilentMediaRepository> repository = std::make_shared<SilentMediaRepository>();
+  QWidget window;
+};
+
+TEST_F(MediaViewerTest, OpensAtTheTappedItemAndStepsWithKeysAndButtons) {
+  const QList<Message> items{photoMessage("c1", 1), photoMessage("c2", 2), photoMessage("c3", 3)};
+  ProviderContainer container = containerWith(items);
+  for (const Message& m : items) {
+    container.read(mediaMemoryCacheProvider)
+        ->write(m.content.attachments().front(), MediaVariant::original, viewerJpeg(400, 300));
+  }
+  QPointer<QWidget> opened = openMediaViewer(&window, container, items[1]);
+  auto* viewer = qobject_cast<MediaViewerContent*>(opened.data());
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_EVENTUALLY(viewer->items().size() == 3);
+  EXPECT_EQ(viewer->index(), 1);
+  EXPECT_EQ(viewer->page()->objectName(), "viewer.page.c2");
+  auto* count = viewer->findChild<QWidget*>(QStringLiteral("viewer.count"));
+  ASSERT_NE(count, nullptr);
+  auto* photo = qobject_cast<ViewerPhotoPage*>(viewer->page());
+  ASSERT_NE(photo, nullptr);
+  EXPECT_EVENTUALLY(photo->hasFullPicture());
+  // Zoom by keys, never past four times the covering scale, and back to fitting.
+  for (int i = 0; i < 30; ++i) QTest::keyClick(viewer, Qt::Key_Plus);
+  EXPECT_DOUBLE_EQ(photo->zoom(), photo->maxZoom());
+  for (int i = 0; i < 30; ++i) QTest::keyClick(viewer, Qt::Key_Minus);
+  EXPECT_DOUBLE_EQ(photo->zoom(), 1.0);
+
+  QTest::keyClick(viewer, Qt::Key_Right);
+  EXPECT_EQ(viewer->index(), 2);
+  auto* next = viewer->findChild<MediaIconButton*>(QStringLiteral("viewer.next"));
+  auto* previous = viewer->findChild<MediaIconButton*>(QStringLiteral("viewer.previous"));
+  EXPECT_FALSE(next->interactive()) << "no next on the last item";
+  EXPECT_EQ(previous->label(), "Previous photo");
+  QTest::keyClick(viewer, Qt::Key_Right);
+  EXPECT_EQ(viewer->index(), 2);
+  QTest::mouseClick(previous, Qt::LeftButton);
+  QTest::mouseClick(previous, Qt::LeftButton);
+  EXPECT_EQ(viewer->index(), 0);
+  EXPECT_FALSE(previous->interactive());
+  // Reply and forward act on what is on the server; the close button and Escape close.
+  EXPECT_TRUE(viewer->findChild<MediaIconButton*>(QStringLiteral("viewer.reply"))->interactive());
+  QTest::keyClick(viewer, Qt::Key_Escape);
+  EXPECT_EVENTUALLY(opened.isNull() || !opened->isVisible());
+}
+
+TEST_F(MediaViewerTest, TheAlbumViewerClampsItsStartAndJumpsByThumbnail) {
+  Message album = photoMessage("alb", 4);
+  QList<Attachment> items;
+  for (int i = 0; i < 5; ++i) {
+    Attachment a = album.content.attachments().front();
+    a.id = QStringLiteral("alb-%1").arg(i);
+    items.append(a);
+  }
+  album.content = AlbumContent{items, QStringLiteral("   ")};
+  ProviderContainer container = containerWith({});
+  auto* viewer = qobject_cast<AlbumViewerContent*>(openAlbumViewer(&window, container, album, 7));
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->index(), 4);
+  QTest::keyClick(viewer, Qt::Key_Right);
+  EXPECT_EQ(viewer->index(), 4);
+  EXPECT_EQ(viewer->findChild<QWidget*>(QStringLiteral("albumViewer.caption")), nullptr)
+      << "a caption of spaces is not shown";
+  auto* thumb = viewer->findChild<QWidget*>(QStringLiteral("albumViewer.thumb.1"));
+  ASSERT_NE(thumb, nullptr);
+  QTest::mouseClick(thumb, Qt::LeftButton);
+  EXPECT_EQ(viewer->index(), 1);
+  EXPECT_EQ(viewer->page()->objectName(), "albumViewer.page.1");
+  QTest::keyClick(viewer, Qt::Key_Left);
+  EXPECT_EQ(viewer->index(), 0);
+  // An album message opens here; anything else in the media viewer.
+  EXPECT_NE(qobject_cast<MediaViewerContent*>(openAlbumViewer(&window, container, photoMessage("c9", 9), 0)), nullptr);
+}
+
+TEST_F(MediaViewerTest, AVideoOnThisDevicePlaysPausesAndSeeksWithoutAFetch) {
+  ScopedMpvOptionOverrides quiet(std::map<QString, QString>{{QStringLiteral("ao"), QStringLiteral("null")}});
+  QTemporaryDir dir;
+  const QString path = makeTestVideo(dir.filePath(QStringLiteral("clip.mp4")), QStringLiteral("160x120"), 3);
+  Message clip = photoMessage("v1", 5);
+  Attachment video;
+  video.id = QStringLiteral("local-v1");
+  video.url = QUrl::fromLocalFile(path).toString();
+  video.mimeType = QStringLiteral("video/mp4");
+  video.width = 160;
+  video.height = 120;
+  clip.status = MessageStatus::sending;
+  clip.id.reset();
+  clip.content = VideoContent{video, std::nullopt};
+  ProviderContainer container = containerWith({});
+  auto* viewer = qobject_cast<MediaViewerContent*>(openMediaViewer(&window, container, clip));
+  ASSERT_NE(viewer, nullptr);
+  auto* page = qobject_cast<ViewerVideoPage*>(viewer->page());
+  ASSERT_NE(page, nullptr);
+  ASSERT_EVENTUALLY(page->isReady());
+  std::shared_ptr<VideoPlayback> playback = viewer->videoSlot()->playbackOf(QStringLiteral("v1/local-v1"));
+  ASSERT_NE(playback, nullptr);
+  EXPECT_FALSE(playback->isPlaying()) << "a video opens paused";
+  // Still uploading: nothing to reply to or forward.
+  EXPECT_FALSE(viewer->findChild<MediaIconButton*>(QStringLiteral("viewer.reply"))->interactive());
+
+  std::optional<milliseconds> position;
+  milliseconds length{0};
+  Subscription positions = playback->position().listen([&](const milliseconds& p) { position = p; });
+  Subscription lengths = playback->duration().listen([&](const milliseconds& d) { length = d; });
+  EXPECT_GT(length, milliseconds(2500));
+  QTest::keyClick(viewer, Qt::Key_Space);
+  ASSERT_EVENTUALLY(playback->isPlaying());
+  EXPECT_EVENTUALLY(position && *position > milliseconds(300));
+  // A subscriber that comes while it plays hears that first.
+  std::optional<bool> first;
+  Subscription late = playback->playing().listen([&](const bool& p) {
+    if (!first) first = p;
+  });
+  EXPECT_EQ(first, true);
+  page->playButton()->accessiblePress();
+  ASSERT_EVENTUALLY(!playback->isPlaying());
+
+  // Letting go of the position bar seeks.
+  auto* scrubber = viewer->findChild<ViewerScrubber*>(QStringLiteral("viewer.position"));
+  ASSERT_NE(scrubber, nullptr);
+  ASSERT_EVENTUALLY(scrubber->total() > milliseconds(0));
+  scrubber->resize(400, 36);
+  QTest::mousePress(scrubber, Qt::LeftButton, {}, QPoint(scrubber->width() - 70, 18));
+  EXPECT_TRUE(scrubber->isDragging());
+  QTest::mouseRelease(scrubber, Qt::LeftButton, {}, QPoint(scrubber->width() - 70, 18));
+  EXPECT_EVENTUALLY(position && *position > milliseconds(1800));
+}
+
+TEST_F(MediaViewerTest, MovingOnQuicklyKeepsOnlyTheLastPlayer) {
+  int made = 0;
+  int disposed = 0;
+  struct CountingPlayback final : VideoPlayback {
+    int* disposed;
+    explicit CountingPlayback(int* d) : disposed(d) {}
+    QCoro::Task<bool> openFile(QString) override { co_return true; }
+    QCoro::Task<bool> openUrl(QUrl) override { co_return true; }
+    void play() override {}
+    void pause() override {}
+    void seek(milliseconds) override {}
+    bool isPlaying() const override { return false; }
+    Stream<bool> playing() const override { return Stream<bool>::of({false}); }
+    Stream<milliseconds> duration() const override { return Stream<milliseconds>::of({milliseconds(0)}); }
+    Stream<milliseconds> position() const override { return Stream<milliseconds>::of({milliseconds(0)}); }
+    QWidget* view() override { return nullptr; }
+    void dispose() override { ++*disposed; }
+  };
+  ViewerVideoSlot slot(
+      [&]() -> std::shared_ptr<VideoPlayback> {
+        ++made;
+        return std::make_shared<CountingPlayback>(&disposed);
+      },
+      [](Attachment) -> QCoro::Task<Result<QUrl>> { co_return Ok{QUrl(QStringLiteral("https://storage.test/v"))}; });
+  Attachment video;
+  video.id = QStringLiteral("m-v");
+  video.mimeType = QStringLiteral("video/mp4");
+  slot.show(QStringLiteral("a"), video);
+  slot.show(QStringLiteral("b"), video);
+  slot.show(QStringLiteral("c"), video);
+  slot.show(QStringLiteral("c"), video);
+  EXPECT_EQ(made, 3) << "showing the same key again does not reopen it";
+  EXPECT_EQ(disposed, 2);
+  EXPECT_EVENTUALLY(slot.isReady(QStringLiteral("c")));
+  EXPECT_FALSE(slot.isReady(QStringLiteral("a")));
+  slot.dispose();
+  EXPECT_EQ(disposed, 3);
+}
+
+TEST(ViewerPagesTest, PicturesFitTheirPage) {
+  Attachment a;
+  a.width = 4000;
+  a.height = 3000;
+  const QSizeF big = containedSize(a, QSizeF(760, 500));
+  EXPECT_NEAR(big.width(), 666.67, 0.01);
+  EXPECT_DOUBLE_EQ(big.height(), 500);
+  a.width = 100;
+  a.height = 50;
+  EXPECT_EQ(containedSize(a, QSizeF(760, 500)), QSizeF(760, 380));
+  a.width.reset();
+  EXPECT_EQ(containedSize(a, QSizeF(760, 500)), QSizeF(500, 375));
+  EXPECT_EQ(containedSize(a, QSizeF(-1, -1)), QSizeF(300, 225));
+}
+
+}  // namespace
+}  // namespace talvio
