@@ -1,8 +1,11 @@
 #include "core/utils/private_files.h"
 
+#include <QFile>
+
 #include <filesystem>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace talvio {
 
@@ -18,6 +21,13 @@ void makePrivateDirectory(const QString& path) {
   const fs::path folder = toPath(path);
   fs::create_directories(folder);
   fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+}
+
+FolderOwner folderOwner(const QString& path) {
+  struct stat info {};
+  const QByteArray name = QFile::encodeName(path);
+  if (::lstat(name.constData(), &info) != 0) return FolderOwner::none;
+  return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() ? FolderOwner::thisUser : FolderOwner::other;
 }
 
 void makePrivateFile(const QString& path) {

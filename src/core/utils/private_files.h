@@ -15,6 +15,11 @@ void keepNewFilesPrivate();
 // Throws std::filesystem::filesystem_error when it cannot.
 void makePrivateDirectory(const QString& path);
 
+// What stands at `path`, its link not followed: nothing, a real folder of
+// this user, or anything else (a link, a file, another user's folder).
+enum class FolderOwner { none, thisUser, other };
+FolderOwner folderOwner(const QString& path);
+
 // Makes an existing file 0600; nothing when it is absent. Throws
 // std::filesystem::filesystem_error when it cannot.
 void makePrivateFile(const QString& path);

@@ -10,9 +10,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace talvio {
 
 namespace {
@@ -21,13 +18,7 @@ const QString kPickedFolder = QStringLiteral("talvio-picked");
 
 // The root exists as a real folder of this user, or can be made one.
 void ensurePickedRoot(const QString& root) {
-  struct stat info {};
-  const QByteArray name = QFile::encodeName(root);
-  if (::lstat(name.constData(), &info) == 0) {
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
-      throw std::runtime_error("the folder of picked copies is not this user's");
-    }
-  }
+  if (folderOwner(root) == FolderOwner::other) throw std::runtime_error("the folder of picked copies is not this user's");
   makePrivateDirectory(root);
 }
 
@@ -68,10 +59,8 @@ void deletePickedCopy(const QString& path, const QString& temporaryDirectory) {
 
 void wipePickedCopies(const QString& temporaryDirectory) {
   const QString root = pickedCopiesRoot(temporaryDirectory);
-  struct stat info {};
-  const QByteArray name = QFile::encodeName(root);
   // Only a real folder of ours is emptied; a link is never followed.
-  if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return;
+  if (folderOwner(root) != FolderOwner::thisUser) return;
   std::error_code ignored;
   std::filesystem::remove_all(std::filesystem::path(root.toStdU16String()), ignored);
 }

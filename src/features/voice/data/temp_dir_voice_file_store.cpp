@@ -11,9 +11,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace talvio {
 
 namespace {
@@ -22,13 +19,9 @@ const QString kVoiceFilesLog = QStringLiteral("talvio.voice");
 
 // The folder exists as a real folder of this user, or is made one (0700).
 void ensureVoiceFolder(const QString& folder) {
-  struct stat info {};
-  const QByteArray name = QFile::encodeName(folder);
-  if (::lstat(name.constData(), &info) == 0) {
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
-      throw std::filesystem::filesystem_error("the recordings folder is not this user's",
-                                              std::make_error_code(std::errc::permission_denied));
-    }
+  if (folderOwner(folder) == FolderOwner::other) {
+    throw std::filesystem::filesystem_error("the recordings folder is not this user's",
+                                            std::make_error_code(std::errc::permission_denied));
   }
   makePrivateDirectory(folder);
 }
@@ -64,19 +57,18 @@ void TempDirVoiceFileStore::remove(const QString& path) {
 
 QCoro::Task<> TempDirVoiceFileStore::clear() {
   const QString folder = made_.value_or(directory());
-  struct stat info {};
-  const QByteArray name = QFile::encodeName(folder);
-  if (::lstat(name.constData(), &info) != 0) {
+  const FolderOwner owner = folderOwner(folder);
+  if (owner == FolderOwner::none) {
     made_.reset();
     co_return;
   }
   // Never follow a link or empty another user's folder.
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+  if (owner == FolderOwner::other) {
     developerLog(kVoiceFilesLog, LogLevel::warning, QStringLiteral("could not clear recordings: filesystem_error"));
     co_return;
   }
   std::error_code error;
-  std::filesystem::remove_all(std::filesystem::path(name.toStdString()), error);
+  std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
   if (error) {
     developerLog(kVoiceFilesLog, LogLevel::warning, QStringLiteral("could not clear recordings: filesystem_error"));
     co_return;
