@@ -24,7 +24,7 @@ class MessageActionTexts {
   }
   QString deleteConfirm() const { return QStringLiteral("Delete message"); }
   QString deleteFailed() const { return QStringLiteral("The message could not be deleted. Try again."); }
-  QString deleteNotAllowed() const { return QStringLiteral("You can only delete your own messages."); }
+  QString deleteNotAllowed() const { return QStringLiteral("You are not allowed to delete this message."); }
   QString pinned() const { return QStringLiteral("Message pinned."); }
   QString unpinned() const { return QStringLiteral("Message unpinned."); }
   QString pinAdminsOnly() const { return QStringLiteral("Only the owner and admins can pin messages in this group."); }

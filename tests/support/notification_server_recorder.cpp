@@ -57,7 +57,7 @@ bool NotificationServerRecorder::handleMessage(const QDBusMessage& message, cons
     return true;
   }
   if (member == QStringLiteral("GetCapabilities")) {
-    connection.send(message.createReply(QStringList{QStringLiteral("actions"), QStringLiteral("body")}));
+    connection.send(message.createReply(capabilities_));
     return true;
   }
   connection.send(message.createErrorReply(QDBusError::UnknownMethod, member));
@@ -94,7 +94,12 @@ void NotificationServerRecorder::closeNotification(uint id) {
   }
 }
 
-void NotificationServerRecorder::invoke(quint32 id, const QString& actionKey) {
+void NotificationServerRecorder::invoke(quint32 id, const QString& actionKey, const QString& activationToken) {
+  if (!activationToken.isEmpty()) {
+    QDBusMessage token = QDBusMessage::createSignal(path, service, QStringLiteral("ActivationToken"));
+    token << id << activationToken;
+    bus_.send(token);
+  }
   QDBusMessage signal = QDBusMessage::createSignal(path, service, QStringLiteral("ActionInvoked"));
   signal << id << actionKey;
   bus_.send(signal);

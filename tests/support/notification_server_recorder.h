@@ -37,8 +37,12 @@ class NotificationServerRecorder final : public QDBusVirtualObject {
   std::optional<Shown> openFor(const QString& summary) const;
   const QList<quint32>& closedByClient() const { return closedByClient_; }
 
-  // The user clicks a notification (the "default" action) or one of its buttons.
-  void invoke(quint32 id, const QString& actionKey);
+  // What GetCapabilities answers.
+  void setCapabilities(QStringList capabilities) { capabilities_ = std::move(capabilities); }
+
+  // The user clicks a notification (the "default" action) or one of its buttons;
+  // with a token, the server first sends it as a newer server does.
+  void invoke(quint32 id, const QString& actionKey, const QString& activationToken = QString());
   // The user dismisses it.
   void dismiss(quint32 id);
 
@@ -57,6 +61,7 @@ class NotificationServerRecorder final : public QDBusVirtualObject {
   QList<Shown> calls_;
   QList<Shown> open_;
   QList<quint32> closedByClient_;
+  QStringList capabilities_{QStringLiteral("actions"), QStringLiteral("body")};
 };
 
 }  // namespace talvio

@@ -2,8 +2,15 @@
 
 #include "core/diagnostics/developer_log.h"
 #include "core/utils/assets.h"
+#include "core/diagnostics/uncaught_errors.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QFont>
+#include <QGuiApplication>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
@@ -139,11 +146,50 @@ struct NativeSystemTray::BuiltMenu {
   }
 };
 
-NativeSystemTray::NativeSystemTray(Availability available) : available_(std::move(available)) {
-  if (!available_) available_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+namespace {
+
+const QString kTrayWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+// Whether a StatusNotifier host (the panel that draws tray icons) is registered now.
+bool statusNotifierHostPresent() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kTrayWatcherService)) {
+    return false;
+  }
+  QDBusMessage asking =
+      QDBusMessage::createMethodCall(kTrayWatcherService, QStringLiteral("/StatusNotifierWatcher"),
+                                     QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  asking << kTrayWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+  const QDBusMessage answer = bus.call(asking, QDBus::Block, 1000);
+  if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) return false;
+  return qdbus_cast<QDBusVariant>(answer.arguments().first()).variant().toBool();
+}
+
+// Qt decides once per run whether tray icons go over the session bus, the first
+// time it is asked: asking before a panel's host is there would fix it to "no"
+// for good. So the bus is asked first, and Qt only where X11's own tray can serve.
+bool desktopHasTray() {
+  if (statusNotifierHostPresent()) return true;
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+  return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+}  // namespace
+
+NativeSystemTray::NativeSystemTray(Availability available)
+    : available_(std::move(available)), clock_(Clock::current()) {
+  if (!available_) available_ = desktopHasTray;
+  // A panel that starts (or restarts) after the program registers its host here.
+  auto* watcher = new QDBusServiceWatcher(kTrayWatcherService, QDBusConnection::sessionBus(),
+                                          QDBusServiceWatcher::WatchForOwnerChange, this);
+  connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] { recheck(); });
+  QDBusConnection::sessionBus().connect(kTrayWatcherService, QStringLiteral("/StatusNotifierWatcher"),
+                                        kTrayWatcherService, QStringLiteral("StatusNotifierHostRegistered"), this,
+                                        SLOT(recheck()));
 }
 
 NativeSystemTray::~NativeSystemTray() {
+  recheckTimer_.reset();
   delete icon_;
   actions_.close();
   menuOpened_.close();
@@ -203,9 +249,37 @@ void NativeSystemTray::setBadgeLabel(const QString& label) {
   refreshImage();
 }
 
+void NativeSystemTray::waitForTray(bool waiting) {
+  if (!waiting) {
+    waiting_.reset();
+    recheckTimer_.reset();
+  } else if (!recheckTimer_) {
+    recheckTimer_ = clock_.startTimer(recheckInterval, [this] { recheck(); }, true);
+  }
+}
+
+void NativeSystemTray::recheck() {
+  const bool available = available_();
+  if (icon_ && !available) {
+    // Keeps the menu for a tray that comes back.
+    std::optional<TrayMenu> kept = lastShown_;
+    dropIcon();
+    waiting_ = std::move(kept);
+    if (waiting_) waitForTray(true);
+  } else if (!icon_ && waiting_ && available) {
+    TrayMenu menu = *waiting_;
+    spawn(show(std::move(menu)));
+  }
+}
+
 QCoro::Task<> NativeSystemTray::show(TrayMenu menu) {
   if (lastShown_ == menu) co_return;
-  if (!icon_ && !createIcon(menu.tooltip)) co_return;
+  if (!icon_ && !createIcon(menu.tooltip)) {
+    waiting_ = std::move(menu);
+    waitForTray(true);
+    co_return;
+  }
+  waitForTray(false);
   try {
     icon_->setToolTip(menu.tooltip);
     if (built_ && built_->matches(menu.entries)) {
@@ -223,7 +297,7 @@ QCoro::Task<> NativeSystemTray::show(TrayMenu menu) {
   }
 }
 
-QCoro::Task<> NativeSystemTray::remove() {
+void NativeSystemTray::dropIcon() {
   QSystemTrayIcon* icon = std::exchange(icon_, nullptr);
   lastShown_.reset();
   if (icon) {
@@ -236,6 +310,11 @@ QCoro::Task<> NativeSystemTray::remove() {
     }
   }
   built_.reset();
+}
+
+QCoro::Task<> NativeSystemTray::remove() {
+  waitForTray(false);
+  dropIcon();
   co_return;
 }
 

@@ -2,12 +2,14 @@
 
 #include "app/desktop/tray_menu.h"
 #include "app/desktop/window_controller.h"
+#include "core/utils/clock.h"
 
 #include <QCoroTask>
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -45,8 +47,12 @@ class NoopSystemTray final : public SystemTray {
 };
 
 // The tray of the desktop session through QSystemTrayIcon (a StatusNotifierItem
-// where the desktop offers one). Without a tray, as under a bare X server,
-// show() makes no icon and tries again next time. The menu is rebuilt only when
+// where the desktop offers one). It follows the tray's availability: without a
+// tray, as under a bare X server or before the desktop's panel has started,
+// show() makes no icon and keeps the menu; the icon appears once a tray does
+// (a StatusNotifier host registering on the session bus, or a look every
+// `recheckInterval`), and goes when the tray goes, so that closing the window
+// then quits instead of hiding it out of reach. The menu is rebuilt only when
 // its structure changes; labels, enabled flags and check marks are updated in place.
 class NativeSystemTray final : public QObject, public SystemTray {
   Q_OBJECT
@@ -54,6 +60,8 @@ class NativeSystemTray final : public QObject, public SystemTray {
  public:
   // Tells whether the desktop has a tray now; the default asks Qt.
   using Availability = std::function<bool()>;
+
+  static constexpr std::chrono::seconds recheckInterval{5};
 
   explicit NativeSystemTray(Availability available = {});
   ~NativeSystemTray() override;
@@ -79,12 +87,22 @@ class NativeSystemTray final : public QObject, public SystemTray {
   // The program's icon, drawn from the bundled logo.
   static QIcon programIcon();
 
+ public Q_SLOTS:
+  // Asks again whether the desktop has a tray: makes the icon for the kept
+  // menu when one appeared, takes it away when the tray went.
+  void recheck();
+
  private:
   struct BuiltMenu;
   bool createIcon(const QString& title);
+  void dropIcon();
   void refreshImage();
+  void waitForTray(bool waiting);
 
   Availability available_;
+  Clock& clock_;
+  std::unique_ptr<TimerHandle> recheckTimer_;
+  std::optional<TrayMenu> waiting_;
   QSystemTrayIcon* icon_ = nullptr;
   std::unique_ptr<BuiltMenu> built_;
   std::optional<TrayMenu> lastShown_;

@@ -89,8 +89,18 @@ DesktopChatsPane::DesktopChatsPane(ProviderContainer& container, AppRouter& rout
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(8, 0, 8, 1);
   row->setSpacing(4);
-  row->addWidget(iconButton(QStringLiteral("menu-2"), texts.shellMenu(), QStringLiteral("shell.desktop.menu"),
-                            std::move(openMenu), header));
+  // While searching, "Close search" takes the place of the menu and "New chat" goes;
+  // the field itself stays, with its text and focus.
+  auto* menuButton = iconButton(QStringLiteral("menu-2"), texts.shellMenu(), QStringLiteral("shell.desktop.menu"),
+                                std::move(openMenu), header);
+  row->addWidget(menuButton);
+  auto* closeSearch = iconButton(
+      QStringLiteral("x"), texts.shellCloseSearch(), QStringLiteral("search.close"),
+      [&container] {
+        if (shellHooks().closeChatSearch) shellHooks().closeChatSearch(container);
+      },
+      header);
+  row->addWidget(closeSearch);
   if (hooks.chatSearchField) {
     row->addWidget(hooks.chatSearchField(container, router), 1);
   } else {
@@ -98,12 +108,22 @@ DesktopChatsPane::DesktopChatsPane(ProviderContainer& container, AppRouter& rout
     title->setHeading(true);
     row->addWidget(title, 1);
   }
+  TlButton* newChat = nullptr;
   if (hooks.openNewChat) {
-    row->addWidget(iconButton(
+    newChat = iconButton(
         QStringLiteral("edit"), texts.shellNewChat(), QStringLiteral("shell.desktop.newChat"),
-        [this, &container, &router] { shellHooks().openNewChat(this, container, router); }, header));
+        [this, &container, &router] { shellHooks().openNewChat(this, container, router); }, header);
+    row->addWidget(newChat);
   }
   column->addWidget(header);
+  lifetime_ += container.listen(
+      shellChatSearchingProvider,
+      [menuButton, closeSearch, newChat](const bool& searching) {
+        menuButton->setVisible(!searching);
+        closeSearch->setVisible(searching);
+        if (newChat) newChat->setVisible(!searching);
+      },
+      true);
 
   if (hooks.chatListPane) {
     column->addWidget(hooks.chatListPane(container, router), 1);

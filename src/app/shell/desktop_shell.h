@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/di/provider_container.h"
+#include "core/utils/lifetime.h"
 
 #include <QPointer>
 #include <QString>
@@ -27,6 +28,9 @@ class DesktopChatsPane final : public QWidget {
  public:
   DesktopChatsPane(ProviderContainer& container, AppRouter& router, std::function<void()> openMenu,
                    QWidget* parent = nullptr);
+
+ private:
+  Lifetime lifetime_;
 };
 
 // The wide layout: the list pane (chats, or the settings navigation while the

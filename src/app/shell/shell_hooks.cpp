@@ -10,6 +10,9 @@ ShellHooks& shellHooks() {
 const Provider<int> shellUnreadTotalProvider{QStringLiteral("shellUnreadTotalProvider"),
                                              [](Ref& ref) { return shellHooks().unreadTotal(ref); }};
 
+const Provider<bool> shellChatSearchingProvider{QStringLiteral("shellChatSearchingProvider"),
+                                               [](Ref& ref) { return shellHooks().chatSearching(ref); }};
+
 const Provider<bool> shellCallsAvailableProvider{QStringLiteral("shellCallsAvailableProvider"),
                                                  [](Ref& ref) { return shellHooks().callsAvailable(ref); }};
 

@@ -49,6 +49,9 @@ struct ShellHooks {
   // Chats: the unread total of the signed-in session (badge, tray), the desktop
   // list pane's search field and list, and starting a chat or a group.
   ShellHook<int> unreadTotal{0};
+  // Whether the chat list is searching (its query is not blank), and ending it.
+  ShellHook<bool> chatSearching{false};
+  std::function<void(ProviderContainer&)> closeChatSearch;
   PaneBuilder chatSearchField;
   PaneBuilder chatListPane;
   Action openNewChat;
@@ -83,6 +86,7 @@ struct ShellPlugIn {
 
 // The hooked values as providers, rebuilt when what the hook watches changes.
 extern const Provider<int> shellUnreadTotalProvider;
+extern const Provider<bool> shellChatSearchingProvider;
 extern const Provider<bool> shellCallsAvailableProvider;
 extern const Provider<int> shellMissedCallCountProvider;
 extern const Provider<std::optional<QString>> shellCallPeerNameProvider;

@@ -119,6 +119,7 @@ class TlComposer : public KitContainer {
 
   bool sendOnEnter() const { return sendOnEnter_; }
   const std::function<void()>& onSend() const { return onSend_; }
+  const std::function<void()>& onStickers() const { return onStickers_; }
   const std::optional<TlComposerHold>& hold() const { return hold_; }
   const std::optional<TlComposerRecording>& recording() const { return recording_; }
 

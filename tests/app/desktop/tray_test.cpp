@@ -7,9 +7,12 @@
 #include "core/utils/main_window.h"
 #include "l10n/app_localizations.h"
 #include "support/event_loop.h"
+#include "support/eventually.h"
+#include "support/fake_clock.h"
 #include "support/ui_kit.h"
 
 #include <QAction>
+#include <QDBusConnection>
 #include <QMenu>
 #include <gtest/gtest.h>
 
@@ -150,6 +153,37 @@ TEST(NativeSystemTray, MakesNoIconWhereTheDesktopHasNoTray) {
   waitForTask(tray.show(buildTrayMenu(texts(), TrayMenuState{})));
   EXPECT_FALSE(tray.isShown());
   EXPECT_EQ(tray.menu(), nullptr);
+}
+
+TEST(NativeSystemTray, FollowsATrayThatAppearsAfterStartUpAndOneThatGoes) {
+  ensureUiKit();
+  FakeTime time;
+  bool available = false;
+  NativeSystemTray tray([&] { return available; });
+  const TrayMenu menu = buildTrayMenu(texts(), signedIn());
+  waitForTask(tray.show(menu));
+  EXPECT_FALSE(tray.isShown());
+
+  // The panel starts later: the next look finds it and shows the kept menu.
+  available = true;
+  time.advance(NativeSystemTray::recheckInterval);
+  ASSERT_TRUE(tray.isShown());
+  ASSERT_NE(tray.menu(), nullptr);
+  EXPECT_EQ(tray.menu()->actions().at(1)->text(), QStringLiteral("Connected · 3 unread"));
+
+  // A panel's tray host coming and going on the session bus is followed at once.
+  QDBusConnection panel = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("tray-test-panel"));
+  if (!panel.isConnected()) GTEST_SKIP() << "no session bus (run under scripts/with-test-session)";
+  const QString host = QStringLiteral("org.kde.StatusNotifierWatcher");
+  available = false;
+  ASSERT_TRUE(panel.registerService(host));
+  EXPECT_EVENTUALLY(!tray.isShown());
+  available = true;
+  panel.unregisterService(host);
+  EXPECT_EVENTUALLY(tray.isShown());
+  ASSERT_NE(tray.menu(), nullptr);
+  EXPECT_EQ(tray.menu()->actions().at(1)->text(), QStringLiteral("Connected · 3 unread"));
+  QDBusConnection::disconnectFromBus(QStringLiteral("tray-test-panel"));
 }
 
 TEST(AppBadge, LabelsCapAtTheMaximum) {

@@ -11,8 +11,12 @@
 #include "core/router/router_view.h"
 #include "core/router/stateful_navigation_shell.h"
 #include "features/account/signed_in_app.h"
+#include "features/chats/application/chat_list_providers.h"
+#include "features/chats/presentation/chat_list/chat_list_body.h"
+#include "features/chats/presentation/chat_list/chat_list_row.h"
 #include "features/settings/presentation/desktop_settings_nav.h"
 #include "app/shell/nav_item.h"
+#include "support/eventually.h"
 #include "talvio_app.h"
 
 namespace talvio {
@@ -115,6 +119,43 @@ TEST_F(AppShellTest, TheLayoutFollowsTheWidthClassAndKeepsThePages) {
   // In two panes the settings home is the profile page.
   EXPECT_TRUE(processEventsUntil(
       [&] { return page()->findChild<QWidget*>(QStringLiteral("settings.page.profile")) != nullptr; }));
+}
+
+TEST_F(AppShellTest, TheDesktopListMarksTheChatOpenBesideIt) {
+  auto row = [&](const char* chatId) -> ChatListRow* {
+    auto* body = app->findChild<ChatListBody*>();
+    return body ? body->rowOf(QString::fromLatin1(chatId)) : nullptr;
+  };
+  auto selected = [&](const char* chatId) { return row(chatId) && row(chatId)->selected(); };
+  ASSERT_EVENTUALLY(row("chat-anna") && row("chat-design"));
+  EXPECT_FALSE(selected("chat-anna"));
+  router().go(AppRoutes::chat(QStringLiteral("chat-anna")));
+  EXPECT_EVENTUALLY(selected("chat-anna"));
+  router().go(AppRoutes::chat(QStringLiteral("chat-design")));
+  EXPECT_EVENTUALLY(selected("chat-design") && !selected("chat-anna"));
+  router().go(AppRoutes::chats);
+  EXPECT_EVENTUALLY(!selected("chat-design"));
+}
+
+TEST_F(AppShellTest, WhileSearchingTheListHeaderOffersCloseSearchInsteadOfMenuAndNewChat) {
+  auto shownInHeader = [&](const char* key) {
+    auto* widget = app->findChild<QWidget*>(QString::fromLatin1(key));
+    return widget && widget->isVisible();
+  };
+  ASSERT_TRUE(shownInHeader("shell.desktop.menu"));
+  EXPECT_FALSE(shownInHeader("search.close"));
+  container->read(chatListQueryProvider.notifier())->set(QStringLiteral("anna"));
+  ASSERT_EVENTUALLY(shownInHeader("search.close"));
+  EXPECT_FALSE(shownInHeader("shell.desktop.menu"));
+  EXPECT_FALSE(shownInHeader("shell.desktop.newChat"));
+  // Blanks are no search.
+  container->read(chatListQueryProvider.notifier())->set(QStringLiteral("   "));
+  ASSERT_EVENTUALLY(shownInHeader("shell.desktop.menu"));
+  container->read(chatListQueryProvider.notifier())->set(QStringLiteral("anna"));
+  ASSERT_EVENTUALLY(shownInHeader("search.close"));
+  QTest::mouseClick(app->findChild<QWidget*>(QStringLiteral("search.close")), Qt::LeftButton);
+  EXPECT_EVENTUALLY(container->read(chatListQueryProvider).isEmpty());
+  EXPECT_EVENTUALLY(shownInHeader("shell.desktop.menu") && shownInHeader("shell.desktop.newChat"));
 }
 
 TEST(SelectedChat, ComesFromTheChatsPathOnly) {

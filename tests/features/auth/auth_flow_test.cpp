@@ -5,6 +5,7 @@
 #include "core/utils/wait_for.h"
 #include "features/auth/auth_harness.h"
 #include "support/event_loop.h"
+#include "support/eventually.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "features/auth/data/auth_dtos.h"
@@ -50,6 +51,17 @@ class AuthFlow : public DevServerTest {
     return std::make_unique<AuthHarness>(server(), keyring_);
   }
 
+  // A run whose timers stand still: a check of an access request then answers
+  // with the backend's decision, never with the stored request that a 3 s
+  // fallback emits when the backend is slow to answer on a busy machine.
+  std::unique_ptr<AuthHarness> restartOnStillTime() {
+    harness_.reset();
+    time_.emplace();
+    return std::make_unique<AuthHarness>(server(), keyring_);
+  }
+
+  // Before the harness: it outlives every run that takes its clock.
+  std::optional<FakeTime> time_;
   std::shared_ptr<SecureStore> keyring_;
   std::unique_ptr<AuthHarness> harness_;
 };
@@ -287,6 +299,7 @@ TEST_F(AuthFlow, SignOutClearsAndWipesWithoutWaitingForTheBackend) {
 }
 
 TEST_F(AuthFlow, AnAccessRequestIsFollowedUntilItIsDecided) {
+  harness_ = restartOnStillTime();
   auto controller = harness_->startController();
   ASSERT_TRUE(processEventsUntil([&] { return harness_->gate() == AppGate::signedOut(); }));
   EXPECT_EQ(waitForTask(controller->requestAccess(
@@ -310,24 +323,25 @@ TEST_F(AuthFlow, AnAccessRequestIsFollowedUntilItIsDecided) {
   server().control("POST", QStringLiteral("/control/access-requests/decide"),
                    {{"phoneNumber", "+85598765432"}, {"status", "rejected"}, {"reason", "Unknown person"}});
   waitForTask(controller->checkAccessRequest());
-  EXPECT_EQ(harness_->gate(), AppGate::blocked(BlockedReason::requestRejected(QStringLiteral("Unknown person"))));
+  EXPECT_EVENTUALLY_EQ(harness_->gate(),
+                       AppGate::blocked(BlockedReason::requestRejected(QStringLiteral("Unknown person"))));
 }
 
 TEST_F(AuthFlow, AnApprovedRequestOffersItsNumberAndARestartResumesAPendingOne) {
   waitForTask(harness_->repository->requestAccess(
       {QStringLiteral("Sok Dara"), QStringLiteral("098765432"), QStringLiteral("secret123")}));
-  auto run = restart();
+  auto run = restartOnStillTime();
   auto controller = run->startController();
-  ASSERT_TRUE(processEventsUntil([&] { return run->gate() == AppGate::pendingApproval(); }));
+  ASSERT_EVENTUALLY_EQ(run->gate(), AppGate::pendingApproval());
 
   server().control("POST", QStringLiteral("/control/access-requests/decide"),
                    {{"phoneNumber", "+85598765432"}, {"status", "approved"}});
   waitForTask(controller->checkAccessRequest());
-  EXPECT_EQ(run->gate(), AppGate::signedOut(QStringLiteral("+85598765432")));
-  EXPECT_EQ(waitForTask(keyring_->read(SecureStoreKeys::accessRequest)), std::nullopt);
+  ASSERT_EVENTUALLY_EQ(run->gate(), AppGate::signedOut(QStringLiteral("+85598765432")));
+  EXPECT_EVENTUALLY(!waitForTask(keyring_->read(SecureStoreKeys::accessRequest)));
   // The new account signs in with the password of the request.
   EXPECT_EQ(waitForTask(controller->signIn(QStringLiteral("098765432"), QStringLiteral("secret123"))), std::nullopt);
-  EXPECT_EQ(run->gate(), AppGate::signedIn());
+  EXPECT_EVENTUALLY_EQ(run->gate(), AppGate::signedIn());
   harness_ = std::move(run);
 }
 

@@ -132,7 +132,38 @@ TEST_F(DesktopNotifications, MutedChatsStayQuietUnlessTheMessageMentionsTheUser)
   rig.live.add(LiveMessage{mention, u"Ari"_s});
   ASSERT_EVENTUALLY_EQ(recorder.calls().size(), 1);
   EXPECT_EQ(recorder.calls().first().body, u"@you look"_s);
-  EXPECT_EQ(recorder.calls().first().hints.value(u"urgency"_s).toInt(), 2);
+  // Normal urgency: a critical one would pass do-not-disturb and never expire.
+  EXPECT_EQ(recorder.calls().first().hints.value(u"urgency"_s).toInt(), 1);
+  EXPECT_EQ(recorder.calls().first().hints.value(u"sound-name"_s).toString(), u"message-new-instant"_s);
+}
+
+TEST_F(DesktopNotifications, TheBodyIsEscapedWhereTheServerReadsMarkupAndSilenceIsAsked) {
+  ChatNotification note;
+  note.chatId = u"c1"_s;
+  note.title = u"Ari <dev>"_s;
+  note.body = u"<a href=\"x\">link</a> & <img src=\"y\">"_s;
+  note.summary = u"2 new messages"_s;
+  note.previewShown = true;
+  auto show = [](std::shared_ptr<LocalNotificationPresenter> p, ChatNotification n, bool* done) -> QCoro::Task<> {
+    co_await p->initialize(notificationTextsOf(AppLocalizations::english()));
+    co_await p->showChat(std::move(n));
+    *done = true;
+  };
+  bool plainShown = false;
+  show(presenter, note, &plainShown);
+  ASSERT_EVENTUALLY(plainShown);
+  EXPECT_EQ(recorder.calls().last().body, note.body + u"\n2 new messages"_s) << "a plain-text server shows it as it is";
+  EXPECT_TRUE(recorder.calls().last().hints.value(u"suppress-sound"_s).toBool());
+  EXPECT_FALSE(recorder.calls().last().hints.contains(u"sound-name"_s));
+
+  recorder.setCapabilities({u"actions"_s, u"body"_s, u"body-markup"_s, u"body-hyperlinks"_s});
+  auto reading = std::make_shared<LocalNotificationPresenter>();
+  bool markupShown = false;
+  show(reading, note, &markupShown);
+  ASSERT_EVENTUALLY(markupShown);
+  EXPECT_EQ(recorder.calls().last().body,
+            u"&lt;a href=&quot;x&quot;&gt;link&lt;/a&gt; &amp; &lt;img src=&quot;y&quot;&gt;\n2 new messages"_s);
+  EXPECT_EQ(recorder.calls().last().summary, note.title) << "the title is never markup";
 }
 
 TEST_F(DesktopNotifications, PreviewsStayHiddenWhileThePolicyIsUnknown) {
@@ -148,9 +179,13 @@ TEST_F(DesktopNotifications, ATapOpensTheChatOnlyForNotificationsOfThisSession) 
   say(u"c1"_s, u"m1"_s, u"u2"_s, 5, u"tap me"_s);
   ASSERT_EVENTUALLY(presented(1));
   const quint32 id = recorder.open().first().id;
-  recorder.invoke(id, u"default"_s);
+  qunsetenv("XDG_ACTIVATION_TOKEN");
+  recorder.invoke(id, u"default"_s, u"click-token"_s);
   ASSERT_EVENTUALLY_EQ(taps.size(), 1);
   EXPECT_EQ(taps.first(), (NotificationResponse{u"c1"_s, NotificationAction::open}));
+  // The click's token is there for the window's activation that follows.
+  EXPECT_EQ(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"), u"click-token"_s);
+  qunsetenv("XDG_ACTIVATION_TOKEN");
   EXPECT_EQ(center->stack().count(u"c1"_s), 0) << "opening the chat clears its count";
 
   // A button whose payload names another chat, and an id this run never showed, lead nowhere.

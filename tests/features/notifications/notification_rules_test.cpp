@@ -1,3 +1,4 @@
+#include "core/router/app_routes.h"
 #include "features/notifications/domain/notification_rules.h"
 #include "features/notifications/domain/notification_settings.h"
 #include "features/notifications/domain/push_payload.h"
@@ -69,12 +70,29 @@ TEST(NotificationRules, DecisionsFollowTheOrderOfTheRules) {
             PushDecision(PushSkipped{PushSkipReason::muted}));
 }
 
-TEST(NotificationRules, ChatPathsAreComparedEncodedAndIncludeScreensBelow) {
-  EXPECT_TRUE(isChatPath(u"/chats/c1"_s, u"c1"_s));
-  EXPECT_TRUE(isChatPath(u"/chats/c1/info"_s, u"c1"_s));
-  EXPECT_FALSE(isChatPath(u"/chats/c10"_s, u"c1"_s));
-  EXPECT_TRUE(isChatPath(u"/chats/a%20b%2Fc"_s, u"a b/c"_s));
-  EXPECT_FALSE(isChatPath(u"/chats/a b/c"_s, u"a b/c"_s));
+TEST(NotificationRules, ChatPathsCompareTheChatIdAndIncludeScreensBelow) {
+  struct Case {
+    QString path;
+    QString chatId;
+    bool onScreen;
+  };
+  const std::vector<Case> cases = {
+      {u"/chats/c1"_s, u"c1"_s, true},
+      {u"/chats/c1/info"_s, u"c1"_s, true},
+      {u"/chats/c10"_s, u"c1"_s, false},
+      {u"/chats/c1"_s, u"c10"_s, false},
+      {u"/chats/a%20b%2Fc"_s, u"a b/c"_s, true},
+      {u"/chats/a b/c"_s, u"a b/c"_s, false},
+      // The router's own encoding leaves quotes and brackets as they are.
+      {AppRoutes::chat(u"it's (1)"_s), u"it's (1)"_s, true},
+      {AppRoutes::chat(u"it's (1)"_s) + u"/media"_s, u"it's (1)"_s, true},
+      // Hex digits in either case.
+      {u"/chats/%c3%bc"_s, u"\u00fc"_s, true},
+      {u"/chats/%C3%BC"_s, u"\u00fc"_s, true},
+      {u"/chats/"_s, QString(), false},
+      {u"/settings"_s, u"settings"_s, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isChatPath(c.path, c.chatId), c.onScreen) << c.path.toStdString();
 }
 
 TEST(NotificationRules, ContentCountsPerChatAndHidesWhatTheDecisionHides) {

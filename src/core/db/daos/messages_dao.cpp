@@ -422,9 +422,46 @@ QCoro::Task<int> MessagesDao::deleteMessage(QString clientId) {
   return deleteWhere(db_, QStringLiteral("client_id = ?"), {clientId});
 }
 
+namespace {
+
+// Replies in the chat that quote `serverId` keep their text and lose the quote.
+void dropQuotesOf(SqlConnection& db, const QString& chatId, const QString& serverId) {
+  const SqlRows replies = db.select(
+      QStringLiteral("SELECT client_id, payload FROM cached_messages WHERE chat_id = ? AND "
+                     "json_extract(payload, '$.replyTo.messageId') = ?"),
+      {chatId, serverId});
+  for (const SqlRow& row : replies) {
+    std::optional<Message> reply = tryDecode(row);
+    if (!reply) continue;
+    reply->replyTo.reset();
+    db.execute(QStringLiteral("UPDATE cached_messages SET payload = ? WHERE client_id = ?"),
+               {encodePayload(reply->toJson()), row.text(QStringLiteral("client_id"))});
+  }
+}
+
+}  // namespace
+
+// A message deleted for everyone. Replies that quote it lose the quote in the
+// same transaction: a later copy of a reply never takes a quote away.
 QCoro::Task<int> MessagesDao::deleteById(QString serverId, std::optional<QString> chatId) {
-  if (chatId) return deleteWhere(db_, QStringLiteral("server_id = ? AND chat_id = ?"), {serverId, *chatId});
-  return deleteWhere(db_, QStringLiteral("server_id = ?"), {serverId});
+  auto work = db_.executor().transaction([serverId, chatId](SqlConnection& db) {
+    QStringList chats;
+    if (chatId) {
+      chats.append(*chatId);
+    } else {
+      for (const SqlRow& row :
+           db.select(QStringLiteral("SELECT chat_id FROM cached_messages WHERE server_id = ?"), {serverId})) {
+        chats.append(row.text(QStringLiteral("chat_id")));
+      }
+    }
+    const int removed =
+        chatId ? db.execute(QStringLiteral("DELETE FROM cached_messages WHERE server_id = ? AND chat_id = ?"),
+                            {serverId, *chatId})
+               : db.execute(QStringLiteral("DELETE FROM cached_messages WHERE server_id = ?"), {serverId});
+    for (const QString& chat : chats) dropQuotesOf(db, chat, serverId);
+    return removed;
+  });
+  co_return co_await std::move(work);
 }
 
 QCoro::Task<int> MessagesDao::failOrphanedSending() {

@@ -1,10 +1,12 @@
 // The chats branch's parts of the desktop shell: the unread total on the
 // badge and in the tray, and the left pane's search field and list.
 
+#include "app/shell/desktop_shell.h"
 #include "app/shell/shell_hooks.h"
 #include "core/router/app_router.h"
 #include "core/router/app_routes.h"
 #include "features/chats/application/chat_list_providers.h"
+#include "features/chats/presentation/chat_list/chat_list_body.h"
 #include "features/chats/presentation/chat_list/chat_list_connection_banner.h"
 #include "features/chats/presentation/chat_list/chat_list_search_field.h"
 #include "features/chats/presentation/widgets/chat_list_area.h"
@@ -17,6 +19,8 @@ namespace {
 
 const ShellPlugIn chatsInShell{[](ShellHooks& hooks) {
   hooks.unreadTotal.fill([](Ref& ref) { return ref.watch(totalUnreadProvider); });
+  hooks.chatSearching.fill([](Ref& ref) { return !ref.watch(chatListQueryProvider).trimmed().isEmpty(); });
+  hooks.closeChatSearch = [](ProviderContainer& container) { container.read(chatListQueryProvider.notifier())->clear(); };
   hooks.chatSearchField = [](ProviderContainer& container, AppRouter&) -> QWidget* {
     return new ChatListSearchField(container, TlTextFieldSize::compact);
   };
@@ -27,11 +31,14 @@ const ShellPlugIn chatsInShell{[](ShellHooks& hooks) {
     column->setSpacing(0);
     column->addWidget(new ChatListConnectionBanner(container, true));
     AppRouter* opener = &router;
-    column->addWidget(new ChatListArea(
-                          container, true, std::nullopt,
-                          [opener](const QString& chatId) { opener->go(AppRoutes::chat(chatId)); },
-                          [opener](const QString& location) { opener->go(location); }),
-                      1);
+    auto* area = new ChatListArea(
+        container, true, selectedChatOf(router.location()),
+        [opener](const QString& chatId) { opener->go(AppRoutes::chat(chatId)); },
+        [opener](const QString& location) { opener->go(location); });
+    column->addWidget(area, 1);
+    // The row of the chat open beside the list is drawn selected.
+    QObject::connect(&router, &AppRouter::changed, area,
+                     [area, opener] { area->body()->setSelectedChat(selectedChatOf(opener->location())); });
     return pane;
   };
 }};

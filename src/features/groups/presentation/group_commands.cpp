@@ -66,7 +66,12 @@ bool detailsPaneFitsFor(const QWidget* view) {
 
 void showGroupNote(QWidget* context, const std::optional<QString>& text) {
   if (!context || !text) return;
-  if (SnackBarMessenger* messenger = SnackBarMessenger::of(context)) messenger->showSnackBar(SnackBar{*text});
+  // A newer note replaces the one on screen: queued behind it, it would tell of
+  // an action long after the user moved on.
+  if (SnackBarMessenger* messenger = SnackBarMessenger::of(context)) {
+    messenger->hideCurrentSnackBar();
+    messenger->showSnackBar(SnackBar{*text});
+  }
 }
 
 QCoro::Task<bool> confirmLeaveGroup(QWidget* context, ProviderContainer& container, AppRouter& router, Chat chat) {

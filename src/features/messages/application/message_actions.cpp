@@ -75,11 +75,19 @@ bool mayPinIn(const std::optional<Chat>& chat) {
   return true;
 }
 
+namespace {
+
+// The user is the owner or an admin of the group.
+bool leadsGroup(const std::optional<Chat>& chat) {
+  const auto* group = chat ? chat->kind.as<GroupChatKind>() : nullptr;
+  return group && (group->myRole == GroupRole::owner || group->myRole == GroupRole::admin);
+}
+
+}  // namespace
+
 bool mayUnpinAllIn(const std::optional<Chat>& chat) {
   if (!chat) return false;
-  if (const auto* group = chat->kind.as<GroupChatKind>()) {
-    return group->myRole == GroupRole::owner || group->myRole == GroupRole::admin;
-  }
+  if (chat->kind.as<GroupChatKind>()) return leadsGroup(chat);
   return true;
 }
 
@@ -108,7 +116,7 @@ QList<MessageAction> messageActions(const Message& message, bool canReport, cons
   if (pinnable && !pinned) actions.append(MessageAction::pin);
   if (pinnable && pinned) actions.append(MessageAction::unpin);
   if (canReport && delivered && currentUserId && !fromMe && !eventLine) actions.append(MessageAction::report);
-  if (delivered && fromMe) actions.append(MessageAction::delete_);
+  if (delivered && (fromMe || leadsGroup(chat))) actions.append(MessageAction::delete_);
   return actions;
 }
 

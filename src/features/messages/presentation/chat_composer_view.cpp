@@ -30,14 +30,17 @@
 #include "l10n/message_labels.h"
 
 #include <QApplication>
-#include <cmath>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace talvio {
 
@@ -46,18 +49,29 @@ namespace {
 // One member offered by the picker.
 class MentionOption final : public QWidget {
  public:
-  MentionOption(const QString& userId, const QString& name, bool highlighted, std::function<void()> onPick)
+  MentionOption(const QString& userId, const QString& name, const QString& jobTitle, bool online, bool highlighted,
+                std::function<void()> onPick)
       : onPick_(std::move(onPick)) {
     setObjectName(QStringLiteral("mention.option.") + userId);
     setMinimumHeight(52);
     setCursor(Qt::PointingHandCursor);
+    setAccessibleName(jobTitle.isEmpty() ? name : name + QStringLiteral(", ") + jobTitle);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(12);
-    row->addWidget(new TlAvatar(name, TlAvatarSize::sm));
+    row->addWidget(new TlAvatar(name, TlAvatarSize::sm, false, online));
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(0);
     auto* label = new TlText(name, TalvioTypography::body(), ColorRole::ink);
     label->setMaxLines(1);
-    row->addWidget(label, 1);
+    lines->addWidget(label);
+    if (!jobTitle.isEmpty()) {
+      auto* job = new TlText(jobTitle, TalvioTypography::small(), ColorRole::inkMuted);
+      job->setMaxLines(1);
+      job->setObjectName(QStringLiteral("mention.option.job"));
+      lines->addWidget(job);
+    }
+    row->addLayout(lines, 1);
     setAutoFillBackground(highlighted);
     if (highlighted) {
       QPalette palette = this->palette();
@@ -99,7 +113,6 @@ ChatComposerView::ChatComposerView(ProviderContainer& container, QString chatId,
   composer_->setFieldKey(QStringLiteral("chat.composer.field"));
   composer_->setSendKey(QStringLiteral("chat.composer.send"));
   composer_->setStickersLabel(words.stickersLabel());
-  composer_->setOnStickers([this] { toggleStickers(); });
   composer_->setAttachLabel(words.attachLabel());
   composer_->setOnAttach([this](QRect anchor) {
     lifetime_.run(openAttachMenu(this, container_, chatId_, anchor), [] {});
@@ -164,6 +177,22 @@ ChatComposerView::ChatComposerView(ProviderContainer& container, QString chatId,
         const auto* chat = value.valueOrNull();
         chat_ = chat ? *chat : std::nullopt;
         if (!isGroup() || !memberIds_.isEmpty()) return;
+        // Job titles and who is online, for the picker's rows.
+        lifetime_ += container_.listen(
+            groupMemberViewsProvider(chatId_),
+            [this](const AsyncValue<QList<GroupMemberView>>& views) {
+              const auto* list = views.valueOrNull();
+              if (!list) return;
+              jobs_.clear();
+              online_.clear();
+              for (const GroupMemberView& view : *list) {
+                const QString& id = view.member.userId;
+                if (view.person && !view.person->jobTitle.trimmed().isEmpty()) jobs_.insert(id, view.person->jobTitle);
+                if (view.isMe || (view.presence && view.presence->isOnline)) online_.insert(id);
+              }
+              if (picker_) updatePicker();
+            },
+            true);
         lifetime_ += container_.listen(
             chatMembersProvider(chatId_),
             [this](const AsyncValue<QList<GroupMember>>& members) {
@@ -327,9 +356,12 @@ void ChatComposerView::onText() {
   if (!query || query->start != dismissedQueryStart_) dismissedQueryStart_.reset();
   if (!query) pickerIndex_ = 0;
   if (!editing()) {
-    if (!settingText_) touched_ = true;
     container_.read(chatDraftsProvider.notifier())->save(chatId_, text);
-    typing_->textChanged(text.trimmed().isEmpty());
+    // Only the user's own edits are typing: a draft put back in the field is not.
+    if (!settingText_) {
+      touched_ = true;
+      typing_->textChanged(text.trimmed().isEmpty());
+    }
   }
   updateControls();
   updatePicker();
@@ -361,6 +393,14 @@ void ChatComposerView::updateControls() {
     };
     hold.onCancel = [this] { discardRecording(); };
     composer_->setHold(hold);
+  }
+  // No stickers while editing: the panel hides (and comes back after the edit), the button goes.
+  if (stickersOffered_ == editing()) {
+    stickersOffered_ = !editing();
+    composer_->setOnStickers(stickersOffered_ ? std::function<void()>([this] { toggleStickers(); })
+                                              : std::function<void()>());
+    if (stickers_) stickers_->setVisible(stickersOffered_);
+    composer_->setStickersOpen(stickers_ && stickersOffered_);
   }
   composer_->setOnSend(canSend(text) ? std::function<void()>([this] { send(); }) : std::function<void()>());
   if (left > 200) {
@@ -488,19 +528,35 @@ void ChatComposerView::updatePicker() {
   }
   if (candidates_.isEmpty()) return;
   pickerIndex_ = std::clamp(pickerIndex_, 0, int(candidates_.size()) - 1);
-  auto* picker = new QWidget;
+  // A list as high as its rows, up to 260 px (grown with the text size) and 40 % of the
+  // window; more rows scroll, and the highlighted one is kept in view.
+  auto* picker = new QScrollArea;
   picker->setObjectName(QStringLiteral("mention.picker"));
   picker->setAccessibleName(AppLocalizations::ofOrEnglish(this).mentionPickerLabel(query->query));
-  auto* rows = new QVBoxLayout(picker);
+  picker->setFrameShape(QFrame::NoFrame);
+  picker->setWidgetResizable(true);
+  picker->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* list = new QWidget;
+  auto* rows = new QVBoxLayout(list);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(0);
+  QWidget* highlighted = nullptr;
   for (int i = 0; i < candidates_.size(); ++i) {
     const QString id = candidates_[i];
-    rows->addWidget(new MentionOption(id, names_.value(id), i == pickerIndex_, [this, id] { choose(id); }));
+    auto* option = new MentionOption(id, names_.value(id), jobs_.value(id), (me_ && id == *me_) || online_.contains(id),
+                                     i == pickerIndex_, [this, id] { choose(id); });
+    if (i == pickerIndex_) highlighted = option;
+    rows->addWidget(option);
   }
-  picker->setMaximumHeight(260);
+  picker->setWidget(list);
+  const double scale = std::max(1.0, QFontInfo(TalvioTypography::body().font()).pixelSize() / 15.0);
+  const int windowHeight = window() ? window()->height() : 0;
+  int bound = int(260 * scale);
+  if (windowHeight > 0) bound = std::min(bound, int(windowHeight * 0.4));
+  picker->setFixedHeight(std::min(list->sizeHint().height(), bound));
   column_->insertWidget(0, picker);
   picker_ = picker;
+  if (highlighted) picker->ensureWidgetVisible(highlighted, 0, 0);
 }
 
 void ChatComposerView::choose(const QString& userId) {
@@ -535,6 +591,9 @@ void ChatComposerView::toggleStickers() {
         if (const auto* reply = std::get_if<ComposerReplying>(&mode_)) replyTo = reply->message;
         container_.read(recentStickersProvider.notifier())->send(chatId_, sticker, replyTo);
         if (replyTo) modes->clear();
+        // One sticker per opening: the panel closes and typing goes on in the field.
+        toggleStickers();
+        focusField();
       },
       [container](const QString& location) { container->read(appRouterProvider)->go(location); });
   panel->setFixedHeight(320);

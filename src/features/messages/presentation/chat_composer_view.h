@@ -35,10 +35,14 @@ class ChatComposerView final : public QWidget {
   ~ChatComposerView() override;
 
   TlComposer* composer() const { return composer_; }
+  // The sticker panel while it is open (hidden while editing).
+  QWidget* stickerPanel() const { return stickers_; }
   QTextDocument* document() const { return document_; }
   void focusField();
   // The picker's candidates as shown now (user ids), empty without a picker.
   QStringList pickerCandidates() const { return candidates_; }
+  // The mention picker while it shows.
+  QWidget* picker() const { return picker_; }
   // Sends like the send button; nothing when the text cannot be sent.
   void send();
   // Starts a voice message as the record button's click (byTap) or hold does.
@@ -81,6 +85,8 @@ class ChatComposerView final : public QWidget {
   TlComposer* composer_ = nullptr;
   QPointer<QWidget> picker_;
   QPointer<QWidget> stickers_;
+  // Whether the stickers button is offered (not while editing).
+  bool stickersOffered_ = false;
   ComposerMode mode_ = ComposerWriting{};
   std::optional<QString> stashedDraft_;
   QSet<QString> pickedMentions_;
@@ -89,6 +95,8 @@ class ChatComposerView final : public QWidget {
   QStringList candidates_;
   QList<QString> memberIds_;
   QHash<QString, QString> names_;
+  QHash<QString, QString> jobs_;
+  QSet<QString> online_;
   QSet<QString> askedNames_;
   std::optional<QString> me_;
   std::optional<Chat> chat_;

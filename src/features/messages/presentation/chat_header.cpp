@@ -12,6 +12,7 @@
 #include "core/widgets/tl_avatar.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_text.h"
+#include "features/groups/application/group_online_count.h"
 #include "features/messages/application/conversation_state.h"
 #include "l10n/app_localizations.h"
 #include "l10n/call_texts.h"
@@ -52,6 +53,17 @@ ChatHeader::ChatHeader(ProviderContainer& container, Params params, QWidget* par
         if (!chat) return;
         chat_ = *chat;
         peer_.follow(chat_);
+        if (chat_ && chat_->kind.is<GroupChatKind>() && !followsOnline_) {
+          followsOnline_ = true;
+          lifetime_ += container_.listen(
+              groupOnlineCountProvider(params_.chatId),
+              [this](const AsyncValue<int>& value) {
+                const int* count = value.valueOrNull();
+                online_ = count ? std::optional<int>(*count) : std::nullopt;
+                updateSubtitle();
+              },
+              true);
+        }
         rebuild();
       },
       true);
@@ -205,6 +217,7 @@ void ChatHeader::updateSubtitle() {
         !QLocale::system().timeFormat(QLocale::ShortFormat).contains(QLatin1String("AP"), Qt::CaseInsensitive));
   } else {
     text = texts.chatHeaderMembers(int(chat_->kind.as<GroupChatKind>()->memberCount));
+    if (online_ && *online_ > 0) text = texts.chatHeaderMembersOnline(text, *online_);
   }
   subtitle_->setText(text);
   subtitle_->setColorRole(role);

@@ -62,6 +62,9 @@ class ChatHeader final : public QWidget {
   std::optional<Chat> chat_;
   QSet<QString> typing_;
   std::optional<ConnectionStatus> status_;
+  // Members online in a group; none while loading, failed, or for a direct chat.
+  std::optional<int> online_;
+  bool followsOnline_ = false;
   DirectChatPeer peer_;
   Lifetime lifetime_;
 };

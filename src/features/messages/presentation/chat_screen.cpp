@@ -23,6 +23,7 @@
 #include "core/theme/talvio_typography.h"
 #include "features/blocking/presentation/blocked_users_screen.h"
 #include "features/chats/application/chat_providers.h"
+#include "features/devices/presentation/widgets/new_device_banner.h"
 #include "features/groups/presentation/info/group_info_screen.h"
 #include "features/messages/application/chat_thread.h"
 #include "features/messages/application/conversation_state.h"
@@ -180,9 +181,14 @@ ChatScreen::ChatScreen(ProviderContainer& container, AppRouter* router, QString 
   });
   // Files dragged from the desktop: only where the chat can be written to, in two-pane windows.
   new ChatDropTarget(this, container_, chatId_, [this] { return twoPane() && !readOnly() && chatKnown_; });
-  auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
-  find->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(find, &QShortcut::activated, this, [this] { openSearch(); });
+  // Find works wherever the focus is in the window (the chat list beside the
+  // chat, nothing focused); a dialog over the chat is a window of its own.
+  auto* find = new QShortcut(this);
+  find->setKeys({QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::META | Qt::Key_F)});
+  find->setContext(Qt::WindowShortcut);
+  connect(find, &QShortcut::activated, this, [this] {
+    if (isVisible()) openSearch();
+  });
 }
 
 ChatScreen::~ChatScreen() {
@@ -290,7 +296,8 @@ QWidget* ChatScreen::fullScreen(Shown shown) {
     });
     column->addWidget(bar);
   }
-  column->addWidget(new TlFullScreenState(params), 1);
+  auto* state = new TlFullScreenState(params);
+  column->addWidget(twoPane() ? static_cast<QWidget*>(new WithNewDeviceBanner(container_, state)) : state, 1);
   return page;
 }
 
@@ -322,7 +329,8 @@ void ChatScreen::buildConversation() {
     };
   }
   thread_ = new MessageThreadView(container_, chatId_, std::move(callbacks));
-  main_->addWidget(thread_, 1);
+  // Beside the chat list, a new device's request shows above the thread.
+  main_->addWidget(twoPane() ? static_cast<QWidget*>(new WithNewDeviceBanner(container_, thread_)) : thread_, 1);
   body_ = body;
   root_->addWidget(body);
   rebuildTop();

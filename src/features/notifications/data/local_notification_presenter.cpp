@@ -86,11 +86,19 @@ QCoro::Task<> LocalNotificationPresenter::initialize(NotificationTexts texts) {
   }
   const bool invoked =
       bus_.connect(service, path, interfaceName, u"ActionInvoked"_s, this, SLOT(actionInvoked(uint, QString)));
+  // Servers of version 1.2 and later send it just before the action; older ones never do.
+  bus_.connect(service, path, interfaceName, u"ActivationToken"_s, this, SLOT(activationToken(uint, QString)));
   const bool closed =
       bus_.connect(service, path, interfaceName, u"NotificationClosed"_s, this, SLOT(notificationClosed(uint, uint)));
   if (!invoked || !closed) {
     developerLog(kLocalNotificationPresenterLog, LogLevel::warning, u"could not initialise: "_s + bus_.lastError().name());
     co_return;
+  }
+  // A server that reads markup in the body would show a message's "<" and "&" as markup.
+  QDBusMessage asking = QDBusMessage::createMethodCall(service, path, interfaceName, u"GetCapabilities"_s);
+  const QDBusMessage capabilities = co_await call(bus_, asking);
+  if (capabilities.type() == QDBusMessage::ReplyMessage && !capabilities.arguments().isEmpty()) {
+    bodyMarkup_ = capabilities.arguments().first().toStringList().contains(u"body-markup"_s);
   }
   ready_ = true;
 }
@@ -106,10 +114,16 @@ QCoro::Task<> LocalNotificationPresenter::showChat(ChatNotification notification
   }
   QVariantMap hints;
   hints.insert(u"category"_s, u"im.received"_s);
-  hints.insert(u"suppress-sound"_s, !notification.sound);
-  if (notification.mention) hints.insert(u"urgency"_s, QVariant::fromValue<uchar>(2));
+  // Normal urgency for mentions too: critical ones pass do-not-disturb and never expire.
+  hints.insert(u"urgency"_s, QVariant::fromValue<uchar>(1));
+  if (notification.sound) {
+    hints.insert(u"sound-name"_s, u"message-new-instant"_s);
+  } else {
+    hints.insert(u"suppress-sound"_s, true);
+  }
   QString body = notification.body;
   if (notification.summary) body += u'\n' + *notification.summary;
+  if (bodyMarkup_) body = body.toHtmlEscaped();
   const quint32 replaces = shown_.idOf(notification.chatId).value_or(0);
   QDBusMessage message = QDBusMessage::createMethodCall(service, path, interfaceName, u"Notify"_s);
   message << u"Talvio"_s << replaces << QString() << notification.title << body << actions << hints << -1;
@@ -147,10 +161,18 @@ QCoro::Task<std::optional<NotificationResponse>> LocalNotificationPresenter::lau
   co_return std::nullopt;
 }
 
+void LocalNotificationPresenter::activationToken(uint id, const QString& token) {
+  if (shown_.chatOf(id)) activationTokens_.insert(id, token);
+}
+
 void LocalNotificationPresenter::actionInvoked(uint id, const QString& actionKey) {
   // Only notifications this run showed, and still shows, lead anywhere.
   const auto chatId = shown_.chatOf(id);
+  const QString token = activationTokens_.take(id);
   if (!chatId || responses_.isClosed()) return;
+  // Wayland compositors raise a window only with the token of the click: Qt's
+  // next window activation takes it from the environment and uses it up.
+  if (!token.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
   if (actionKey == u"default"_s) {
     responses_.add(NotificationResponse{*chatId, NotificationAction::open});
     return;
@@ -160,6 +182,9 @@ void LocalNotificationPresenter::actionInvoked(uint id, const QString& actionKey
   responses_.add(*response);
 }
 
-void LocalNotificationPresenter::notificationClosed(uint id, uint) { shown_.forget(id); }
+void LocalNotificationPresenter::notificationClosed(uint id, uint) {
+  shown_.forget(id);
+  activationTokens_.remove(id);
+}
 
 }  // namespace talvio

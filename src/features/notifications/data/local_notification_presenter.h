@@ -57,6 +57,7 @@ class LocalNotificationPresenter final : public QObject, public NotificationPres
   const ShownNotifications& shown() const { return shown_; }
 
  private Q_SLOTS:
+  void activationToken(uint id, const QString& token);
   void actionInvoked(uint id, const QString& actionKey);
   void notificationClosed(uint id, uint reason);
 
@@ -66,6 +67,8 @@ class LocalNotificationPresenter final : public QObject, public NotificationPres
   QDBusConnection bus_;
   std::optional<NotificationTexts> texts_;
   bool ready_ = false;
+  bool bodyMarkup_ = false;
+  QHash<quint32, QString> activationTokens_;
   bool launchAsked_ = false;
   ShownNotifications shown_;
   StreamController<NotificationResponse> responses_;

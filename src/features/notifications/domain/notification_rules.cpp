@@ -1,11 +1,10 @@
 #include "features/notifications/domain/notification_rules.h"
 
+#include "core/router/location_text.h"
 #include "features/notifications/domain/notification_services.h"
 #include "l10n/app_localizations.h"
 #include "l10n/message_labels.h"
 #include "l10n/notification_texts.h"
-
-#include <QUrl>
 
 #include <nlohmann/json.hpp>
 
@@ -65,8 +64,13 @@ PushDecision decideReaction(const PushMoment& moment, const PushReaction& push, 
 }
 
 bool isChatPath(const QString& path, const QString& chatId) {
-  const QString base = u"/chats/"_s + QString::fromLatin1(QUrl::toPercentEncoding(chatId));
-  return path == base || path.startsWith(base + u'/');
+  // The chat's segment is decoded and compared as an id: encoders differ in what
+  // they leave as it is (quotes, brackets) and in the case of their hex digits.
+  const QString prefix = u"/chats/"_s;
+  if (chatId.isEmpty() || !path.startsWith(prefix)) return false;
+  const qsizetype end = path.indexOf(u'/', prefix.size());
+  const QString segment = path.mid(prefix.size(), end < 0 ? -1 : end - prefix.size());
+  return decodePathSegment(segment) == chatId;
 }
 
 QString ChatNotification::toString() const {

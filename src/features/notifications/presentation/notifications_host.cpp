@@ -22,7 +22,8 @@ namespace talvio {
 
 namespace {
 
-QString pathOf(const QString& location) { return QUrl(location).path(); }
+// Encoded, so that a chat id holding "/" stays one segment.
+QString pathOf(const QString& location) { return QUrl(location).path(QUrl::FullyEncoded); }
 
 bool isGateScreen(const QString& path) {
   static const QStringList gates{AppRoutes::starting,      AppRoutes::signIn,  AppRoutes::requestAccess,

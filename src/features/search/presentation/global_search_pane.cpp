@@ -459,12 +459,8 @@ void GlobalSearchResults::renderPeople() {
     rows.append({QStringLiteral("search.header.people"), [] { return searchHeaderRow(SearchTexts::headerPeople()); }});
     for (const Person& person : results.items) {
       const QString resultsQuery = results.query;
-      rows.append({QStringLiteral("search.person.") + person.id, [navigation, person, resultsQuery, container] {
-                     const AsyncValue<std::optional<Presence>> presence =
-                         container->read(personPresenceProvider(person.id));
-                     const std::optional<Presence>* value = presence.valueOrNull();
-                     const bool online = value && *value && (*value)->isOnline;
-                     return searchPersonResult(navigation, person, resultsQuery, online);
+      rows.append({QStringLiteral("search.person.") + person.id, [navigation, person, resultsQuery] {
+                     return searchPersonResult(navigation, person, resultsQuery, false, true);
                    }});
     }
   }

@@ -11,6 +11,7 @@
 #include "core/utils/overloaded.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/tl_avatar.h"
+#include "core/widgets/snack_bar_messenger.h"
 #include "core/widgets/tl_person_row.h"
 #include "features/chats/presentation/chat_list/chat_list_labels.h"
 #include "features/messages/application/chat_search.h"
@@ -350,31 +351,83 @@ QWidget* searchChatResult(const SearchNavigation& navigation, const Chat& chat, 
   return new SearchResultRow(std::move(config));
 }
 
-QWidget* searchPersonResult(const SearchNavigation& navigation, const Person& person, const QString& query,
-                            bool online) {
+PersonResult::PersonResult(SearchNavigation navigation, Person person, const QString& query, bool online,
+                           QWidget* parent, bool followPresence)
+    : QWidget(parent), navigation_(std::move(navigation)), person_(std::move(person)), query_(query) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  showRow(online);
+  // The people filter's rows follow presence as it changes; the overview passes it in.
+  if (followPresence && navigation_.container) {
+    lifetime_ += navigation_.container->listen(
+        personPresenceProvider(person_.id),
+        [this](const AsyncValue<std::optional<Presence>>& presence) {
+          const std::optional<Presence>* value = presence.valueOrNull();
+          if (value) showRow(*value && (*value)->isOnline);
+        },
+        true);
+  }
+}
+
+TlPersonRow* PersonResult::row() const { return row_.data(); }
+
+void PersonResult::showRow(bool online) {
+  if (row_ && online == online_) return;
+  online_ = online;
   const AppLocalizations& texts = AppLocalizations::english();
-  const PersonSearchMatch match = PersonSearchMatch::of(person, query, texts);
+  const PersonSearchMatch match = PersonSearchMatch::of(person_, query_, texts);
   TlPersonRowConfig config;
-  config.name = person.name;
+  config.name = person_.name;
   config.subtitle = match.subtitle;
+  if (online) {
+    config.subtitle = match.subtitle.isEmpty() ? texts.personOnline() : texts.searchPersonOnline(match.subtitle);
+  }
   config.nameHighlights = match.nameHighlights;
   config.subtitleHighlights = match.subtitleHighlights;
   config.online = online;
-  config.density = navigation.dense ? TlPersonRowDensity::dense : TlPersonRowDensity::regular;
-  ProviderContainer* container = navigation.container;
-  auto go = navigation.go;
-  const QString userId = person.id;
-  config.onTap = [container, go, userId] {
-    if (!container) return;
-    const auto actions = container->read(conversationActionsProvider);
-    spawn([](std::shared_ptr<ConversationActions> actions, QString userId,
-             std::function<void(const QString&)> go) -> QCoro::Task<> {
-      auto opening = actions->openDirectChat(userId);
-      const Result<Chat> chat = co_await std::move(opening);
-      if (const auto* ok = chat.ok(); ok && go) go(AppRoutes::chat(ok->value.id));
-    }(actions, userId, go));
-  };
-  return new TlPersonRow(std::move(config));
+  config.density = navigation_.dense ? TlPersonRowDensity::dense : TlPersonRowDensity::regular;
+  config.onTap = [this] { open(); };
+  auto* row = new TlPersonRow(std::move(config), this);
+  if (row_) {
+    delete layout()->replaceWidget(row_, row);
+    row_->deleteLater();
+  } else {
+    layout()->addWidget(row);
+  }
+  row_ = row;
+}
+
+void PersonResult::open() {
+  if (opening_ || !navigation_.container) return;
+  opening_ = true;
+  spawn(openChat());
+}
+
+QCoro::Task<> PersonResult::openChat() {
+  const LifetimeGuard alive = lifetime_.guard();
+  QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(this);
+  const auto actions = navigation_.container->read(conversationActionsProvider);
+  auto opening = actions->openDirectChat(person_.id);
+  const Result<Chat> chat = co_await std::move(opening);
+  if (!alive) co_return;
+  opening_ = false;
+  if (const auto* ok = chat.ok()) {
+    if (navigation_.go) navigation_.go(AppRoutes::chat(ok->value.id));
+    co_return;
+  }
+  const AppFailure& failure = chat.err()->failure;
+  if (failure.is<AppFailureSessionRevoked>() || !messenger) co_return;
+  const AppLocalizations& texts = AppLocalizations::english();
+  const QString note = failure.is<AppFailureForbidden>() || failure.is<AppFailureNotFound>()
+                           ? texts.newChatPersonUnavailable(displayPersonName(person_.name, texts))
+                           : texts.newChatOpenFailed();
+  messenger->hideCurrentSnackBar();
+  messenger->showSnackBar(SnackBar{note, std::chrono::milliseconds(4000), {}});
+}
+
+QWidget* searchPersonResult(const SearchNavigation& navigation, const Person& person, const QString& query,
+                            bool online, bool followPresence) {
+  return new PersonResult(navigation, person, query, online, nullptr, followPresence);
 }
 
 }  // namespace talvio

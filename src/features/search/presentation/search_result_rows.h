@@ -92,8 +92,35 @@ class SearchHitResult final : public QWidget {
 // A chat whose name matches.
 QWidget* searchChatResult(const SearchNavigation& navigation, const Chat& chat, const QString& query);
 
-// A person found; a tap opens the direct chat with them.
+class TlPersonRow;
+
+// A person found; a tap opens the direct chat with them. A tap while the chat
+// is being opened is ignored; a person who cannot be reached, or a chat that
+// did not open, is said in a note and the row stays usable.
+class PersonResult final : public QWidget {
+  Q_OBJECT
+ public:
+  PersonResult(SearchNavigation navigation, Person person, const QString& query, bool online,
+               QWidget* parent = nullptr, bool followPresence = false);
+  TlPersonRow* row() const;
+  bool opening() const { return opening_; }
+  void open();
+
+ private:
+  QCoro::Task<> openChat();
+  void showRow(bool online);
+
+  SearchNavigation navigation_;
+  Person person_;
+  QString query_;
+  bool online_ = false;
+  QPointer<TlPersonRow> row_;
+  bool opening_ = false;
+  Lifetime lifetime_;
+};
+
+// With `followPresence`, the row follows the person's presence itself.
 QWidget* searchPersonResult(const SearchNavigation& navigation, const Person& person, const QString& query,
-                            bool online);
+                            bool online, bool followPresence = false);
 
 }  // namespace talvio

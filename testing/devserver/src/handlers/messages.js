@@ -247,6 +247,14 @@ function requireOwn(message, userId) {
   if (message.deleted) throw httpError(404, 'NOT_FOUND', 'message not found');
 }
 
+// A sender deletes their own messages; in a group the owner and admins delete anyone's.
+function requireDeleteRight(chat, message, userId) {
+  if (message.deleted) throw httpError(404, 'NOT_FOUND', 'message not found');
+  if (message.senderId === userId) return;
+  if (chat.type === 'GROUP' && isGroupLeader(chat, userId)) return;
+  throw httpError(403, 'FORBIDDEN', 'not your message');
+}
+
 // PATCH /api/v1/mobile/chats/:chatId/messages/:messageId {text, mentions}
 function edit(ctx) {
   const { chatId, messageId } = ctx.params;
@@ -269,7 +277,7 @@ function remove(ctx) {
   const { chatId, messageId } = ctx.params;
   const userId = requireMember(ctx, chatId);
   const message = findMessage(ctx.store, chatId, messageId);
-  requireOwn(message, userId);
+  requireDeleteRight(ctx.store.chat(chatId), message, userId);
   message.deleted = true;
   message.deletedAt = ctx.store.now().toISOString();
   message.updatedAt = message.deletedAt;

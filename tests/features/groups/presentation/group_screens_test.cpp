@@ -11,6 +11,13 @@
 #include "features/groups/new_group/new_group_flow.h"
 #include "features/groups/presentation/info/group_info_screen.h"
 #include "features/groups/presentation/members/group_members_screen.h"
+#include "core/widgets/snack_bar_messenger.h"
+#include "features/groups/presentation/group_commands.h"
+#include "features/groups/presentation/widgets/group_widgets.h"
+#include "features/messages/application/chat_search.h"
+#include "features/messages/other_client.h"
+#include "l10n/app_localizations.h"
+#include "l10n/message_labels.h"
 #include "features/messages/application/chat_thread.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/messages/presentation/chat_composer_view.h"
@@ -19,8 +26,12 @@
 #include "features/people/application/people_selection.h"
 #include "features/signed_in_screen_test.h"
 #include "support/event_loop.h"
+#include "support/ui_kit.h"
 
+#include <QAbstractScrollArea>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -228,6 +239,99 @@ TEST_F(GroupScreensTest, PaneShowsThreeSharedFilesAndTheDialogOpensOnThem) {
   ASSERT_TRUE(jump.has_value());
   EXPECT_TRUE(jump->id.startsWith("msg-chat-lunch-"));
   EXPECT_EQ(router->location(), before);
+}
+
+TEST_F(GroupScreensTest, ChatChangesUpdateThePaneInPlaceWithoutRefetchingOrScrolling) {
+  server().control("POST", "/control/messages", {{"chatId", "chat-lunch"}, {"count", 4}, {"type", "FILE"}});
+  window_->resize(360, 500);
+  auto* pane = makeGroupInfoPane(
+      *container, *router, QStringLiteral("chat-lunch"), [] {}, window_.get());
+  pane->resize(window_->size());
+  window_->show();
+  ASSERT_TRUE(until([&] { return shown("groupInfo.viewAll.files") && rows() == 4; }));
+  auto* list = find<QAbstractScrollArea>("groupInfo.pane.list");
+  ASSERT_TRUE(list);
+  list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+  const int scrolled = list->verticalScrollBar()->value();
+  ASSERT_GT(scrolled, 0);
+  const std::size_t sharedAsked = server().requests("GET", "/api/v1/mobile/chats/chat-lunch/media").size();
+  QPointer<QWidget> filesSection = find("groupInfo.viewAll.files");
+  // The body built for the loaded chat (an earlier one may have shown it loading).
+  const int builds = pane->bodyBuilds();
+
+  // A new message, then a mute from another device.
+  messagestest::OtherClient anna(server(), QStringLiteral("user-anna"));
+  anna.send(QStringLiteral("chat-lunch"), QStringLiteral("Pizza instead?"));
+  ASSERT_TRUE(until([&] {
+    const auto chat = container->read(openChatProvider(QStringLiteral("chat-lunch"))).valueOrNull();
+    return chat && *chat && (*chat)->lastMessage && messagePreviewText((*chat)->lastMessage->content,
+                                                                       AppLocalizations::english()) == "Pizza instead?";
+  }));
+  messagestest::OtherClient myPhone(server(), QStringLiteral("user-demo"));
+  ASSERT_LT(myPhone.call("PATCH", "/api/v1/mobile/chats/chat-lunch/settings", {{"muteForever", true}}).status, 300);
+  ASSERT_TRUE(until([&] { return shown("groupInfo.mute") && find<GroupActionTileView>("groupInfo.mute")->label() == "Unmute"; }));
+
+  EXPECT_EQ(pane->bodyBuilds(), builds);
+  EXPECT_TRUE(filesSection) << "the shared files section was built again";
+  EXPECT_EQ(list, find<QAbstractScrollArea>("groupInfo.pane.list"));
+  EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+  EXPECT_EQ(server().requests("GET", "/api/v1/mobile/chats/chat-lunch/media").size(), sharedAsked);
+}
+
+TEST_F(GroupScreensTest, TheSearchTileOpensTheChatsOwnSearch) {
+  auto* info = new GroupInfoView(*container, *router, {.chatId = QStringLiteral("chat-lunch")}, window_.get());
+  info->resize(window_->size());
+  window_->show();
+  ASSERT_TRUE(until([&] { return shown("groupInfo.search"); }));
+  find<GroupActionTileView>("groupInfo.search")->accessiblePress();
+  EXPECT_TRUE(container->read(chatSearchProvider(QStringLiteral("chat-lunch"))).isOpen);
+  EXPECT_EQ(router->location(), AppRoutes::chat(QStringLiteral("chat-lunch")));
+}
+
+TEST(GroupNotes, ANewNoteReplacesTheOneOnScreen) {
+  ensureUiKit();
+  QWidget host;
+  SnackBarMessenger messenger(&host);
+  host.show();
+  showGroupNote(&host, QStringLiteral("Member removed."));
+  ASSERT_NE(messenger.current(), nullptr);
+  showGroupNote(&host, QStringLiteral("Change not saved."));
+  ASSERT_NE(messenger.current(), nullptr);
+  EXPECT_EQ(messenger.current()->notice().message, "Change not saved.");
+}
+
+TEST(GroupActionTiles, WrapIntoTwoColumnsOnlyWhenThreeOrMoreGetTooNarrow) {
+  struct Case {
+    double width;
+    int tiles;
+    double scale;
+    int columns;
+  };
+  const std::vector<Case> cases = {
+      {200, 3, 1.0, 2},  // 61.3 px each is under 64
+      {300, 4, 1.0, 4},  // 69 px each
+      {100, 2, 1.0, 2},  // two never wrap
+      {40, 1, 1.0, 1},
+      {300, 3, 1.5, 2},  // 94.7 is under 96
+      {300, 3, 1.0, 3},
+      {300, 0, 1.0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GroupActionTiles::columnsFor(c.width, c.tiles, c.scale), c.columns)
+        << c.tiles << " tiles in " << c.width << " at " << c.scale;
+  }
+  ensureUiKit();
+  GroupActionTiles tiles({{QStringLiteral("bell"), QStringLiteral("Mute"), QStringLiteral("a"), {}},
+                          {QStringLiteral("search"), QStringLiteral("Search"), QStringLiteral("b"), {}},
+                          {QStringLiteral("logout"), QStringLiteral("Leave"), QStringLiteral("c"), {}}},
+                         false);
+  tiles.resize(200, tiles.heightForWidth(200));
+  tiles.show();  // delivers the resize that lays the tiles out
+  const auto& views = tiles.tiles();
+  EXPECT_EQ(views[0]->geometry().width(), 96);
+  EXPECT_EQ(views[1]->geometry().left(), 104);
+  EXPECT_EQ(views[2]->geometry().top(), views[0]->geometry().bottom() + 1 + 8) << "the third wraps to a new row";
+  EXPECT_GT(tiles.heightForWidth(200), tiles.heightForWidth(400));
 }
 
 TEST_F(GroupScreensTest, NarrowWindowsOfferAMembersActionsAsASheet) {

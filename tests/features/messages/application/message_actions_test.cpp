@@ -53,14 +53,19 @@ TEST(MessageActionsTest, OffersWhatEachMessageAllows) {
       {"still sending: copy only", sending, directChat(), {}, false, {A::copy}},
       {"someone else's, pinned", textFrom(QStringLiteral("peer")), directChat(), {QStringLiteral("m1")}, false,
        {A::reply, A::forward, A::copy, A::unpin, A::report}},
-      // Owners and admins get no delete on others' messages: the backend refuses it.
+      // Owners and admins moderate: they delete other members' messages and system lines.
       {"another member's text, I own the group", textFrom(QStringLiteral("peer")),
-       groupChat(GroupRole::owner, true), {}, false, {A::reply, A::forward, A::copy, A::pin, A::report}},
+       groupChat(GroupRole::owner, true), {}, false, {A::reply, A::forward, A::copy, A::pin, A::report, A::delete_}},
+      {"another member's text, I am an admin", textFrom(QStringLiteral("peer")),
+       groupChat(GroupRole::admin, true), {}, false, {A::reply, A::forward, A::copy, A::pin, A::report, A::delete_}},
       {"member where only admins pin", textFrom(QStringLiteral("peer")), groupChat(GroupRole::member, true), {},
        false, {A::reply, A::forward, A::copy, A::report}},
+      {"own text, plain member", textFrom(kMeId), groupChat(GroupRole::member, false), {}, false,
+       {A::reply, A::forward, A::copy, A::edit, A::pin, A::delete_}},
       {"read-only chat", textFrom(kMeId), directChat(), {}, true, {A::forward, A::copy, A::pin, A::delete_}},
       {"chat not loaded", textFrom(kMeId), std::nullopt, {}, false, {A::reply, A::forward, A::copy, A::edit, A::delete_}},
-      {"system line", system, groupChat(GroupRole::owner, false), {}, false, {}},
+      {"system line, I own the group", system, groupChat(GroupRole::owner, false), {}, false, {A::delete_}},
+      {"system line, plain member", system, groupChat(GroupRole::member, false), {}, false, {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(messageActions(c.message, true, c.chat, kMeId, c.pinned, c.readOnly), c.expected) << c.name;

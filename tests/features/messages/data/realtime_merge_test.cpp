@@ -125,6 +125,37 @@ TEST_F(RealtimeMergeTest, DeletesAndReactionsApplyToTheNamedChatOnly) {
   EXPECT_TRUE(row(clientIdForServerMessage(QStringLiteral("m2"))).has_value());
 }
 
+TEST_F(RealtimeMergeTest, AQuoteGoesWithTheMessageDeletedForEveryone) {
+  auto replyTo = [](Message reply, const QString& quotedId) {
+    reply.replyTo = QuotedMessage{quotedId, PersonRef{QStringLiteral("user-anna"), QStringLiteral("Anna")},
+                                  MessageContent(TextContent{QStringLiteral("first")})};
+    return reply;
+  };
+  const QString r1 = clientIdForServerMessage(QStringLiteral("r1"));
+  const QString r2 = clientIdForServerMessage(QStringLiteral("r2"));
+  const QString elsewhere = clientIdForServerMessage(QStringLiteral("r3"));
+  wait(db->messagesDao().upsertMessages(
+      {replyTo(stored(kChat, QStringLiteral("r1"), kMe, QStringLiteral("agreed")), QStringLiteral("m1")),
+       replyTo(stored(kChat, QStringLiteral("r2"), kMe, QStringLiteral("and this")), QStringLiteral("m9")),
+       replyTo(stored(QStringLiteral("chat-bruno"), QStringLiteral("r3"), kMe, QStringLiteral("same id")),
+               QStringLiteral("m1"))}));
+
+  // The deletion reaches this device: the reply keeps its words and loses the quote.
+  emitAndSettle(MessageDeletedEvent{kChat, QStringLiteral("m1"), 7});
+  ASSERT_TRUE(row(r1).has_value());
+  EXPECT_FALSE(row(r1)->replyTo.has_value());
+  EXPECT_EQ(textOf(r1), QStringLiteral("agreed"));
+  EXPECT_TRUE(row(elsewhere)->replyTo.has_value()) << "a quote in another chat stays";
+
+  // The deletion passed this device by: a copy of the reply that marks its quote
+  // deleted takes the stored quote away.
+  MessageResponseDto copy = wire(kChat, QStringLiteral("r2"), kMe, QStringLiteral("and this"), kT0.addSecs(30));
+  copy.replyTo = MessageReplyDto{QStringLiteral("m9"), 3, MessageTypeDto::text, std::nullopt, std::nullopt, true};
+  emitAndSettle(MessageUpdatedEvent{copy});
+  ASSERT_TRUE(row(r2).has_value());
+  EXPECT_FALSE(row(r2)->replyTo.has_value());
+}
+
 TEST_F(RealtimeMergeTest, TypingExpiresAndStopsWithTheirMessage) {
   QList<QSet<QString>> sets;
   Subscription typing = api->watchTyping(kChat).listen([&](const QSet<QString>& people) { sets.append(people); });

@@ -1,15 +1,22 @@
 // The chat screen after the demo sign-in: the app's container over the dev
 // backend, real widgets offscreen.
 
+#include "core/di/realtime_providers.h"
+#include "core/network/realtime/realtime_connection.h"
+#include "core/network/realtime/realtime_connection_manager.h"
+#include "core/widgets/tl_avatar.h"
 #include "core/widgets/tl_bubble_text.h"
 #include "core/widgets/tl_composer.h"
 #include "core/widgets/tl_composer_banner.h"
 #include "core/widgets/tl_day_pill.h"
+#include "core/utils/wait_for.h"
 #include "core/widgets/tl_virtual_list.h"
 #include "features/chats/application/chat_providers.h"
+#include "features/devices/presentation/widgets/new_device_banner.h"
 #include "features/messages/application/chat_thread.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/messages/application/message_providers.h"
+#include "features/messages/domain/message_repository.h"
 #include "features/messages/data/outbox_sender.h"
 #include "features/messages/presentation/chat_composer_view.h"
 #include "features/messages/presentation/chat_header.h"
@@ -17,10 +24,14 @@
 #include "features/messages/presentation/chat_screen.h"
 #include "features/messages/presentation/message_thread_view.h"
 #include "features/signed_in_container.h"
+#include "features/stickers/presentation/sticker_image.h"
 #include "support/event_loop.h"
 #include "support/eventually.h"
 #include "support/ui_kit.h"
 
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -149,6 +160,34 @@ TEST_F(ChatScreenTest, RepliesAndEditsThroughTheComposer) {
   }));
 }
 
+TEST_F(ChatScreenTest, TheStickerPanelStepsAsideWhileEditingAndClosesAfterASticker) {
+  open(kAnna);
+  ChatComposerView* composer = screen_->composer();
+  ASSERT_TRUE(until([&] { return thread(kAnna).loaded() && !thread(kAnna).messages().isEmpty(); }));
+  type("mine to edit");
+  pressEnter();
+  ASSERT_TRUE(until([&] { return thread(kAnna).messages().front().id.has_value(); }));
+  const Message mine = thread(kAnna).messages().front();
+
+  ASSERT_TRUE(composer->composer()->onStickers());
+  composer->composer()->onStickers()();
+  ASSERT_NE(composer->stickerPanel(), nullptr);
+  // Editing: no stickers button, the open panel hidden; it comes back when the edit ends.
+  screen_->edit(mine);
+  EXPECT_FALSE(composer->composer()->onStickers());
+  EXPECT_FALSE(composer->stickerPanel()->isVisible());
+  container->read(composerModeOfProvider(kAnna).notifier())->clear();
+  ASSERT_TRUE(composer->composer()->onStickers());
+  EXPECT_TRUE(composer->stickerPanel()->isVisible());
+
+  // A sticker sent closes the panel.
+  StickerButton* sticker = nullptr;
+  ASSERT_EVENTUALLY((sticker = window_->findChild<StickerButton*>(QStringLiteral("stickers.sticker.wave-hi"))));
+  ASSERT_TRUE(sticker->accessiblePress());
+  EXPECT_EQ(composer->stickerPanel(), nullptr);
+  EXPECT_EVENTUALLY(thread(kAnna).messages().front().content.as<StickerContent>() != nullptr);
+}
+
 TEST_F(ChatScreenTest, DraftsComeBackWhenTheChatOpensAgain) {
   open(kAnna);
   type("half a thought");
@@ -156,6 +195,38 @@ TEST_F(ChatScreenTest, DraftsComeBackWhenTheChatOpensAgain) {
   open(kAnna);
   EXPECT_EQ(screen_->composer()->document()->toPlainText(), "half a thought");
   EXPECT_EQ(container->read(chatDraftsProvider.notifier())->of(kAnna), "half a thought");
+}
+
+TEST_F(ChatScreenTest, OpeningAChatThatHoldsADraftSendsNoTyping) {
+  auto typing = [&](const char* chatId, bool on) {
+    int count = 0;
+    for (const auto& event : server().clientEvents()) {
+      if (event["event"] == "typing" && event["payload"]["chatId"] == chatId && event["payload"]["isTyping"] == on) {
+        ++count;
+      }
+    }
+    return count;
+  };
+  open(kAnna);
+  // Typing before the realtime socket is up is dropped: wait until a marker sent through it arrives.
+  auto socketUp = [&] {
+    waitForTask(container->read(messageRepositoryProvider)->setTyping(QStringLiteral("socket-up"), true));
+    return typing("socket-up", true) > 0;
+  };
+  waitForTask(container->read(realtimeConnectionManagerProvider)->start());
+  ASSERT_EVENTUALLY(socketUp());
+  type("half a thought");
+  // The user's own typing goes out, and stops with the chat.
+  ASSERT_EVENTUALLY_EQ(typing("chat-anna", true), 1);
+  close();
+  ASSERT_EVENTUALLY_EQ(typing("chat-anna", false), 1);
+
+  open(kAnna);
+  ASSERT_EQ(screen_->composer()->document()->toPlainText(), "half a thought");
+  // A marker sent after the screen opened: whatever the screen sent on the same socket came first.
+  waitForTask(container->read(messageRepositoryProvider)->setTyping(QStringLiteral("marker"), true));
+  ASSERT_EVENTUALLY_EQ(typing("marker", true), 1);
+  EXPECT_EQ(typing("chat-anna", true), 1);
 }
 
 TEST_F(ChatScreenTest, MentionsArePickedInsertedAndResolved) {
@@ -176,6 +247,70 @@ TEST_F(ChatScreenTest, MentionsArePickedInsertedAndResolved) {
     return newest.content.as<TextContent>() && newest.content.as<TextContent>()->text.startsWith("hi @Anna");
   }));
   EXPECT_EQ(thread(kDesign).messages().front().mentions, std::set<QString>{"user-anna"});
+}
+
+TEST_F(ChatScreenTest, TheMentionPickerShowsJobTitlesAndPresenceAndScrollsWithinItsBound) {
+  open(kDesign);
+  window_->resize(600, 300);  // 40 % of it is less than the three rows need
+  screen_->resize(window_->size());
+  ASSERT_TRUE(until([&] { return thread(kDesign).loaded(); }));
+  type("@");
+  auto option = [&](const char* userId) {
+    QWidget* picker = screen_->composer()->picker();
+    return picker ? picker->findChild<QWidget*>(QStringLiteral("mention.option.") + userId) : nullptr;
+  };
+  auto dotOf = [&](const char* userId) { return option(userId)->findChild<TlAvatar*>()->showsDot(); };
+  // Presence and job titles arrive after the names.
+  ASSERT_EVENTUALLY(option("user-anna") && option("user-eva") && option("user-daniel") && dotOf("user-anna"));
+  EXPECT_EQ(option("user-anna")->accessibleName(), "Anna Keller, Engineering manager");
+  EXPECT_FALSE(dotOf("user-eva"));
+
+  // The picker is built again as presence changes: look it up each time.
+  auto picker = [&] { return qobject_cast<QScrollArea*>(screen_->composer()->picker()); };
+  ASSERT_NE(picker(), nullptr);
+  EXPECT_EQ(picker()->height(), 120);
+  EXPECT_EVENTUALLY(picker() && picker()->verticalScrollBar()->maximum() > 0);
+}
+
+TEST_F(ChatScreenTest, AGroupsHeaderCountsWhoIsOnlineTheUserIncluded) {
+  open(kDesign);
+  // The screen builds its header again as the chat loads: look it up each time.
+  auto subtitle = [&] {
+    for (auto* header : window_->findChildren<ChatHeader*>()) {
+      if (header->isVisibleTo(window_.get())) return header->subtitle();
+    }
+    return QString();
+  };
+  // The user, Anna and Daniel are online; Eva is not.
+  ASSERT_EVENTUALLY_EQ(subtitle(), "4 members · 3 online");
+  // Presence changes arrive over the realtime socket.
+  const auto realtime = container->read(realtimeConnectionManagerProvider);
+  waitForTask(realtime->start());  // a no-op where the screen's app started it
+  ASSERT_EVENTUALLY(realtime->connection()->state() == RealtimeState::connected);
+  server().control("POST", "/control/presence", {{"userId", "user-anna"}, {"isOnline", false}});
+  EXPECT_EVENTUALLY_EQ(subtitle(), "4 members · 2 online");
+}
+
+TEST_F(ChatScreenTest, BesideTheChatListTheThreadSitsUnderTheNewDeviceBanner) {
+  open(kAnna, 1300);
+  auto* host = window_->findChild<WithNewDeviceBanner*>();
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->child(), window_->findChild<MessageThreadView*>());
+  open(kAnna, 600);
+  EXPECT_EQ(window_->findChild<WithNewDeviceBanner*>(), nullptr);
+}
+
+TEST_F(ChatScreenTest, FindOpensTheSearchWhereverTheFocusIsInTheWindow) {
+  open(kAnna);
+  // A field beside the chat, as the chat list's search field is in the wide layout.
+  auto* beside = new QLineEdit(window_.get());
+  beside->show();
+  beside->setFocus();
+  ASSERT_EVENTUALLY(beside->hasFocus());
+  QTest::keyClick(beside, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_FALSE(screen_->searchOpen());
+  QTest::keyClick(beside, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EVENTUALLY(screen_->searchOpen());
 }
 
 TEST_F(ChatScreenTest, ATappedMentionOpensTheProfileBesideTheChat) {

@@ -180,12 +180,37 @@ TEST_F(MessageActionsScreenTest, ARefusedDeleteIsShownAndTheMessageStays) {
                                  nlohmann::json{{"statusCode", 403}, {"code", "FORBIDDEN"}, {"message", "no"}}});
   screen_->onAction(mine, MessageAction::delete_);
   click(QStringLiteral("dialog.confirm"));
-  ASSERT_TRUE(until([&] { return note() == "You can only delete your own messages."; }));
+  ASSERT_TRUE(until([&] { return note() == "You are not allowed to delete this message."; }));
   EXPECT_TRUE(current(kAnnaChat, mine.clientId).has_value());
 
   screen_->onAction(mine, MessageAction::delete_);
   click(QStringLiteral("dialog.confirm"));
   EXPECT_TRUE(until([&] { return !current(kAnnaChat, mine.clientId).has_value(); }));
+}
+
+TEST_F(MessageActionsScreenTest, GroupOwnersAndAdminsDeleteOtherMembersMessagesAndMembersCannot) {
+  const QString design = QStringLiteral("chat-design");  // the demo user owns it
+  open(design);
+  const Message evas = newestFrom(design, QStringLiteral("user-eva"));
+  ASSERT_TRUE(until([&] { return screen_->actionsFor(evas).contains(MessageAction::delete_); }));
+  screen_->openMenu(evas, screen_->mapToGlobal(QPoint(100, 200)));
+  click(QStringLiteral("messageMenu.delete"));
+  click(QStringLiteral("dialog.confirm"));
+  EXPECT_TRUE(until([&] { return !current(design, evas.clientId).has_value(); }));
+  OtherClient eva(server(), QStringLiteral("user-eva"));
+  const auto left = eva.call("GET", "/api/v1/mobile/chats/chat-design/messages");
+  for (const auto& m : left.body) {
+    if (m["id"] == evas.id->toStdString()) EXPECT_EQ(m["deleted"], true) << "Eva still has her message";
+  }
+
+  // A plain member deletes only their own: the backend refuses Eva on Daniel's message.
+  const Message daniels = newestFrom(design, QStringLiteral("user-daniel"));
+  EXPECT_EQ(eva.call("DELETE", eva.messagePath(design, *daniels.id)).status, 403);
+  // Daniel, an admin, may.
+  OtherClient daniel(server(), QStringLiteral("user-daniel"));
+  const Message mine = newestFrom(design, kDemo);
+  EXPECT_EQ(daniel.call("DELETE", daniel.messagePath(design, *mine.id)).status, 204);
+  EXPECT_TRUE(until([&] { return !current(design, mine.clientId).has_value(); }));
 }
 
 TEST_F(MessageActionsScreenTest, ForwardingNamesTheChatThatFailedAndReachesTheOthers) {

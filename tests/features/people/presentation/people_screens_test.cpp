@@ -1,3 +1,6 @@
+#include "core/di/realtime_providers.h"
+#include "core/network/realtime/realtime_connection.h"
+#include "core/network/realtime/realtime_connection_manager.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_people_list_header.h"
 #include "core/widgets/tl_people_picker.h"
@@ -5,6 +8,7 @@
 #include "core/widgets/tl_tap_target.h"
 #include "core/widgets/tl_text.h"
 #include "core/widgets/tl_text_field.h"
+#include "core/widgets/tl_virtual_list.h"
 #include "features/blocking/application/blocking_providers.h"
 #include "features/blocking/presentation/blocked_users_screen.h"
 #include "features/people/application/people_selection.h"
@@ -15,6 +19,7 @@
 #include "support/event_loop.h"
 
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +87,33 @@ TEST_F(PeopleScreensTest, NewChatFindsPeopleAndOpensTheDirectChatOnce) {
   ASSERT_TRUE(until([&] { return shown(QStringLiteral("newChat.error")); }));
   EXPECT_EQ(*view->error(), QStringLiteral("Henrik Jensen can no longer use Talvio."));
   EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(PeopleScreensTest, NewChatKeepsItsListAndScrollWhenPresenceChanges) {
+  window_->resize(480, 200);
+  auto* view = new NewChatView(*container, {.onChatOpened = [](const QString&) {}, .onNewGroup = [] {}, .compact = false},
+                               window_.get());
+  view->resize(window_->size());
+  window_->show();
+  // Anna Keller, Chiara Romano and Daniel Okafor: more than the window shows.
+  type(QStringLiteral("an"));
+  auto chiara = [&] { return view->findChild<TlPersonRow*>(QStringLiteral("newChat.row.user-chiara")); };
+  ASSERT_TRUE(until([&] { return chiara() && view->findChild<TlPersonRow*>(QStringLiteral("newChat.row.user-daniel")); }));
+  auto* list = view->findChild<TlVirtualList*>();
+  ASSERT_NE(list, nullptr);
+  list->setScrollOffset(list->verticalScrollBar()->maximum());
+  const int scrolled = list->scrollOffset();
+  ASSERT_GT(scrolled, 0);
+  ASSERT_FALSE(chiara()->config().online);
+
+  // Presence changes arrive over the realtime socket.
+  const auto realtime = container->read(realtimeConnectionManagerProvider);
+  waitForTask(realtime->start());  // a no-op where the screen's app started it
+  ASSERT_TRUE(until([&] { return realtime->connection()->state() == RealtimeState::connected; }));
+  server().control("POST", "/control/presence", {{"userId", "user-chiara"}, {"isOnline", true}});
+  ASSERT_TRUE(until([&] { return chiara() && chiara()->config().online; }));
+  EXPECT_EQ(view->findChild<TlVirtualList*>(), list) << "the list was built again";
+  EXPECT_EQ(list->scrollOffset(), scrolled);
 }
 
 TEST_F(PeopleScreensTest, ThePickerNeverChoosesLockedPeopleAndTogglesTheOthers) {

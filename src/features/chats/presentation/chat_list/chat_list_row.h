@@ -33,6 +33,7 @@ class ChatListRow final : public QWidget {
   // Rebuilds only when the entry changed.
   void setEntry(std::optional<ChatListEntry> entry);
   void setSelected(bool selected);
+  bool selected() const { return selected_; }
   void setTwoPane(bool twoPane);
   void setHolder(std::shared_ptr<OpenRowHolder> holder) { swipe_->setHolder(std::move(holder)); }
 

@@ -22,6 +22,7 @@
 #include "features/groups/presentation/shared/shared_items_list.h"
 #include "features/groups/presentation/shared/shared_items_pane.h"
 #include "features/groups/presentation/widgets/group_widgets.h"
+#include "features/messages/application/chat_search.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/people/presentation/people_surface.h"
 #include "l10n/app_localizations.h"
@@ -67,12 +68,7 @@ GroupInfoView::GroupInfoView(ProviderContainer& container, AppRouter& router, Pa
   lifetime_ += container_.listen(
       openChatProvider(params_.chatId),
       [this](const AsyncValue<std::optional<Chat>>& value) {
-        const std::optional<Chat>* chat = value.valueOrNull();
-        if (!chat) return;
-        if (*chat == chat_ && body_) return;
-        chat_ = *chat;
-        gone_ = !chat_.has_value();
-        render();
+        if (const std::optional<Chat>* chat = value.valueOrNull()) onChat(*chat);
       },
       true);
   // The subtitle follows the member list (owner, online count).
@@ -81,6 +77,68 @@ GroupInfoView::GroupInfoView(ProviderContainer& container, AppRouter& router, Pa
         if (subtitle_) subtitle_->setText(subtitleLine());
       });
   if (!body_) render();
+}
+
+GroupInfoView::Shown GroupInfoView::shownOf(const Chat& chat) const {
+  const auto* group = chat.kind.as<GroupChatKind>();
+  return Shown{chatTitleOf(chat), QString(), group && group->myRole.isAdministrator(),
+               chat.isMutedAt(Clock::current().now()), mayAddMembersTo(chat)};
+}
+
+void GroupInfoView::onChat(const std::optional<Chat>& chat) {
+  const bool hadChat = chat_.has_value();
+  chat_ = chat;
+  gone_ = !chat_.has_value();
+  if (!body_ || hadChat != chat_.has_value()) {
+    render();
+    return;
+  }
+  if (chat_) refresh();
+}
+
+// Updates in place what the chat's change touches.
+void GroupInfoView::refresh() {
+  const Shown next = shownOf(*chat_);
+  if (shown_ && next == *shown_) return;
+  const Shown before = shown_.value_or(Shown{});
+  shown_ = next;
+  if (before.leader != next.leader) replaceHeader();
+  if (before.title != next.title) {
+    if (title_) title_->setText(next.title);
+    if (avatar_) {
+      auto* avatar = new TlAvatar(next.title, params_.pane ? TlAvatarSize::lg : TlAvatarSize::xxl, true, false);
+      if (QLayout* layout = avatar_->parentWidget() ? avatar_->parentWidget()->layout() : nullptr) {
+        delete layout->replaceWidget(avatar_, avatar);
+        avatar_->deleteLater();
+        avatar_ = avatar;
+      } else {
+        delete avatar;
+      }
+    }
+  }
+  if (subtitle_) subtitle_->setText(subtitleLine());
+  if ((before.muted != next.muted || before.canAdd != next.canAdd) && tiles_) {
+    QWidget* box = tiles_->parentWidget();
+    QWidget* fresh = buildTiles(*chat_);
+    if (box && box->layout()) {
+      delete box->layout()->replaceWidget(tiles_, fresh);
+      tiles_->deleteLater();
+      tiles_ = fresh;
+    } else {
+      delete fresh;
+    }
+  }
+}
+
+void GroupInfoView::replaceHeader() {
+  QWidget* next = buildHeader();
+  if (header_) {
+    delete column_->replaceWidget(header_, next);
+    header_->deleteLater();
+  } else {
+    column_->insertWidget(0, next);
+  }
+  header_ = next;
 }
 
 QString GroupInfoView::subtitleLine() const {
@@ -131,17 +189,14 @@ QWidget* GroupInfoView::buildHeader() {
 }
 
 void GroupInfoView::render() {
-  if (header_) {
-    column_->removeWidget(header_);
-    header_->deleteLater();
-  }
   if (body_) {
     column_->removeWidget(body_);
     body_->deleteLater();
     body_ = nullptr;
   }
-  header_ = buildHeader();
-  column_->addWidget(header_);
+  ++bodyBuilds_;
+  shown_ = chat_ ? std::optional<Shown>(shownOf(*chat_)) : std::nullopt;
+  replaceHeader();
   if (gone_ && !params_.pane) {
     body_ =
         new TlFullScreenState({.icon = QStringLiteral("users"),
@@ -174,14 +229,16 @@ QWidget* GroupInfoView::buildBody(const Chat& chat) {
   auto* idColumn = new QVBoxLayout(identity);
   idColumn->setContentsMargins(16, 0, 16, 16);
   idColumn->setSpacing(0);
-  idColumn->addWidget(new TlAvatar(title, pane ? TlAvatarSize::lg : TlAvatarSize::xxl, true, false), 0,
-                      Qt::AlignHCenter);
+  auto* avatar = new TlAvatar(title, pane ? TlAvatarSize::lg : TlAvatarSize::xxl, true, false);
+  idColumn->addWidget(avatar, 0, Qt::AlignHCenter);
+  avatar_ = avatar;
   idColumn->addSpacing(pane ? 8 : 12);
   auto* name = new TlText(title, pane ? TalvioTypography::heading() : TalvioTypography::sectionTitle(), ColorRole::ink);
   name->setAlignment(Qt::AlignHCenter);
   name->setHeading(true);
   name->setKey(QStringLiteral("groupInfo.title"));
   idColumn->addWidget(name);
+  title_ = name;
   if (!pane) idColumn->addSpacing(4);
   const QString line = subtitleLine();
   auto* subtitle = new TlText(line, TalvioTypography::small(), ColorRole::inkMuted);
@@ -193,32 +250,11 @@ QWidget* GroupInfoView::buildBody(const Chat& chat) {
   if (pane) column->addSpacing(4);
 
   // Action tiles.
-  std::vector<GroupActionTile> tiles;
-  const bool muted = chat.isMutedAt(Clock::current().now());
-  const Chat shown = chat;
-  tiles.push_back({muted ? QStringLiteral("bell") : QStringLiteral("bell-off"),
-                   muted ? groupTexts::unmute : groupTexts::mute, QStringLiteral("groupInfo.mute"),
-                   [this, shown] { spawn(toggleGroupMute(this, container_, shown)); }});
-  if (!pane) {
-    tiles.push_back({QStringLiteral("search"), groupTexts::search, QStringLiteral("groupInfo.search"),
-                     [this] { router_.go(AppRoutes::chat(params_.chatId)); }});
-  }
-  if (mayAddMembersTo(chat)) {
-    tiles.push_back({QStringLiteral("user-plus"), groupTexts::add, QStringLiteral("groupInfo.addMembers"),
-                     [this] { openAddMembers(this, container_, router_, params_.chatId); }});
-  }
-  if (!pane) {
-    tiles.push_back(
-        {QStringLiteral("logout"), groupTexts::leave, QStringLiteral("groupInfo.leave"), [this, shown] {
-           spawn([](QCoro::Task<bool> task) -> QCoro::Task<> {
-             co_await std::move(task);
-           }(confirmLeaveGroup(this, container_, router_, shown)));
-         }});
-  }
   auto* tilesBox = new QWidget(content);
   auto* tilesColumn = new QVBoxLayout(tilesBox);
   tilesColumn->setContentsMargins(16, 0, 16, 16);
-  tilesColumn->addWidget(makeGroupActionTiles(tiles, pane, tilesBox));
+  tiles_ = buildTiles(chat);
+  tilesColumn->addWidget(tiles_);
   column->addWidget(tilesBox);
   column->addSpacing(pane ? 4 : 8);
   if (!pane) column->addWidget(PeopleSurface::divider(content));
@@ -240,13 +276,8 @@ QWidget* GroupInfoView::buildBody(const Chat& chat) {
   if (pane) {
     column->addSpacing(8);
     auto* leave = new TlButton(
-        groupTexts::leaveGroup,
-        [this, shown] {
-          spawn([](QCoro::Task<bool> task) -> QCoro::Task<> {
-            co_await std::move(task);
-          }(confirmLeaveGroup(this, container_, router_, shown)));
-        },
-        TlButtonVariant::dangerText, TlButtonSize::desktop, content);
+        groupTexts::leaveGroup, [this] { this->leave(); }, TlButtonVariant::dangerText, TlButtonSize::desktop,
+        content);
     leave->setKey(QStringLiteral("groupInfo.leave"));
     auto* leaveRow = new QHBoxLayout;
     leaveRow->setContentsMargins(16, 0, 16, 0);
@@ -274,6 +305,41 @@ QWidget* GroupInfoView::buildBody(const Chat& chat) {
                                        }),
                    1);
   return holder;
+}
+
+// The tiles act on the chat as it is when tapped.
+void GroupInfoView::toggleMute() {
+  if (chat_) spawn(toggleGroupMute(this, container_, *chat_));
+}
+
+void GroupInfoView::leave() {
+  if (!chat_) return;
+  spawn([](QCoro::Task<bool> task) -> QCoro::Task<> { co_await std::move(task); }(
+      confirmLeaveGroup(this, container_, router_, *chat_)));
+}
+
+QWidget* GroupInfoView::buildTiles(const Chat& chat) {
+  const bool pane = params_.pane;
+  std::vector<GroupActionTile> tiles;
+  const bool muted = chat.isMutedAt(Clock::current().now());
+  tiles.push_back({muted ? QStringLiteral("bell") : QStringLiteral("bell-off"),
+                   muted ? groupTexts::unmute : groupTexts::mute, QStringLiteral("groupInfo.mute"),
+                   [this] { toggleMute(); }});
+  if (!pane) {
+    tiles.push_back({QStringLiteral("search"), groupTexts::search, QStringLiteral("groupInfo.search"), [this] {
+                       container_.read(chatSearchProvider(params_.chatId).notifier())->open();
+                       router_.go(AppRoutes::chat(params_.chatId));
+                     }});
+  }
+  if (mayAddMembersTo(chat)) {
+    tiles.push_back({QStringLiteral("user-plus"), groupTexts::add, QStringLiteral("groupInfo.addMembers"),
+                     [this] { openAddMembers(this, container_, router_, params_.chatId); }});
+  }
+  if (!pane) {
+    tiles.push_back({QStringLiteral("logout"), groupTexts::leave, QStringLiteral("groupInfo.leave"),
+                     [this] { leave(); }});
+  }
+  return makeGroupActionTiles(tiles, pane);
 }
 
 QWidget* GroupInfoView::buildTabs(QWidget* parent) {

@@ -19,7 +19,9 @@ class TlText;
 
 // One group's information: identity, action tiles and members. The full-window
 // screen ("/chats/:chatId/info") and the details pane beside a conversation
-// share it; `pane` picks the narrow arrangement.
+// share it; `pane` picks the narrow arrangement. A change of the chat (a new
+// message, a read, a pin, a mute) updates only what it changes: the body with
+// its member and shared-item lists and its scroll position stays.
 class GroupInfoView final : public QWidget {
   Q_OBJECT
 
@@ -36,12 +38,32 @@ class GroupInfoView final : public QWidget {
   // Rows shown in the members section.
   static int shownMembers(bool pane) { return pane ? 4 : 5; }
 
+  // How many times the body was built (the first build, a tab change, the chat going or coming back).
+  int bodyBuilds() const { return bodyBuilds_; }
+
  private:
+  // What of the chat the view shows; a change of anything else leaves it as it is.
+  struct Shown {
+    QString title;
+    QString subtitle;
+    bool leader = false;
+    bool muted = false;
+    bool canAdd = false;
+    bool operator==(const Shown&) const = default;
+  };
+
+  void onChat(const std::optional<Chat>& chat);
+  Shown shownOf(const Chat& chat) const;
   void render();
+  void replaceHeader();
+  void refresh();
   QWidget* buildHeader();
   QWidget* buildBody(const Chat& chat);
+  QWidget* buildTiles(const Chat& chat);
   QString subtitleLine() const;
   QWidget* buildTabs(QWidget* parent);
+  void toggleMute();
+  void leave();
 
   ProviderContainer& container_;
   AppRouter& router_;
@@ -51,9 +73,14 @@ class GroupInfoView final : public QWidget {
   QWidget* body_ = nullptr;
   std::optional<Chat> chat_;
   bool gone_ = false;
+  std::optional<Shown> shown_;
+  int bodyBuilds_ = 0;
   // Members, media, files, voice; members each time the screen opens.
   int tab_ = 0;
+  QPointer<TlText> title_;
   QPointer<TlText> subtitle_;
+  QPointer<QWidget> avatar_;
+  QPointer<QWidget> tiles_;
   Lifetime lifetime_;
 };
 

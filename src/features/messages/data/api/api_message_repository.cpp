@@ -624,6 +624,21 @@ QCoro::Task<QList<Message>> ApiMessageRepository::map(QList<MessageResponseDto> 
   auto naming = in_.context->namesOf(personIds);
   QHash<QString, QString> names = co_await std::move(naming);
 
+  // A reply whose quoted message the backend marks deleted still holds the quote
+  // in the store when the deletion passed this device by; a copy without a quote
+  // never takes one away there, so the quoted message goes from the store first.
+  QSet<QString> goneQuotes;
+  for (const MessageResponseDto& item : items) {
+    if (!item.replyTo || !item.replyTo->deleted || goneQuotes.contains(item.replyTo->id)) continue;
+    auto lookup = in_.context->cachedMessage(chatId, item.id);
+    const std::optional<Message> stored = co_await std::move(lookup);
+    if (stored && stored->replyTo && stored->replyTo->messageId == item.replyTo->id) goneQuotes.insert(item.replyTo->id);
+  }
+  if (!goneQuotes.isEmpty()) {
+    auto dropping = in_.context->applyChanges(chatId, goneQuotes, {});
+    co_await std::move(dropping);
+  }
+
   QHash<QString, QuotedMessage> quotes;
   QHash<QString, Message> quotedStored;
   for (const MessageResponseDto& item : items) {

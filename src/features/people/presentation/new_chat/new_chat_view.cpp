@@ -94,9 +94,24 @@ void NewChatView::render() {
     banner_->setObjectName(QStringLiteral("newChat.error"));
     column_->insertWidget(2, banner_);
   }
+  // The list stays while it is what shows: presence or a new page updates its
+  // rows and keeps the scroll position.
+  if (auto* view = qobject_cast<PeopleRowsList*>(body_.data()); view && showsList()) {
+    fillList(view, *state_);
+    return;
+  }
   retire(body_);
   body_ = body();
   column_->addWidget(body_, 1);
+}
+
+bool NewChatView::showsList() const {
+  if (!state_) return false;
+  const PeopleSearchState& state = *state_;
+  if (state.kind == PeopleSearchState::Kind::loading && !state.shown) return false;
+  if (state.kind == PeopleSearchState::Kind::offline || state.kind == PeopleSearchState::Kind::failed) return false;
+  return !(state.kind == PeopleSearchState::Kind::results && state.results.isEmpty() && !state.query.isEmpty() &&
+           !showsTypeHint());
 }
 
 QWidget* NewChatView::newGroupRow() {
@@ -166,6 +181,13 @@ QWidget* NewChatView::body() {
 }
 
 QWidget* NewChatView::list(const PeopleSearchState& state) {
+  auto* view = new PeopleRowsList(this);
+  view->setObjectName(QStringLiteral("newChat.list"));
+  fillList(view, state);
+  return view;
+}
+
+void NewChatView::fillList(PeopleRowsList* view, const PeopleSearchState& state) {
   const AppLocalizations& texts = AppLocalizations::english();
   const QList<Person> people = state.people();
   const TlPersonRowDensity density = params_.compact ? TlPersonRowDensity::dense : TlPersonRowDensity::regular;
@@ -207,13 +229,10 @@ QWidget* NewChatView::list(const PeopleSearchState& state) {
     rows.push_back(std::move(row));
     ids.append(person.id);
   }
-  auto* view = new PeopleRowsList(this);
-  view->setObjectName(QStringLiteral("newChat.list"));
   QSet<QString> busy;
   if (opening_) busy.insert(*opening_);
   view->setRows(std::move(fixed), std::move(rows), ids, QStringLiteral("newChat.row."), busy);
   view->setRefreshing(state.kind == PeopleSearchState::Kind::loading);
-  return view;
 }
 
 void NewChatView::open(const Person& person) {

@@ -49,7 +49,10 @@ class NewChatView final : public QWidget {
  private:
   void render();
   QWidget* body();
+  // Whether the state shows as the list of people (not loading, a failure or no results).
+  bool showsList() const;
   QWidget* list(const PeopleSearchState& state);
+  void fillList(PeopleRowsList* view, const PeopleSearchState& state);
   QWidget* newGroupRow();
   void open(const Person& person);
   QCoro::Task<> openChat(Person person);

@@ -27,6 +27,7 @@
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QVBoxLayout>
 
 namespace talvio {
@@ -214,7 +215,9 @@ QWidget* PersonProfileView::statusLine(const Person& person, bool isMe) {
     line = new TlText(texts.personOnline(), TalvioTypography::strongBody(), ColorRole::success);
     line->setObjectName(QStringLiteral("person.presence"));
   } else if (presenceKnown_) {
-    line = new TlText(formatLastSeen(presence_->lastSeenAt, texts, Clock::current().now(), true),
+    line = new TlText(formatLastSeen(presence_->lastSeenAt, texts, Clock::current().now(),
+                                     !QLocale::system().timeFormat(QLocale::ShortFormat).contains(
+                                         QLatin1String("AP"), Qt::CaseInsensitive)),
                       TalvioTypography::body(), ColorRole::inkMuted);
     line->setObjectName(QStringLiteral("person.presence"));
   }
