@@ -357,11 +357,13 @@ void ChatComposerView::onText() {
   if (!query) pickerIndex_ = 0;
   if (!editing()) {
     container_.read(chatDraftsProvider.notifier())->save(chatId_, text);
-    // Only the user's own edits are typing: a draft put back in the field is not.
-    if (!settingText_) {
+    // Only the user's own edits are typing: a draft put back in the field is not,
+    // nor a change of the document's look (fonts, a theme) that leaves the text as it is.
+    if (!settingText_ && text != typedText_) {
       touched_ = true;
       typing_->textChanged(text.trimmed().isEmpty());
     }
+    typedText_ = text;
   }
   updateControls();
   updatePicker();

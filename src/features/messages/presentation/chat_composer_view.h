@@ -104,6 +104,8 @@ class ChatComposerView final : public QWidget {
   bool overDiscard_ = false;
   bool touched_ = false;
   bool settingText_ = false;
+  // The field's text as last seen, to tell an edit from another change of the document.
+  QString typedText_;
   std::unique_ptr<TypingSignal> typing_;
   Lifetime lifetime_;
 };

@@ -220,13 +220,14 @@ TEST_F(ChatScreenTest, OpeningAChatThatHoldsADraftSendsNoTyping) {
   ASSERT_EVENTUALLY_EQ(typing("chat-anna", true), 1);
   close();
   ASSERT_EVENTUALLY_EQ(typing("chat-anna", false), 1);
+  const int typedBefore = typing("chat-anna", true);
 
   open(kAnna);
   ASSERT_EQ(screen_->composer()->document()->toPlainText(), "half a thought");
   // A marker sent after the screen opened: whatever the screen sent on the same socket came first.
   waitForTask(container->read(messageRepositoryProvider)->setTyping(QStringLiteral("marker"), true));
   ASSERT_EVENTUALLY_EQ(typing("marker", true), 1);
-  EXPECT_EQ(typing("chat-anna", true), 1);
+  EXPECT_EQ(typing("chat-anna", true), typedBefore);
 }
 
 TEST_F(ChatScreenTest, MentionsArePickedInsertedAndResolved) {
