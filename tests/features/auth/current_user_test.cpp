@@ -1,7 +1,7 @@
 // The signed-in user's id follows the session: a screen that stays open across
 // a sign-out and a sign-in never keeps the previous user's id.
 
-#include "core/di/api_providers.h"
+#include "features/auth/application/auth_providers.h"
 #include "features/auth/data/api_session_store.h"
 #include "features/people/application/current_user_provider.h"
 #include "features/signed_in_container.h"
