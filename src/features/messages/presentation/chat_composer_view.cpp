@@ -338,6 +338,10 @@ MentionFieldValue ChatComposerView::fieldValue() const {
 void ChatComposerView::setFieldText(const QString& text) {
   settingText_ = true;
   document_->setPlainText(text);
+  // What the program puts in the field is where the user's typing starts from,
+  // also before the document's changes reach onText (a draft put back while the
+  // view is built).
+  typedText_ = document_->toPlainText();
   settingText_ = false;
   QTextCursor cursor = composer_->editor()->textCursor();
   cursor.movePosition(QTextCursor::End);
