@@ -144,7 +144,6 @@ void MessageThreadView::render(const ChatThreadState& state) {
 
   const QList<Message>& messages = state.messages();
   placeUnreadDivider();
-  requestNames(messages);
 
   QStringList keys;
   keys.reserve(messages.size() + 1);
@@ -156,6 +155,8 @@ void MessageThreadView::render(const ChatThreadState& state) {
   }
   if (state.isLoadingEarlier()) keys.append(kLoadingOlder);
   list_->setKeys(keys);
+  // After the index: a name already known arrives at once and refreshes every row.
+  requestNames(messages);
   refreshAll();
   if (!state.reachedStart() && !state.isLoadingEarlier()) {
     QTimer::singleShot(0, this, [this] { maybeLoadEarlier(); });
