@@ -46,6 +46,7 @@ set(TALVIO_FUZZ_APP_SOURCES
   features/media/data/api/dto/media_response_dto.cpp
   features/media/data/media_mappers.cpp
   features/media/data/mp4_header_reader.cpp
+  features/messages/application/mentions.cpp
   features/messages/data/api/dto/message_response_dto.cpp
   features/messages/data/api/dto/message_wire_enums.cpp
   features/messages/data/api/dto/reaction_list_dto.cpp
