@@ -5,6 +5,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace talvio {
@@ -13,6 +14,8 @@ namespace {
 
 constexpr double unbounded = 1e7;
 const QString ellipsis = QStringLiteral("\u2026");
+
+std::atomic<std::uint64_t> textBlockLines{0};
 
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
@@ -129,10 +132,13 @@ struct TextBlock::State {
     if (withEllipsis) appendRanges(ranges, visual, keep, 1, styleOf(spanOf(std::max(0, keep - 1))));
     result->setFormats(ranges);
     result->beginLayout();
+    std::uint64_t lines = 0;
     for (QTextLine line = result->createLine(); line.isValid(); line = result->createLine()) {
       line.setLineWidth(width < 0 ? unbounded : width);
+      ++lines;
     }
     result->endLayout();
+    textBlockLines.fetch_add(lines, std::memory_order_relaxed);
     return result;
   }
 
@@ -148,9 +154,20 @@ struct TextBlock::State {
     return height;
   }
 
+  // How much of the full text is laid out: all of it up to longestText units,
+  // never ending between the two halves of a surrogate pair.
+  int laidOutLength() const {
+    int length = int(fullText.size());
+    if (length <= longestText) return length;
+    length = longestText;
+    if (fullText.at(length - 1).isHighSurrogate()) --length;
+    return length;
+  }
+
   void run() {
     QString text;
-    layout = build(int(fullText.size()), false, text);
+    const int length = laidOutLength();
+    layout = build(length, length < int(fullText.size()), text);
     exceeded = maxLines > 0 && layout->lineCount() > maxLines;
     if (exceeded && overflow == TextOverflow::ellipsis) {
       const QTextLine last = layout->lineAt(maxLines - 1);
@@ -282,7 +299,17 @@ void TextBlock::draw(QPainter& painter, QPointF topLeft, const QColor& color) co
   if (!d_->laidOut) const_cast<TextBlock*>(this)->layout(d_->width);
   painter.save();
   painter.setPen(d_->style.color.value_or(color));
-  for (int i = 0; i < d_->visibleLines; ++i) d_->layout->lineAt(i).draw(&painter, topLeft);
+  // Lines outside what is being painted cost nothing: a tall text scrolled
+  // mostly out of view draws only the lines that show.
+  const bool clipped = painter.hasClipping();
+  const QRectF clip = clipped ? painter.clipBoundingRect() : QRectF();
+  for (int i = 0; i < d_->visibleLines; ++i) {
+    if (clipped) {
+      const double top = topLeft.y() + d_->lineTops[i];
+      if (top + d_->lineHeights[i] < clip.top() || top > clip.bottom()) continue;
+    }
+    d_->layout->lineAt(i).draw(&painter, topLeft);
+  }
   painter.restore();
 }
 
@@ -297,6 +324,8 @@ int TextBlock::hitTest(QPointF point) const {
   }
   return -1;
 }
+
+std::uint64_t TextBlock::linesLaidOut() { return textBlockLines.load(std::memory_order_relaxed); }
 
 int TextBlock::spanAt(int index) const {
   if (index < 0 || index >= int(d_->fullText.size())) return -1;

@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,8 +29,14 @@ enum class TextOverflow { clip, ellipsis };
 // the line), digits of tabular styles sit in cells of one width, spans keep
 // their own styles, and text past `maxLines` is cut or ends in "…". Text is
 // never interpreted as markup. Build it, call layout(width), then draw it.
+//
+// Work is bounded whatever the text: at most `longestText` UTF-16 units are
+// laid out (twice the longest message, which fits whole), and a longer text
+// from elsewhere ends in "…" there. Drawing skips lines outside the clip.
 class TextBlock {
  public:
+  static constexpr int longestText = 8192;
+
   TextBlock();
   TextBlock(QString text, TextStyle style);
   TextBlock(std::vector<TextSpan> spans, TextStyle style);
@@ -65,6 +72,9 @@ class TextBlock {
 
   // The character index under `point` (relative to the top left), or -1 outside the text.
   int hitTest(QPointF point) const;
+  // Lines laid out by every block of the process so far: a measure of layout
+  // work for benchmarks and for checks that a screen's work stays bounded.
+  static std::uint64_t linesLaidOut();
   // The span holding character `index`, or -1.
   int spanAt(int index) const;
   // The rectangles covered by span `span` (one per line it occupies).

@@ -1,8 +1,10 @@
 #include "core/widgets/tl_bubble_text.h"
 
+#include "core/domain/message_text.h"
 #include "core/widgets/tl_message_bubble.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -100,21 +102,46 @@ TextBlock TlBubbleText::block(double width) const {
   return text;
 }
 
+QString TlBubbleText::accessibleLabel() const { return truncateToTextLength(text_, kMessageTextLimit); }
+
 QSize TlBubbleText::sizeHint() const {
-  const QSizeF size = block(-1).size();
-  return {int(std::ceil(size.width())), int(std::ceil(size.height()))};
+  if (!naturalSize_) {
+    const QSizeF size = block(-1).size();
+    naturalSize_ = QSize(int(std::ceil(size.width())), int(std::ceil(size.height())));
+  }
+  return *naturalSize_;
 }
 
 QSize TlBubbleText::minimumSizeHint() const { return {0, 24}; }
 
-int TlBubbleText::heightForWidth(int width) const { return int(std::ceil(block(width).size().height())); }
+int TlBubbleText::measuredHeight(int width) const {
+  width = std::max(width, narrowestLayout);
+  for (const auto& [measured, height] : heights_) {
+    if (measured == width) return height;
+  }
+  const int height = int(std::ceil(block(width).size().height()));
+  // A few widths suffice: the current one, the natural one, one during a resize.
+  if (heights_.size() >= 4) heights_.erase(heights_.begin());
+  heights_.emplace_back(width, height);
+  return height;
+}
+
+int TlBubbleText::heightForWidth(int width) const { return measuredHeight(width); }
+
+const TextBlock& TlBubbleText::shownBlock() const {
+  const TalvioColors current = colors();
+  if (!shown_ || shown_->width != width() || !(shown_->colors == current)) {
+    shown_.emplace(Shown{width(), current, block(width())});
+  }
+  return shown_->block;
+}
 
 int TlBubbleText::tappableMentionAt(QPointF point) const {
   // Most bubbles have nothing to tap: skip the layout on every mouse move.
   if (std::none_of(mentions_.begin(), mentions_.end(), [](const auto& mention) { return bool(mention.onTap); })) {
     return -1;
   }
-  const TextBlock text = block(width());
+  const TextBlock& text = shownBlock();
   const int index = text.hitTest(point);
   if (index < 0) return -1;
   for (const auto& segment : segments_) {
@@ -126,10 +153,12 @@ int TlBubbleText::tappableMentionAt(QPointF point) const {
   return -1;
 }
 
-void TlBubbleText::paintEvent(QPaintEvent*) {
+void TlBubbleText::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const TextBlock text = block(width());
+  // Only the lines inside the painted area are drawn.
+  painter.setClipRegion(event->region());
+  const TextBlock& text = shownBlock();
   for (int i = 0; i < int(segments_.size()); ++i) {
     const QColor background = segmentBackground(segments_[i]);
     if (!background.isValid()) continue;

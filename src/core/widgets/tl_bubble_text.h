@@ -5,6 +5,8 @@
 #include "core/widgets/tl_text_range.h"
 
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace talvio {
@@ -59,7 +61,11 @@ class TlBubbleText : public KitWidget {
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
   QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
-  QString accessibleLabel() const override { return text_; }
+  QString accessibleLabel() const override;
+
+  // Narrower than this, a text is measured as if it had this width: a width
+  // near 0 would stand every character on a line of its own.
+  static constexpr int narrowestLayout = 48;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -69,6 +75,10 @@ class TlBubbleText : public KitWidget {
 
  private:
   TextBlock block(double width) const;
+  int measuredHeight(int width) const;
+  // The block at the widget's width, laid out once for as long as the width
+  // and the theme's colours stay: repaints and pointer moves reuse it.
+  const TextBlock& shownBlock() const;
 
   QString text_;
   std::vector<TlTextMention> mentions_;
@@ -76,6 +86,16 @@ class TlBubbleText : public KitWidget {
   std::vector<TlTextRange> highlights_;
   std::vector<TlBubbleSegment> segments_;
   int pressedMention_ = -1;
+  // Heights already measured, by width: a list asks for the same width many
+  // times, and a long text costs a layout each time.
+  mutable std::vector<std::pair<int, int>> heights_;
+  mutable std::optional<QSize> naturalSize_;
+  struct Shown {
+    int width;
+    TalvioColors colors;
+    TextBlock block;
+  };
+  mutable std::optional<Shown> shown_;
 };
 
 }  // namespace talvio

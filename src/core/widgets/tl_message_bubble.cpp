@@ -167,8 +167,11 @@ QSize TlMessageBubble::sizeHint() const {
 }
 
 QSize TlMessageBubble::minimumSizeHint() const {
+  // The narrowest bubble; its least height is the one at its natural width,
+  // since a text only grows taller as it narrows. Measuring at the narrowest
+  // width would lay a long text out a character per line.
   const int width = int(2 * kOutline + boxPadding().left() + boxPadding().right() + 2 * sidePadding());
-  return {width, heightForWidth(width)};
+  return {width, sizeHint().height()};
 }
 
 int TlMessageBubble::heightForWidth(int width) const {

@@ -225,6 +225,7 @@ function createControlRouter(store, realtime, livekit, storage) {
       senderId: optionalString(b, 'senderId'),
       deleted: b.deleted,
       type: optionalString(b, 'type'),
+      text: optionalString(b, 'text'),
     });
   });
   router.add('GET', '/control/messages/sent', (ctx) => messages.sentClientIds(store, ctx.query.chatId));

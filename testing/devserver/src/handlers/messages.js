@@ -542,7 +542,9 @@ function media(ctx) {
 // Control: appends `count` text messages to a chat (seq numbers following on),
 // spaced one second apart and ending now; those whose seq is in `deleted` are
 // deleted; `type` 'FILE' makes them file messages. Returns the seq range added.
-function seedMessages(store, { chatId, count, senderId, deleted, type }) {
+// `text`, when given, is every seeded message's text, taken as it is: no
+// limit applies, as from a server that does not enforce one.
+function seedMessages(store, { chatId, count, senderId, deleted, type, text }) {
   if (type && type !== 'TEXT' && type !== 'FILE') throw httpError(400, 'VALIDATION_ERROR', 'type must be TEXT or FILE');
   const file = type === 'FILE';
   if (!store.chat(chatId)) throw httpError(404, 'NOT_FOUND', 'chat not found');
@@ -558,7 +560,7 @@ function seedMessages(store, { chatId, count, senderId, deleted, type }) {
       chatId,
       seq,
       type: file ? 'FILE' : 'TEXT',
-      text: file ? null : `message ${seq}`,
+      text: file ? null : text !== undefined ? text : `message ${seq}`,
       media: file
         ? [{ id: `media-${chatId}-${seq}`, kind: 'FILE', fileName: `report-${seq}.pdf`, mimeType: 'application/pdf', sizeBytes: 2048 }]
         : [],
