@@ -120,6 +120,9 @@ struct ProbeState {
   std::shared_ptr<std::exception_ptr> lastFailure = std::make_shared<std::exception_ptr>();
   // A prompt of the desktop is open for the running check.
   bool prompting = false;
+  // The failure of a check whose prompt the user dismissed: it stands for
+  // every operation until the user asks to try again.
+  std::exception_ptr refusal;
 };
 
 // One per service for the whole process: every store instance of a service
@@ -152,6 +155,7 @@ QCoro::Task<> probeWithAnEntry(QString service) {
 QCoro::Task<> confirmUsable(QString service, std::function<void()> onPrompt) {
   auto& state = probeStateFor(service);
   if (state.probe.value() == Probe::usable) co_return;
+  if (state.refusal) std::rethrow_exception(state.refusal);
   if (state.probe.value() == Probe::running) {
     if (onPrompt && state.prompting) onPrompt();
     const auto failure = state.lastFailure;
@@ -178,6 +182,7 @@ QCoro::Task<> confirmUsable(QString service, std::function<void()> onPrompt) {
     }
   } catch (const SecretServiceError& error) {
     *failure = std::make_exception_ptr(PlatformError{error.code, error.message});
+    if (error.code == static_cast<int>(QKeychain::AccessDeniedByUser)) state.refusal = *failure;
   } catch (...) {
     *failure = std::current_exception();
   }
@@ -253,6 +258,8 @@ QCoro::Task<bool> containsBody(StateHolder state, QString service, QString key) 
 PluginSecureStore::PluginSecureStore(QString service) : service_(std::move(service)) {}
 
 void PluginSecureStore::setAnswerLimit(std::chrono::milliseconds limit) { answerLimit() = limit; }
+
+void PluginSecureStore::askAgain() { probeStateFor(service_).refusal = nullptr; }
 
 QCoro::Task<std::optional<QString>> PluginSecureStore::read(QString key) {
   return guard(stateHolder(), QStringLiteral("read"), key, readBody(stateHolder(), service_, key));

@@ -18,7 +18,8 @@ namespace talvio {
 // prompt. So before its first operation the store asks the Secret Service
 // whether the default keyring is open, without writing anything; a locked or
 // missing one is opened through the desktop's prompt while state() says
-// waitingForUser. Keyrings not reached through a Secret Service are proven by
+// waitingForUser. A prompt the user dismissed is their answer: every
+// operation fails at once, with no prompt, until askAgain(). Keyrings not reached through a Secret Service are proven by
 // a write-read-delete of "talvio.self_check" instead. A passed check holds for
 // the rest of the process; a failed one makes the operation fail and is tried
 // again next time. Every keyring call that does not answer within the answer
@@ -35,6 +36,7 @@ class PluginSecureStore final : public SecureStore {
   QCoro::Task<> write(QString key, QString value) override;
   QCoro::Task<> remove(QString key) override;
   QCoro::Task<bool> containsKey(QString key) override;
+  void askAgain() override;
 
   const QString& service() const noexcept { return service_; }
 

@@ -35,6 +35,11 @@ class SecureStore {
   // Stays ready for stores that never wait on anyone.
   const ValueStream<SecureStoreState>& state() const { return *state_; }
 
+  // The user asked to try again after the store became unusable: a prompt
+  // they dismissed before may open again. Until then a dismissal stands as
+  // their answer, and no operation opens the prompt a second time.
+  virtual void askAgain() {}
+
  protected:
   // Shared, so that an operation still running may report after the store is gone.
   std::shared_ptr<ValueStream<SecureStoreState>> stateHolder() const { return state_; }

@@ -347,6 +347,72 @@ TEST(SecureStoreSilent, AKeyringThatNeverAnswersFailsInsteadOfHanging) {
   expectChildOnItsOwnBusPasses(QStringLiteral("SecureStoreSilentChild.*"), QStringLiteral("silent"));
 }
 
+// A Secret Service whose login keyring is locked, and whose unlock prompt the
+// user dismisses every time it opens.
+class DismissedPromptService final : public QDBusVirtualObject {
+ public:
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    const QString member = message.member();
+    const QString prompt = QStringLiteral("/org/freedesktop/secrets/prompt/u%1").arg(prompts + 1);
+    if (member == QLatin1String("ReadAlias")) {
+      connection.send(message.createReply(
+          QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/collection/login")))));
+    } else if (member == QLatin1String("Get")) {
+      connection.send(message.createReply(QVariant::fromValue(QDBusVariant(true))));
+    } else if (member == QLatin1String("Unlock")) {
+      connection.send(message.createReply(
+          QVariantList{QVariant::fromValue(QList<QDBusObjectPath>{}), QVariant::fromValue(QDBusObjectPath(prompt))}));
+    } else if (member == QLatin1String("Prompt")) {
+      ++prompts;
+      connection.send(message.createReply());
+      // The user presses Cancel.
+      QDBusMessage completed = QDBusMessage::createSignal(message.path(), QStringLiteral("org.freedesktop.Secret.Prompt"),
+                                                          QStringLiteral("Completed"));
+      completed << true << QVariant::fromValue(QDBusVariant(QString()));
+      connection.send(completed);
+    }
+    return true;
+  }
+  int prompts = 0;
+};
+
+TEST(SecureStoreDismissedChild, ADismissedPromptIsTheUsersAnswerUntilTheyAskAgain) {
+  if (qEnvironmentVariable("TALVIO_SECURE_STORE_CHILD") != QLatin1String("dismissed")) {
+    GTEST_SKIP() << "runs only as a child process of SecureStoreDismissed";
+  }
+  const QString name = QStringLiteral("dismissing-keyring");
+  QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+  DismissedPromptService service;
+  ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/"), &service, QDBusConnection::SubPath));
+  ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.secrets")));
+
+  PluginSecureStore store(QStringLiteral("talvio-test-dismissed"));
+  StateLog states(store);
+  // Start-up reads one key after another (installation check, theme, session):
+  // after the one Cancel, none of them opens the prompt again.
+  expectStoreFailure(store.read(SecureStoreKeys::session), QStringLiteral("dismissed"));
+  expectStoreFailure(store.containsKey(SecureStoreKeys::session), QStringLiteral("dismissed"));
+  expectStoreFailure(store.read(SecureStoreKeys::theme), QStringLiteral("dismissed"));
+  expectStoreFailure(store.write(SecureStoreKeys::deviceId, QStringLiteral("d1")), QStringLiteral("dismissed"));
+  EXPECT_EQ(service.prompts, 1);
+  EXPECT_EQ(states.seen, (std::vector{SecureStoreState::waitingForUser, SecureStoreState::unusable}));
+
+  // "Try again" is the user's own request: the prompt opens once more.
+  store.askAgain();
+  expectStoreFailure(store.read(SecureStoreKeys::session), QStringLiteral("dismissed"));
+  EXPECT_EQ(service.prompts, 2);
+
+  bus.unregisterService(QStringLiteral("org.freedesktop.secrets"));
+  bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+  QDBusConnection::disconnectFromBus(name);
+}
+
+TEST(SecureStoreDismissed, OneCancelOfTheKeyringPromptIsTheAnswer) {
+  if (!qEnvironmentVariableIsEmpty("TALVIO_SECURE_STORE_CHILD")) GTEST_SKIP() << "already a child";
+  expectChildOnItsOwnBusPasses(QStringLiteral("SecureStoreDismissedChild.*"), QStringLiteral("dismissed"));
+}
+
 TEST(SecureStoreException, TextFormNamesOperationKeyAndPlatformDetail) {
   const SecureStoreException error(QStringLiteral("write"), QStringLiteral("talvio.session.v1"),
                                    QStringLiteral("4: Cannot create an item in a locked collection"));

@@ -301,6 +301,8 @@ QCoro::Task<> SessionController::signOutWork() {
 void SessionController::retryStart() {
   if (!heldByKeyring_ || !(state() == AppGate::starting())) return;
   heldByKeyring_ = false;
+  // The user's own "Try again": a keyring prompt they dismissed may open again.
+  store_->askAgain();
   spawn(restore());
 }
 
