@@ -3,8 +3,10 @@
 #include "app/desktop/desktop_platform.h"
 #include "core/config/config_providers.h"
 #include "core/config/installation_check.h"
+#include "core/db/query_executor.h"
 #include "core/diagnostics/crash_reporter.h"
 #include "core/diagnostics/crash_reporter_provider.h"
+#include "core/diagnostics/developer_log.h"
 #include "core/diagnostics/error_handlers.h"
 #include "core/di/provider_container.h"
 #include "core/security/secure_store_provider.h"
@@ -14,6 +16,7 @@
 #include "core/utils/assets.h"
 #include "core/utils/media/media_engine.h"
 #include "core/utils/wait_at_most.h"
+#include "core/utils/wait_for.h"
 #include "features/media/data/picked_copies.h"
 #include "talvio_app.h"
 
@@ -52,6 +55,16 @@ TalvioApp* rootView() { return rootViewSlot().get(); }
 void releaseRoot() {
   rootViewSlot().reset();
   rootContainerSlot().reset();
+}
+
+void endRun(std::chrono::milliseconds limit) {
+  releaseRoot();
+  try {
+    waitForTask(QueryExecutor::waitForAllCloses(), limit);
+  } catch (...) {
+    developerLog(QStringLiteral("talvio"), LogLevel::warning, QStringLiteral("a store did not close in time: "),
+                 std::current_exception());
+  }
 }
 
 QCoro::Task<std::vector<LicenseEntry>> figtreeLicence() {

@@ -29,6 +29,11 @@ TalvioApp* rootView();
 // ended, while the application object still exists.
 void releaseRoot();
 
+// The end of a run, however the event loop ended (Quit, or a termination
+// signal): releaseRoot(), then waits until every store it held has closed,
+// for `limit` at most, so that nothing is left open when the process exits.
+void endRun(std::chrono::milliseconds limit = std::chrono::seconds(10));
+
 // The licence of the bundled Figtree font, read from its asset.
 QCoro::Task<std::vector<LicenseEntry>> figtreeLicence();
 

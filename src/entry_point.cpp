@@ -1,6 +1,7 @@
 // The C entry point that the program loads from the app library.
 #include "core/config/app_config_error.h"
 #include "core/diagnostics/guarded_application.h"
+#include "core/diagnostics/termination_signals.h"
 #include "core/utils/private_files.h"
 #include "bootstrap.h"
 #include "main.h"
@@ -16,9 +17,11 @@ extern "C" __attribute__((visibility("default"))) int talvio_app_main(int argc, 
   talvio::GuardedApplication::setApplicationVersion(QStringLiteral(TALVIO_VERSION));
   // Matches the desktop entry that scripts/install-desktop-entry writes.
   talvio::GuardedApplication::setDesktopFileName(QStringLiteral("talvio"));
+  // A logout's SIGTERM quits as Quit does: the store is closed on the way out.
+  talvio::quitOnTerminationSignals();
   try {
     const int code = talvio::main(talvio::GuardedApplication::arguments().mid(1));
-    talvio::releaseRoot();
+    talvio::endRun();
     return code;
   } catch (const talvio::AppConfigError& error) {
     // A misconfigured build never shows a window; it says how to build it instead.

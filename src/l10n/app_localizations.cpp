@@ -1138,9 +1138,17 @@ QString AppLocalizations::keyringUnusableBody() const {
 }
 QString AppLocalizations::keyringTryAgain() const { return u"Try again"_s; }
 
-// The local store rebuilt after damage.
-QString AppLocalizations::storeRepairedNotice() const {
-  return u"Your chats on this computer were damaged and are being loaded again. Unsent messages were kept."_s;
+// The local store rebuilt after it could not be read.
+QString AppLocalizations::storeRepairedNotice(int kept, bool unsentLost) const {
+  QString text = u"Your chats on this computer could not be read and are being loaded again."_s;
+  if (kept > 0) {
+    text += plural(kept, u" Your unsent message was kept."_s, u" Your "_s + n(kept) + u" unsent messages were kept."_s);
+  }
+  if (unsentLost) {
+    text += kept > 0 ? u" Others waiting to be sent could not be kept."_s
+                     : u" Messages waiting to be sent could not be kept."_s;
+  }
+  return text;
 }
 
 }  // namespace talvio

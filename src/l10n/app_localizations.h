@@ -574,7 +574,10 @@ class AppLocalizations {
   QString keyringTryAgain() const;
 
   // The local store rebuilt after damage.
-  QString storeRepairedNotice() const;
+  // The local store could not be read and starts again: what became of the
+  // messages not sent yet (`kept` of them are still there; `unsentLost` when a
+  // file that held them could not be read).
+  QString storeRepairedNotice(int kept, bool unsentLost) const;
 
  protected:
   explicit AppLocalizations(QString localeName) : localeName_(std::move(localeName)) {}

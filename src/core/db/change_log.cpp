@@ -51,10 +51,22 @@ void run(sqlite3* db, const QString& sql) {
   }
 }
 
-bool tableExists(sqlite3* db, const QString& table) {
-  const QByteArray name = table.toUtf8();
-  return sqlite3_table_column_metadata(db, "main", name.constData(), nullptr, nullptr, nullptr, nullptr, nullptr,
-                                       nullptr) == SQLITE_OK;
+// The schema that holds `table` ("main", or an attached store's), or empty
+// when no schema has it.
+QString schemaOf(sqlite3* db, const QString& table) {
+  sqlite3_stmt* statement = nullptr;
+  QString schema;
+  if (sqlite3_prepare_v2(db, "SELECT schema FROM pragma_table_list WHERE name = ? AND type = 'table' "
+                             "AND schema != 'temp' ORDER BY schema = 'main' DESC LIMIT 1",
+                         -1, &statement, nullptr) == SQLITE_OK) {
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(statement) == SQLITE_ROW) {
+      schema = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    }
+  }
+  sqlite3_finalize(statement);
+  return schema;
 }
 
 }  // namespace
@@ -75,7 +87,9 @@ void ChangeLog::track(sqlite3* db, const QList<RowTracking>& tables) {
     const QByteArray name = tracking.table.toUtf8();
     bool known = false;
     for (const QByteArray& tracked : trackedNames_) known = known || tracked == name;
-    if (known || !tableExists(db, tracking.table)) continue;
+    if (known) continue;
+    const QString schema = schemaOf(db, tracking.table);
+    if (schema.isEmpty()) continue;
 
     const int index = static_cast<int>(tracked_.size());
     const QString key = quoted(tracking.keyColumn);
@@ -103,9 +117,9 @@ void ChangeLog::track(sqlite3* db, const QList<RowTracking>& tables) {
     };
     for (const Event& event : events) {
       const QString trigger = quoted(QStringLiteral("talvio_rows_%1_%2").arg(tracking.table, event.name.toLower()));
-      run(db, QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER %2 ON main.%3 BEGIN "
-                             "SELECT %4(%5, %6, %7.rowid, %8, %9); END")
-                  .arg(trigger, event.name, table, QLatin1String(kFunction))
+      run(db, QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER %2 ON %3.%4 BEGIN "
+                             "SELECT %5(%6, %7, %8.rowid, %9, %10); END")
+                  .arg(trigger, event.name, quoted(schema), table, QLatin1String(kFunction))
                   .arg(index)
                   .arg(event.operation)
                   .arg(event.rowOf, values(event.oldRow), values(event.newRow)));

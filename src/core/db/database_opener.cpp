@@ -1,23 +1,179 @@
 #include "core/db/database_opener.h"
 
+#include "core/db/daos/outbox_dao.h"
 #include "core/db/database_error.h"
 #include "core/db/database_key.h"
 #include "core/db/store_repair.h"
 #include "core/db/talvio_schema.h"
+#include "core/diagnostics/developer_log.h"
 #include "core/utils/private_files.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlcipher/sqlite3.h>
 
+#include <atomic>
+#include <optional>
 #include <stdexcept>
 
 namespace talvio {
+
+namespace {
+
+const QString kOpenerLog = QStringLiteral("talvio.db");
+
+std::atomic<int>& busyTimeoutMs() {
+  static std::atomic<int> timeout{5000};
+  return timeout;
+}
+
+// What a file of the store holds, as far as the key can tell.
+enum class StoreFileState {
+  absent,
+  opens,
+  // Zero bytes: whatever it held is gone.
+  empty,
+  // SQLite's "not a database": another key, or a damaged first page.
+  unreadable,
+  // SQLite's "corrupt": a page the file needs is damaged or missing.
+  damaged,
+};
+
+// Opens the file with `key` and reads its schema, and with `deep` every page.
+// Failures other than the file's own state are thrown.
+StoreFileState inspectStoreFile(const QString& path, const QString& key, bool deep) {
+  const QFileInfo info(path);
+  if (!info.exists()) return StoreFileState::absent;
+  if (info.size() == 0) return StoreFileState::empty;
+  sqlite3* db = nullptr;
+  const QByteArray file = path.toUtf8();
+  const int opened = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  StoreFileState state = StoreFileState::opens;
+  try {
+    if (opened != SQLITE_OK) {
+      throw DatabaseException(db ? sqlite3_extended_errcode(db) : opened, QStringLiteral("could not open the file"));
+    }
+    sqlite3_extended_result_codes(db, 1);
+    silenceSqlCipherLog(db);
+    applyDatabaseKey(db, key);
+    requireSqlCipher(db);
+    sqlite3_busy_timeout(db, busyTimeoutMs().load());
+    const char* sql = deep ? "PRAGMA quick_check;" : "SELECT count(*) FROM sqlite_master;";
+    sqlite3_stmt* statement = nullptr;
+    int code = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    bool ok = true;
+    if (code == SQLITE_OK) {
+      code = sqlite3_step(statement);
+      if (deep && code == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        ok = text && QByteArray(text) == "ok";
+      }
+    }
+    sqlite3_finalize(statement);
+    if (code != SQLITE_ROW && code != SQLITE_DONE) {
+      throw DatabaseException(sqlite3_extended_errcode(db), QStringLiteral("inspecting the store failed"));
+    }
+    if (!ok) state = StoreFileState::damaged;
+  } catch (const DatabaseException& error) {
+    sqlite3_close_v2(db);
+    if (error.primaryCode() == SQLITE_NOTADB) return StoreFileState::unreadable;
+    if (error.primaryCode() == SQLITE_CORRUPT) return StoreFileState::damaged;
+    throw;
+  } catch (...) {
+    sqlite3_close_v2(db);
+    throw;
+  }
+  sqlite3_close_v2(db);
+  return state;
+}
+
+QString reasonOf(StoreFileState state) {
+  switch (state) {
+    case StoreFileState::empty:
+      return QStringLiteral("its file was empty");
+    case StoreFileState::unreadable:
+      return QStringLiteral("its key does not open it (SQLITE_NOTADB)");
+    case StoreFileState::damaged:
+      return QStringLiteral("it is damaged (SQLITE_CORRUPT)");
+    case StoreFileState::absent:
+    case StoreFileState::opens:
+      break;
+  }
+  return QString();
+}
+
+// What the opening found and did before the connection opens.
+struct StoreAssessment {
+  // Why the cache was rebuilt, when it was.
+  QString cacheRebuilt;
+  // Why the outbox store was rebuilt, when it was.
+  QString outboxRebuilt;
+  // Unsent messages were in a file that could not be read.
+  bool unsentLost = false;
+  StoreSalvage salvage;
+
+  bool rebuilt() const { return !cacheRebuilt.isEmpty() || !outboxRebuilt.isEmpty(); }
+};
+
+bool anyStoreFileExists(const QString& mainFile) {
+  for (const QString& file : {mainFile, outboxFileFor(mainFile)}) {
+    if (QFileInfo::exists(file)) return true;
+  }
+  return false;
+}
+
+// Runs on a short-lived worker that gets only the paths and the key.
+StoreAssessment assessStore(const QString& path, const QString& key, bool keyIsNew, bool damageReported) {
+  StoreAssessment out;
+  const QString outboxPath = outboxFileFor(path);
+  if (keyIsNew) {
+    // Nothing can read files written under a key that is gone. After a
+    // sign-out the wipe has deleted them already.
+    if (anyStoreFileExists(path)) {
+      out.cacheRebuilt = QStringLiteral("its key was missing");
+      out.unsentLost = QFileInfo(outboxPath).size() > 0;
+    }
+    deleteStoreFiles(path);
+    return out;
+  }
+
+  // The outbox store is small: every page is checked.
+  const StoreFileState outbox = inspectStoreFile(outboxPath, key, true);
+  if (outbox == StoreFileState::damaged) {
+    out.salvage = salvageUnsent(outboxPath, key);
+    out.outboxRebuilt = reasonOf(outbox);
+    deleteDatabaseFiles(outboxPath);
+  } else if (outbox == StoreFileState::empty || outbox == StoreFileState::unreadable) {
+    out.outboxRebuilt = reasonOf(outbox);
+    out.unsentLost = true;
+    deleteDatabaseFiles(outboxPath);
+  }
+
+  // The cache can be large: its first page and schema here; damage further
+  // in is found by the read that meets it, or by the check after start.
+  StoreFileState cache = StoreFileState::damaged;
+  if (!damageReported) cache = inspectStoreFile(path, key, false);
+  if (cache == StoreFileState::absent || cache == StoreFileState::opens) return out;
+  out.cacheRebuilt = damageReported ? QStringLiteral("a read found it damaged (SQLITE_CORRUPT)") : reasonOf(cache);
+  // A cache file of an earlier version still holds the outbox.
+  if (cache == StoreFileState::damaged) {
+    StoreSalvage legacy = salvageUnsent(path, key);
+    for (SalvagedTable& table : legacy.tables) out.salvage.tables.push_back(std::move(table));
+  }
+  deleteDatabaseFiles(path);
+  return out;
+}
+
+}  // namespace
+
+QString outboxFileFor(const QString& mainFile) { return QFileInfo(mainFile).dir().filePath(outboxFileName); }
 
 void deleteDatabaseFiles(const QString& mainFile) {
   for (const QString& suffix :
@@ -26,6 +182,11 @@ void deleteDatabaseFiles(const QString& mainFile) {
     if (!QFileInfo::exists(file)) continue;
     if (!QFile::remove(file)) throw std::runtime_error("could not delete a database file");
   }
+}
+
+void deleteStoreFiles(const QString& mainFile) {
+  deleteDatabaseFiles(mainFile);
+  deleteDatabaseFiles(outboxFileFor(mainFile));
 }
 
 bool probe(const QString& path, const QString& key) {
@@ -79,7 +240,14 @@ QCoro::Task<bool> probeInBackground(QString path, QString key) {
   co_return outcome->opens;
 }
 
+std::chrono::milliseconds storeBusyTimeout() { return std::chrono::milliseconds(busyTimeoutMs().load()); }
+
+void setStoreBusyTimeout(std::chrono::milliseconds timeout) { busyTimeoutMs() = int(timeout.count()); }
+
 void applyStoreSettings(SqlConnection& connection) {
+  // Another process (a second instance, a tool) may be writing: wait for it
+  // rather than fail at once.
+  sqlite3_busy_timeout(connection.handle(), busyTimeoutMs().load());
   connection.select(QStringLiteral("PRAGMA journal_mode = WAL;"));
   connection.exec(QStringLiteral("PRAGMA synchronous = NORMAL;"));
   connection.exec(QStringLiteral("PRAGMA cache_size = -32768;"));
@@ -88,52 +256,93 @@ void applyStoreSettings(SqlConnection& connection) {
   connection.select(QStringLiteral("PRAGMA journal_size_limit = 67108864;"));
 }
 
+void attachOutboxStore(SqlConnection& connection, const QString& path, const QString& key) {
+  if (!isValidDatabaseKey(key)) throw std::invalid_argument("The database key must be 64 hex digits.");
+  // Bound values: the path and the raw key never become SQL text.
+  connection.execute(QStringLiteral("ATTACH DATABASE ? AS outbox_store KEY ?"),
+                     {path, QStringLiteral("x'%1'").arg(key)});
+  connection.select(QStringLiteral("PRAGMA outbox_store.journal_mode = WAL;"));
+  // Unsent messages are the one thing here the server cannot give back: each
+  // commit waits until it is on the disk.
+  connection.exec(QStringLiteral("PRAGMA outbox_store.synchronous = FULL;"));
+  connection.select(QStringLiteral("PRAGMA outbox_store.journal_size_limit = 1048576;"));
+}
+
 QCoro::Task<std::shared_ptr<TalvioDatabase>> openTalvioDatabase(QString directory, std::shared_ptr<SecureStore> store,
                                                                 std::shared_ptr<StoreRepair> repair) {
   const QString path = QDir(directory).filePath(databaseFileName);
+  const QString outboxPath = outboxFileFor(path);
   const DatabaseKey key = co_await loadOrCreateDatabaseKey(*store);
   // A connection still closing (say, right after a wipe) must be gone before
   // its files are deleted or probed, or its last checkpoint would land in the new file.
   co_await QueryExecutor::waitForCloses(path);
-  if (key.isNew) deleteDatabaseFiles(path);
-  bool damaged = repair && repair->takeDamage();
-  if (!damaged) {
-    // Only the first page and the schema are read: cheap on any size of store.
-    // Damage further in is found by the read that meets it.
+  const bool damageReported = repair && repair->takeDamage();
+  // On a short-lived worker. Its own statement: g++ 12 destroys a temporary
+  // inside an awaited call twice.
+  auto assessing = QtConcurrent::run([path, hex = key.hex, isNew = key.isNew, damageReported] {
+    std::pair<StoreAssessment, std::exception_ptr> out;
     try {
-      if (!co_await probeInBackground(path, key.hex)) deleteDatabaseFiles(path);
-    } catch (const DatabaseException& error) {
-      if (error.primaryCode() != SQLITE_CORRUPT) throw;
-      damaged = true;
+      out.first = assessStore(path, hex, isNew, damageReported);
+    } catch (...) {
+      out.second = std::current_exception();
     }
+    return out;
+  });
+  auto assessed = co_await assessing;
+  if (assessed.second) std::rethrow_exception(assessed.second);
+  StoreAssessment assessment = std::move(assessed.first);
+  if (!assessment.cacheRebuilt.isEmpty()) {
+    developerLog(kOpenerLog, LogLevel::warning,
+                 QStringLiteral("the local store starts empty: ") + assessment.cacheRebuilt);
   }
-  std::optional<StoreSalvage> salvage;
-  if (damaged) salvage = co_await salvageAndDeleteInBackground(path, key.hex);
+  if (!assessment.outboxRebuilt.isEmpty()) {
+    developerLog(kOpenerLog, LogLevel::warning,
+                 QStringLiteral("the outbox store starts again: ") + assessment.outboxRebuilt);
+  }
   makePrivateDirectory(directory);
 
-  auto setupWithKey = [hex = key.hex, path](SqlConnection& connection) {
-    // The file exists from here on; its companions take its mode.
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-      makePrivateFile(path + suffix);
-    }
+  auto setupWithKey = [hex = key.hex, path, outboxPath](SqlConnection& connection) {
     silenceSqlCipherLog(connection.handle());
     applyDatabaseKey(connection.handle(), hex);
     requireSqlCipher(connection.handle());
     applyStoreSettings(connection);
+    attachOutboxStore(connection, outboxPath, hex);
+    TalvioSchema::prepareOutboxStore(connection);
+    // The files exist from here on; their companions take their mode.
+    for (const QString& file : {path, outboxPath}) {
+      for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        makePrivateFile(file + suffix);
+      }
+    }
   };
   auto db = std::make_shared<TalvioDatabase>(
       QueryExecutor::create(path, std::move(setupWithKey), TalvioSchema::migration(), TalvioSchema::trackedRows()));
-  if (salvage) {
-    const int kept = salvage->keptMessages();
-    // Its own statement: g++ 12 destroys a temporary inside an awaited call twice.
-    auto restoring = db->executor().transaction(
-        [salvage = std::move(*salvage)](SqlConnection& connection) { restoreSalvage(connection, salvage); });
-    co_await std::move(restoring);
-    if (repair) {
-      repair->repaired(kept);
-    } else {
-      StoreRepair().repaired(kept);
-    }
+  // Unsent messages whose rows the cache lost (a rebuilt cache, or a process
+  // that ended between the two commits of queueing) get them back. The first
+  // job of the connection: every later statement sees the rows.
+  auto restore = [salvage = std::move(assessment.salvage)](SqlConnection& connection) {
+    restoreSalvage(connection, salvage);
+    OutboxDao::restoreRowsIn(connection);
+    return OutboxDao::countIn(connection);
+  };
+  if (!assessment.rebuilt()) {
+    // Not awaited: the connection opens at the first statement someone sends.
+    db->executor().submit([restore = std::move(restore)](SqlConnection& connection) mutable { restore(connection); },
+                          true, [](std::exception_ptr error) {
+                            if (error) {
+                              developerLog(kOpenerLog, LogLevel::warning,
+                                           QStringLiteral("could not bring back the rows of unsent messages"), error);
+                            }
+                          });
+    co_return db;
+  }
+  auto restoring = db->executor().transaction(std::move(restore));
+  const int kept = co_await std::move(restoring);
+  const StoreRepaired what{kept, assessment.unsentLost};
+  if (repair) {
+    repair->repaired(what);
+  } else {
+    StoreRepair().repaired(what);
   }
   co_return db;
 }

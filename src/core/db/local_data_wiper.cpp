@@ -37,7 +37,6 @@ QCoro::Task<> clearRecordings(std::function<QCoro::Task<>(const Ref&)> hook, Ref
 QCoro::Task<> LocalDataWiper::wipe() {
   const Ref ref = ref_;
   const std::shared_ptr<SecureStore> store = ref.read(secureStoreProvider);
-  bool databaseKeyRemains = false;
   for (const QLatin1String key : SecureStoreKeys::signOutWipeKeys) {
     try {
       co_await store->remove(key);
@@ -46,7 +45,6 @@ QCoro::Task<> LocalDataWiper::wipe() {
       if (isProgrammingFault(error)) throw;
       developerLog(kLocalDataWiperLog, LogLevel::warning,
                    QStringLiteral("could not delete \"%1\": %2").arg(key, shortTypeName(error)));
-      if (key == SecureStoreKeys::dbKey) databaseKeyRemains = true;
     }
   }
 
@@ -61,17 +59,17 @@ QCoro::Task<> LocalDataWiper::wipe() {
   ref.invalidate(talvioDatabaseProvider);
   if (hooks->invalidatePerUserState) hooks->invalidatePerUserState(ref);
 
-  if (databaseKeyRemains) {
-    // The old key would open the old file for the next user: remove the file
-    // itself, once its connection has closed, so the next opening starts empty.
-    const QString path = QDir(ref.read(databaseDirectoryProvider)).filePath(databaseFileName);
-    co_await QueryExecutor::waitForCloses(path);
-    try {
-      deleteDatabaseFiles(path);
-    } catch (...) {
-      developerLog(kLocalDataWiperLog, LogLevel::warning,
-                   QStringLiteral("could not delete the database files: ") + shortTypeName(std::current_exception()));
-    }
+  // The store's files go as well, once their connection has closed: without
+  // the key they are unreadable anyway, and a key whose deletion failed would
+  // open them for the next user. The next opening then finds nothing, where
+  // files left under a missing key would read as a store that was lost.
+  const QString path = QDir(ref.read(databaseDirectoryProvider)).filePath(databaseFileName);
+  co_await QueryExecutor::waitForCloses(path);
+  try {
+    deleteStoreFiles(path);
+  } catch (...) {
+    developerLog(kLocalDataWiperLog, LogLevel::warning,
+                 QStringLiteral("could not delete the database files: ") + shortTypeName(std::current_exception()));
   }
 }
 

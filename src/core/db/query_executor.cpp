@@ -1,10 +1,13 @@
 #include "core/db/query_executor.h"
 
 #include "core/db/database_error.h"
+#include "core/diagnostics/developer_log.h"
 
 #include <QCoreApplication>
 #include <QHash>
 #include <QMetaObject>
+
+#include <sqlcipher/sqlite3.h>
 
 #include <condition_variable>
 #include <deque>
@@ -43,6 +46,58 @@ struct WorkerState {
   // Worker thread only.
   std::unique_ptr<SqlConnection> connection;
   std::exception_ptr openFailure;
+
+  // The integrity check's own thread and connection; `checking` is set while
+  // its connection may be interrupted.
+  std::thread checkThread;
+  std::mutex checkMutex;
+  sqlite3* checking = nullptr;
+  bool checkCancelled = false;
+
+  // Interrupts a running check and waits for its thread.
+  void endCheck() {
+    {
+      std::lock_guard lock(checkMutex);
+      checkCancelled = true;
+      if (checking) sqlite3_interrupt(checking);
+    }
+    if (checkThread.joinable()) checkThread.join();
+  }
+
+  // On the check's thread: true when every page reads back sound.
+  bool check() {
+    SqlConnection own(path);
+    {
+      std::lock_guard lock(checkMutex);
+      if (checkCancelled) return true;
+      checking = own.handle();
+    }
+    struct Forget {
+      WorkerState* state;
+      ~Forget() {
+        std::lock_guard lock(state->checkMutex);
+        state->checking = nullptr;
+      }
+    } forget{this};
+    try {
+      if (setup) setup(own);
+      // Each encrypted page against its checksum first: a page that fails it
+      // stops quick_check with a bare SQLITE_ERROR instead of naming it.
+      for (const SqlRow& schema : own.select(QStringLiteral("SELECT name FROM pragma_database_list WHERE name != 'temp'"))) {
+        const QString name = schema.text(QStringLiteral("name"));
+        // A schema name of this connection's own, not outside input.
+        if (!own.select(QStringLiteral("PRAGMA \"%1\".cipher_integrity_check").arg(name)).empty()) return false;
+      }
+      for (const SqlRow& row : own.select(QStringLiteral("PRAGMA quick_check"))) {
+        if (row.text(QStringLiteral("quick_check")) != QLatin1String("ok")) return false;
+      }
+    } catch (const DatabaseException& error) {
+      if (error.isDamage()) return false;
+      if (error.primaryCode() == SQLITE_INTERRUPT) return true;
+      throw;
+    }
+    return true;
+  }
 
   void enqueue(std::function<void()> job) {
     {
@@ -86,6 +141,17 @@ struct WorkerState {
   void migrate(SqlConnection& db) {
     const int from = db.userVersion();
     if (from == migration.schemaVersion) return;
+    if (from > migration.schemaVersion) {
+      // A newer version wrote this file and will look for its own schema in
+      // it: no step runs and the version stays, so the tables this version
+      // knows are used as they are and nothing of the newer schema is touched.
+      developerLog(QStringLiteral("talvio.db"), LogLevel::warning,
+                   QStringLiteral("the store was written by a newer version (schema %1, this one knows %2): "
+                                  "used as it is")
+                       .arg(from)
+                       .arg(migration.schemaVersion));
+      return;
+    }
     // One step and its version write together: a step that fails halfway
     // leaves the old version and is tried again cleanly at the next opening.
     db.transaction([&] {
@@ -135,6 +201,7 @@ QueryExecutor::QueryExecutor(QString path, std::shared_ptr<detail::WorkerState> 
     : path_(std::move(path)), worker_(std::move(worker)) {}
 
 QueryExecutor::~QueryExecutor() {
+  worker_->endCheck();
   if (!worker_->thread.joinable()) return;
   // Not closed by its owner: finish the queued jobs and close here.
   worker_->enqueue([worker = worker_.get()] { worker->connection.reset(); });
@@ -190,6 +257,8 @@ QCoro::Task<> QueryExecutor::close() {
   auto waiters = std::make_shared<CloseWaiters>();
   pendingCloses()[path_].push_back(waiters);
 
+  // A check in progress ends first: the files are closed when this is done.
+  worker_->endCheck();
   detail::PendingCall pending;
   worker_->enqueue([worker = worker_.get(), &pending] {
     worker->connection.reset();  // closes the file, checkpointing the WAL
@@ -201,6 +270,7 @@ QCoro::Task<> QueryExecutor::close() {
   });
   co_await pending.wait();
   worker_->thread.join();
+  worker_->endCheck();
   changes_.close();
   damageFound_.close();
 
@@ -209,6 +279,41 @@ QCoro::Task<> QueryExecutor::close() {
   std::erase(list, waiters);
   if (list.empty()) pendingCloses().remove(path_);
   for (auto& waiting : waiters->waiting) waiting->finish({});
+}
+
+QCoro::Task<bool> QueryExecutor::checkIntegrity() {
+  if (closed_) throw DatabaseClosedException();
+  if (checkRunning_) throw std::logic_error("an integrity check is already running");
+  checkRunning_ = true;
+  // The thread of an earlier check has finished by now.
+  if (worker_->checkThread.joinable()) worker_->checkThread.join();
+  auto self = shared_from_this();
+  struct Outcome {
+    bool sound = true;
+    std::exception_ptr error;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  auto pending = std::make_shared<detail::PendingCall>();
+  worker_->checkThread = std::thread([worker = worker_, outcome, pending] {
+    try {
+      outcome->sound = worker->check();
+    } catch (...) {
+      outcome->error = std::current_exception();
+    }
+    postToCaller([pending] { pending->finish({}); });
+  });
+  co_await pending->wait();
+  checkRunning_ = false;
+  if (outcome->error) std::rethrow_exception(outcome->error);
+  if (!outcome->sound && !closed_) damageFound_.add(true);
+  co_return outcome->sound;
+}
+
+QCoro::Task<> QueryExecutor::waitForAllCloses() {
+  while (!pendingCloses().isEmpty()) {
+    auto waiting = waitForCloses(pendingCloses().begin().key());
+    co_await std::move(waiting);
+  }
 }
 
 QCoro::Task<> QueryExecutor::waitForCloses(QString path) {

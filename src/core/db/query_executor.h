@@ -120,8 +120,15 @@ class QueryExecutor : public std::enable_shared_from_this<QueryExecutor> {
 
   // How many times watched queries have run, all watches together.
   std::uint64_t watchRuns() const noexcept { return watchRuns_; }
-  // One value for each job that found the file damaged (SQLite's "corrupt").
+  // One value for each job that found the file damaged (SQLite's "corrupt"),
+  // and for a checkIntegrity() that did.
   Stream<bool> damageFound() const { return damageFound_.stream(); }
+
+  // Reads every page of the store (with what `setup` attaches) on a
+  // connection and a thread of their own, while jobs run as usual: damage
+  // that no read has met yet shows here. True when all is well. A close
+  // interrupts it (answering true). One check at a time.
+  QCoro::Task<bool> checkIntegrity();
 
   // Finishes the queued jobs, closes the connection and ends the thread.
   // Later calls fail with DatabaseClosedException.
@@ -132,6 +139,9 @@ class QueryExecutor : public std::enable_shared_from_this<QueryExecutor> {
   // Waits until every close() started on a connection to `path` has finished,
   // so that a new opening never races a late checkpoint of the old one.
   static QCoro::Task<> waitForCloses(QString path);
+  // The same for every path: at the end of the run, so that each store is
+  // closed (and checkpointed) before the process exits.
+  static QCoro::Task<> waitForAllCloses();
 
   // The untyped submission; `onDone` runs on the caller's thread.
   void submit(Job job, bool inTransaction, std::function<void(std::exception_ptr)> onDone);
@@ -163,6 +173,7 @@ class QueryExecutor : public std::enable_shared_from_this<QueryExecutor> {
   std::uint64_t watchRuns_ = 0;
   StreamController<bool> damageFound_;
   bool closed_ = false;
+  bool checkRunning_ = false;
 };
 
 template <typename F, typename R>

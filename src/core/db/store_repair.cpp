@@ -4,12 +4,9 @@
 
 #include "core/db/database_error.h"
 #include "core/db/database_key.h"
-#include "core/db/database_opener.h"
 #include "core/diagnostics/developer_log.h"
 
-#include <QCoroFuture>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -23,9 +20,21 @@ namespace talvio {
 namespace {
 
 const QString kStoreRepairLog = QStringLiteral("talvio.db");
-const QString kOutbox = QStringLiteral("outbox");
-const QString kMessages = QStringLiteral("cached_messages");
-const QString kClientId = QStringLiteral("client_id");
+const QString kSalvagedOutbox = QStringLiteral("outbox");
+const QString kSalvagedRows = QStringLiteral("outbox_rows");
+const QString kSalvageKey = QStringLiteral("client_id");
+
+bool salvageHasTable(sqlite3* db, const char* name) {
+  sqlite3_stmt* statement = nullptr;
+  bool found = false;
+  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", -1, &statement,
+                         nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(statement, 1, name, -1, SQLITE_STATIC);
+    found = sqlite3_step(statement) == SQLITE_ROW;
+  }
+  sqlite3_finalize(statement);
+  return found;
+}
 
 // Steps one query over the damaged file and keeps every row it gives before
 // the first failure; a row whose key was already kept is skipped.
@@ -46,7 +55,7 @@ void readUntilFailure(sqlite3* db, const QString& sql, const std::optional<QStri
   if (into.columns.isEmpty()) {
     for (int c = 0; c < count; ++c) into.columns.append(QString::fromUtf8(sqlite3_column_name(statement, c)));
   }
-  const auto keyColumn = into.columns.indexOf(kClientId);
+  const auto keyColumn = into.columns.indexOf(kSalvageKey);
   while (sqlite3_step(statement) == SQLITE_ROW) {
     std::vector<SqlValue> row;
     row.reserve(static_cast<std::size_t>(count));
@@ -65,7 +74,7 @@ void readUntilFailure(sqlite3* db, const QString& sql, const std::optional<QStri
 
 int StoreSalvage::keptMessages() const {
   for (const SalvagedTable& table : tables) {
-    if (table.table == kOutbox) return static_cast<int>(table.rows.size());
+    if (table.table == kSalvagedOutbox) return static_cast<int>(table.rows.size());
   }
   return 0;
 }
@@ -85,46 +94,27 @@ StoreSalvage salvageUnsent(const QString& path, const QString& key) {
     // Reads on past a page count that the file no longer has (a cut-off file).
     sqlite3_exec(db, "PRAGMA writable_schema = ON;", nullptr, nullptr, nullptr);
 
-    SalvagedTable outbox{kOutbox, {}, {}};
+    SalvagedTable outbox{kSalvagedOutbox, {}, {}};
     QSet<QString> kept;
     // From both ends: a damaged page in the middle costs only its own rows.
     readUntilFailure(db, QStringLiteral("SELECT * FROM outbox ORDER BY rowid"), std::nullopt, outbox, kept);
     readUntilFailure(db, QStringLiteral("SELECT * FROM outbox ORDER BY rowid DESC"), std::nullopt, outbox, kept);
 
-    SalvagedTable messages{kMessages, {}, {}};
+    // An outbox store keeps its messages' rows itself; a cache file of an
+    // earlier version has them among its messages.
+    const QString rowsQuery = salvageHasTable(db, "outbox_rows")
+                                  ? QStringLiteral("SELECT client_id, payload FROM outbox_rows WHERE client_id = ?")
+                                  : QStringLiteral("SELECT client_id, payload FROM cached_messages WHERE client_id = ?");
+    SalvagedTable rows{kSalvagedRows, {}, {}};
     QSet<QString> seen;
-    for (const QString& clientId : std::as_const(kept)) {
-      readUntilFailure(db, QStringLiteral("SELECT * FROM cached_messages WHERE client_id = ?"), clientId, messages,
-                       seen);
-    }
+    for (const QString& clientId : std::as_const(kept)) readUntilFailure(db, rowsQuery, clientId, rows, seen);
     salvage.tables.push_back(std::move(outbox));
-    salvage.tables.push_back(std::move(messages));
+    salvage.tables.push_back(std::move(rows));
   } catch (...) {
     // Whatever was not read is lost with the file; the store is rebuilt either way.
   }
   sqlite3_close_v2(db);
   return salvage;
-}
-
-QCoro::Task<StoreSalvage> salvageAndDeleteInBackground(QString path, QString key) {
-  struct Outcome {
-    StoreSalvage salvage;
-    std::exception_ptr error;
-  };
-  // Its own statement: g++ 12 mishandles temporaries inside an awaited call.
-  auto work = QtConcurrent::run([path, key] {
-    Outcome out;
-    out.salvage = salvageUnsent(path, key);
-    try {
-      deleteDatabaseFiles(path);
-    } catch (...) {
-      out.error = std::current_exception();
-    }
-    return out;
-  });
-  Outcome outcome = co_await work;
-  if (outcome.error) std::rethrow_exception(outcome.error);
-  co_return std::move(outcome.salvage);
 }
 
 void restoreSalvage(SqlConnection& connection, const StoreSalvage& salvage) {
@@ -167,11 +157,12 @@ bool StoreRepair::reportDamage() {
 
 bool StoreRepair::takeDamage() { return std::exchange(damaged_, false); }
 
-void StoreRepair::repaired(int keptMessages) {
-  developerLog(
-      kStoreRepairLog, LogLevel::warning,
-      QStringLiteral("the local store was damaged and has been rebuilt (%1 unsent messages kept)").arg(keptMessages));
-  notices_.add(StoreRepaired{keptMessages});
+void StoreRepair::repaired(StoreRepaired what) {
+  developerLog(kStoreRepairLog, LogLevel::warning,
+               QStringLiteral("the local store has been rebuilt (%1 unsent messages kept%2)")
+                   .arg(what.keptMessages)
+                   .arg(what.unsentLost ? QStringLiteral(", others may be lost") : QString()));
+  notices_.add(what);
 }
 
 const Provider<std::shared_ptr<StoreRepair>> storeRepairProvider{QStringLiteral("storeRepairProvider"),

@@ -21,8 +21,8 @@ struct SalvagedTable {
   std::vector<std::vector<SqlValue>> rows;
 };
 
-// What a damaged store still gave of the user's unsent messages: the outbox
-// and the local rows of the messages it holds.
+// What a damaged file still gave of the user's unsent messages: the outbox
+// entries and the message rows kept for them (table outbox_rows).
 struct StoreSalvage {
   std::vector<SalvagedTable> tables;
 
@@ -31,20 +31,21 @@ struct StoreSalvage {
 };
 
 // Reads what can be read of the outbox from the file at `path` under `key`,
-// page damage or not; gives an empty salvage when nothing can be read. Never throws.
+// page damage or not: an outbox store, or a cache file of a version that
+// still held the outbox (its message rows then come from cached_messages).
+// Gives an empty salvage when nothing can be read. Never throws.
 StoreSalvage salvageUnsent(const QString& path, const QString& key);
 
-// salvageUnsent(), then deletes the files, on a short-lived worker. Throws
-// std::runtime_error when a file cannot be deleted.
-QCoro::Task<StoreSalvage> salvageAndDeleteInBackground(QString path, QString key);
-
-// Writes the salvage into a freshly built store: each row with the columns that
-// the store's own table has, skipping a row that does not fit.
+// Writes the salvage into the attached outbox store: each row with the columns
+// that the store's own table has, skipping a row that does not fit.
 void restoreSalvage(SqlConnection& connection, const StoreSalvage& salvage);
 
-// What the repair of a damaged store tells the user.
+// What the repair of a store that could not be read tells the user.
 struct StoreRepaired {
+  // Unsent messages that are still there to be sent.
   int keptMessages = 0;
+  // Unsent messages may have been lost with a file that could not be read.
+  bool unsentLost = false;
   bool operator==(const StoreRepaired&) const = default;
 };
 
@@ -58,7 +59,7 @@ class StoreRepair {
   // Whether the next opening is to rebuild the store; clears the mark.
   bool takeDamage();
   // Logs the repair and tells whoever listens, once.
-  void repaired(int keptMessages);
+  void repaired(StoreRepaired what);
 
   Stream<StoreRepaired> notices() const { return notices_.stream(); }
 

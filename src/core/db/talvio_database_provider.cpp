@@ -3,8 +3,10 @@
 #include "core/config/support_directory.h"
 #include "core/db/database_opener.h"
 #include "core/db/store_repair.h"
+#include "core/diagnostics/developer_log.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/security/secure_store_provider.h"
+#include "core/utils/clock.h"
 
 #include <stdexcept>
 #include <utility>
@@ -13,6 +15,28 @@ namespace talvio {
 
 const Provider<QString> databaseDirectoryProvider{QStringLiteral("databaseDirectoryProvider"),
                                                   [](Ref&) { return applicationSupportDirectory(); }};
+
+const Provider<std::chrono::milliseconds> storeCheckDelayProvider{
+    QStringLiteral("storeCheckDelayProvider"), [](Ref&) { return std::chrono::milliseconds(std::chrono::seconds(30)); }};
+
+namespace {
+
+QCoro::Task<> checkStoreIntegrity(std::weak_ptr<TalvioDatabase> weak) {
+  const std::shared_ptr<TalvioDatabase> db = weak.lock();
+  if (!db || db->executor().isClosed()) co_return;
+  try {
+    auto checking = db->executor().checkIntegrity();
+    if (!co_await std::move(checking)) {
+      developerLog(QStringLiteral("talvio.db"), LogLevel::warning,
+                   QStringLiteral("the integrity check found the local store damaged"));
+    }
+  } catch (...) {
+    developerLog(QStringLiteral("talvio.db"), LogLevel::warning, QStringLiteral("could not check the local store"),
+                 std::current_exception());
+  }
+}
+
+}  // namespace
 
 const FutureProvider<std::shared_ptr<TalvioDatabase>> talvioDatabaseProvider{
     QStringLiteral("talvioDatabaseProvider"), [](Ref& ref) -> QCoro::Task<std::shared_ptr<TalvioDatabase>> {
@@ -33,8 +57,15 @@ const FutureProvider<std::shared_ptr<TalvioDatabase>> talvioDatabaseProvider{
             repair->reportDamage();
             self.invalidateSelf();
           }));
+      // Damage that no read meets (a page only an index or a rare query
+      // reaches) is found by a check in the background, once things have settled.
+      std::shared_ptr<TimerHandle> check = Clock::current().startTimer(
+          ref.read(storeCheckDelayProvider), [weak = std::weak_ptr<TalvioDatabase>(db)] {
+            spawn(checkStoreIntegrity(weak));
+          });
       // The close is only started; the next opening waits for it (see openTalvioDatabase).
-      ref.onDispose([db, damage] {
+      ref.onDispose([db, damage, check]() mutable {
+        check.reset();
         damage->cancel();
         spawn(db->close());
       });

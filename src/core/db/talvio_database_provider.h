@@ -3,6 +3,7 @@
 #include "core/db/talvio_database.h"
 #include "core/di/provider.h"
 
+#include <chrono>
 #include <memory>
 
 namespace talvio {
@@ -14,5 +15,10 @@ extern const FutureProvider<std::shared_ptr<TalvioDatabase>> talvioDatabaseProvi
 
 // Where the database file lives; tests point it at a temporary folder.
 extern const Provider<QString> databaseDirectoryProvider;
+
+// How long after an opening the store's integrity is checked in the
+// background (QueryExecutor::checkIntegrity); damage found is repaired like
+// damage a read meets. Tests shorten it.
+extern const Provider<std::chrono::milliseconds> storeCheckDelayProvider;
 
 }  // namespace talvio

@@ -1,5 +1,7 @@
 #include "core/db/talvio_schema.h"
 
+#include "core/diagnostics/developer_log.h"
+
 namespace talvio::TalvioSchema {
 
 namespace {
@@ -16,9 +18,18 @@ const QString createMessages = QStringLiteral(
     "client_id TEXT NOT NULL UNIQUE, server_id TEXT NULL UNIQUE, chat_id TEXT NOT NULL, seq INTEGER NULL, "
     "sent_at_ms INTEGER NOT NULL, status TEXT NOT NULL, body TEXT NULL, payload TEXT NOT NULL)");
 const QString createOutbox = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS outbox (client_id TEXT NOT NULL PRIMARY KEY, chat_id TEXT NOT NULL, "
+    "CREATE TABLE IF NOT EXISTS outbox_store.outbox (client_id TEXT NOT NULL PRIMARY KEY, chat_id TEXT NOT NULL, "
     "payload TEXT NOT NULL, attempts INTEGER NOT NULL DEFAULT 0, last_error TEXT NULL, "
     "created_at_ms INTEGER NOT NULL)");
+const QString createOutboxRows = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS outbox_store.outbox_rows (client_id TEXT NOT NULL PRIMARY KEY, "
+    "payload TEXT NOT NULL)");
+// An entry and the row kept for it go together.
+const QString createOutboxRowsForget = QStringLiteral(
+    "CREATE TRIGGER IF NOT EXISTS outbox_store.outbox_rows_forget AFTER DELETE ON outbox\n"
+    "BEGIN\n"
+    "  DELETE FROM outbox_rows WHERE client_id = old.client_id;\n"
+    "END");
 const QString createGroupMembers = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS cached_group_members (chat_id TEXT NOT NULL PRIMARY KEY, "
     "payload TEXT NOT NULL, cached_at_ms INTEGER NOT NULL)");
@@ -61,6 +72,11 @@ const QStringList kRowByRowTriggers{
 
 bool hasTable(SqlConnection& db, const QString& name) {
   return !db.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?"), {name})
+              .empty();
+}
+
+bool hasTableIn(SqlConnection& db, const QString& schema, const QString& name) {
+  return !db.select(QStringLiteral("SELECT 1 FROM pragma_table_list WHERE schema = ? AND name = ?"), {schema, name})
               .empty();
 }
 
@@ -107,8 +123,8 @@ void createIndexTriggers(SqlConnection& db) {
 }  // namespace
 
 void createAll(SqlConnection& db) {
-  for (const QString& statement : {createPeople, createChats, createMessages, createOutbox, createGroupMembers,
-                                   createPins, createSyncCursors, createByChat, createBySeq}) {
+  for (const QString& statement : {createPeople, createChats, createMessages, createGroupMembers, createPins,
+                                   createSyncCursors, createByChat, createBySeq}) {
     db.exec(statement);
   }
   db.exec(createFts);
@@ -151,6 +167,36 @@ void upgrade(SqlConnection& db, int from) {
     db.exec(createIndexQueue);
     createIndexTriggers(db);
   }
+  if (from < 7 && hasTableIn(db, QStringLiteral("main"), outbox)) {
+    // The outbox moves to its own file, with the rows of its messages.
+    db.exec(QStringLiteral(
+        "INSERT OR IGNORE INTO outbox_store.outbox (client_id, chat_id, payload, attempts, last_error, created_at_ms) "
+        "SELECT client_id, chat_id, payload, attempts, last_error, created_at_ms FROM main.outbox"));
+    db.exec(QStringLiteral(
+        "INSERT OR IGNORE INTO outbox_store.outbox_rows (client_id, payload) SELECT m.client_id, m.payload "
+        "FROM main.cached_messages AS m WHERE m.client_id IN (SELECT client_id FROM main.outbox)"));
+    db.exec(QStringLiteral("DROP TABLE main.outbox"));
+  }
+}
+
+void prepareOutboxStore(SqlConnection& db) {
+  const SqlValue stored = db.scalar(QStringLiteral("PRAGMA outbox_store.user_version"));
+  const auto* number = std::get_if<std::int64_t>(&stored);
+  const std::int64_t from = number ? *number : 0;
+  if (from == outboxStoreVersion) return;
+  if (from > outboxStoreVersion) {
+    developerLog(QStringLiteral("talvio.db"), LogLevel::warning,
+                 QStringLiteral("the outbox store was written by a newer version (schema %1): used as it is")
+                     .arg(from));
+    return;
+  }
+  db.transaction([&] {
+    db.exec(createOutbox);
+    db.exec(createOutboxRows);
+    db.exec(createOutboxRowsForget);
+    // Our own number, not outside input.
+    db.exec(QStringLiteral("PRAGMA outbox_store.user_version = %1").arg(outboxStoreVersion));
+  });
 }
 
 QString searchKeyOf(const QString& row) {

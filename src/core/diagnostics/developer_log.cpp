@@ -70,12 +70,27 @@ QString errorTypeName(std::exception_ptr error) {
   }
 }
 
+QString errorCodeName(std::exception_ptr error) {
+  if (!error) return {};
+  try {
+    std::rethrow_exception(error);
+  } catch (const ErrorWithCode& coded) {
+    return coded.codeName();
+  } catch (...) {
+    return {};
+  }
+}
+
 void developerLog(const QString& name, int level, const QString& message, std::exception_ptr error,
                   const QString& stackTrace) {
-  LogRecord record{name, level, message, errorTypeName(error), stackTrace};
+  LogRecord record{name, level, message, errorTypeName(error), errorCodeName(error), stackTrace};
 
   QString line = message;
-  if (!record.errorType.isEmpty()) line += QStringLiteral(" (") + record.errorType + QLatin1Char(')');
+  if (!record.errorType.isEmpty()) {
+    line += QStringLiteral(" (") + record.errorType;
+    if (!record.errorCode.isEmpty()) line += QStringLiteral(", ") + record.errorCode;
+    line += QLatin1Char(')');
+  }
   if (!stackTrace.isEmpty()) line += QLatin1Char('\n') + stackTrace;
 
   const QLoggingCategory& category = categoryFor(name);

@@ -26,6 +26,18 @@ void developerLog(const QString& name, int level, const QString& message, std::e
 // ("talvio::AppConfigError"); empty for a null pointer.
 QString errorTypeName(std::exception_ptr error);
 
+// An error that carries the code a library answered with. The developer log
+// names the code beside the type ("SQLITE_BUSY"): it says what failed without
+// any of the failed call's data.
+class ErrorWithCode {
+ public:
+  virtual ~ErrorWithCode() = default;
+  virtual QString codeName() const = 0;
+};
+
+// The code of `error` when it is an ErrorWithCode; else empty.
+QString errorCodeName(std::exception_ptr error);
+
 // One line as the sinks receive it.
 struct LogRecord {
   QString name;
@@ -33,6 +45,8 @@ struct LogRecord {
   QString message;
   // errorTypeName() of the logged error; empty without one.
   QString errorType;
+  // errorCodeName() of the logged error; empty without one.
+  QString errorCode;
   QString stackTrace;
 };
 

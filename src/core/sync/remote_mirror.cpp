@@ -1,12 +1,18 @@
 #include "core/sync/remote_mirror.h"
 
+#include "core/db/database_error.h"
 #include "core/diagnostics/developer_log.h"
+#include "core/utils/delay.h"
 
 namespace talvio {
 
 namespace {
 const QString kRemoteMirrorLog = QStringLiteral("talvio.sync");
-}
+// A busy store is waited for by SQLite itself first (storeBusyTimeout); these
+// are tries after that, with growing pauses.
+constexpr int kRemoteMirrorBusyRetries = 3;
+constexpr std::chrono::milliseconds kRemoteMirrorBusyPause{500};
+}  // namespace
 
 RemoteMirrorBase::RemoteMirrorBase(QString label, std::shared_ptr<const OnlineSignal> online,
                                    std::function<Stream<AppFailure>()> failures)
@@ -82,8 +88,8 @@ void RemoteMirrorBase::fail(std::exception_ptr error) {
 }
 
 void RemoteMirrorBase::log(const QString& message, std::exception_ptr error) {
-  developerLog(kRemoteMirrorLog, LogLevel::warning,
-               label_ + QStringLiteral(": ") + message + QStringLiteral(": ") + errorTypeName(error));
+  // The error goes in whole: the log names its type and, for the store, SQLite's code.
+  developerLog(kRemoteMirrorLog, LogLevel::warning, label_ + QStringLiteral(": ") + message, error);
 }
 
 void RemoteMirrorBase::enqueueApply(std::function<QCoro::Task<>()> apply) {
@@ -100,10 +106,22 @@ QCoro::Task<> RemoteMirrorBase::drain() {
     auto apply = std::move(pending_.front());
     pending_.pop_front();
     if (disposed_) continue;
-    try {
-      co_await apply();
-    } catch (...) {
-      const auto error = std::current_exception();
+    std::exception_ptr error;
+    // Another process writing the store holds it for a while: the same update
+    // is tried again, in its place, rather than dropped.
+    for (int attempt = 0;; ++attempt) {
+      error = nullptr;
+      try {
+        co_await apply();
+      } catch (...) {
+        error = std::current_exception();
+      }
+      if (!error || disposed_ || !isStoreBusy(error) || attempt >= kRemoteMirrorBusyRetries) break;
+      log(QStringLiteral("the store was busy; applying the update again"), error);
+      auto waiting = delayFor(kRemoteMirrorBusyPause * (attempt + 1));
+      co_await std::move(waiting);
+    }
+    if (error) {
       log(QStringLiteral("could not apply an update"), error);
       // Before the first write the screen is still waiting for data: tell it, so it can show the failure and retry.
       if (!synced_) fail(error);

@@ -63,13 +63,15 @@ TEST_F(MigrationTest, EveryOlderVersionReachesTheFullSchema) {
     closeAll();
     auto db = raw(key());
     EXPECT_EQ(db->userVersion(), TalvioSchema::version);
-    EXPECT_EQ(schemaObjects(*db).size(), 15) << schemaObjects(*db).join(QLatin1Char(',')).toStdString();
+    // Every object of the schema; the outbox moved to its own file.
+    EXPECT_EQ(schemaObjects(*db).size(), 14) << schemaObjects(*db).join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(schemaObjects(*db).contains(QStringLiteral("outbox")));
     // The stored rows are searchable after the upgrade, through both indexes.
     EXPECT_EQ(db->select(QStringLiteral("SELECT rowid FROM message_fts WHERE message_fts MATCH '\"the\"'")).size(), 1u);
     EXPECT_EQ(db->select(QStringLiteral("SELECT rowid FROM message_search WHERE message_search MATCH '\"the\"'")).size(),
               1u);
     db.reset();
-    deleteDatabaseFiles(path());
+    deleteStoreFiles(path());
   }
 }
 
@@ -111,16 +113,51 @@ TEST_F(MigrationTest, AnUpgradeThatFailsHalfwayLeavesTheOldFileAndSucceedsNextTi
   EXPECT_EQ(seqOf(*db, QStringLiteral("good")), 3);
 }
 
-TEST_F(MigrationTest, ANewerVersionOnlyGetsItsVersionSet) {
+TEST_F(MigrationTest, ANewerVersionIsLeftAsItIs) {
   {
     auto db = raw(key());
     TalvioSchema::createAll(*db);
-    db->setUserVersion(9);
+    // What a newer version might have added.
+    db->exec(QStringLiteral("CREATE TABLE later_things (id TEXT)"));
+    db->exec(QStringLiteral("DROP TABLE sync_cursors"));
+    db->setUserVersion(TalvioSchema::version + 2);
   }
-  openReady();
+  auto store = openReady();
+  // The tables both versions know are used as they are.
+  resultOf(store->executor().run([](SqlConnection& c) {
+    c.execute(QStringLiteral("INSERT INTO cached_pins VALUES ('c1', '[]', 1)"));
+  }));
   closeAll();
   auto db = raw(key());
-  EXPECT_EQ(db->userVersion(), TalvioSchema::version);
+  // No step ran: a later opening by the newer version finds its own schema, stamped as it left it.
+  EXPECT_EQ(db->userVersion(), TalvioSchema::version + 2);
+  const QStringList objects = schemaObjects(*db);
+  EXPECT_TRUE(objects.contains(QStringLiteral("later_things")));
+  EXPECT_FALSE(objects.contains(QStringLiteral("sync_cursors")));
+}
+
+TEST_F(MigrationTest, TheOutboxOfAnEarlierVersionMovesToItsOwnFileWithItsMessagesRows) {
+  {
+    auto db = raw(key());
+    for (const QString& statement : oldSchema(3)) db->exec(statement);
+    db->execute(QStringLiteral("INSERT INTO outbox (client_id, chat_id, payload, attempts, created_at_ms) "
+                               "VALUES ('unsent-1', 'c1', '{}', 2, 5)"));
+    db->execute(QStringLiteral("INSERT INTO cached_messages (client_id, chat_id, sent_at_ms, status, body, payload) "
+                               "VALUES ('unsent-1', 'c1', 5, 'sending', 'hi', '{\"clientId\": \"unsent-1\"}')"));
+    db->setUserVersion(3);
+  }
+  auto store = openReady();
+  const auto moved = resultOf(store->executor().run([](SqlConnection& c) {
+    const SqlRow entry = c.select(QStringLiteral("SELECT * FROM outbox_store.outbox")).front();
+    const SqlRow row = c.select(QStringLiteral("SELECT * FROM outbox_store.outbox_rows")).front();
+    return std::tuple{entry.text(QStringLiteral("client_id")), entry.integer(QStringLiteral("attempts")),
+                      row.text(QStringLiteral("payload")),
+                      c.select(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = 'outbox'")).size()};
+  }));
+  EXPECT_EQ(std::get<0>(moved), QStringLiteral("unsent-1"));
+  EXPECT_EQ(std::get<1>(moved), 2);
+  EXPECT_EQ(std::get<2>(moved), QStringLiteral("{\"clientId\": \"unsent-1\"}"));
+  EXPECT_EQ(std::get<3>(moved), 0u);
 }
 
 }  // namespace

@@ -1,65 +1,104 @@
+// A store that cannot be read, each way it happens: what the user's unsent
+// messages become, and what the user and the log are told.
+#include "core/db/daos/messages_dao.h"
+#include "core/db/daos/outbox_dao.h"
 #include "core/db/database_error.h"
 #include "core/db/store_fixture.h"
 #include "core/db/store_repair.h"
 #include "core/db/talvio_database_provider.h"
 #include "core/di/di.h"
 #include "core/security/secure_store_provider.h"
+#include "support/eventually.h"
 #include "support/log_capture.h"
+#include "support/power_cut_vfs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <filesystem>
+#include <functional>
 
 namespace talvio {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 const QString kSecretBody = QStringLiteral("a very private unsent text");
+constexpr int kStorePage = 4096;
+
+Message unsentMessage(int i) {
+  Message m;
+  m.clientId = QStringLiteral("unsent-%1").arg(i);
+  m.chatId = QStringLiteral("chat-1");
+  m.senderId = QStringLiteral("me");
+  m.sentAt = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL + i, Qt::UTC);
+  m.status = MessageStatus::sending;
+  m.content = TextContent{kSecretBody};
+  return m;
+}
+
+OutgoingMessage outgoingOf(const Message& m) {
+  return OutgoingMessage{m.chatId, m.clientId, m.content, std::nullopt, {}};
+}
+
+QList<Message> receivedPage(int page) {
+  QList<Message> messages;
+  for (int i = 0; i < 500; ++i) {
+    Message m;
+    m.clientId = QStringLiteral("received-%1-%2").arg(page).arg(i);
+    m.id = QStringLiteral("server-%1-%2").arg(page).arg(i);
+    m.chatId = QStringLiteral("chat-2");
+    m.senderId = QStringLiteral("someone");
+    m.sentAt = QDateTime::fromMSecsSinceEpoch(1'700'000'100'000LL + page * 1000 + i, Qt::UTC);
+    m.status = MessageStatus::sent;
+    m.content = TextContent{QString(300, QLatin1Char('x'))};
+    messages.append(m);
+  }
+  return messages;
+}
 
 // A real store behind the database provider, as the app opens it.
 class StoreRepairTest : public StoreTest {
  protected:
-  void SetUp() override {
+  void SetUp() override { startContainer(directory()); }
+  void TearDown() override {
+    stopContainer();
+    StoreTest::TearDown();
+  }
+
+  void startContainer(const QString& folder, std::chrono::milliseconds checkDelay = 1h) {
+    folder_ = folder;
     container_ = std::make_unique<ProviderContainer>(std::vector<Override>{
-        secureStoreProvider.overrideWithValue(store_), databaseDirectoryProvider.overrideWithValue(directory())});
+        secureStoreProvider.overrideWithValue(store_), databaseDirectoryProvider.overrideWithValue(folder),
+        storeCheckDelayProvider.overrideWithValue(checkDelay)});
     notices_ = container_->read(storeRepairProvider)->notices().listen([this](const StoreRepaired& notice) {
       told_.push_back(notice);
     });
   }
-  void TearDown() override {
+  void stopContainer() {
     notices_.cancel();
     container_.reset();
-    resultOf(QueryExecutor::waitForCloses(path()));
-    StoreTest::TearDown();
+    resultOf(QueryExecutor::waitForAllCloses());
   }
 
   std::shared_ptr<TalvioDatabase> database() { return resultOf(container_->read(talvioDatabaseProvider.future())); }
 
-  // Two unsent messages written first, so their rows sit on the first pages;
-  // then enough received messages to fill many pages after them.
-  void fill() {
-    auto db = openReady();
-    resultOf(db->executor().transaction([](SqlConnection& c) {
-      for (std::int64_t i = 0; i < 2; ++i) {
-        const QString id = QStringLiteral("unsent-%1").arg(i);
-        c.execute(QStringLiteral("INSERT INTO outbox (client_id, chat_id, payload, attempts, created_at_ms) "
-                                 "VALUES (?, 'chat-1', '{}', 0, ?)"),
-                  {id, i});
-        c.execute(QStringLiteral("INSERT INTO cached_messages (client_id, chat_id, sent_at_ms, status, body, payload) "
-                                 "VALUES (?, 'chat-1', ?, 'sending', ?, '{}')"),
-                  {id, i, kSecretBody});
-      }
-      for (std::int64_t i = 0; i < 3000; ++i) {
-        c.execute(QStringLiteral("INSERT INTO cached_messages (client_id, server_id, chat_id, sent_at_ms, status, "
-                                 "payload) VALUES (?, ?, 'chat-2', ?, 'sent', ?)"),
-                  {QStringLiteral("received-%1").arg(i), QStringLiteral("server-%1").arg(i), 1000 + i,
-                   QString(300, QLatin1Char('x'))});
-      }
-    }));
-    closeAll();
+  // Two messages queued as the app queues them, then pages of received
+  // messages: many pages of cache after the outbox's entries.
+  void fill(TalvioDatabase& db, int pages = 6) {
+    for (int i = 0; i < 2; ++i) {
+      const Message m = unsentMessage(i);
+      resultOf(db.outboxDao().queue(m, outgoingOf(m), m.sentAt));
+    }
+    for (int page = 0; page < pages; ++page) resultOf(db.messagesDao().upsertMessages(receivedPage(page)));
+  }
+  void fillAndClose() {
+    fill(*database());
+    stopContainer();
+    startContainer(folder_);
   }
 
   static std::int64_t count(TalvioDatabase& db, const QString& sql) {
@@ -67,46 +106,132 @@ class StoreRepairTest : public StoreTest {
     return std::get<std::int64_t>(value);
   }
   static std::int64_t unsent(TalvioDatabase& db) { return count(db, QStringLiteral("SELECT count(*) FROM outbox")); }
+  // Unsent messages the thread shows: their rows, still "sending".
+  static std::int64_t unsentRows(TalvioDatabase& db) {
+    return count(db, QStringLiteral("SELECT count(*) FROM cached_messages WHERE status = 'sending' AND body = "
+                                    "'a very private unsent text'"));
+  }
   static std::int64_t received(TalvioDatabase& db) {
     return count(db, QStringLiteral("SELECT count(*) FROM cached_messages WHERE chat_id = 'chat-2'"));
   }
 
-  // Overwrites `pages` pages from the middle of the file with noise.
-  void spoilMiddle(int pages) {
-    QFile file(path());
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    const qint64 page = 4096;
-    const qint64 from = (file.size() / 2 / page) * page;
-    ASSERT_TRUE(file.seek(from));
-    file.write(QByteArray(pages * page, '\xab'));
+  // Overwrites `pages` pages of `file` from `page` on (negative: from the end) with noise.
+  static void spoil(const QString& file, qint64 page, int pages) {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+    const qint64 count = out.size() / kStorePage;
+    ASSERT_GT(count, 0);
+    ASSERT_TRUE(out.seek((page < 0 ? count + page : page) * kStorePage));
+    out.write(QByteArray(pages * kStorePage, '\xab'));
   }
 
   std::unique_ptr<ProviderContainer> container_;
+  QString folder_;
   std::vector<StoreRepaired> told_;
   Subscription notices_;
 };
 
-TEST_F(StoreRepairTest, ACutOffStoreIsRebuiltAtOpeningWithItsUnsentMessages) {
-  fill();
-  QFile::resize(path(), QFileInfo(path()).size() / 2);
+TEST_F(StoreRepairTest, WhateverBefallsTheCacheTheUnsentMessagesStayAndTheUserIsToldWhatWasKept) {
+  struct Case {
+    const char* name;
+    // Done to the closed store.
+    std::function<void(StoreRepairTest&)> spoil;
+    // What the reopened store holds of the two unsent messages, and what is said.
+    int keptUnsent;
+    std::optional<StoreRepaired> told;
+    // Words of the log line that says why the cache starts empty; none when it does not.
+    QString why;
+  };
+  const std::vector<Case> cases{
+      {"cut-off file", [](StoreRepairTest& t) { QFile::resize(t.path(), QFileInfo(t.path()).size() / 2); }, 2,
+       StoreRepaired{2, false}, QStringLiteral("SQLITE_CORRUPT")},
+      {"empty file", [](StoreRepairTest& t) { QFile::resize(t.path(), 0); }, 2, StoreRepaired{2, false},
+       QStringLiteral("empty")},
+      {"damaged header", [](StoreRepairTest& t) { spoil(t.path(), 0, 1); }, 2, StoreRepaired{2, false},
+       QStringLiteral("SQLITE_NOTADB")},
+      // Another key opens neither file: the unsent messages cannot be read either.
+      {"another key", [](StoreRepairTest& t) { t.replaceKey(QString(64, QLatin1Char('1'))); }, 0,
+       StoreRepaired{0, true}, QStringLiteral("SQLITE_NOTADB")},
+      // A newer version's store is used as it is: nothing to repair, nothing to say.
+      {"newer schema",
+       [](StoreRepairTest& t) {
+         auto raw = t.raw(t.key());
+         raw->setUserVersion(TalvioSchema::version + 5);
+       },
+       2, std::nullopt, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    told_.clear();
+    fillAndClose();
+    c.spoil(*this);
 
-  LogCapture logs;
-  auto db = database();
-  EXPECT_EQ(unsent(*db), 2);
-  EXPECT_EQ(received(*db), 0);  // to be filled again from the server
-  ASSERT_EQ(told_.size(), 1u);
-  EXPECT_EQ(told_[0].keptMessages, 2);
-  EXPECT_TRUE(logs.contains(QStringLiteral("talvio.db"), 900, QStringLiteral("2 unsent messages kept")));
-  EXPECT_TRUE(logs.nowhereContains(kSecretBody));
-  EXPECT_TRUE(logs.nowhereContains(QStringLiteral("unsent-0")));
+    LogCapture logs;
+    auto db = database();
+    EXPECT_EQ(unsent(*db), c.keptUnsent);
+    EXPECT_EQ(unsentRows(*db), c.keptUnsent);
+    if (c.told) {
+      EXPECT_EQ(received(*db), 0);  // to be fetched again from the server
+      ASSERT_EQ(told_.size(), 1u);
+      EXPECT_EQ(told_[0], *c.told);
+      EXPECT_TRUE(logs.contains(QStringLiteral("talvio.db"), 900, QStringLiteral("starts empty")));
+      EXPECT_TRUE(logs.contains(QStringLiteral("talvio.db"), 900, c.why)) << c.why.toStdString();
+      EXPECT_TRUE(logs.contains(QStringLiteral("talvio.db"), 900,
+                                QStringLiteral("%1 unsent messages kept").arg(c.keptUnsent)));
+    } else {
+      EXPECT_EQ(received(*db), 3000);
+      EXPECT_TRUE(told_.empty());
+      EXPECT_EQ(std::get<std::int64_t>(resultOf(db->executor().run(
+                    [](SqlConnection& connection) { return connection.scalar(QStringLiteral("PRAGMA user_version")); }))),
+                TalvioSchema::version + 5);
+    }
+    EXPECT_TRUE(logs.nowhereContains(kSecretBody));
+    EXPECT_TRUE(logs.nowhereContains(QStringLiteral("unsent-0")));
+
+    // The store works on: the unsent messages are sent and leave the outbox.
+    for (int i = 0; i < c.keptUnsent; ++i) resultOf(db->outboxDao().dequeue(QStringLiteral("unsent-%1").arg(i)));
+    EXPECT_EQ(unsent(*db), 0);
+    stopContainer();
+    resultOf(store_->remove(SecureStoreKeys::dbKey));
+    deleteStoreFiles(path());
+    startContainer(folder_);
+  }
 }
 
-TEST_F(StoreRepairTest, ADamagedPageFoundByAReadRebuildsTheStoreOnce) {
-  fill();
-  spoilMiddle(40);
+TEST_F(StoreRepairTest, ADamagedPageThatNoReadMeetsIsFoundInTheBackgroundAndRepaired) {
+  {
+    auto db = database();
+    fill(*db);
+    // The file's last pages: a table the app never reads.
+    resultOf(db->executor().run([](SqlConnection& c) {
+      c.exec(QStringLiteral("VACUUM"));
+      c.exec(QStringLiteral("CREATE TABLE never_read (x BLOB)"));
+      for (int i = 0; i < 8; ++i) c.exec(QStringLiteral("INSERT INTO never_read VALUES (zeroblob(3000))"));
+    }));
+    stopContainer();
+  }
+  spoil(path(), -2, 2);
+  startContainer(folder_, 0ms);
+
+  LogCapture logs;
 
   auto damaged = database();
-  EXPECT_EQ(unsent(*damaged), 2);  // the opening reads only the first pages
+  EXPECT_EQ(unsent(*damaged), 2);
+  ASSERT_EVENTUALLY(logs.contains(QStringLiteral("talvio.db"), 900, QStringLiteral("integrity check found")));
+  // Whoever uses the store next (the app's screens watch it) gets the rebuilt one.
+  std::shared_ptr<TalvioDatabase> healed;
+  ASSERT_EVENTUALLY((healed = database()) != damaged);
+  ASSERT_EQ(told_.size(), 1u);
+  EXPECT_EQ(told_[0], (StoreRepaired{2, false}));
+  EXPECT_EQ(unsentRows(*healed), 2);
+  EXPECT_EQ(received(*healed), 0);
+}
+
+TEST_F(StoreRepairTest, ADamagedPageFoundByAReadRebuildsTheStoreOnceKeepingTheUnsentMessages) {
+  fillAndClose();
+  spoil(path(), QFileInfo(path()).size() / kStorePage / 2, 20);
+
+  auto damaged = database();
   // Two reads meet the damage; the store is rebuilt once.
   auto first = damaged->executor().run(
       [](SqlConnection& c) { return c.select(QStringLiteral("SELECT * FROM cached_messages")).size(); });
@@ -118,14 +243,50 @@ TEST_F(StoreRepairTest, ADamagedPageFoundByAReadRebuildsTheStoreOnce) {
   auto healed = database();
   EXPECT_NE(healed, damaged);
   EXPECT_EQ(unsent(*healed), 2);
-  EXPECT_EQ(
-      count(*healed, QStringLiteral("SELECT count(*) FROM cached_messages WHERE body = 'a very private unsent text'")),
-      2);
+  EXPECT_EQ(unsentRows(*healed), 2);
   EXPECT_EQ(received(*healed), 0);
-  EXPECT_EQ(told_.size(), 1u);
-  // The rebuilt store reads whole, and stays as it is at the next opening.
-  EXPECT_EQ(count(*healed, QStringLiteral("SELECT count(*) FROM cached_messages")), 2);
+  ASSERT_EQ(told_.size(), 1u);
+  EXPECT_EQ(told_[0], (StoreRepaired{2, false}));
+  // The rebuilt store stays as it is at the next opening.
   EXPECT_EQ(database(), healed);
+}
+
+TEST_F(StoreRepairTest, ADamagedOutboxStoreGivesWhatItStillHolds) {
+  fillAndClose();
+  // Page 1 holds the store's header and schema; the entries sit further on.
+  const QString outbox = outboxFileFor(path());
+  {
+    QFile file(outbox);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_GE(file.size(), 4 * kStorePage);
+  }
+  spoil(outbox, -1, 1);
+
+  auto db = database();
+  ASSERT_EQ(told_.size(), 1u);
+  // Whatever the damaged page held is gone; the rest came back, rows and all.
+  EXPECT_EQ(told_[0].keptMessages, unsent(*db));
+  EXPECT_EQ(unsentRows(*db), unsent(*db));
+  EXPECT_EQ(received(*db), 3000);  // the cache was not touched
+}
+
+// A power cut keeps only what reached the disk: the cache's last commits may
+// go (the server gives them again), the outbox's never do.
+TEST_F(StoreRepairTest, APowerCutLosesNoUnsentMessage) {
+  QTemporaryDir afterCut;
+  ASSERT_TRUE(afterCut.isValid());
+  {
+    PowerCutVfs disk;
+    auto db = database();
+    fill(*db, 1);
+    disk.cutPowerInto(directory(), afterCut.path());
+    stopContainer();
+  }
+  startContainer(afterCut.path());
+  auto db = database();
+  EXPECT_EQ(unsent(*db), 2);
+  EXPECT_EQ(unsentRows(*db), 2);
+  EXPECT_TRUE(told_.empty());
 }
 
 TEST_F(StoreRepairTest, TheStoreIsTheUsersAlone) {
@@ -138,9 +299,11 @@ TEST_F(StoreRepairTest, TheStoreIsTheUsersAlone) {
       [](SqlConnection& c) { c.execute(QStringLiteral("INSERT INTO sync_cursors VALUES ('c1', 1, NULL)")); }));
   const auto modeOf = [](const QString& file) { return fs::status(file.toStdString()).permissions(); };
   EXPECT_EQ(modeOf(directory()), fs::perms::owner_all);
-  for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-    ASSERT_TRUE(QFile::exists(path() + suffix)) << suffix.toStdString();
-    EXPECT_EQ(modeOf(path() + suffix), fs::perms::owner_read | fs::perms::owner_write) << suffix.toStdString();
+  for (const QString& file : {path(), outboxFileFor(path())}) {
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+      ASSERT_TRUE(QFile::exists(file + suffix)) << (file + suffix).toStdString();
+      EXPECT_EQ(modeOf(file + suffix), fs::perms::owner_read | fs::perms::owner_write) << suffix.toStdString();
+    }
   }
 }
 

@@ -21,7 +21,6 @@ const QStringList kAllObjects{QStringLiteral("cached_chats"),
                               QStringLiteral("message_fts"),
                               QStringLiteral("message_index_queue"),
                               QStringLiteral("message_search"),
-                              QStringLiteral("outbox"),
                               QStringLiteral("sync_cursors")};
 
 // Inserts a message row through its companion, as the DAOs do.

@@ -126,7 +126,7 @@ TEST_F(RemoteMirrorTest, ValuesAreWrittenInOrderAndAFailedWriteDoesNotStopTheNex
   EXPECT_EQ(applied_, (QStringList{QStringLiteral("a"), QStringLiteral("bad"), QStringLiteral("c")}));
   EXPECT_TRUE(mirror_->isSynced());
   EXPECT_TRUE(log.contains(QStringLiteral("talvio.sync"), LogLevel::warning,
-                           QStringLiteral("chats: could not apply an update: ")));
+                           QStringLiteral("chats: could not apply an update")));
 }
 
 TEST_F(RemoteMirrorTest, AFailedFirstWriteReachesTheScreenWhichCanRetry) {

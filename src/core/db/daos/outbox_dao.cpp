@@ -1,7 +1,9 @@
 #include "core/db/daos/outbox_dao.h"
 
 #include "core/db/daos/dao_support.h"
+#include "core/db/daos/messages_dao.h"
 #include "core/db/daos/payload_json.h"
+#include "core/diagnostics/developer_log.h"
 #include "core/db/talvio_database.h"
 #include "core/db/talvio_schema.h"
 
@@ -18,6 +20,51 @@ void OutboxDao::enqueueIn(SqlConnection& db, const OutgoingMessage& message, con
       OutboxCompanion::insert(message.clientId, message.chatId, encodePayload(message.toJson()), toMs(now));
   upsertColumns(db, outboxTable(), companion.toColumns(), QStringLiteral("client_id"),
                 {QStringLiteral("chat_id"), QStringLiteral("created_at_ms")});
+}
+
+void OutboxDao::queueIn(SqlConnection& db, const Message& row, const OutgoingMessage& message, const QDateTime& now) {
+  // Two commits, the outbox store's first: its own file, synchronous. One
+  // transaction over both files would commit the cache first, and a process
+  // ending between the two would leave a "sending" row that nothing sends.
+  db.transaction([&] {
+    enqueueIn(db, message, now);
+    db.execute(QStringLiteral("INSERT INTO outbox_rows (client_id, payload) VALUES (?, ?) "
+                              "ON CONFLICT (client_id) DO UPDATE SET payload = excluded.payload"),
+               {row.clientId, encodePayload(row.toJson())});
+  });
+  db.transaction([&] { MessagesDao::upsertMessagesIn(db, {row}); });
+}
+
+QCoro::Task<> OutboxDao::queue(Message row, OutgoingMessage message, QDateTime now) {
+  auto queueing =
+      db_.executor().run([row, message, now](SqlConnection& db) { queueIn(db, row, message, now); });
+  co_await std::move(queueing);
+}
+
+int OutboxDao::restoreRowsIn(SqlConnection& db) {
+  const SqlRows missing = db.select(QStringLiteral(
+      "SELECT o.client_id, o.payload AS outgoing, r.payload AS row FROM outbox AS o "
+      "JOIN outbox_rows AS r ON r.client_id = o.client_id "
+      "WHERE NOT EXISTS (SELECT 1 FROM cached_messages AS m WHERE m.client_id = o.client_id)"));
+  QList<Message> rows;
+  for (const SqlRow& entry : missing) {
+    try {
+      const Message kept = Message::fromJson(decodePayload(entry.text(QStringLiteral("row"))));
+      const OutgoingMessage outgoing = OutgoingMessage::fromJson(decodePayload(entry.text(QStringLiteral("outgoing"))));
+      rows.append(kept.withContent(outgoing.content).withStatus(MessageStatus::sending));
+    } catch (...) {
+      // The sender drops an entry it cannot read; nothing to bring back.
+      developerLog(QStringLiteral("talvio.outbox"), LogLevel::warning,
+                   QStringLiteral("could not bring back an unsent message's row: "), std::current_exception());
+    }
+  }
+  if (!rows.isEmpty()) MessagesDao::upsertMessagesIn(db, rows);
+  return int(rows.size());
+}
+
+int OutboxDao::countIn(SqlConnection& db) {
+  const SqlValue count = db.scalar(QStringLiteral("SELECT count(*) FROM outbox"));
+  return int(std::get<std::int64_t>(count));
 }
 
 QCoro::Task<> OutboxDao::enqueue(OutgoingMessage message, QDateTime now) {

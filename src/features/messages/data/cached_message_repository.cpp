@@ -234,12 +234,8 @@ QCoro::Task<CachedMessageRepository::PendingRow> CachedMessageRepository::writeP
     pending.mentions = outgoing.mentions;
     row = pending;
     if (me && isSendable(outgoing.content)) {
-      // The row and its entry go together or not at all: a crash between two
-      // writes would leave a "sending" row that nothing ever sends.
-      auto writing = db->executor().transaction([pending, outgoing, now](SqlConnection& c) {
-        MessagesDao::upsertMessagesIn(c, {pending});
-        OutboxDao::enqueueIn(c, outgoing, now);
-      });
+      // The entry first, where damage to the cache cannot reach it; its row follows.
+      auto writing = db->outboxDao().queue(pending, outgoing, now);
       co_await std::move(writing);
       auto refreshing = in_.cache->refreshPreview(outgoing.chatId);
       co_await std::move(refreshing);
@@ -280,10 +276,7 @@ QCoro::Task<CachedMessageRepository::PendingRow> CachedMessageRepository::requeu
     const QDateTime now = in_.cache->now();
     const Message pending = existing->withSentAt(now).withStatus(MessageStatus::sending);
     const OutgoingMessage outgoing = outgoingOf(pending);
-    auto writing = db->executor().transaction([pending, outgoing, now](SqlConnection& c) {
-      MessagesDao::upsertMessagesIn(c, {pending});
-      OutboxDao::enqueueIn(c, outgoing, now);
-    });
+    auto writing = db->outboxDao().queue(pending, outgoing, now);
     co_await std::move(writing);
     auto refreshing = in_.cache->refreshPreview(pending.chatId, true);
     co_await std::move(refreshing);

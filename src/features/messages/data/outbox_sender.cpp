@@ -2,6 +2,7 @@
 
 #include "core/db/daos/messages_dao.h"
 #include "core/db/daos/outbox_dao.h"
+#include "core/db/database_error.h"
 #include "core/db/talvio_database.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/diagnostics/uncaught_errors.h"
@@ -124,6 +125,9 @@ QCoro::Task<> OutboxSender::drain() {
     if (failure) {
       log(QStringLiteral("drain stopped: "), failure);
       draining_ = false;
+      // A store that another process holds frees up again: the entry is sent
+      // after a pause rather than left until something else kicks.
+      if (isStoreBusy(failure) && !disposed_ && isOnline()) scheduleRetry(true);
       co_return;
     }
   } while (again_ && !disposed_ && isOnline());
@@ -131,7 +135,7 @@ QCoro::Task<> OutboxSender::drain() {
   if (retryNeeded_ && !disposed_ && isOnline()) scheduleRetry();
 }
 
-void OutboxSender::scheduleRetry() {
+void OutboxSender::scheduleRetry(bool busy) {
   std::chrono::milliseconds delay = firstRetryDelay;
   for (int i = 0; i < retryCount_; ++i) {
     if (delay >= longestRetryDelay) break;
@@ -139,7 +143,8 @@ void OutboxSender::scheduleRetry() {
   }
   delay = std::min(delay, longestRetryDelay);
   retryCount_ += 1;
-  log(QStringLiteral("no answer; sending again in %1 s").arg(delay.count() / 1000));
+  log((busy ? QStringLiteral("store busy; sending again in %1 s") : QStringLiteral("no answer; sending again in %1 s"))
+          .arg(delay.count() / 1000));
   std::weak_ptr<OutboxSender> weak = weak_from_this();
   pendingRetry_ = delay;
   retryTimer_ = clock_.startTimer(delay, [weak] {

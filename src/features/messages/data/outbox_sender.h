@@ -67,7 +67,8 @@ class OutboxSender : public std::enable_shared_from_this<OutboxSender> {
   QCoro::Task<Next> deliver(OutboxEntry entry, OutgoingMessage message, Message row);
   QCoro::Task<> failRow(QString clientId, std::optional<MessageContent> content);
   QCoro::Task<Next> markAttempt(OutboxEntry entry, QString mark);
-  void scheduleRetry();
+  // `busy`: the store was held by another process, rather than no answer.
+  void scheduleRetry(bool busy = false);
   bool isOnline() const;
 
   Inputs in_;

@@ -67,13 +67,13 @@ TEST_F(OutboxDeliveryTest, AFailedWriteOfTheEntryLeavesAFailedRowNeverASendingOn
   // The outbox refuses every insert: the row must not be left "sending" alone.
   wait(db->executor().run([](SqlConnection& c) {
     c.exec(
-        QStringLiteral("CREATE TRIGGER refuse_outbox BEFORE INSERT ON outbox BEGIN SELECT RAISE(ABORT, 'full'); END"));
+        QStringLiteral("CREATE TRIGGER outbox_store.refuse_outbox BEFORE INSERT ON outbox BEGIN SELECT RAISE(ABORT, 'full'); END"));
   }));
   const QList<Message> seen = drain(repository->send(text(QStringLiteral("c-lost"), QStringLiteral("keep me"))));
   ASSERT_EQ(seen.size(), 1);
   EXPECT_EQ(seen.first().status, MessageStatus::failed);
   EXPECT_EQ(row(QStringLiteral("c-lost"))->status, MessageStatus::failed);
-  wait(db->executor().run([](SqlConnection& c) { c.exec(QStringLiteral("DROP TRIGGER refuse_outbox")); }));
+  wait(db->executor().run([](SqlConnection& c) { c.exec(QStringLiteral("DROP TRIGGER outbox_store.refuse_outbox")); }));
 
   // A retry rebuilds the entry from the row and delivers it.
   sender->start();

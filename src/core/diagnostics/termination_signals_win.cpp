@@ -1,0 +1,8 @@
+#include "core/diagnostics/termination_signals.h"
+
+namespace talvio {
+
+// Windows ends a session with window messages, which the window handles.
+void quitOnTerminationSignals() {}
+
+}  // namespace talvio
