@@ -92,7 +92,8 @@ TEST_F(StoreSharingTest, TwoProcessesWritingOneStoreLoseNothing) {
   }
 
   writeAsOneWriter(*db, QStringLiteral("this"));
-  ASSERT_TRUE(child.waitForFinished(120'000));
+  // The child may be done already (its end seen while the parent wrote): waitForFinished is false then.
+  ASSERT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(120'000));
   output += child.readAll();
   EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
   EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
