@@ -28,6 +28,8 @@ class ConversationTexts {
   QString loadingMessages() const { return QStringLiteral("Loading messages"); }
   QString messagesErrorTitle() const { return QStringLiteral("Messages did not load"); }
   QString emptyThread() const { return QStringLiteral("No messages yet. Say hello."); }
+  // The thread's name for assistive technology.
+  QString messages() const { return QStringLiteral("Messages"); }
   QString loadingEarlier() const { return QStringLiteral("Loading earlier messages"); }
   QString unreadDivider() const { return QStringLiteral("Unread messages"); }
   QString jumpFailed() const {
@@ -38,6 +40,9 @@ class ConversationTexts {
   QString you() const { return QStringLiteral("You"); }
   QString edited() const { return QStringLiteral("Edited"); }
   QString notSent() const { return QStringLiteral("Not sent."); }
+  // The status word of a failed message in its spoken label.
+  QString notSentStatus() const { return QStringLiteral("Not sent"); }
+  QString openProfileOf(const QString& name) const { return QStringLiteral("Open ") + name + QStringLiteral("'s profile"); }
   QString delete_() const { return QStringLiteral("Delete"); }
   QString callBack() const { return QStringLiteral("Call back"); }
   QString reply() const { return QStringLiteral("Reply"); }

@@ -54,6 +54,7 @@ class MessageActionTexts {
     return twoPane ? QStringLiteral("Click to remove your reaction") : QStringLiteral("Tap to remove your reaction");
   }
   QString reactWith(const QString& emoji) const { return QStringLiteral("React with ") + emoji; }
+  QString removeYourReaction(const QString& emoji) const { return QStringLiteral("Remove your reaction ") + emoji; }
   QString seeWhoReacted() const { return QStringLiteral("See who reacted"); }
   QString reactions() const { return QStringLiteral("Reactions"); }
   QString loading() const { return QStringLiteral("Loading"); }

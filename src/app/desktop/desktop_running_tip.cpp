@@ -29,7 +29,7 @@ class TipIcon final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    TalvioIcons::paint(painter, rect(), QStringLiteral("info-circle"), TalvioColorsContext::colors(this).brand600,
+    TalvioIcons::paint(painter, rect(), tlIcon("info-circle"), TalvioColorsContext::colors(this).brand600,
                        kDesktopRunningTipIconSize);
   }
 };

@@ -1,5 +1,6 @@
 #include "app/shell/chats_home_placeholder.h"
 
+#include "core/theme/talvio_icons.h"
 #include "app/desktop/desktop_running_tip.h"
 #include "app/shell/phone_nav_bar.h"
 #include "app/shell/shell_hooks.h"
@@ -24,7 +25,7 @@ const ScreenFallbackRegistration chatsHome{"chats", [](const ScreenRequest& requ
 
 QWidget* emptyState() {
   const AppLocalizations& texts = AppLocalizations::english();
-  auto* state = new TlFullScreenState({QStringLiteral("message-circle"),
+  auto* state = new TlFullScreenState({tlIcon("message-circle"),
                                        texts.shellChatsEmptyTitle(),
                                        texts.shellChatsEmptyBody(),
                                        TlStateTone::brand,

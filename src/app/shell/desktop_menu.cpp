@@ -1,5 +1,6 @@
 #include "app/shell/desktop_menu.h"
 
+#include "core/theme/talvio_icons.h"
 #include "app/shell/nav_item.h"
 #include "app/shell/shell_hooks.h"
 #include "core/config/config_providers.h"
@@ -16,6 +17,7 @@
 #include "l10n/app_localizations.h"
 
 #include <QKeyEvent>
+#include <QApplication>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -42,7 +44,8 @@ class MenuPanel final : public QWidget {
 DesktopMenu::DesktopMenu(ProviderContainer& container, AppRouter& router, QWidget* parent)
     : QWidget(parent), container_(container), router_(router) {
   setObjectName(QStringLiteral("shell.desktop.menu.scrim"));
-  setFocusPolicy(Qt::StrongFocus);
+  // The scrim holds the focus only while the menu has nothing to focus.
+  setFocusPolicy(Qt::ClickFocus);
   hide();
   panel_ = new MenuPanel(this);
   panel_->setObjectName(QStringLiteral("shell.desktop.menuPanel"));
@@ -61,12 +64,33 @@ DesktopMenu::~DesktopMenu() {
 void DesktopMenu::open() {
   if (!parentWidget()) return;
   setGeometry(parentWidget()->rect());
+  if (!isVisible()) focusBefore_ = QApplication::focusWidget();
   show();
   raise();
   setFocus();
+  // The keyboard starts on the first item.
+  focusNextPrevChild(true);
 }
 
-void DesktopMenu::close() { hide(); }
+bool DesktopMenu::focusNextPrevChild(bool next) {
+  if (!isVisible()) return QWidget::focusNextPrevChild(next);
+  QList<QWidget*> stops;
+  for (QWidget* w = panel_->nextInFocusChain(); w && w != panel_ && panel_->isAncestorOf(w); w = w->nextInFocusChain()) {
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible()) stops.append(w);
+  }
+  if (stops.isEmpty()) return true;
+  const qsizetype at = stops.indexOf(QApplication::focusWidget());
+  const qsizetype n = stops.size();
+  const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+  stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
+}
+
+void DesktopMenu::close() {
+  const bool hadFocus = isAncestorOf(QApplication::focusWidget()) || hasFocus();
+  hide();
+  if (hadFocus && focusBefore_ && focusBefore_->isVisible()) focusBefore_->setFocus(Qt::OtherFocusReason);
+}
 
 void DesktopMenu::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
@@ -136,16 +160,16 @@ void DesktopMenu::rebuild() {
     column->addWidget(entry);
   };
   if (hooks.openNewGroup) {
-    add(QStringLiteral("shell.menu.newGroup"), QStringLiteral("users-plus"), texts.shellNewGroup(),
+    add(QStringLiteral("shell.menu.newGroup"), tlIcon("users-plus"), texts.shellNewGroup(),
         [this] { shellHooks().openNewGroup(parentWidget(), container_, router_); });
   }
   if (hooks.openNewChat) {
-    add(QStringLiteral("shell.menu.newChat"), QStringLiteral("message-plus"), texts.shellNewChat(),
+    add(QStringLiteral("shell.menu.newChat"), tlIcon("message-plus"), texts.shellNewChat(),
         [this] { shellHooks().openNewChat(parentWidget(), container_, router_); });
   }
   if (container_.read(shellCallsAvailableProvider)) {
     add(
-        QStringLiteral("shell.menu.calls"), QStringLiteral("phone"), texts.navCalls(),
+        QStringLiteral("shell.menu.calls"), tlIcon("phone"), texts.navCalls(),
         [this] {
           if (shellHooks().showCalls) {
             shellHooks().showCalls(parentWidget(), container_, router_);
@@ -155,7 +179,7 @@ void DesktopMenu::rebuild() {
         },
         container_.read(shellMissedCallCountProvider));
   }
-  add(QStringLiteral("shell.menu.settings"), QStringLiteral("settings"), texts.navSettings(),
+  add(QStringLiteral("shell.menu.settings"), tlIcon("settings"), texts.navSettings(),
       [this] { router_.go(AppRoutes::settings); });
   column->addStretch(1);
 

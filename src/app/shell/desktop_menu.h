@@ -2,6 +2,7 @@
 
 #include "core/di/provider_container.h"
 
+#include <QPointer>
 #include <QWidget>
 
 namespace talvio {
@@ -30,6 +31,9 @@ class DesktopMenu final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // While open, Tab and Shift+Tab go round the menu's own items, never to the
+  // controls behind the scrim.
+  bool focusNextPrevChild(bool next) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -38,6 +42,8 @@ class DesktopMenu final : public QWidget {
   ProviderContainer& container_;
   AppRouter& router_;
   QWidget* panel_ = nullptr;
+  // Where the focus goes back to when the menu closes (its button).
+  QPointer<QWidget> focusBefore_;
   std::vector<ProviderSubscription> watches_;
 };
 

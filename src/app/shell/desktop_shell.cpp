@@ -1,5 +1,6 @@
 #include "app/shell/desktop_shell.h"
 
+#include "core/theme/talvio_icons.h"
 #include "app/shell/desktop_menu.h"
 #include "app/shell/shell_hooks.h"
 #include "core/router/app_branch.h"
@@ -91,11 +92,11 @@ DesktopChatsPane::DesktopChatsPane(ProviderContainer& container, AppRouter& rout
   row->setSpacing(4);
   // While searching, "Close search" takes the place of the menu and "New chat" goes;
   // the field itself stays, with its text and focus.
-  auto* menuButton = iconButton(QStringLiteral("menu-2"), texts.shellMenu(), QStringLiteral("shell.desktop.menu"),
+  auto* menuButton = iconButton(tlIcon("menu-2"), texts.shellMenu(), QStringLiteral("shell.desktop.menu"),
                                 std::move(openMenu), header);
   row->addWidget(menuButton);
   auto* closeSearch = iconButton(
-      QStringLiteral("x"), texts.shellCloseSearch(), QStringLiteral("search.close"),
+      tlIcon("x"), texts.shellCloseSearch(), QStringLiteral("search.close"),
       [&container] {
         if (shellHooks().closeChatSearch) shellHooks().closeChatSearch(container);
       },
@@ -111,7 +112,7 @@ DesktopChatsPane::DesktopChatsPane(ProviderContainer& container, AppRouter& rout
   TlButton* newChat = nullptr;
   if (hooks.openNewChat) {
     newChat = iconButton(
-        QStringLiteral("edit"), texts.shellNewChat(), QStringLiteral("shell.desktop.newChat"),
+        tlIcon("edit"), texts.shellNewChat(), QStringLiteral("shell.desktop.newChat"),
         [this, &container, &router] { shellHooks().openNewChat(this, container, router); }, header);
     row->addWidget(newChat);
   }

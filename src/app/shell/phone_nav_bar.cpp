@@ -1,5 +1,6 @@
 #include "app/shell/phone_nav_bar.h"
 
+#include "core/theme/talvio_icons.h"
 #include "app/shell/nav_item.h"
 #include "app/shell/shell_hooks.h"
 #include "core/router/stateful_navigation_shell.h"
@@ -60,12 +61,12 @@ void PhoneNavBar::rebuild() {
     if (item->badge()) item->badge()->setObjectName(key + QStringLiteral(".badge"));
     layout()->addWidget(item);
   };
-  add(AppBranch::chats, QStringLiteral("shell.nav.chats"), QStringLiteral("message-circle"), texts.navChats(), 0);
+  add(AppBranch::chats, QStringLiteral("shell.nav.chats"), tlIcon("message-circle"), texts.navChats(), 0);
   if (container_.read(shellCallsAvailableProvider)) {
-    add(AppBranch::calls, QStringLiteral("shell.nav.calls"), QStringLiteral("phone"), texts.navCalls(),
+    add(AppBranch::calls, QStringLiteral("shell.nav.calls"), tlIcon("phone"), texts.navCalls(),
         container_.read(shellMissedCallCountProvider));
   }
-  add(AppBranch::settings, QStringLiteral("shell.nav.settings"), QStringLiteral("settings"), texts.navSettings(), 0);
+  add(AppBranch::settings, QStringLiteral("shell.nav.settings"), tlIcon("settings"), texts.navSettings(), 0);
 }
 
 void PhoneNavBar::paintEvent(QPaintEvent*) {
@@ -80,7 +81,7 @@ NewChatFab::NewChatFab(std::function<void()> onPressed, QWidget* parent) : QWidg
   layout->setContentsMargins(0, 0, 0, 0);
   auto* button = new TlButton(QString(), std::move(onPressed), TlButtonVariant::primary, TlButtonSize::medium, this);
   button->setLabel(std::nullopt);
-  button->setIcon(QStringLiteral("edit"));
+  button->setIcon(tlIcon("edit"));
   button->setTooltip(AppLocalizations::english().shellNewChat());
   button->setKey(QStringLiteral("shell.fab.newChat"));
   layout->addWidget(button);

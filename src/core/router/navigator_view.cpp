@@ -3,11 +3,17 @@
 #include "core/domain/width_class.h"
 
 #include <QEasingCurve>
+#include <QApplication>
+#include <QTimer>
 #include <QVariantAnimation>
 
 namespace talvio {
 
 namespace {
+
+constexpr const char* kNavigatorInitialFocus = "talvio.initialFocus";
+constexpr int kNavigatorFocusAttempts = 30;
+constexpr std::chrono::milliseconds kNavigatorFocusRetry{100};
 
 constexpr int transitionMs = 250;
 // The entering page starts this share of the width to the side.
@@ -36,6 +42,8 @@ QWidget* NavigatorView::pageFor(const QString& key) const {
 void NavigatorView::setPages(const std::vector<PageSpec>& pages) {
   finishTransition();
   QWidget* const oldTop = topPage();
+  QWidget* const focusBefore = QApplication::focusWidget();
+  const bool focusOnOldTop = !focusBefore || (oldTop && oldTop->isAncestorOf(focusBefore));
   const PageKind oldTopKind = entries_.empty() ? PageKind::plain : entries_.back().kind;
 
   std::vector<Entry> next;
@@ -73,6 +81,42 @@ void NavigatorView::setPages(const std::vector<PageSpec>& pages) {
   } else if (popped) {
     slide(oldTop, newTop, false);
   }
+  // The focus was on the page that went: the new top page takes it.
+  if (newTop != oldTop && focusOnOldTop) QTimer::singleShot(0, this, [this] { settleFocus(); });
+}
+
+void NavigatorView::markInitialFocus(QWidget* control) {
+  if (control) control->setProperty(kNavigatorInitialFocus, true);
+}
+
+void NavigatorView::settleFocus(int attempt) {
+  QWidget* page = topPage();
+  if (!page || !page->isVisible() || !window()->isActiveWindow()) return;
+  QWidget* focus = QApplication::focusWidget();
+  // The user moved on meanwhile: the focus is theirs.
+  if (attempt > 0 && focus != settled_.data()) return;
+  for (QWidget* marked : page->findChildren<QWidget*>()) {
+    if (marked->property(kNavigatorInitialFocus).toBool() && marked->isVisible() && marked->isEnabled()) {
+      if (focus && (focus == marked || marked->isAncestorOf(focus))) return;
+      marked->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
+  // The marked control may still be loading (a list of chats): look again for a while.
+  if (attempt < kNavigatorFocusAttempts) {
+    QTimer::singleShot(kNavigatorFocusRetry, this, [this, attempt] { settleFocus(attempt + 1); });
+  }
+  if (attempt > 0) return;
+  // Meanwhile a control of the page that took the focus itself keeps it, else the first stop takes it.
+  if (!focus || !page->isAncestorOf(focus)) {
+    for (QWidget* w = page->nextInFocusChain(); w && w != page && page->isAncestorOf(w); w = w->nextInFocusChain()) {
+      if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible()) {
+        w->setFocus(Qt::TabFocusReason);
+        break;
+      }
+    }
+  }
+  settled_ = QApplication::focusWidget();
 }
 
 void NavigatorView::discard(QWidget* page) {

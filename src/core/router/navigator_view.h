@@ -34,6 +34,10 @@ class NavigatorView final : public QWidget {
 
   // The property holding a page widget's key.
   static constexpr const char* pageKeyProperty = "talvio.pageKey";
+  // Marks the control that takes the keyboard focus when its page comes to
+  // the top and the focus was lost (the chat list); without one, the page's
+  // first stop of the Tab order takes it.
+  static void markInitialFocus(QWidget* control);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -50,11 +54,16 @@ class NavigatorView final : public QWidget {
   void finishTransition();
   void layoutPages();
   static void discard(QWidget* page);
+  // Gives a page that came to the top the focus the old page took with it;
+  // a marked control that is still being built gets it once it shows.
+  void settleFocus(int attempt = 0);
 
   PageFactory factory_;
   std::vector<Entry> entries_;
   QPointer<QVariantAnimation> transition_;
   QPointer<QWidget> leaving_;
+  // Where settleFocus put the focus while the marked control was not there yet.
+  QPointer<QWidget> settled_;
 };
 
 }  // namespace talvio

@@ -27,7 +27,7 @@ class StateIcon final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    TalvioIcons::paint(painter, rect(), QStringLiteral("compass-off"), TalvioColorsContext::colors(this).inkMuted,
+    TalvioIcons::paint(painter, rect(), tlIcon("compass-off"), TalvioColorsContext::colors(this).inkMuted,
                        kNotFoundScreenIconSize);
   }
 };

@@ -9,6 +9,11 @@ class QPainter;
 
 namespace talvio {
 
+// An icon of the bundled set as code names it: tlIcon("arrow-left"). The build
+// checks every name written so against the set, and refuses a line that names
+// an icon as a bare string (cmake/check_icons.cmake).
+constexpr const char* tlIcon(const char* name) { return name; }
+
 // Glyphs of the bundled outline icon set, named by the set's file names
 // ("arrow-left", "lock", "alert-triangle"). Drawn in any colour at any size;
 // rendered pixmaps are cached.

@@ -49,10 +49,23 @@ class KitAccessible final : public QAccessibleWidget {
     if (kit()->excludedFromAccessibility()) s.invisible = true;
     return s;
   }
-  int childCount() const override { return 0; }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  int childCount() const override { return int(kit()->accessibleParts().size()); }
+  QAccessibleInterface* child(int index) const override {
+    const QList<QWidget*> parts = kit()->accessibleParts();
+    if (index < 0 || index >= parts.size()) return nullptr;
+    return QAccessible::queryAccessibleInterface(parts[index]);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (!child) return -1;
+    return int(kit()->accessibleParts().indexOf(qobject_cast<QWidget*>(child->object())));
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    for (QWidget* part : kit()->accessibleParts()) {
+      QAccessibleInterface* node = QAccessible::queryAccessibleInterface(part);
+      if (node && node->rect().contains(x, y)) return node;
+    }
+    return nullptr;
+  }
 
   QStringList actionNames() const override {
     QStringList names = QAccessibleWidget::actionNames();
@@ -90,6 +103,51 @@ TalvioColors KitWidget::colors() const { return TalvioColorsContext::colors(this
 TalvioShadows KitWidget::shadows() const { return TalvioColorsContext::shadows(this); }
 
 const AppLocalizations& KitWidget::texts() const { return AppLocalizations::ofOrEnglish(this); }
+
+QList<QWidget*> KitWidget::accessibleParts() const {
+  QList<QWidget*> shown;
+  for (const QPointer<QWidget>& part : parts_) {
+    if (part && !part->isHidden() && isAncestorOf(part)) shown.append(part);
+  }
+  return shown;
+}
+
+namespace {
+
+// One quiet node per window that reads out what announce() gives it.
+class KitAnnouncer final : public KitWidget {
+ public:
+  explicit KitAnnouncer(QWidget* window) : KitWidget(window) {
+    setKey(QStringLiteral("kit.announcer"));
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setLiveRegion(true);
+    setGeometry(0, 0, 1, 1);
+    show();
+  }
+  QAccessible::Role accessibleRole() const override { return QAccessible::Notification; }
+  QString accessibleLabel() const override { return text_; }
+  void say(const QString& text) {
+    text_ = text;
+    raise();
+    notifyAccessibleChange();
+  }
+
+ private:
+  QString text_;
+};
+
+}  // namespace
+
+void announce(QWidget* source, const QString& text) {
+  if (!source || text.isEmpty()) return;
+  QWidget* window = source->window();
+  // Only announcers carry this key.
+  auto* announcer = static_cast<KitAnnouncer*>(
+      window->findChild<KitWidget*>(QStringLiteral("kit.announcer"), Qt::FindDirectChildrenOnly));
+  if (!announcer) announcer = new KitAnnouncer(window);
+  announcer->say(text);
+}
 
 QAccessible::State KitWidget::accessibleState() const {
   QAccessible::State state;

@@ -4,6 +4,8 @@
 #include "core/theme/talvio_shadows.h"
 
 #include <QAccessible>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 namespace talvio {
@@ -27,8 +29,9 @@ class AppLocalizations;
 // - Key: its objectName, "area.part" or "area.part.id" (setKey / key).
 // - Accessibility: one node with accessibleRole(), accessibleLabel() (else the
 //   accessibleName()), accessibleState() and accessibleValue(); its child
-//   widgets are hidden from the tree. A control announces changes of a live
-//   text with notifyAccessibleChange().
+//   widgets are hidden from the tree, except the parts named with
+//   addAccessiblePart() (a row's reaction chips, its retry link). A control
+//   announces changes of a live text with notifyAccessibleChange().
 // - Colours: colors() and shadows() of the nearest ThemeScope, read while painting.
 class KitWidget : public QWidget {
   Q_OBJECT
@@ -61,6 +64,10 @@ class KitWidget : public QWidget {
   // Texts that change while the user waits.
   bool isLiveRegion() const { return liveRegion_; }
   void setLiveRegion(bool live) { liveRegion_ = live; }
+  // A widget inside the control that keeps its own node, as a child of this one.
+  void addAccessiblePart(QWidget* part) { parts_.append(part); }
+  // The named parts that still exist and show, in the order they were named.
+  QList<QWidget*> accessibleParts() const;
 
  protected:
   // Tells assistive technology that the label, value or state changed.
@@ -69,7 +76,12 @@ class KitWidget : public QWidget {
  private:
   bool liveRegion_ = false;
   bool excluded_ = false;
+  QList<QPointer<QWidget>> parts_;
 };
+
+// Reads `text` out to assistive technology at once, as a polite announcement
+// raised by `source` (a message that arrived, a search's match count).
+void announce(QWidget* source, const QString& text);
 
 // Gives any widget its key (objectName).
 inline void setKey(QWidget* widget, const QString& key) { widget->setObjectName(key); }

@@ -22,15 +22,15 @@ constexpr int actionGap = 8;
 TlBannerToneLook bannerToneLook(TlBannerTone tone) {
   switch (tone) {
     case TlBannerTone::warning:
-      return {ColorRole::warning100, ColorRole::warning, ColorRole::warning, QStringLiteral("alert-triangle")};
+      return {ColorRole::warning100, ColorRole::warning, ColorRole::warning, tlIcon("alert-triangle")};
     case TlBannerTone::danger:
-      return {ColorRole::danger100, ColorRole::danger, ColorRole::danger, QStringLiteral("alert-circle")};
+      return {ColorRole::danger100, ColorRole::danger, ColorRole::danger, tlIcon("alert-circle")};
     case TlBannerTone::success:
-      return {ColorRole::success100, ColorRole::success, ColorRole::success, QStringLiteral("circle-check")};
+      return {ColorRole::success100, ColorRole::success, ColorRole::success, tlIcon("circle-check")};
     case TlBannerTone::info:
-      return {ColorRole::brand100, ColorRole::brand600, ColorRole::brand700, QStringLiteral("info-circle")};
+      return {ColorRole::brand100, ColorRole::brand600, ColorRole::brand700, tlIcon("info-circle")};
   }
-  return {ColorRole::brand100, ColorRole::brand600, ColorRole::brand700, QStringLiteral("info-circle")};
+  return {ColorRole::brand100, ColorRole::brand600, ColorRole::brand700, tlIcon("info-circle")};
 }
 
 TlBanner::TlBanner(TlBannerTone tone, QString message, std::optional<QString> title, std::vector<QWidget*> actions,

@@ -34,7 +34,7 @@ TextStyle labelStyle() {
 TextStyle chipStyle() { return TalvioTypography::small().withWeight(600); }
 
 QString iconName(TlCallIcon icon) {
-  return icon == TlCallIcon::video ? QStringLiteral("video") : QStringLiteral("phone");
+  return icon == TlCallIcon::video ? tlIcon("video") : tlIcon("phone");
 }
 
 // Maps a rectangle laid out left to right into `outer` for the widget's direction.

@@ -167,13 +167,13 @@ void TlChatListItem::paintEvent(QPaintEvent*) {
   const Qt::Alignment end = (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
   const Geometry g = partsGeometry();
   drawTextLine(painter, visual(g.title), config_.title, titleStyle(), c.ink, start);
-  if (config_.muted) TalvioIcons::paint(painter, visual(g.bell), QStringLiteral("bell-off"), c.inkMuted, kChatListItemIcon);
+  if (config_.muted) TalvioIcons::paint(painter, visual(g.bell), tlIcon("bell-off"), c.inkMuted, kChatListItemIcon);
   if (config_.time) {
     drawTextLine(painter, visual(g.time), *config_.time, timeStyle(emphasised()),
                  emphasised() ? c.brand600 : c.inkMuted, end);
   }
   drawTextLine(painter, visual(g.preview), config_.preview, chatPreviewStyle(), emphasised() ? c.ink : c.inkMuted, start);
-  if (!g.pin.isNull()) TalvioIcons::paint(painter, visual(g.pin), QStringLiteral("pin"), c.inkMuted, kChatListItemIcon);
+  if (!g.pin.isNull()) TalvioIcons::paint(painter, visual(g.pin), tlIcon("pin"), c.inkMuted, kChatListItemIcon);
 }
 
 QAccessible::State TlChatListItem::accessibleState() const {

@@ -1,7 +1,6 @@
 #include "core/widgets/tl_check_mark.h"
 
 #include "core/theme/talvio_icons.h"
-
 #include <QPainter>
 
 namespace talvio {
@@ -24,7 +23,7 @@ void TlCheckMark::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(fill, 2));
     painter.setBrush(fill);
     painter.drawRoundedRect(box, 4, 4);
-    TalvioIcons::paint(painter, QRectF(rect()), QStringLiteral("check"), enabled_ ? c.onBrand : c.surface, 16);
+    TalvioIcons::paint(painter, QRectF(rect()), tlIcon("check"), enabled_ ? c.onBrand : c.surface, 16);
   } else {
     painter.setPen(QPen(enabled_ ? c.borderStrong : c.border, 2));
     painter.setBrush(Qt::NoBrush);

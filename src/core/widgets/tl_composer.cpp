@@ -77,7 +77,7 @@ class TlComposer::Notice final : public KitWidget {
     const QColor danger = colors().danger;
     const double line = noticeStyle().lineHeight();
     TalvioIcons::paint(painter, QRectF(16, 8 + (line - iconSize) / 2, iconSize, iconSize),
-                       QStringLiteral("alert-triangle"), danger, iconSize);
+                       tlIcon("alert-triangle"), danger, iconSize);
     block(width()).draw(painter, QPointF(textLeft, 8), danger);
   }
 
@@ -218,7 +218,11 @@ FocusRing* TlComposer::fieldRing() const { return field_->ring(); }
 
 bool TlComposer::composing() const { return field_->editor()->composingRange().isValid(); }
 
-void TlComposer::setHintText(const QString& hint) { field_->editor()->setHint(hint); }
+void TlComposer::setHintText(const QString& hint) {
+  field_->editor()->setHint(hint);
+  // The message box is named by its hint ("Message").
+  field_->editor()->setAccessibleName(hint);
+}
 
 void TlComposer::setSendLabel(const QString& label) {
   sendLabel_ = label;

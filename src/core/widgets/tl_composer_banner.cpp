@@ -24,7 +24,7 @@ TlComposerBanner::TlComposerBanner(QString icon, QString title, QString subtitle
   subtitle_ = new TlText(std::move(subtitle), small, ColorRole::inkMuted, this);
   subtitle_->setMaxLines(1);
   dismiss_ = new TlButton(this);
-  dismiss_->setIcon(QStringLiteral("x"));
+  dismiss_->setIcon(tlIcon("x"));
   dismiss_->setLabel(std::nullopt);
   dismiss_->setVariant(TlButtonVariant::plain);
   dismiss_->setSize(TlButtonSize::medium);

@@ -350,17 +350,20 @@ void TlComposer::FieldButton::paintEvent(QPaintEvent*) {
 }
 
 TlComposer::Field::Field(QTextDocument* controller, QWidget* parent) : KitWidget(parent) {
-  setExcludedFromAccessibility(true);
-  stickers_ = new FieldButton(QStringLiteral("mood-smile"), this);
+  stickers_ = new FieldButton(tlIcon("mood-smile"), this);
   stickers_->setKey(QStringLiteral("chat.composer.stickers"));
   editor_ = new Editor(controller, this);
-  attach_ = new FieldButton(QStringLiteral("paperclip"), this);
+  attach_ = new FieldButton(tlIcon("paperclip"), this);
   attach_->setKey(QStringLiteral("chat.composer.attach"));
   auto* row = new QHBoxLayout(this);
   row->setSpacing(0);
   row->addWidget(stickers_, 0, Qt::AlignBottom);
   row->addWidget(editor_, 1, Qt::AlignBottom);
   row->addWidget(attach_, 0, Qt::AlignBottom);
+  // The box is drawn as one, but its buttons and the message box are nodes of their own.
+  addAccessiblePart(stickers_);
+  addAccessiblePart(editor_);
+  addAccessiblePart(attach_);
   ring_ = new FocusRing(this, {fieldRadius, false, 2, false});
   ring_->setFocused(false);
   editor_->installEventFilter(this);

@@ -85,7 +85,7 @@ class TlComposer::RecordingBar::DiscardButton final : public TlTapTarget {
     painter.setPen(QPen(overDiscard_ ? c.danger : c.borderStrong, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(circle);
-    TalvioIcons::paint(painter, QRectF(rect()), QStringLiteral("trash"), c.danger);
+    TalvioIcons::paint(painter, QRectF(rect()), tlIcon("trash"), c.danger);
   }
 
  private:

@@ -55,7 +55,7 @@ TlComposer::TrailingButton::~TrailingButton() = default;
 QWidget* TlComposer::TrailingButton::scaleElement() const { return scaleElement_; }
 
 QString TlComposer::TrailingButton::iconOf(TrailingMode mode) {
-  return mode == TrailingMode::record ? QStringLiteral("microphone") : QStringLiteral("send");
+  return mode == TrailingMode::record ? tlIcon("microphone") : tlIcon("send");
 }
 
 void TlComposer::TrailingButton::setConfig(Config config) {

@@ -1,5 +1,6 @@
 #include "core/widgets/tl_framed_dialog.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/widgets/tl_modal_route.h"
 #include "core/widgets/tl_ruled_strip.h"
 #include "core/theme/theme_scope.h"
@@ -40,7 +41,7 @@ TlFramedDialog::TlFramedDialog(Params params, QWidget* child, std::vector<QWidge
   title_->setHeading(true);
   headerRow->addWidget(title_, 1, Qt::AlignVCenter);
   close_ = new TlButton(header_);
-  close_->setIcon(QStringLiteral("x"));
+  close_->setIcon(tlIcon("x"));
   close_->setTooltip(KitTexts::of(AppLocalizations::ofOrEnglish(parent)).close());
   close_->setVariant(TlButtonVariant::plain);
   close_->setSize(TlButtonSize::medium);

@@ -78,7 +78,7 @@ void TlListRow::paintEvent(QPaintEvent*) {
   double x = width() - (showsChevron() ? 12 : 16);
   if (showsChevron()) {
     x -= kListRowIconSize;
-    TalvioIcons::paint(painter, QRectF(x, cy - kListRowIconSize / 2.0, kListRowIconSize, kListRowIconSize), QStringLiteral("chevron-right"),
+    TalvioIcons::paint(painter, QRectF(x, cy - kListRowIconSize / 2.0, kListRowIconSize, kListRowIconSize), tlIcon("chevron-right"),
                        c.inkMuted, kListRowIconSize);
     x -= kListRowGap;
   }

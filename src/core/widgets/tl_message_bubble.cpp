@@ -224,7 +224,7 @@ void TlMessageBubble::paintEvent(QPaintEvent*) {
   if (config_.forwardedFrom) {
     const QColor color = coloured() ? c.onBubbleOut : c.brand600;
     const QRectF icon(rtl ? p.forwarded.right() - kMessageBubbleIcon : p.forwarded.left(), p.forwarded.top() + 1.5, kMessageBubbleIcon, kMessageBubbleIcon);
-    TalvioIcons::paint(painter, icon, QStringLiteral("arrow-forward-up"), color, int(kMessageBubbleIcon));
+    TalvioIcons::paint(painter, icon, tlIcon("arrow-forward-up"), color, int(kMessageBubbleIcon));
     const double textW = p.forwarded.width() - kMessageBubbleIcon - 4;
     TextBlock text = forwardedBlock(*config_.forwardedFrom, textW);
     const double x = rtl ? p.forwarded.right() - kMessageBubbleIcon - 4 - text.size().width() : p.forwarded.left() + kMessageBubbleIcon + 4;

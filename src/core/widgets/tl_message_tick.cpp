@@ -29,11 +29,11 @@ QString TlMessageTickMark::iconName(TlMessageTick tick) {
     case TlMessageTick::sending:
       return {};
     case TlMessageTick::sent:
-      return QStringLiteral("check");
+      return tlIcon("check");
     case TlMessageTick::read:
-      return QStringLiteral("checks");
+      return tlIcon("checks");
     case TlMessageTick::failed:
-      return QStringLiteral("alert-circle");
+      return tlIcon("alert-circle");
   }
   return {};
 }

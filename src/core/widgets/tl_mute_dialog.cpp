@@ -1,5 +1,6 @@
 #include "core/widgets/tl_mute_dialog.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/widgets/tl_ruled_strip.h"
 #include "core/theme/theme_scope.h"
 #include "core/widgets/tl_button.h"
@@ -46,7 +47,7 @@ TlMuteDialog::TlMuteDialog(const QString& title, MuteDuration initial, QWidget* 
   headerRow->addWidget(heading, 1, Qt::AlignVCenter);
   headerRow->addSpacing(4);
   auto* close = new TlButton(header);
-  close->setIcon(QStringLiteral("x"));
+  close->setIcon(tlIcon("x"));
   close->setTooltip(words.close());
   close->setVariant(TlButtonVariant::plain);
   close->setSize(TlButtonSize::medium);

@@ -36,7 +36,7 @@ void MuteOption::paintEvent(QPaintEvent*) {
   double right = width() - 4;
   if (selected_) {
     right -= 20;
-    TalvioIcons::paint(painter, QRectF(right, 0, 20, height() - 1), QStringLiteral("check"), c.brand600, 20);
+    TalvioIcons::paint(painter, QRectF(right, 0, 20, height() - 1), tlIcon("check"), c.brand600, 20);
     right -= 12;
   }
   drawTextLine(painter, QRectF(4, 0, std::max(0.0, right - 4), height() - 1), MuteDurations::label(value_),

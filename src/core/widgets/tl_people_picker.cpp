@@ -1,5 +1,6 @@
 #include "core/widgets/tl_people_picker.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/theme/theme_scope.h"
 #include "core/widgets/picker_layout.h"
 #include "core/widgets/tl_button.h"
@@ -367,13 +368,13 @@ void TlPeoplePicker::rebuildList(const TlPeoplePickerParams& before) {
     }
     case TlPeoplePickerView::noResults:
       content = panel(QStringLiteral("peoplePicker.noResults"),
-                      {.icon = QStringLiteral("user-search"),
+                      {.icon = tlIcon("user-search"),
                        .title = AppLocalizations::ofOrEnglish(this).newChatNoResultsTitle(params_.query),
                        .body = words.pickerNoResultsBody()});
       break;
     case TlPeoplePickerView::offline:
       content = panel(QStringLiteral("peoplePicker.offline"),
-                      {.icon = QStringLiteral("wifi-off"),
+                      {.icon = tlIcon("wifi-off"),
                        .title = words.pickerOfflineTitle(),
                        .body = words.pickerOfflineBody(),
                        .actionLabel = words.tryAgain(),
@@ -382,7 +383,7 @@ void TlPeoplePicker::rebuildList(const TlPeoplePickerParams& before) {
       break;
     case TlPeoplePickerView::failed:
       content =
-          panel(QStringLiteral("peoplePicker.failed"), {.icon = QStringLiteral("alert-triangle"),
+          panel(QStringLiteral("peoplePicker.failed"), {.icon = tlIcon("alert-triangle"),
                                                         .title = words.pickerFailedTitle(),
                                                         .body = words.pickerFailedBody(),
                                                         .actionLabel = words.tryAgain(),

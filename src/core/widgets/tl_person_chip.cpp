@@ -84,7 +84,7 @@ void TlPersonChip::paintEvent(QPaintEvent*) {
   const Qt::Alignment align =
       (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
   drawTextLine(painter, visual(textBox), name_, nameStyle(), ink, align);
-  TalvioIcons::paint(painter, visual(iconBox), QStringLiteral("x"), ink, kPersonChipIcon);
+  TalvioIcons::paint(painter, visual(iconBox), tlIcon("x"), ink, kPersonChipIcon);
 }
 
 void TlPersonChip::keyPressEvent(QKeyEvent* event) {

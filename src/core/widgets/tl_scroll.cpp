@@ -4,6 +4,8 @@ namespace talvio {
 
 TlScrollView::TlScrollView(QWidget* parent) : QScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
+  // Not a stop of its own: it scrolls to whatever inside takes the focus.
+  setFocusPolicy(Qt::NoFocus);
   setWidgetResizable(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

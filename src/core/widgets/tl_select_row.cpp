@@ -55,7 +55,7 @@ class TlSelectRow::Field final : public TlTapTarget {
     const double chevronLeft = width() - 8 - chevron;
     drawTextLine(painter, QRectF(12, 4, std::max(0.0, chevronLeft - 8 - 12), height() - 8), label_,
                  TalvioTypography::body(), c.ink);
-    TalvioIcons::paint(painter, QRectF(chevronLeft, 0, chevron, height()), QStringLiteral("chevron-down"), c.inkMuted,
+    TalvioIcons::paint(painter, QRectF(chevronLeft, 0, chevron, height()), tlIcon("chevron-down"), c.inkMuted,
                        chevron);
   }
 
@@ -83,7 +83,7 @@ void TlSelectRow::toggleMenu() {
   menu_ = new QMenu(this);
   menu_->setAttribute(Qt::WA_DeleteOnClose);
   const auto c = TalvioColorsContext::colors(this);
-  const QPixmap check = TalvioIcons::pixmap(QStringLiteral("check"), 20, c.brand600, devicePixelRatioF());
+  const QPixmap check = TalvioIcons::pixmap(tlIcon("check"), 20, c.brand600, devicePixelRatioF());
   QPixmap empty(check.size());
   empty.setDevicePixelRatio(check.devicePixelRatio());
   empty.fill(Qt::transparent);

@@ -82,7 +82,7 @@ class TlTextField::Prefix final : public KitWidget {
     const auto c = colors();
     const QColor muted = isEnabled() ? c.inkMuted : withAlphaFactor(c.inkMuted, disabledAlpha);
     if (search_) {
-      TalvioIcons::paint(painter, QRectF(12, 0, TalvioIcons::controlSize, height()), QStringLiteral("search"), muted);
+      TalvioIcons::paint(painter, QRectF(12, 0, TalvioIcons::controlSize, height()), tlIcon("search"), muted);
       return;
     }
     if (!text_) return;
@@ -100,7 +100,7 @@ class TlTextField::Prefix final : public KitWidget {
 // The outlined box that holds the prefix and the editor; the focus ring goes around it.
 class TlTextField::Field final : public KitWidget {
  public:
-  explicit Field(TlTextField* owner) : KitWidget(owner), owner_(owner) { setExcludedFromAccessibility(true); }
+  explicit Field(TlTextField* owner) : KitWidget(owner), owner_(owner) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -140,6 +140,9 @@ TlTextField::TlTextField(QWidget* parent) : KitWidget(parent) {
   editor_->setAttribute(Qt::WA_MacShowFocusRect, false);
   setFocusProxy(editor_);
   setFocusPolicy(Qt::StrongFocus);
+  // The editor is the node that takes the focus, inside the field's node.
+  addAccessiblePart(field_);
+  field_->addAccessiblePart(editor_);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   ring_ = new FocusRing(field_, {radius, false, 1, false});
   connect(editor_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -172,6 +175,7 @@ void TlTextField::setLabel(const QString& label) {
 
 void TlTextField::setSemanticsLabel(const QString& label) {
   semanticsLabel_ = label;
+  editor_->setAccessibleName(accessibleLabel());
   notifyAccessibleChange();
 }
 
@@ -186,9 +190,11 @@ void TlTextField::setHelper(std::optional<QString> helper) {
 }
 
 void TlTextField::setError(std::optional<QString> error) {
+  const bool news = error && error != error_;
   error_ = std::move(error);
   relayout();
   notifyAccessibleChange();
+  if (news && isVisible()) announce(this, *error_);
 }
 
 void TlTextField::setObscure(bool obscure) {
@@ -255,6 +261,11 @@ int TlTextField::lineBlockHeight() const {
 QRect TlTextField::fieldRect() const { return field_->geometry(); }
 
 void TlTextField::relayout() {
+  // The editor takes the focus: it speaks the field's label, and its error or
+  // helper line as its description, so the error is tied to the field.
+  editor_->setAccessibleName(accessibleLabel());
+  editor_->setAccessibleDescription(shownLine().value_or(QString()));
+  setAccessibleDescription(shownLine().value_or(QString()));
   const int h = textFieldHeight(size_);
   field_->setGeometry(0, labelBlockHeight(), width(), h);
   prefix_->set(search_, search_ ? std::nullopt : prefixText_);

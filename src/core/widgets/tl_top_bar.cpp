@@ -1,5 +1,6 @@
 #include "core/widgets/tl_top_bar.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/theme/theme_scope.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_dots_text.h"
@@ -26,7 +27,7 @@ TlTopBar::TlTopBar(Params params, std::vector<QWidget*> actions, QWidget* parent
     // A 48 px leading area: 4 px, then the 44 px button.
     row->addSpacing(4);
     back_ = new TlButton(this);
-    back_->setIcon(QStringLiteral("arrow-left"));
+    back_->setIcon(tlIcon("arrow-left"));
     back_->setTooltip(KitTexts::of(AppLocalizations::ofOrEnglish(parent)).back());
     back_->setVariant(TlButtonVariant::plain);
     back_->setSize(TlButtonSize::medium);

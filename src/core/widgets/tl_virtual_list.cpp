@@ -16,6 +16,8 @@ namespace talvio {
 namespace {
 
 constexpr const char* kKeyProperty = "talvioListKey";
+// The focus policy a row's widget had before the list took Tab from it.
+constexpr const char* kListTabPolicyProperty = "talvioListTabPolicy";
 
 }  // namespace
 
@@ -267,6 +269,7 @@ QWidget* TlVirtualList::realise(Row& row) {
   widget->setProperty(kKeyProperty, row.key);
   widget->installEventFilter(this);
   row.widget = widget;
+  if (singleTabStop_) applyTabStop(widget, false);
   if (measuredWidth_ > 0) widget->resize(measuredWidth_, widget->height());
   widget->show();
   Q_EMIT rowRealised(row.key, widget);
@@ -443,7 +446,90 @@ bool TlVirtualList::moveFocus(int from, int step) {
 
 bool TlVirtualList::focusFirstRow() { return moveFocus(-1, 1); }
 
+void TlVirtualList::setSingleTabStop(bool single) {
+  if (single == singleTabStop_) return;
+  singleTabStop_ = single;
+  setFocusPolicy(single ? Qt::TabFocus : Qt::NoFocus);
+  for (const Row& row : rows_) {
+    if (row.widget) applyTabStop(row.widget, !single);
+  }
+}
+
+void TlVirtualList::applyTabStop(QWidget* row, bool current) {
+  QList<QWidget*> widgets = row->findChildren<QWidget*>();
+  widgets.prepend(row);
+  for (QWidget* widget : widgets) {
+    QVariant original = widget->property(kListTabPolicyProperty);
+    if (!original.isValid()) {
+      if (!(widget->focusPolicy() & Qt::TabFocus)) continue;
+      original = int(widget->focusPolicy());
+      widget->setProperty(kListTabPolicyProperty, original);
+    }
+    const auto policy = Qt::FocusPolicy(original.toInt());
+    widget->setFocusPolicy(current ? policy : Qt::FocusPolicy(policy & ~Qt::TabFocus));
+  }
+}
+
+void TlVirtualList::makeCurrent(const QString& key) { currentKey_ = key; }
+
+void TlVirtualList::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  if (!singleTabStop_) return;
+  if (!currentKey_.isEmpty() && focusKey(currentKey_)) return;
+  // Else the row in view nearest the leading edge: the top, or the newest at the bottom.
+  ensureOffsets();
+  const int edge = reversed_ ? scroll_ + viewport()->height() - 1 : scroll_;
+  const int at = std::clamp(indexAt(edge), 0, std::max(0, int(rows_.size()) - 1));
+  const int inward = reversed_ ? -1 : 1;
+  if (!rows_.empty() && (moveFocus(at - inward, inward) || moveFocus(at, -inward))) return;
+  // Nothing to land on: Tab goes on past the empty list.
+  if (event->reason() == Qt::BacktabFocusReason) {
+    focusPreviousChild();
+  } else if (event->reason() == Qt::TabFocusReason) {
+    focusNextChild();
+  }
+}
+
+bool TlVirtualList::focusNextPrevChild(bool next) {
+  QWidget* focus = QApplication::focusWidget();
+  if (!singleTabStop_ || !focus || !isAncestorOf(focus)) return QAbstractScrollArea::focusNextPrevChild(next);
+  // Inside the list Tab goes through the current row and the controls in it
+  // that take Tab elsewhere, then out of the list.
+  QList<QWidget*> stops;
+  if (QWidget* current = row(currentKey_)) {
+    stops.append(current);
+    for (QWidget* w : current->findChildren<QWidget*>()) {
+      const QVariant original = w->property(kListTabPolicyProperty);
+      if (original.isValid() && (original.toInt() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) stops.append(w);
+    }
+  }
+  const qsizetype at = stops.indexOf(focus);
+  const qsizetype to = at + (next ? 1 : -1);
+  if (at >= 0 && to >= 0 && to < stops.size()) {
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+  // Out: the next (or previous) stop of the window's Tab order that is not part of the list.
+  for (QWidget* w = next ? nextInFocusChain() : previousInFocusChain(); w && w != this;
+       w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+    if (isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled()) continue;
+    w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+  return true;
+}
+
 bool TlVirtualList::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const QString key = keyOf(widget);
+    if (!key.isEmpty()) {
+      makeCurrent(key);
+      // Reveals a row that took the focus from outside the list (Tab, a click at its edge).
+      const QRect r = rowRect(key);
+      if (r.top() < 0 || r.bottom() >= viewport()->height()) scrollToKey(key);
+    }
+  }
   if (event->type() == QEvent::KeyPress) {
     auto* widget = qobject_cast<QWidget*>(watched);
     const auto found = index_.constFind(keyOf(widget));

@@ -42,6 +42,11 @@ struct TlVirtualListDelegate {
 // - Keyboard: the focused row stays alive while scrolled away. Up and Down
 //   (also Page Up/Down, Home, End) move the focus to the next row that takes
 //   focus, building and revealing it; the row itself handles Enter and Space.
+// - A focused row, however it got the focus, is scrolled into view.
+// - setSingleTabStop(true): the list is one stop of the Tab order. Tab enters
+//   at the current row (the one focused last, else the one in view nearest the
+//   leading edge), goes through the controls inside it and then leaves the
+//   list; Shift+Tab the other way. The arrows move between rows.
 // - Tests and assistive technology find realised rows as child widgets by
 //   their keys (row(key), or findChild on the row's objectName).
 class TlVirtualList : public QAbstractScrollArea {
@@ -64,6 +69,10 @@ class TlVirtualList : public QAbstractScrollArea {
   void setSurface(std::optional<ColorRole> role);
   // Called when Up is pressed on the first row that takes focus.
   void setOnLeaveTop(std::function<void()> onLeaveTop) { onLeaveTop_ = std::move(onLeaveTop); }
+  void setSingleTabStop(bool single);
+  bool singleTabStop() const { return singleTabStop_; }
+  // The row that Tab enters, once one has had the focus.
+  QString currentKey() const { return currentKey_; }
 
   // Replaces the items, first to last. Measured heights and state of keys
   // still present are kept; those of keys gone are dropped. Realised rows of
@@ -111,6 +120,8 @@ class TlVirtualList : public QAbstractScrollArea {
   void scrollContentsBy(int dx, int dy) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   struct Row {
@@ -142,6 +153,8 @@ class TlVirtualList : public QAbstractScrollArea {
   bool atLeadingEdge() const;
   bool moveFocus(int from, int step);
   void displayKeysInto(const QStringList& keys, std::vector<Row>& out);
+  void applyTabStop(QWidget* row, bool current);
+  void makeCurrent(const QString& key);
 
   TlVirtualListDelegate delegate_;
   std::vector<Row> rows_;  // top to bottom
@@ -160,6 +173,8 @@ class TlVirtualList : public QAbstractScrollArea {
   QSize laidOutSize_;
   std::optional<ColorRole> surface_ = ColorRole::surface;
   std::function<void()> onLeaveTop_;
+  bool singleTabStop_ = false;
+  QString currentKey_;
 };
 
 }  // namespace talvio

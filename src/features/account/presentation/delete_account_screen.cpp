@@ -1,5 +1,6 @@
 #include "features/account/presentation/delete_account_screen.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/router/app_router.h"
 #include "core/router/app_routes.h"
 #include "core/router/screen_registry.h"
@@ -38,13 +39,13 @@ void backToProfile(AppRouter& router) { router.go(AppRoutes::settingsProfile); }
 DeleteAccountScreen::DeleteAccountScreen(AppRouter& router, QWidget* parent) : QWidget(parent) {
   const AppLocalizations& texts = AppLocalizations::english();
   auto* deleted = new DeleteAccountCard({
-      {QStringLiteral("user-circle"), texts.deleteAccountProfileTitle(), texts.deleteAccountProfileText()},
-      {QStringLiteral("devices"), texts.deleteAccountSignInsTitle(), texts.deleteAccountSignInsText()},
-      {QStringLiteral("users-group"), texts.deleteAccountGroupsTitle(), texts.deleteAccountGroupsText()},
+      {tlIcon("user-circle"), texts.deleteAccountProfileTitle(), texts.deleteAccountProfileText()},
+      {tlIcon("devices"), texts.deleteAccountSignInsTitle(), texts.deleteAccountSignInsText()},
+      {tlIcon("users-group"), texts.deleteAccountGroupsTitle(), texts.deleteAccountGroupsText()},
   });
   deleted->setObjectName(QStringLiteral("deleteAccount.deleted"));
   auto* stays = new DeleteAccountCard({
-      {QStringLiteral("messages"), texts.deleteAccountMessagesTitle(), texts.deleteAccountMessagesText()},
+      {tlIcon("messages"), texts.deleteAccountMessagesTitle(), texts.deleteAccountMessagesText()},
   });
   stays->setObjectName(QStringLiteral("deleteAccount.stays"));
   auto* note = new TlText(texts.deleteAccountCannotBeUndone(), TalvioTypography::small(), ColorRole::inkMuted);

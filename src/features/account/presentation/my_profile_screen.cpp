@@ -1,5 +1,6 @@
 #include "features/account/presentation/my_profile_screen.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/domain/phone_number.h"
 #include "core/domain/width_class.h"
 #include "core/network/backend_capabilities.h"
@@ -198,7 +199,7 @@ std::vector<QWidget*> MyProfileScreen::bodyItems(bool twoPane) {
     if (deletionOffered()) items.push_back(deleteAccountRow([this] { spawn(deleteAccount()); }));
   } else {
     auto* row = new TlListRow(
-        {texts.changePasswordTitle(), QStringLiteral("key"), std::nullopt, std::nullopt, false, true, std::nullopt},
+        {texts.changePasswordTitle(), tlIcon("key"), std::nullopt, std::nullopt, false, true, std::nullopt},
         startChange);
     row->setObjectName(QStringLiteral("profile.changePassword"));
     items.push_back(new TlListSection({row}));

@@ -1,5 +1,6 @@
 #include "features/app_lock/presentation/app_lock_settings_screen.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/router/app_router.h"
 #include "core/router/app_routes.h"
 #include "core/diagnostics/uncaught_errors.h"
@@ -127,7 +128,7 @@ void AppLockSettingsScreen::rebuild() {
   if (lockOn) {
     TlListRow::Params changeParams;
     changeParams.title = texts.appLockChangePin();
-    changeParams.icon = QStringLiteral("password");
+    changeParams.icon = tlIcon("password");
     changeParams.chevron = true;
     std::function<void()> changeTap;
     if (!busy_) changeTap = [this] { open(AppRoutes::settingsChangePin); };

@@ -96,9 +96,9 @@ PinKeypad::PinKeypad(QWidget* parent) : QWidget(parent) {
     key->setKey(QStringLiteral("pin.key.") + digitText(d));
     digits_.push_back(key);
   }
-  biometric_ = new Key({}, QStringLiteral("fingerprint"), this);
+  biometric_ = new Key({}, tlIcon("fingerprint"), this);
   biometric_->setKey(QStringLiteral("pin.biometric"));
-  delete_ = new Key({}, QStringLiteral("backspace"), this);
+  delete_ = new Key({}, tlIcon("backspace"), this);
   delete_->setKey(QStringLiteral("pin.delete"));
   setFixedSize(sizeHint());
   place();
@@ -131,7 +131,7 @@ void PinKeypad::setParams(Params params) {
     const bool face = params_.biometric->face;
     biometric_->set(params_.biometric->onPressed,
                     face ? &AppLocalizations::pinUnlockWithFace : &AppLocalizations::pinUnlockWithFingerprint,
-                    face ? QStringLiteral("face-id") : QStringLiteral("fingerprint"));
+                    face ? tlIcon("face-id") : tlIcon("fingerprint"));
   } else {
     biometric_->set({});
   }

@@ -1,5 +1,6 @@
 #include "features/app_lock/presentation/pin_setup_screen.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/router/app_router.h"
 #include "core/router/app_routes.h"
 #include "core/diagnostics/uncaught_errors.h"
@@ -62,7 +63,7 @@ PinSetupScreen::PinSetupScreen(ProviderContainer& container, AppRouter& router, 
     footer = note;
   } else {
     back = new TlButton;
-    back->setIcon(QStringLiteral("arrow-left"));
+    back->setIcon(tlIcon("arrow-left"));
     back->setLabel(std::nullopt);
     back->setTooltip(texts.pinSetupBack());
     back->setVariant(TlButtonVariant::plain);

@@ -50,7 +50,7 @@ void AuthInlineError::resizeEvent(QResizeEvent*) {
 void AuthInlineError::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  TalvioIcons::paint(painter, QRectF(0, iconTop, iconSize, iconSize), QStringLiteral("alert-circle"), colors().danger,
+  TalvioIcons::paint(painter, QRectF(0, iconTop, iconSize, iconSize), tlIcon("alert-circle"), colors().danger,
                      iconSize);
 }
 

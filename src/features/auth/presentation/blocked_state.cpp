@@ -1,5 +1,6 @@
 #include "features/auth/presentation/blocked_state.h"
 
+#include "core/theme/talvio_icons.h"
 #include "l10n/app_localizations.h"
 
 namespace talvio {
@@ -27,33 +28,33 @@ BlockedState BlockedState::of(const BlockedReason& reason, const AppLocalization
       [&](const auto& value) -> BlockedState {
         using V = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<V, BlockedTooManyPinAttempts>) {
-          return signIn(QStringLiteral("lock"), TlStateTone::neutral, texts.blockedPinAttemptsTitle(),
+          return signIn(tlIcon("lock"), TlStateTone::neutral, texts.blockedPinAttemptsTitle(),
                         texts.blockedPinAttemptsBody());
         } else if constexpr (std::is_same_v<V, BlockedRequestRejected>) {
-          return backToSignIn(QStringLiteral("x"), TlStateTone::neutral, texts.blockedRejectedTitle(),
+          return backToSignIn(tlIcon("x"), TlStateTone::neutral, texts.blockedRejectedTitle(),
                               texts.blockedRejectedBody());
         } else if constexpr (std::is_same_v<V, BlockedDeviceLimitReached>) {
-          return BlockedState{QStringLiteral("devices"),       TlStateTone::warning,
+          return BlockedState{tlIcon("devices"),       TlStateTone::warning,
                               texts.blockedDeviceLimitTitle(), texts.deviceLimitBody(value.maxDevices),
                               texts.blockedTryAgain(),         TlButtonVariant::primary};
         } else if constexpr (std::is_same_v<V, BlockedAccountDeleted>) {
-          return backToSignIn(QStringLiteral("user-x"), TlStateTone::neutral, texts.blockedDeletedTitle(),
+          return backToSignIn(tlIcon("user-x"), TlStateTone::neutral, texts.blockedDeletedTitle(),
                               texts.blockedDeletedBody());
         } else if constexpr (std::is_same_v<V, BlockedDeactivated>) {
-          return backToSignIn(QStringLiteral("user-x"), TlStateTone::neutral, texts.blockedDeactivatedTitle(),
+          return backToSignIn(tlIcon("user-x"), TlStateTone::neutral, texts.blockedDeactivatedTitle(),
                               texts.blockedDeactivatedBody());
         } else if constexpr (std::is_same_v<V, BlockedSuspended>) {
-          return backToSignIn(QStringLiteral("ban"), TlStateTone::danger, texts.blockedSuspendedTitle(),
+          return backToSignIn(tlIcon("ban"), TlStateTone::danger, texts.blockedSuspendedTitle(),
                               texts.blockedSuspendedBody());
         } else if constexpr (std::is_same_v<V, BlockedPasswordReset>) {
-          return signIn(QStringLiteral("logout"), TlStateTone::neutral, texts.blockedSignedOutTitle(),
+          return signIn(tlIcon("logout"), TlStateTone::neutral, texts.blockedSignedOutTitle(),
                         texts.blockedPasswordResetBody());
         } else if constexpr (std::is_same_v<V, BlockedSignedOutRemotely>) {
-          return signIn(QStringLiteral("logout"), TlStateTone::neutral, texts.blockedSignedOutTitle(),
+          return signIn(tlIcon("logout"), TlStateTone::neutral, texts.blockedSignedOutTitle(),
                         signedOutBody(value, texts));
         } else {
           // A sign-in refused on another device: nothing more specific to say.
-          return signIn(QStringLiteral("logout"), TlStateTone::neutral, texts.blockedSignedOutTitle(),
+          return signIn(tlIcon("logout"), TlStateTone::neutral, texts.blockedSignedOutTitle(),
                         texts.blockedSignInAgainBody());
         }
       },

@@ -1,5 +1,6 @@
 #include "features/auth/presentation/device_waiting_screen.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/router/screen_registry.h"
 #include "core/widgets/tl_full_screen_state.h"
 #include "core/widgets/tl_status_badge.h"
@@ -37,7 +38,7 @@ DeviceWaitingScreen::DeviceWaitingScreen(ProviderContainer& container, AppRouter
 
 QWidget* DeviceWaitingScreen::build() {
   TlFullScreenStateParams params;
-  params.icon = QStringLiteral("devices");
+  params.icon = tlIcon("devices");
   params.title = authTexts().deviceWaitingTitle();
   params.body = authTexts().deviceWaitingBody();
   params.tone = TlStateTone::warning;

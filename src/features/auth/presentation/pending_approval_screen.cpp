@@ -1,5 +1,6 @@
 #include "features/auth/presentation/pending_approval_screen.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/domain/phone_number.h"
 #include "core/router/screen_registry.h"
 #include "core/utils/clock.h"
@@ -41,7 +42,7 @@ PendingApprovalScreen::PendingApprovalScreen(ProviderContainer& container, AppRo
 
 QWidget* PendingApprovalScreen::build() {
   TlFullScreenStateParams params;
-  params.icon = QStringLiteral("clock");
+  params.icon = tlIcon("clock");
   params.title = authTexts().pendingTitle();
   params.body = authTexts().pendingBody();
   params.tone = TlStateTone::warning;

@@ -17,6 +17,7 @@
 #include "features/auth/application/auth_form_texts.h"
 #include "features/auth/application/session_controller.h"
 #include "features/auth/presentation/auth_desktop_card.h"
+#include "core/widgets/kit_widget.h"
 #include "features/auth/presentation/auth_inline_error.h"
 #include "features/auth/presentation/auth_logo.h"
 #include "features/auth/presentation/auth_phone_page.h"
@@ -137,6 +138,8 @@ QWidget* SignInScreen::buildForm(bool wide) {
   phoneField_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
   phoneField_->setSize(size);
   phoneField_->setText(phoneText_);
+  // Signing in starts in the username field.
+  phoneField_->setAutofocus(true);
   phoneFormatting_ = new LineEditFormatting(phoneField_->editor(), std::make_shared<PhoneFieldInputFormatter>(),
                                             [this](const QString& text) { phoneChanged(text); });
   phoneField_->setOnSubmitted([this](const QString&) {
@@ -174,6 +177,10 @@ void SignInScreen::refresh() {
   const std::optional<QString> formWide = formWideText();
   if (formWide) formError_->setMessage(*formWide);
   formError_->setVisible(formWide.has_value());
+  // Wrong credentials are the password's error: its field describes itself with it.
+  if (formWide && error_ && std::holds_alternative<AuthInvalidCredentials>(*error_)) {
+    passwordField_->editor()->setAccessibleDescription(*formWide);
+  }
   banner_->setVisible(approvedBanner_);
   submit_->setBusy(busy_);
   std::function<void()> press;
@@ -216,6 +223,10 @@ void SignInScreen::answered(const QString& number, std::optional<AuthFormError> 
     passwordField_->editor()->setFocus(Qt::OtherFocusReason);
   }
   refresh();
+  // Field errors read themselves out; the form's error is read out here, once per answer.
+  if (const std::optional<QString> formWide = formWideText(); formWide && formError_->isVisible()) {
+    announce(formError_, *formWide);
+  }
 }
 
 void SignInScreen::phoneChanged(const QString& text) {

@@ -1,5 +1,6 @@
 #include "features/auth/presentation/starting_screen.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/router/screen_registry.h"
 #include "core/security/secure_store_provider.h"
 #include "core/theme/theme_scope.h"
@@ -54,7 +55,7 @@ QWidget* StartingScreen::waitingPage() {
   if (!waitingPage_) {
     const auto& texts = AppLocalizations::english();
     TlFullScreenStateParams waiting;
-    waiting.icon = QStringLiteral("key");
+    waiting.icon = tlIcon("key");
     waiting.title = texts.keyringWaitingTitle();
     waiting.body = texts.keyringWaitingBody();
     waiting.tone = TlStateTone::brand;
@@ -69,7 +70,7 @@ QWidget* StartingScreen::unusablePage() {
   if (!unusablePage_) {
     const auto& texts = AppLocalizations::english();
     TlFullScreenStateParams unusable;
-    unusable.icon = QStringLiteral("lock");
+    unusable.icon = tlIcon("lock");
     unusable.title = texts.keyringUnusableTitle();
     unusable.body = texts.keyringUnusableBody();
     unusable.tone = TlStateTone::warning;

@@ -1,5 +1,6 @@
 #include "features/blocking/presentation/blocked_users_screen.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/domain/width_class.h"
 #include "core/router/app_router.h"
@@ -72,7 +73,7 @@ QWidget* BlockedUsersScreen::state(const AsyncValue<QList<BlockedPerson>>& peopl
   if (!people.hasValue() && LoadFailure::showsLoadFailure(people)) {
     ProviderContainer* container = &container_;
     TlFullScreenStateParams params;
-    params.icon = QStringLiteral("alert-circle");
+    params.icon = tlIcon("alert-circle");
     params.title = texts.blockedUsersLoadFailedTitle();
     params.body = texts.blockedUsersLoadFailedBody();
     params.actions.push_back(TlStateAction{texts.peopleTryAgain(),
@@ -96,7 +97,7 @@ QWidget* BlockedUsersScreen::state(const AsyncValue<QList<BlockedPerson>>& peopl
     return loading;
   }
   TlFullScreenStateParams params;
-  params.icon = QStringLiteral("user-off");
+  params.icon = tlIcon("user-off");
   params.title = texts.blockedUsersEmptyTitle();
   params.body = twoPane ? texts.blockedUsersEmptyBodyWide() : texts.blockedUsersEmptyBodyNarrow();
   auto* empty = new TlFullScreenState(std::move(params));

@@ -54,7 +54,7 @@ void CallBar::paintEvent(QPaintEvent*) {
   const QString text = metrics.elidedText(label_, Qt::ElideRight, std::max(0, width() - 48 - iconSize - gap));
   const int total = iconSize + gap + metrics.horizontalAdvance(text);
   const int left = (width() - total) / 2;
-  TalvioIcons::paint(painter, QRectF(left, (height() - iconSize) / 2.0, iconSize, iconSize), QStringLiteral("phone"),
+  TalvioIcons::paint(painter, QRectF(left, (height() - iconSize) / 2.0, iconSize, iconSize), tlIcon("phone"),
                      c.surface, iconSize);
   painter.setPen(c.surface);
   painter.drawText(QRect(left + iconSize + gap, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text);

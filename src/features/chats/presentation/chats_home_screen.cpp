@@ -1,5 +1,6 @@
 #include "features/chats/presentation/chats_home_screen.h"
 
+#include "core/theme/talvio_icons.h"
 #include "app/desktop/desktop_running_tip.h"
 #include "app/shell/phone_nav_bar.h"
 #include "core/di/api_providers.h"
@@ -108,7 +109,7 @@ void ChatsHomeScreen::rebuild() {
   if (searchMode_) {
     auto* back = new TlButton;
     back->setKey(QStringLiteral("search.back"));
-    back->setIcon(QStringLiteral("arrow-left"));
+    back->setIcon(tlIcon("arrow-left"));
     back->setLabel(std::nullopt);
     back->setTooltip(ChatTexts::of(texts).chatsSearchBack());
     back->setVariant(TlButtonVariant::plain);

@@ -1,5 +1,6 @@
 #include "features/devices/presentation/devices_screen.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/config/desktop_build.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/domain/width_class.h"
@@ -33,13 +34,13 @@ constexpr int spinnerSpace = 24;
 QString iconOf(DeviceKind kind) {
   switch (kind) {
     case DeviceKind::phone:
-      return QStringLiteral("device-mobile");
+      return tlIcon("device-mobile");
     case DeviceKind::tablet:
-      return QStringLiteral("device-tablet");
+      return tlIcon("device-tablet");
     case DeviceKind::desktop:
       break;
   }
-  return QStringLiteral("device-desktop");
+  return tlIcon("device-desktop");
 }
 
 const ScreenRegistration devicesScreenRegistration{"settingsDevices", [](const ScreenRequest& request) -> QWidget* {

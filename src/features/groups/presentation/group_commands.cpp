@@ -1,5 +1,6 @@
 #include "features/groups/presentation/group_commands.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/domain/width_class.h"
 #include "core/router/app_router.h"
@@ -43,15 +44,15 @@ std::optional<QString> myIdOf(ProviderContainer& container) {
 QString memberChoiceIcon(MemberChoice choice) {
   switch (choice) {
     case MemberChoice::viewProfile:
-      return QStringLiteral("user");
+      return tlIcon("user");
     case MemberChoice::sendMessage:
-      return QStringLiteral("message-circle");
+      return tlIcon("message-circle");
     case MemberChoice::makeAdmin:
-      return QStringLiteral("shield");
+      return tlIcon("shield");
     case MemberChoice::removeAdmin:
-      return QStringLiteral("shield-off");
+      return tlIcon("shield-off");
     case MemberChoice::remove:
-      return QStringLiteral("user-minus");
+      return tlIcon("user-minus");
   }
   return {};
 }

@@ -112,7 +112,7 @@ void MediaPlaceholder::paintEvent(QPaintEvent*) {
   const double iconSide = config_.iconSize;
   double top = (height() - iconSide - (withLabel ? 4 + label.lineHeight() : 0)) / 2;
   top = std::max(0.0, top);
-  const QString icon = config_.onRetry ? QStringLiteral("refresh") : config_.icon;
+  const QString icon = config_.onRetry ? tlIcon("refresh") : config_.icon;
   TalvioIcons::paint(painter, QRectF((width() - iconSide) / 2, top, iconSide, iconSide), icon, palette.inkMuted,
                      config_.iconSize);
   if (withLabel) {
@@ -194,7 +194,7 @@ void MediaImage::showWaiting(Waiting waiting) {
     const bool small = config_.box.height() < kMediaImageSmallBox;
     const bool video = config_.attachment.isVideo();
     MediaPlaceholder::Config placeholder;
-    placeholder.icon = video ? QStringLiteral("video") : QStringLiteral("photo");
+    placeholder.icon = video ? tlIcon("video") : tlIcon("photo");
     placeholder.label = small ? QString() : retry ? MediaTexts::notAvailable() : video ? MediaTexts::video()
                                                                                          : MediaTexts::photo();
     placeholder.radius = config_.radius;

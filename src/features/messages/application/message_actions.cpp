@@ -1,5 +1,6 @@
 #include "features/messages/application/message_actions.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/utils/overloaded.h"
 #include "features/messages/domain/message_repository.h"
 
@@ -40,7 +41,7 @@ QString messageActionKey(MessageAction action) {
 }
 
 QString messageActionIcon(MessageAction action) {
-  static const char* const icons[] = {"reply", "forward", "copy", "pencil", "pin", "pin-off", "flag", "trash-2"};
+  static const char* const icons[] = {tlIcon("arrow-back-up"), tlIcon("arrow-forward-up"), tlIcon("copy"), tlIcon("pencil"), tlIcon("pin"), tlIcon("pinned-off"), tlIcon("flag"), tlIcon("trash")};
   return QLatin1String(icons[int(action)]);
 }
 

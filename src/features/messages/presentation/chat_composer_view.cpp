@@ -1,5 +1,6 @@
 #include "features/messages/presentation/chat_composer_view.h"
 
+#include "core/theme/talvio_icons.h"
 #include "features/media/presentation/attach_flow.h"
 
 #include "core/router/app_router.h"
@@ -220,6 +221,8 @@ ChatComposerView::ChatComposerView(ProviderContainer& container, QString chatId,
       true);
 
   setFocusPolicy(Qt::ClickFocus);
+  // It holds the focus while a recording replaces the message box: named like the box.
+  setAccessibleName(ConversationTexts::of(AppLocalizations::ofOrEnglish(this)).composerHint());
   lifetime_ += container_.listen(
       voiceRecordingProvider, [this](const VoiceRecordingState& state) { onVoiceState(state); }, true);
 
@@ -478,7 +481,7 @@ void ChatComposerView::onModeChanged(const ComposerMode& mode) {
     stopTyping();
     setFieldText(edit->message.content.ownText().value_or(QString()));
     auto* banner = new TlComposerBanner(
-        QStringLiteral("pencil"), words.editMessage(), messagePreviewText(edit->message.content, texts),
+        tlIcon("pencil"), words.editMessage(), messagePreviewText(edit->message.content, texts),
         words.cancelEditing(), [modes] { modes()->clear(); }, QStringLiteral("chat.composer.cancelEdit"));
     banner->setObjectName(QStringLiteral("chat.composer.editBanner"));
     composer_->setBanner(banner);
@@ -500,7 +503,7 @@ void ChatComposerView::onModeChanged(const ComposerMode& mode) {
         name = displayPersonName(senderNameIn(chat_ ? &*chat_ : nullptr, message.senderId, known), texts);
       }
       auto* banner = new TlComposerBanner(
-          QStringLiteral("reply"), texts.composerReplyTo(name), messagePreviewText(message.content, texts),
+          tlIcon("arrow-back-up"), texts.composerReplyTo(name), messagePreviewText(message.content, texts),
           words.cancelReply(), [modes] { modes()->clear(); }, QStringLiteral("chat.composer.cancelReply"));
       banner->setObjectName(QStringLiteral("chat.composer.replyBanner"));
       composer_->setBanner(banner);

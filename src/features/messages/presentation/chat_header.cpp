@@ -1,5 +1,6 @@
 #include "features/messages/presentation/chat_header.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/di/api_providers.h"
 #include "core/di/di.h"
 #include "core/network/connection_monitor.h"
@@ -99,7 +100,7 @@ void ChatHeader::rebuild() {
   if (params_.showBack) {
     auto* back = new TlButton;
     back->setObjectName(QStringLiteral("chat.header.back"));
-    back->setIcon(QStringLiteral("arrow-left"));
+    back->setIcon(tlIcon("arrow-left"));
     back->setLabel(std::nullopt);
     back->setTooltip(words.backToChats());
     back->setVariant(TlButtonVariant::plain);
@@ -153,7 +154,7 @@ void ChatHeader::rebuild() {
   row_->addWidget(identity_, 1);
   auto* search = new TlButton;
   search->setObjectName(QStringLiteral("chat.header.search"));
-  search->setIcon(QStringLiteral("search"));
+  search->setIcon(tlIcon("search"));
   search->setLabel(std::nullopt);
   search->setTooltip(words.searchInChat());
   search->setVariant(TlButtonVariant::plain);
@@ -163,7 +164,7 @@ void ChatHeader::rebuild() {
     for (const bool video : {false, true}) {
       auto* call = new TlButton;
       call->setObjectName(video ? QStringLiteral("chat.header.videoCall") : QStringLiteral("chat.header.voiceCall"));
-      call->setIcon(video ? QStringLiteral("video") : QStringLiteral("phone"));
+      call->setIcon(video ? tlIcon("video") : tlIcon("phone"));
       call->setLabel(std::nullopt);
       call->setTooltip(video ? CallTexts::of(texts).videoCall() : CallTexts::of(texts).voiceCall());
       call->setAccessibleName(video ? CallTexts::of(texts).videoCall() : CallTexts::of(texts).voiceCall());
@@ -175,7 +176,7 @@ void ChatHeader::rebuild() {
   if (chat_ && chat_->kind.is<GroupChatKind>() && params_.onDetails) {
     auto* info = new TlButton;
     info->setObjectName(QStringLiteral("chat.header.info"));
-    info->setIcon(params_.twoPane ? QStringLiteral("panel-right") : QStringLiteral("info"));
+    info->setIcon(params_.twoPane ? tlIcon("layout-sidebar-right") : tlIcon("info-circle"));
     info->setLabel(std::nullopt);
     info->setTooltip(words.groupInfo());
     info->setAccessibleName(words.groupInfo());

@@ -1,5 +1,6 @@
 #include "features/messages/presentation/chat_screen.h"
 
+#include "core/theme/talvio_icons.h"
 #include "features/media/presentation/chat_drop_target.h"
 
 #include "core/di/api_providers.h"
@@ -18,7 +19,9 @@
 #include "core/widgets/tl_dialogs.h"
 #include "core/widgets/tl_full_screen_state.h"
 #include "core/widgets/tl_menu_card.h"
+#include "core/widgets/kit_widget.h"
 #include "core/widgets/tl_text.h"
+#include "core/widgets/tl_virtual_list.h"
 #include "core/widgets/tl_top_bar.h"
 #include "core/theme/talvio_typography.h"
 #include "features/blocking/presentation/blocked_users_screen.h"
@@ -119,6 +122,12 @@ ChatScreen::ChatScreen(ProviderContainer& container, AppRouter* router, QString 
           chatKnown_ = chat->has_value();
           if (chat_) {
             if (const auto* group = chat_->kind.as<GroupChatKind>()) lastGroupTitle_ = group->title;
+            // Says which chat opened, once.
+            if (!std::exchange(announcedOpen_, true)) {
+              const auto* direct = chat_->kind.as<DirectChatKind>();
+              announce(this, direct ? displayPersonName(direct->peerName, AppLocalizations::ofOrEnglish(this))
+                                    : *lastGroupTitle_);
+            }
           }
         }
         peer_.follow(chat_);
@@ -149,9 +158,12 @@ ChatScreen::ChatScreen(ProviderContainer& container, AppRouter* router, QString 
       chatSearchProvider(chatId_),
       [this](const ChatSearchState& state) {
         if (state.isOpen == searchOpen_) return;
+        const bool closed = searchOpen_;
         searchOpen_ = state.isOpen;
         rebuildTop();
         rebuildBottom();
+        // The search bar took the focus with it: the keyboard goes back to the conversation.
+        if (closed) QTimer::singleShot(0, this, [this] { focusConversation(); });
       },
       true);
   lifetime_ += container_.listen(
@@ -189,6 +201,21 @@ ChatScreen::ChatScreen(ProviderContainer& container, AppRouter* router, QString 
   connect(find, &QShortcut::activated, this, [this] {
     if (isVisible()) openSearch();
   });
+  // Alt+M goes to the message box from anywhere in the window.
+  auto* toMessageBox = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_M), this);
+  toMessageBox->setContext(Qt::WindowShortcut);
+  connect(toMessageBox, &QShortcut::activated, this, [this] {
+    if (isVisible()) focusConversation();
+  });
+}
+
+void ChatScreen::focusConversation() {
+  if (!isVisible()) return;
+  if (composer_) {
+    composer_->focusField();
+  } else if (auto* list = findChild<TlVirtualList*>()) {
+    list->setFocus(Qt::TabFocusReason);
+  }
 }
 
 ChatScreen::~ChatScreen() {
@@ -256,7 +283,7 @@ QWidget* ChatScreen::fullScreen(Shown shown) {
   QString key;
   switch (shown) {
     case Shown::removed:
-      params.icon = QStringLiteral("users");
+      params.icon = tlIcon("users");
       params.title = words.removedTitle();
       params.body = words.removedBody(lastGroupTitle_.value_or(QString()));
       params.tone = TlStateTone::brand;
@@ -268,14 +295,14 @@ QWidget* ChatScreen::fullScreen(Shown shown) {
       key = QStringLiteral("chat.removed.");
       break;
     case Shown::notFound:
-      params.icon = QStringLiteral("message-circle");
+      params.icon = tlIcon("message-circle");
       params.title = words.notFoundTitle();
       params.body = words.notFoundBody();
       params.tone = TlStateTone::brand;
       key = QStringLiteral("chat.notFound.");
       break;
     default:
-      params.icon = QStringLiteral("alert-triangle");
+      params.icon = tlIcon("alert-triangle");
       params.title = words.openErrorTitle();
       params.body = words.openErrorBody();
       params.actions.push_back(TlStateAction{words.tryAgain(),

@@ -62,6 +62,8 @@ class ChatScreen final : public QWidget {
   void openMenu(const Message& message, std::optional<QPoint> at);
   void react(const Message& message, const QString& emoji);
   void openSearch();
+  // The message box, else the thread: where the keyboard goes back to.
+  void focusConversation();
   bool searchOpen() const { return searchOpen_; }
   PinnedBar* pinnedBar() const;
   QWidget* top() const { return header_; }
@@ -110,6 +112,8 @@ class ChatScreen final : public QWidget {
   QPointer<QWidget> pane_;
   Shown shown_ = Shown::none;
   bool loadedOnce_ = false;
+  // The chat's name was read out once it was known.
+  bool announcedOpen_ = false;
   bool chatKnown_ = false;
   bool loadFailed_ = false;
   std::optional<Chat> chat_;

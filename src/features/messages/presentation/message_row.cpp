@@ -1,7 +1,9 @@
 #include "features/messages/presentation/message_row.h"
 #include "features/voice/presentation/voice_message_body.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/utils/date_labels.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/tl_bubble_attachment.h"
 #include "core/widgets/tl_bubble_quote.h"
 #include "core/widgets/tl_bubble_text.h"
@@ -9,6 +11,7 @@
 #include "core/widgets/tl_day_pill.h"
 #include "core/widgets/tl_message_bubble.h"
 #include "core/widgets/tl_message_bubble_row.h"
+#include "core/widgets/tl_tap_target.h"
 #include "core/widgets/tl_text.h"
 #include "core/widgets/tl_thread_line.h"
 #include "features/messages/application/link_target.h"
@@ -24,9 +27,12 @@
 #include "core/utils/overloaded.h"
 #include "l10n/app_localizations.h"
 #include "l10n/chat_texts.h"
+#include "l10n/kit_texts.h"
 #include "l10n/conversation_texts.h"
+#include "l10n/message_action_texts.h"
 #include "l10n/message_labels.h"
 
+#include <QAccessibleActionInterface>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -40,6 +46,7 @@ namespace talvio {
 namespace {
 
 constexpr int kTwoPaneBubbleCap = 520;
+constexpr const char* kMessageRowPart = "talvio.messageRowPart";
 
 bool uses24HourClock() {
   const QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
@@ -124,52 +131,23 @@ bool drawsWithoutBubble(const MessageContent& content) {
   });
 }
 
-// Opens the message menu: a secondary click at the pointer, a long press or
-// the keyboard's menu key as the full menu. Offers the message's actions to
-// assistive technology.
-class BubbleHost final : public KitWidget {
+// Opens the message menu from the mouse: a secondary click at the pointer, a
+// long press as the full menu. The keyboard and assistive technology reach the
+// menu and the actions through the row (MessageRowNode).
+class BubbleHost final : public QWidget {
  public:
   static constexpr int longPressMs = 500;
 
-  BubbleHost(QWidget* child, const MessageRowInputs& in, QString label)
-      : onMenu_(in.onMenu), onMenuAnchored_(in.onMenuAnchored), actions_(in.actions), onAction_(in.onAction),
-        label_(std::move(label)) {
+  BubbleHost(QWidget* child, const MessageRowInputs& in) : onMenu_(in.onMenu), onMenuAnchored_(in.onMenuAnchored) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(child);
-    if (onMenuAnchored_) setFocusPolicy(Qt::TabFocus);
     hold_.setSingleShot(true);
     hold_.setInterval(longPressMs);
     QObject::connect(&hold_, &QTimer::timeout, this, [this] {
       if (onMenuAnchored_) onMenuAnchored_();
     });
   }
-
-  QAccessible::Role accessibleRole() const override { return QAccessible::ListItem; }
-  QString accessibleLabel() const override { return label_; }
-  QStringList accessibleCustomActions() const override {
-    QStringList names;
-    for (MessageAction action : actions_) names.append(messageActionLabel(action));
-    for (const MediaSemanticsAction& action : contentActions_) names.append(action.label);
-    return names;
-  }
-  bool runAccessibleCustomAction(const QString& name) override {
-    for (MessageAction action : actions_) {
-      if (messageActionLabel(action) == name && onAction_) {
-        onAction_(action);
-        return true;
-      }
-    }
-    for (const MediaSemanticsAction& action : contentActions_) {
-      if (action.label == name && action.run) {
-        action.run();
-        return true;
-      }
-    }
-    return false;
-  }
-  // What the content itself offers (view, play, save, open in maps, cancel).
-  void setContentActions(QList<MediaSemanticsAction> actions) { contentActions_ = std::move(actions); }
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override {
@@ -180,109 +158,88 @@ class BubbleHost final : public KitWidget {
   }
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && onMenuAnchored_) hold_.start();
-    KitWidget::mousePressEvent(event);
+    QWidget::mousePressEvent(event);
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
     hold_.stop();
-    KitWidget::mouseReleaseEvent(event);
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    const bool menuKey = event->key() == Qt::Key_Menu ||
-                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
-    if (menuKey && onMenuAnchored_) {
-      onMenuAnchored_();
-      event->accept();
-      return;
-    }
-    KitWidget::keyPressEvent(event);
+    QWidget::mouseReleaseEvent(event);
   }
 
  private:
   std::function<void(const QPoint&)> onMenu_;
   std::function<void()> onMenuAnchored_;
-  QList<MessageAction> actions_;
-  std::function<void(MessageAction)> onAction_;
-  QString label_;
-  QList<MediaSemanticsAction> contentActions_;
   QTimer hold_;
 };
 
-// What assistive technology reads for a message: who, forwarded, the quote,
-// the content, edited, reactions, time and, for one's own, its status.
-QString rowSemanticLabel(const MessageRowInputs& in, const AppLocalizations& texts, bool outgoing) {
-  const ConversationTexts& words = ConversationTexts::of(texts);
-  const Message& message = in.message;
-  QStringList parts;
-  if (outgoing) {
-    parts.append(words.you());
-  } else if (in.senderName && !in.senderName->trimmed().isEmpty()) {
-    parts.append(*in.senderName);
+// One thread row as one focus stop and one node for assistive technology: its
+// label says who wrote what and when, its actions are the menu's and the
+// content's. The day pill, the reaction chips and the not-sent line keep
+// nodes of their own inside it. Up and Down move between rows (the list does
+// that); the menu key and Shift+F10 open the message menu at the row.
+class MessageRowNode final : public KitWidget {
+ public:
+  MessageRowNode(const MessageRowInputs& in, QString label)
+      : label_(std::move(label)), onMenu_(in.onMenu), menuTop_(in.gap) {
+    setKey(QStringLiteral("chat.message.") + in.message.clientId);
+    setFocusPolicy(Qt::StrongFocus);
+    ring_ = new FocusRing(this, {10, true, 2, true});
   }
-  if (message.forwardedFrom) {
-    parts.append(texts.messageForwardedFrom(displayPersonName(message.forwardedFrom->name, texts)));
-  }
-  if (message.replyTo) {
-    const QString author = in.currentUserId && message.replyTo->sender.id == *in.currentUserId
-                               ? words.you()
-                               : displayPersonName(message.replyTo->sender.name, texts);
-    parts.append(texts.messageSemanticsReplyTo(author, messagePreviewText(message.replyTo->content, texts)));
-  }
-  parts.append(messagePreviewText(message.content, texts));
-  if (message.editedAt) parts.append(words.edited());
-  const QList<MessageReaction> reactions = reactionCounts(message);
-  if (!reactions.isEmpty()) {
-    QStringList entries;
-    for (const MessageReaction& r : reactions) entries.append(r.emoji + QLatin1Char(' ') + QString::number(r.count));
-    parts.append(texts.reactionSummary(entries.join(QStringLiteral(", "))));
-  }
-  parts.append(timeLabel(message, texts));
-  if (outgoing) {
-    switch (message.status) {
-      case MessageStatus::sending:
-        parts.append(QStringLiteral("Sending"));
-        break;
-      case MessageStatus::sent:
-        parts.append(QStringLiteral("Sent"));
-        break;
-      case MessageStatus::read:
-        parts.append(QStringLiteral("Read"));
-        break;
-      case MessageStatus::failed:
-        parts.append(QStringLiteral("Not sent"));
-        break;
-    }
-  }
-  return parts.join(QStringLiteral(", "));
-}
 
-// The row's own accessibility actions after the message actions: open each
-// mentioned person, the content's actions, then the reactions.
-QList<MediaSemanticsAction> rowContentActions(const MessageRowInputs& in, QWidget* host) {
-  QList<MediaSemanticsAction> actions;
-  QSet<QString> named;
-  if (in.onMention) {
-    for (const MentionRange& range : findMentions(in.message.content.ownText().value_or(QString()), in.mentionNames)) {
-      if (named.contains(range.userId)) continue;
-      named.insert(range.userId);
-      QString name;
-      for (const auto& known : in.mentionNames) {
-        if (known.first == range.userId) name = known.second;
+  void setActions(QList<MessageRowAction> actions) { actions_ = std::move(actions); }
+
+  // Where the keyboard opens the menu: at the row, under its top edge.
+  QPoint menuAnchor() const { return mapToGlobal(QPoint(24, menuTop_ + 16)); }
+
+  QAccessible::Role accessibleRole() const override { return QAccessible::ListItem; }
+  QString accessibleLabel() const override { return label_; }
+  QStringList accessibleCustomActions() const override {
+    QStringList names;
+    if (onMenu_) names.append(QAccessibleActionInterface::showMenuAction());
+    for (const MessageRowAction& action : actions_) names.append(action.label);
+    return names;
+  }
+  bool runAccessibleCustomAction(const QString& name) override {
+    if (name == QAccessibleActionInterface::showMenuAction() && onMenu_) {
+      onMenu_(menuAnchor());
+      return true;
+    }
+    for (const MessageRowAction& action : actions_) {
+      if (action.label == name && action.run) {
+        action.run();
+        return true;
       }
-      actions.append({QStringLiteral("Open %1's profile").arg(name),
-                      [onMention = in.onMention, id = range.userId] { onMention(id); }});
     }
+    return false;
   }
-  if (in.container && in.interactive) actions.append(mediaSemanticsActions(host, *in.container, in.message));
-  if (in.message.id && in.onReact) {
-    const QList<MessageReaction> reactions = reactionCounts(in.message);
-    for (const MessageReaction& r : reactions) {
-      actions.append({r.mine ? QStringLiteral("Remove your reaction ") + r.emoji : QStringLiteral("React with ") + r.emoji,
-                      [onReact = in.onReact, emoji = r.emoji] { onReact(emoji); }});
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menuKey && onMenu_) {
+      onMenu_(menuAnchor());
+      event->accept();
+      return;
     }
-    if (!reactions.isEmpty() && in.onReactors) actions.append({QStringLiteral("See who reacted"), in.onReactors});
+    KitWidget::keyPressEvent(event);
   }
-  return actions;
-}
+  // The menu key may arrive as a context menu event too: the same menu, at the row.
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    if (event->reason() == QContextMenuEvent::Keyboard && onMenu_) {
+      onMenu_(menuAnchor());
+      event->accept();
+      return;
+    }
+    KitWidget::contextMenuEvent(event);
+  }
+
+ private:
+  QString label_;
+  QList<MessageRowAction> actions_;
+  std::function<void(const QPoint&)> onMenu_;
+  int menuTop_ = 0;
+  FocusRing* ring_ = nullptr;
+};
 
 QWidget* bubbleOf(const MessageRowInputs& in, const AppLocalizations& texts) {
   const ConversationTexts& words = ConversationTexts::of(texts);
@@ -316,9 +273,7 @@ QWidget* bubbleOf(const MessageRowInputs& in, const AppLocalizations& texts) {
   config.highlighted = in.highlighted || in.searchFocused;
   auto* bubble = new TlMessageBubble(config);
   const std::optional<int> cap = in.twoPane ? std::optional<int>(kTwoPaneBubbleCap) : std::nullopt;
-  auto* host = new BubbleHost(new TlMessageBubbleRow(bubble, cap), in, rowSemanticLabel(in, texts, outgoing));
-  host->setContentActions(rowContentActions(in, host));
-  return host;
+  return new BubbleHost(new TlMessageBubbleRow(bubble, cap), in);
 }
 
 QWidget* notSentLine(const MessageRowInputs& in, const AppLocalizations& texts) {
@@ -393,32 +348,32 @@ QWidget* messageBody(const MessageRowInputs& in, const AppLocalizations& texts, 
       [&](const TextContent& c) { return textBody(in, c.text, outgoing); },
       [&](const ImageContent& c) {
         return withCaption(
-            attachmentBody(QStringLiteral("image"), chat.chatListPreviewPhoto(), formatFileSize(c.attachment.sizeBytes)),
+            attachmentBody(tlIcon("photo"), chat.chatListPreviewPhoto(), formatFileSize(c.attachment.sizeBytes)),
             c.caption);
       },
       [&](const VideoContent& c) {
         return withCaption(
-            attachmentBody(QStringLiteral("video"), chat.chatListPreviewVideo(), formatFileSize(c.attachment.sizeBytes)),
+            attachmentBody(tlIcon("video"), chat.chatListPreviewVideo(), formatFileSize(c.attachment.sizeBytes)),
             c.caption);
       },
       [&](const AlbumContent& c) {
-        return withCaption(attachmentBody(QStringLiteral("images"), albumKindText(c, texts), std::nullopt), c.caption);
+        return withCaption(attachmentBody(tlIcon("library-photo"), albumKindText(c, texts), std::nullopt), c.caption);
       },
       [&](const FileContent& c) {
         // A file's searchable text is its name, a line feed, then the caption.
-        return withCaption(attachmentBody(QStringLiteral("file"), c.attachment.fileName, fileDetails(c.attachment)),
+        return withCaption(attachmentBody(tlIcon("file"), c.attachment.fileName, fileDetails(c.attachment)),
                            c.caption, int(c.attachment.fileName.size()) + 1);
       },
       [&](const VoiceContent&) -> QWidget* {
         if (in.container) return new VoiceMessageBody(*in.container, in.message, outgoing);
-        return attachmentBody(QStringLiteral("mic"), messagePreviewText(in.message.content, texts), {});
+        return attachmentBody(tlIcon("microphone"), messagePreviewText(in.message.content, texts), {});
       },
       [&](const LocationContent&) {
-        return attachmentBody(QStringLiteral("map-pin"), messagePreviewText(in.message.content, texts), {});
+        return attachmentBody(tlIcon("map-pin"), messagePreviewText(in.message.content, texts), {});
       },
       [&](const StickerContent& c) -> QWidget* {
         if (in.container) return stickerMessageImage(*in.container, in.message, c);
-        return attachmentBody(QStringLiteral("sticker"), messagePreviewText(in.message.content, texts), {});
+        return attachmentBody(tlIcon("sticker"), messagePreviewText(in.message.content, texts), {});
       },
       [&](const OneOf<CallLogContent, SystemContent> auto&) -> QWidget* {
         return new TlBubbleText(messagePreviewText(in.message.content, texts));
@@ -426,9 +381,129 @@ QWidget* messageBody(const MessageRowInputs& in, const AppLocalizations& texts, 
   });
 }
 
+void markAccessiblePart(QWidget* widget) {
+  if (widget) widget->setProperty(kMessageRowPart, true);
+}
+
+QString messageStatusWord(MessageStatus status, const AppLocalizations& texts) {
+  const KitTexts& kit = KitTexts::of(texts);
+  switch (status) {
+    case MessageStatus::sending:
+      return kit.tickSending();
+    case MessageStatus::sent:
+      return kit.tickSent();
+    case MessageStatus::read:
+      return kit.tickRead();
+    case MessageStatus::failed:
+      break;
+  }
+  return ConversationTexts::of(texts).notSentStatus();
+}
+
+QString messageSemanticLabel(const MessageRowInputs& in, const AppLocalizations& texts) {
+  const ConversationTexts& words = ConversationTexts::of(texts);
+  const Message& message = in.message;
+  const bool outgoing = isOutgoing(message, in.currentUserId);
+  const QString time = timeLabel(message, texts);
+  const auto joined = [](const QStringList& parts) {
+    QStringList kept;
+    for (const QString& part : parts) {
+      if (!part.isEmpty()) kept.append(part);
+    }
+    return kept.join(QStringLiteral(", "));
+  };
+  // Lines speak their own sentence; a call says who called and when.
+  const std::optional<QString> line = message.content.visit(Overloaded{
+      [&](const CallLogContent& call) -> std::optional<QString> {
+        const QString text = callLogText(call, texts, outgoing);
+        if (outgoing) return texts.callSemanticsOutgoing(text, time);
+        if (call.result == CallResult::missed) return texts.dateOnAt(text, time);
+        return texts.callSemanticsIncoming(text, time);
+      },
+      [&](const SystemContent& system) -> std::optional<QString> { return systemEventText(system.event, texts); },
+      [](const OneOf<TextContent, ImageContent, VideoContent, AlbumContent, FileContent, VoiceContent,
+                     StickerContent, LocationContent> auto&) -> std::optional<QString> { return std::nullopt; },
+  });
+  if (line) return *line;
+
+  QStringList parts;
+  parts << (outgoing ? words.you() : in.senderName.value_or(QString()));
+  if (message.forwardedFrom) {
+    parts << texts.messageForwardedFrom(displayPersonName(message.forwardedFrom->name, texts));
+  }
+  if (message.replyTo) {
+    const QString author = in.currentUserId && message.replyTo->sender.id == *in.currentUserId
+                               ? words.you()
+                               : displayPersonName(message.replyTo->sender.name, texts);
+    parts << texts.messageSemanticsReplyTo(author, messagePreviewText(message.replyTo->content, texts));
+  }
+  parts << messagePreviewText(message.content, texts);
+  if (message.editedAt) parts << words.edited();
+  const QList<MessageReaction> counts = reactionCounts(message);
+  if (!counts.isEmpty()) {
+    QStringList each;
+    for (const MessageReaction& reaction : counts) each << reaction.emoji + QLatin1Char(' ') + QString::number(reaction.count);
+    parts << texts.reactionSummary(each.join(QStringLiteral(", ")));
+  }
+  parts << time;
+  if (outgoing) parts << messageStatusWord(message.status, texts);
+  return joined(parts);
+}
+
+QList<MessageRowAction> messageRowActions(const MessageRowInputs& in, const AppLocalizations& texts,
+                                          QWidget* context) {
+  const MessageActionTexts& words = MessageActionTexts::of();
+  const Message& message = in.message;
+  QList<MessageRowAction> actions;
+  for (MessageAction action : in.actions) {
+    actions.append({messageActionLabel(action), [onAction = in.onAction, action] {
+                      if (onAction) onAction(action);
+                    }});
+  }
+  // Each mentioned person once, in the order the text names them.
+  const std::optional<QString> mentioning = message.content.visit(Overloaded{
+      [](const TextContent& c) -> std::optional<QString> { return c.text; },
+      [](const OneOf<ImageContent, VideoContent, AlbumContent, FileContent, VoiceContent, StickerContent,
+                     LocationContent, CallLogContent, SystemContent> auto&) -> std::optional<QString> {
+        return std::nullopt;
+      },
+  });
+  if (in.onMention && !in.mentionNames.isEmpty()) {
+    if (mentioning) {
+      QSet<QString> seen;
+      for (const MentionRange& range : findMentions(*mentioning, in.mentionNames)) {
+        if (seen.contains(range.userId)) continue;
+        seen.insert(range.userId);
+        QString name;
+        for (const auto& [id, known] : in.mentionNames) {
+          if (id == range.userId) name = known;
+        }
+        actions.append({ConversationTexts::of(texts).openProfileOf(name),
+                        [onMention = in.onMention, id = range.userId] { onMention(id); }});
+      }
+    }
+  }
+  actions.append(in.contentActions);
+  // A photo, video, file or location offers its viewer, saving or maps.
+  if (context && in.container && in.interactive) {
+    for (const MediaSemanticsAction& action : mediaSemanticsActions(context, *in.container, message)) {
+      actions.append({action.label, action.run});
+    }
+  }
+  if (message.id && in.onReact) {
+    const QList<MessageReaction> counts = reactionCounts(message);
+    for (const MessageReaction& reaction : counts) {
+      actions.append({reaction.mine ? words.removeYourReaction(reaction.emoji) : words.reactWith(reaction.emoji),
+                      [onReact = in.onReact, emoji = reaction.emoji] { onReact(emoji); }});
+    }
+    if (!counts.isEmpty() && in.onReactors) actions.append({words.seeWhoReacted(), in.onReactors});
+  }
+  return actions;
+}
+
 QWidget* buildMessageRow(const MessageRowInputs& in, const AppLocalizations& texts) {
-  auto* row = new QWidget;
-  row->setObjectName(QStringLiteral("chat.message.") + in.message.clientId);
+  auto* row = new MessageRowNode(in, messageSemanticLabel(in, texts));
+  row->setActions(messageRowActions(in, texts, row));
   auto* column = new QVBoxLayout(row);
   column->setContentsMargins(0, in.gap, 0, 0);
   column->setSpacing(0);
@@ -436,36 +511,47 @@ QWidget* buildMessageRow(const MessageRowInputs& in, const AppLocalizations& tex
     auto* pill = new TlDayPill(*in.dayLabel);
     column->addWidget(pill, 0, Qt::AlignHCenter);
     column->addSpacing(8);
+    row->addAccessiblePart(pill);
   }
   if (in.unreadDividerAbove) {
     auto* divider = new TlThreadLine(ConversationTexts::of(texts).unreadDivider());
     divider->setObjectName(QStringLiteral("chat.unreadDivider"));
     column->addWidget(divider);
     column->addSpacing(8);
+    row->addAccessiblePart(divider);
   }
   // Events are centred lines; everything a person sent is a bubble.
   in.message.content.visit(Overloaded{
-      [&](const CallLogContent& call) { column->addWidget(callEntryOf(in, call, texts)); },
+      [&](const CallLogContent& call) {
+        auto* entry = callEntryOf(in, call, texts);
+        column->addWidget(entry);
+        for (auto* action : entry->findChildren<TlCallActionChip*>()) row->addAccessiblePart(action);
+      },
       [&](const SystemContent& system) { column->addWidget(new TlThreadLine(systemEventText(system.event, texts))); },
       [&](const OneOf<TextContent, ImageContent, VideoContent, AlbumContent, FileContent, VoiceContent,
                       StickerContent, LocationContent> auto&) {
-        column->addWidget(bubbleOf(in, texts));
+        QWidget* bubble = bubbleOf(in, texts);
+        column->addWidget(bubble);
+        for (auto* part : bubble->findChildren<QWidget*>()) {
+          if (part->property(kMessageRowPart).toBool()) row->addAccessiblePart(part);
+        }
         if (!in.message.reactions.isEmpty()) {
           auto* chips = new ReactionChips(in.message, isOutgoing(in.message, in.currentUserId), in.twoPane,
                                           in.onReact, in.onReactors);
           if (!chips->isEmpty()) {
             chips->setContentsMargins(0, 4, 0, 0);
             column->addWidget(chips);
+            row->addAccessiblePart(chips);
           } else {
             delete chips;
           }
         }
         if (in.message.status == MessageStatus::failed) {
-          if (in.container && isOutgoing(in.message, in.currentUserId) && hasFailedAlbumItems(in.message)) {
-            column->addWidget(albumNotSentRow(*in.container, in.message, in.onRetry));
-          } else {
-            column->addWidget(notSentLine(in, texts));
-          }
+          QWidget* notSent = in.container && isOutgoing(in.message, in.currentUserId) && hasFailedAlbumItems(in.message)
+                                 ? albumNotSentRow(*in.container, in.message, in.onRetry)
+                                 : notSentLine(in, texts);
+          column->addWidget(notSent);
+          row->addAccessiblePart(notSent);
         }
       },
   });

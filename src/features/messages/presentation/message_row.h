@@ -17,6 +17,12 @@ class AppLocalizations;
 class ProviderContainer;
 struct LinkTarget;
 
+// A named action of a row for assistive technology ("Reply", "React with 👍").
+struct MessageRowAction {
+  QString label;
+  std::function<void()> run;
+};
+
 // What the thread knows about one message row when it builds it.
 struct MessageRowInputs {
   Message message;
@@ -38,8 +44,9 @@ struct MessageRowInputs {
   // A direct chat's peer, whom a call back from a call-log row calls.
   std::optional<QString> peerId;
 
+  // The menu at a point: a secondary click, or the menu key and Shift+F10 at the row.
   std::function<void(const QPoint& globalPosition)> onMenu;
-  // A long press or the keyboard's menu key: the full menu.
+  // A long press: the full menu.
   std::function<void()> onMenuAnchored;
   // The message's actions, offered to assistive technology as the row's actions.
   QList<MessageAction> actions;
@@ -64,6 +71,9 @@ struct MessageRowInputs {
   ProviderContainer* container = nullptr;
   // Taps, links and content actions are live (not in a preview).
   bool interactive = true;
+  // What the content itself offers assistive technology (open a photo, play a
+  // voice message); they follow the menu's actions and the mentions.
+  QList<MessageRowAction> contentActions;
 };
 
 // A message is outgoing when the signed-in user sent it.
@@ -73,9 +83,26 @@ bool isOutgoing(const Message& message, const std::optional<QString>& currentUse
 // list. Without a container a sticker shows as its label.
 QWidget* messageBody(const MessageRowInputs& inputs, const AppLocalizations& texts, bool outgoing);
 
+// The spoken label of a row: who ("You" or the sender), forwarded, the quoted
+// reply, the content, "Edited", the reactions, the time and, for one's own
+// messages, the status; a call or an event line speaks its own sentence.
+QString messageSemanticLabel(const MessageRowInputs& inputs, const AppLocalizations& texts);
+// "Sending", "Sent", "Read", "Not sent".
+QString messageStatusWord(MessageStatus status, const AppLocalizations& texts);
+// The row's actions for assistive technology: the menu's, one per mentioned
+// person, the content's, then the reactions' when the message is delivered.
+// With a context widget (the row), a photo, video, file or location adds its
+// viewer, saving or maps.
+QList<MessageRowAction> messageRowActions(const MessageRowInputs& inputs, const AppLocalizations& texts,
+                                          QWidget* context = nullptr);
+// Marks a widget inside a bubble's body (an album's cell, a link) as a node of
+// its own under the row; everything else in the bubble is spoken by the row.
+void markAccessiblePart(QWidget* widget);
+
 // The widget of one thread row: day pill, unread divider, then the bubble
 // (or the centred line of an event) and a "not sent" line when it failed.
-// Keyed "chat.message.<clientId>".
+// Keyed "chat.message.<clientId>"; one focus stop and one node labelled by
+// messageSemanticLabel, with messageRowActions.
 QWidget* buildMessageRow(const MessageRowInputs& inputs, const AppLocalizations& texts);
 
 }  // namespace talvio

@@ -1,11 +1,14 @@
 #include "features/messages/presentation/message_thread_view.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/di/di.h"
 #include "core/domain/width_class.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_labels.h"
 #include "core/utils/delay.h"
 #include "core/utils/hash_combine.h"
+#include "core/router/navigator_view.h"
+#include "core/widgets/kit_widget.h"
 #include "core/widgets/snack_bar_messenger.h"
 #include "core/widgets/tl_full_screen_state.h"
 #include "core/widgets/tl_loading_pill.h"
@@ -17,6 +20,7 @@
 #include "features/people/application/current_user_provider.h"
 #include "l10n/app_localizations.h"
 #include "l10n/conversation_texts.h"
+#include "l10n/message_labels.h"
 
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -40,6 +44,10 @@ MessageThreadView::MessageThreadView(ProviderContainer& container, QString chatI
   list_ = new TlVirtualList;
   list_->setObjectName(QStringLiteral("chat.thread.") + chatId_);
   list_->setReversed(true);
+  list_->setSingleTabStop(true);
+  list_->setAccessibleName(ConversationTexts::of(AppLocalizations::ofOrEnglish(this)).messages());
+  // A chat that opens puts the keyboard on its newest message.
+  NavigatorView::markInitialFocus(list_);
   list_->setEstimatedRowHeight(64);
   list_->setDelegate({.build = [this](const QString& key) { return buildRow(key); }});
   stack_->addWidget(list_);
@@ -123,7 +131,7 @@ void MessageThreadView::render(const ChatThreadState& state) {
     indexOf_.clear();
     if (state.failure()) {
       TlFullScreenStateParams params;
-      params.icon = QStringLiteral("alert-triangle");
+      params.icon = tlIcon("alert-triangle");
       params.title = words.messagesErrorTitle();
       params.body = words.openErrorBody();
       params.actions.push_back(
@@ -158,6 +166,7 @@ void MessageThreadView::render(const ChatThreadState& state) {
   // After the index: a name already known arrives at once and refreshes every row.
   requestNames(messages);
   refreshAll();
+  announceArrivals(messages);
   if (!state.reachedStart() && !state.isLoadingEarlier()) {
     QTimer::singleShot(0, this, [this] { maybeLoadEarlier(); });
   }
@@ -235,7 +244,7 @@ QWidget* MessageThreadView::buildRow(const QString& key) {
     if (const auto* direct = chat_->kind.as<DirectChatKind>()) in.peerId = direct->peerId;
   }
   in.showSender = !grouped;
-  if (names_.contains(message.senderId)) in.senderName = names_.value(message.senderId);
+  in.senderName = spokenSenderOf(message);
   if (newDay) in.dayLabel = formatThreadDay(message.sentAt, texts, Clock::current().now());
   in.gap = !older ? 0 : (grouped ? 8 : 16);
   in.unreadDividerAbove = unreadAnchor_ == message.clientId;
@@ -276,6 +285,37 @@ QWidget* MessageThreadView::buildRow(const QString& key) {
   in.onCallBack = callbacks_.onCallBack;
   in.container = &container_;
   return buildMessageRow(in, texts);
+}
+
+std::optional<QString> MessageThreadView::spokenSenderOf(const Message& message) const {
+  if (names_.contains(message.senderId)) return names_.value(message.senderId);
+  // In a direct chat everyone but the user is the peer: the spoken label names them too.
+  if (chat_ && !isOutgoing(message, me_)) {
+    if (const auto* direct = chat_->kind.as<DirectChatKind>()) {
+      return displayPersonName(direct->peerName, AppLocalizations::ofOrEnglish(this));
+    }
+  }
+  return std::nullopt;
+}
+
+void MessageThreadView::announceArrivals(const QList<Message>& messages) {
+  const Message& newest = messages.front();
+  const std::optional<QString> before = std::exchange(newestSeen_, newest.clientId);
+  // The first drawing is the chat opening, not an arrival.
+  if (!before || *before == newest.clientId) return;
+  if (isOutgoing(newest, me_) || !isVisible()) return;
+  for (const Message& message : messages) {
+    if (message.clientId == *before) {
+      if (message.sentAt > newest.sentAt) return;  // the old newest is still the newest in time
+      break;
+    }
+  }
+  MessageRowInputs in;
+  in.message = newest;
+  in.currentUserId = me_;
+  in.isGroup = chat_ && chat_->kind.is<GroupChatKind>();
+  in.senderName = spokenSenderOf(newest);
+  announce(list_, messageSemanticLabel(in, AppLocalizations::ofOrEnglish(this)));
 }
 
 void MessageThreadView::requestNames(const QList<Message>& messages) {

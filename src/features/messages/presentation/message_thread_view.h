@@ -60,6 +60,8 @@ class MessageThreadView final : public QWidget {
   static QString keyOf(const Message& message);
 
  private:
+  void announceArrivals(const QList<Message>& messages);
+  std::optional<QString> spokenSenderOf(const Message& message) const;
   void render(const ChatThreadState& state);
   void showState(QWidget* widget);
   QWidget* buildRow(const QString& key);
@@ -83,6 +85,9 @@ class MessageThreadView final : public QWidget {
   // What each built row was drawn from; a change rebuilds the row.
   QHash<QString, std::size_t> signatures_;
   std::optional<QString> me_;
+  // The newest message when the thread last drew: a newer one from someone
+  // else is read out.
+  std::optional<QString> newestSeen_;
   std::optional<Chat> chat_;
   QHash<QString, QString> names_;
   QSet<QString> askedNames_;

@@ -1,5 +1,6 @@
 #include "features/notifications/presentation/notification_settings_screen.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/domain/width_class.h"
 #include "core/router/app_router.h"
 #include "core/router/app_routes.h"
@@ -237,20 +238,20 @@ void NotificationPermissionScreen::rebuild() {
   params.layout = TlStateLayout::page;
   TlStateAction primary;
   if (form == u"ask"_s) {
-    params.icon = u"bell"_s;
+    params.icon = tlIcon("bell");
     params.title = L::askTitle();
     params.body = L::askBody();
     params.tone = TlStateTone::brand;
     primary = TlStateAction{L::turnOn(), [this] { request(); }, TlButtonVariant::primary,
                             u"notificationPermission.allow"_s, busy_};
   } else if (form == u"denied"_s) {
-    params.icon = u"bell-off"_s;
+    params.icon = tlIcon("bell-off");
     params.title = L::deniedTitle();
     params.body = L::deniedBody();
     primary = TlStateAction{L::tryAgain(), [this] { request(); }, TlButtonVariant::primary,
                             u"notificationPermission.tryAgain"_s, busy_};
   } else {
-    params.icon = u"bell-off"_s;
+    params.icon = tlIcon("bell-off");
     params.title = L::blockedTitle();
     params.body = L::blockedBody();
     primary = TlStateAction{L::openSettings(),

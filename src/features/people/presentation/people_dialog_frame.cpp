@@ -1,5 +1,6 @@
 #include "features/people/presentation/people_dialog_frame.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/widgets/tl_button.h"
 #include "l10n/app_localizations.h"
 
@@ -15,7 +16,7 @@ PeopleDialogFrame::PeopleDialogFrame(Params params, QWidget* child, QWidget* par
   auto* row = qobject_cast<QBoxLayout*>(header()->layout());
   if (!row) return;
   back_ = new TlButton(header());
-  back_->setIcon(QStringLiteral("arrow-left"));
+  back_->setIcon(tlIcon("arrow-left"));
   back_->setTooltip(AppLocalizations::english().peopleBack());
   back_->setVariant(TlButtonVariant::plain);
   back_->setSize(TlButtonSize::medium);

@@ -1,5 +1,6 @@
 #include "features/reports/presentation/report_message_screens.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/db/daos/messages_dao.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/router/app_router.h"
@@ -140,7 +141,7 @@ void ReportMessageScreen::showMessage(std::optional<Message> message) {
   auto* column = static_cast<QVBoxLayout*>(layout());
   if (!message) {
     TlFullScreenStateParams params;
-    params.icon = QStringLiteral("message-off");
+    params.icon = tlIcon("message-off");
     params.title = texts.reportGone();
     auto* gone = new TlFullScreenState(std::move(params), nullptr, this);
     gone->setObjectName(QStringLiteral("report.gone"));

@@ -203,7 +203,7 @@ class SearchNoResults final : public QWidget {
       painter.drawEllipse(rect());
       const int icon = side_ / 2;
       TalvioIcons::paint(painter, QRectF((side_ - icon) / 2.0, (side_ - icon) / 2.0, icon, icon),
-                         QStringLiteral("search"), c.inkMuted, icon);
+                         tlIcon("search"), c.inkMuted, icon);
     }
 
    private:
@@ -333,6 +333,7 @@ void SearchFilterChips::rebuild(SearchFilter selected) {
   for (QWidget* chip : chips) row->addWidget(chip);
   row->addStretch(1);
   auto* scroll = new QScrollArea;
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -290,15 +290,15 @@ void SearchHitResult::rebuild() {
   };
   message.content.visit(Overloaded{
       [&](const TextContent&) { wordsRow(text, ranges); },
-      [&](const ImageContent&) { mediaRow(QStringLiteral("photo"), SearchTexts::photo()); },
-      [&](const VideoContent&) { mediaRow(QStringLiteral("video"), SearchTexts::video()); },
+      [&](const ImageContent&) { mediaRow(tlIcon("photo"), SearchTexts::photo()); },
+      [&](const VideoContent&) { mediaRow(tlIcon("video"), SearchTexts::video()); },
       [&](const AlbumContent& album) {
         const bool anyPhoto = std::any_of(album.items.begin(), album.items.end(),
                                           [](const Attachment& item) { return item.isImage(); });
-        mediaRow(anyPhoto ? QStringLiteral("library-photo") : QStringLiteral("video"), albumKindText(album, texts));
+        mediaRow(anyPhoto ? tlIcon("library-photo") : tlIcon("video"), albumKindText(album, texts));
       },
       [&](const FileContent& file) {
-        config.leading = searchIconWell(QStringLiteral("file"));
+        config.leading = searchIconWell(tlIcon("file"));
         config.title = file.attachment.fileName;
         config.titleRanges = searchRangesWithin(hit_.matches, file.attachment.fileName.size());
         config.subtitle = searchJoinedParts({chatName, fileDetails(file.attachment)}, QStringLiteral(" · "));

@@ -1,5 +1,6 @@
 #include "features/settings/presentation/desktop_settings_nav.h"
 
+#include "core/theme/talvio_icons.h"
 #include "app/shell/nav_item.h"
 #include "core/network/backend_capabilities.h"
 #include "core/router/app_router.h"
@@ -36,7 +37,7 @@ DesktopSettingsNav::DesktopSettingsNav(ProviderContainer& container, AppRouter& 
       },
       TlButtonVariant::plain, TlButtonSize::medium, header);
   back->setLabel(std::nullopt);
-  back->setIcon(QStringLiteral("arrow-left"));
+  back->setIcon(tlIcon("arrow-left"));
   back->setTooltip(texts.settingsBackToChats());
   back->setKey(QStringLiteral("settings.nav.back"));
   headerRow->addWidget(back);

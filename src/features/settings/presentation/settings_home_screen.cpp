@@ -1,5 +1,6 @@
 #include "features/settings/presentation/settings_home_screen.h"
 
+#include "core/theme/talvio_icons.h"
 #include "app/shell/phone_nav_bar.h"
 #include "app/shell/shell_hooks.h"
 #include "core/config/config_providers.h"
@@ -178,7 +179,7 @@ QWidget* SettingsHomeScreen::buildNarrow() {
   blocks->addWidget(new TlListSection({row(SettingsSection::profile), row(SettingsSection::support)}));
 
   auto* signOutRow = new TlListRow(
-      {texts.profileSignOutButton(), QStringLiteral("logout"), std::nullopt, std::nullopt, true, true, std::nullopt},
+      {texts.profileSignOutButton(), tlIcon("logout"), std::nullopt, std::nullopt, true, true, std::nullopt},
       [this] { spawn(signOut()); });
   signOutRow->setObjectName(QStringLiteral("settings.row.signOut"));
   blocks->addWidget(new TlListSection({signOutRow}));

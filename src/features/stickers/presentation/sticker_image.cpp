@@ -34,7 +34,7 @@ void paintStickerPlaceholder(QPainter& painter, const QRectF& box, const TalvioC
   const double iconSide = std::min<double>(icon, room);
   const double top = square.center().y() - (iconSide + wordHeight) / 2;
   TalvioIcons::paint(painter, QRectF(square.center().x() - iconSide / 2, top, iconSide, iconSide),
-                     QStringLiteral("sticker"), colors.inkMuted, int(iconSide));
+                     tlIcon("sticker"), colors.inkMuted, int(iconSide));
   if (withWord) {
     drawTextLine(painter, QRectF(square.left(), top + iconSide + 4, square.width(), word.lineHeight()),
                  StickerTexts::sticker(), word, colors.inkMuted, Qt::AlignHCenter | Qt::AlignVCenter);

@@ -161,7 +161,7 @@ void StickerPanel::rebuild() {
   auto* recentTab = new StickerPanelTabButton(
       StickerTexts::recent(), packs && !shownPack,
       [this] { container_.read(stickerPanelTabProvider.notifier())->select(std::nullopt); },
-      QStringLiteral("history"));
+      tlIcon("history"));
   recentTab->setKey(QStringLiteral("stickers.tab.recent"));
   tabs->addWidget(recentTab);
   if (packs) {
@@ -176,6 +176,7 @@ void StickerPanel::rebuild() {
   }
   tabs->addStretch(1);
   auto* stripScroll = new QScrollArea;
+  stripScroll->setFocusPolicy(Qt::NoFocus);
   stripScroll->setFrameShape(QFrame::NoFrame);
   stripScroll->setWidget(strip);
   stripScroll->setWidgetResizable(true);

@@ -1,5 +1,6 @@
 #include "features/support/presentation/contact_support_screen.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/config/config_providers.h"
 #include "core/di/api_providers.h"
 #include "core/di/async_value.h"
@@ -132,7 +133,7 @@ std::vector<SupportDetailRow> ContactSupportScreen::rows() const {
 void ContactSupportScreen::rebuild() {
   const AppLocalizations& texts = AppLocalizations::english();
   auto* email =
-      new TlListRow({texts.supportEmail(), QStringLiteral("mail"), address_, std::nullopt, false, true, std::nullopt},
+      new TlListRow({texts.supportEmail(), tlIcon("mail"), address_, std::nullopt, false, true, std::nullopt},
                     [this] { spawn(emailSupport()); });
   email->setObjectName(QStringLiteral("support.email"));
 

@@ -119,7 +119,7 @@ void VoicePlayButton::paintEvent(QPaintEvent*) {
     painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
   }
   if (loading_) return;
-  TalvioIcons::paint(painter, rect(), playing_ ? QStringLiteral("player-pause") : QStringLiteral("player-play"), glyph);
+  TalvioIcons::paint(painter, rect(), playing_ ? tlIcon("player-pause") : tlIcon("player-play"), glyph);
 }
 
 // The press is the button's: the bubble around it never sees it as the start of a long press.

@@ -1,5 +1,6 @@
 #include "features/calls/presentation/history/call_history_view.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/di/di.h"
 #include "core/theme/talvio_typography.h"
 #include "core/utils/clock.h"
@@ -201,7 +202,7 @@ QWidget* CallHistoryView::buildRow(const CallHistoryEntry& entry) {
   line->addLayout(column, 1);
   auto* back = new TlButton;
   back->setKey(QStringLiteral("calls.row.") + entry.id + QStringLiteral(".call"));
-  back->setIcon(entry.media == CallMedia::video ? QStringLiteral("video") : QStringLiteral("phone"));
+  back->setIcon(entry.media == CallMedia::video ? tlIcon("video") : tlIcon("phone"));
   back->setLabel(std::nullopt);
   back->setTooltip(texts.callsCallPerson(entry.name));
   back->setAccessibleName(texts.callsCallPerson(entry.name));

@@ -84,7 +84,7 @@ void CallControlButton::paintEvent(QPaintEvent*) {
     painter.save();
     painter.translate(circle.center());
     painter.rotate(135);
-    TalvioIcons::paint(painter, QRectF(-12, -12, 24, 24), QStringLiteral("phone"), tone.icon, 24);
+    TalvioIcons::paint(painter, QRectF(-12, -12, 24, 24), tlIcon("phone"), tone.icon, 24);
     painter.restore();
   } else {
     TalvioIcons::paint(painter, circle, control_.icon, tone.icon, 24);

@@ -1,6 +1,8 @@
 #include "features/chats/presentation/chat_list/chat_list_body.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/widgets/tl_full_screen_state.h"
+#include "core/router/navigator_view.h"
 #include "core/widgets/tl_virtual_list.h"
 #include "features/chats/application/chat_list_providers.h"
 #include "features/chats/presentation/chat_list/chat_list_row.h"
@@ -100,7 +102,7 @@ void ChatListBody::showView() {
       break;
     case ChatListView::failed: {
       TlFullScreenStateParams params;
-      params.icon = QStringLiteral("wifi-off");
+      params.icon = tlIcon("wifi-off");
       params.title = ChatTexts::of(texts).chatListErrorTitle();
       params.body = ChatTexts::of(texts).chatListErrorBody();
       params.compact = twoPane_;
@@ -113,7 +115,7 @@ void ChatListBody::showView() {
     }
     case ChatListView::empty: {
       TlFullScreenStateParams params;
-      params.icon = QStringLiteral("message-circle");
+      params.icon = tlIcon("message-circle");
       params.title = ChatTexts::of(texts).chatListEmptyTitle();
       params.body =
           twoPane_ ? ChatTexts::of(texts).chatListEmptyBodyWide() : ChatTexts::of(texts).chatListEmptyBodyNarrow();
@@ -125,7 +127,7 @@ void ChatListBody::showView() {
     }
     case ChatListView::noResults: {
       TlFullScreenStateParams params;
-      params.icon = QStringLiteral("search");
+      params.icon = tlIcon("search");
       params.title = texts.chatListNoResultsTitle(layout_.query);
       params.body = ChatTexts::of(texts).chatListNoResultsBody();
       params.compact = twoPane_;
@@ -137,6 +139,9 @@ void ChatListBody::showView() {
       list_ = new TlVirtualList;
       list_->setObjectName(QStringLiteral("chatList.list"));
       list_->setEstimatedRowHeight(rowHeight());
+      list_->setSingleTabStop(true);
+      list_->setAccessibleName(AppLocalizations::ofOrEnglish(this).navChats());
+      NavigatorView::markInitialFocus(list_);
       const int height = rowHeight();
       list_->setDelegate(TlVirtualListDelegate{[this](const QString& key) { return buildRow(key); },
                                                [height](const QString&, int) { return height; }});

@@ -78,7 +78,7 @@ void ChatListConnectionBanner::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), colors().surfaceSunken);
   if (look_ == Look::offline)
-    TalvioIcons::paint(painter, QRectF(16, (height() - 16) / 2.0, 16, 16), QStringLiteral("wifi-off"),
+    TalvioIcons::paint(painter, QRectF(16, (height() - 16) / 2.0, 16, 16), tlIcon("wifi-off"),
                        colors().inkMuted, 16);
 }
 

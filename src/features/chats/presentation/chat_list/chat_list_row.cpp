@@ -4,12 +4,14 @@
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/network/backend_capabilities.h"
 #include "core/utils/clock.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/tl_chat_list_item.h"
 #include "core/widgets/tl_context_menu.h"
 #include "core/widgets/tl_menu_card.h"
 #include "features/chats/presentation/chat_list/chat_list_labels.h"
 #include "l10n/app_localizations.h"
 
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLocale>
@@ -53,7 +55,7 @@ bool uses24HourClock() {
 
 ChatListRow::ChatListRow(ProviderContainer& container, QString chatId, std::shared_ptr<OpenRowHolder> holder,
                          std::function<void()> onOpen, bool twoPane, QWidget* parent)
-    : QWidget(parent),
+    : KitWidget(parent),
       container_(container),
       chatId_(std::move(chatId)),
       holder_(std::move(holder)),
@@ -61,6 +63,7 @@ ChatListRow::ChatListRow(ProviderContainer& container, QString chatId, std::shar
       twoPane_(twoPane) {
   setObjectName(QStringLiteral("chatList.row.") + chatId_);
   setFocusPolicy(Qt::StrongFocus);
+  ring_ = new FocusRing(this, {0, true, 2, true});
   frame_ = new QWidget;
   frame_->setLayout(new QVBoxLayout);
   frame_->layout()->setContentsMargins(0, 0, 0, 0);
@@ -137,10 +140,34 @@ void ChatListRow::rebuild() {
                                       foregroundOf(command), [this, command] { run(command); }});
   }
   item_ = new TlChatListItem(config);
+  // The row takes the focus and speaks for the item: one stop per chat.
+  item_->setFocusPolicy(Qt::NoFocus);
   frame_->layout()->addWidget(item_);
   swipe_->trackDrags(item_);
   swipe_->setActions(std::move(actions));
   updateGeometry();
+}
+
+QString ChatListRow::accessibleLabel() const { return item_ ? item_->accessibleLabel() : QString(); }
+
+QAccessible::State ChatListRow::accessibleState() const {
+  return item_ ? item_->accessibleState() : KitWidget::accessibleState();
+}
+
+bool ChatListRow::accessiblePress() { return item_ && item_->accessiblePress(); }
+
+QStringList ChatListRow::accessibleCustomActions() const {
+  QStringList names{QAccessibleActionInterface::showMenuAction()};
+  if (item_) names << item_->accessibleCustomActions();
+  return names;
+}
+
+bool ChatListRow::runAccessibleCustomAction(const QString& name) {
+  if (name == QAccessibleActionInterface::showMenuAction()) {
+    openMenuAt(QPoint(keyboardMenuOffset, keyboardMenuOffset), true);
+    return true;
+  }
+  return item_ && item_->runAccessibleCustomAction(name);
 }
 
 void ChatListRow::openMenuAt(QPoint position, bool fromKeyboard) {
@@ -177,7 +204,7 @@ void ChatListRow::keyPressEvent(QKeyEvent* event) {
     item_->config().onTap();
     return;
   }
-  QWidget::keyPressEvent(event);
+  KitWidget::keyPressEvent(event);
 }
 
 }  // namespace talvio

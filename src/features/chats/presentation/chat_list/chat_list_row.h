@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/lifetime.h"
+#include "core/widgets/kit_widget.h"
 #include "core/widgets/tl_chat_list_item.h"
 #include "features/chats/application/chat_list_entry.h"
 #include "features/chats/presentation/chat_list/chat_list_swipeable.h"
@@ -19,8 +20,9 @@ class ProviderContainer;
 
 // One chat of the list: the kit's chat row inside a swipe frame, with the
 // row menu (right click, the Menu key, Shift+F10) and accessibility actions.
-// Key "chatList.row.<chat id>".
-class ChatListRow final : public QWidget {
+// The row is the one focus stop and the one node of the chat: it speaks the
+// kit row's label and offers its actions. Key "chatList.row.<chat id>".
+class ChatListRow final : public KitWidget {
   Q_OBJECT
  public:
   static constexpr int keyboardMenuOffset = 32;
@@ -46,6 +48,13 @@ class ChatListRow final : public QWidget {
 
   QSize sizeHint() const override;
 
+  QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+  QString accessibleLabel() const override;
+  QAccessible::State accessibleState() const override;
+  bool accessiblePress() override;
+  QStringList accessibleCustomActions() const override;
+  bool runAccessibleCustomAction(const QString& name) override;
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -63,6 +72,7 @@ class ChatListRow final : public QWidget {
   QWidget* frame_;
   ChatListSwipeable* swipe_;
   QPointer<TlChatListItem> item_;
+  FocusRing* ring_ = nullptr;
   Lifetime lifetime_;
 };
 

@@ -1,5 +1,6 @@
 #include "features/chats/presentation/chat_list/chat_row_command.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/di/provider_container.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/network/backend_capabilities.h"
@@ -71,13 +72,13 @@ QString iconFor(ChatRowCommand command, const ChatListEntry& entry) {
   const bool active = isActive(command, entry);
   switch (command) {
     case ChatRowCommand::pin:
-      return active ? QStringLiteral("pinned-off") : QStringLiteral("pin");
+      return active ? tlIcon("pinned-off") : tlIcon("pin");
     case ChatRowCommand::mute:
-      return active ? QStringLiteral("bell") : QStringLiteral("bell-off");
+      return active ? tlIcon("bell") : tlIcon("bell-off");
     case ChatRowCommand::read:
       break;
   }
-  return active ? QStringLiteral("mail") : QStringLiteral("mail-opened");
+  return active ? tlIcon("mail") : tlIcon("mail-opened");
 }
 
 QList<ChatRowCommand> chatRowCommandsFor(const ChatListEntry& entry, const BackendCapabilities& capabilities) {

@@ -1,5 +1,6 @@
 #include "features/groups/presentation/edit_group/edit_group_form.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/domain/text_length_limit_formatter.h"
 #include "core/router/app_router.h"
 #include "core/router/screen_registry.h"
@@ -232,7 +233,7 @@ EditGroupScreen::EditGroupScreen(ProviderContainer& container, AppRouter& router
           form_ = new EditGroupForm(*containerPtr, std::move(params), this);
           body_ = form_;
         } else if (next == Shown::notAllowed) {
-          body_ = new TlFullScreenState({.icon = QStringLiteral("lock"),
+          body_ = new TlFullScreenState({.icon = tlIcon("lock"),
                                          .title = groupFormTexts::cannotEdit,
                                          .body = groupFormTexts::editOnlyLeaders,
                                          .tone = TlStateTone::brand},
@@ -240,7 +241,7 @@ EditGroupScreen::EditGroupScreen(ProviderContainer& container, AppRouter& router
           body_->setObjectName(QStringLiteral("editGroup.notAllowed"));
         } else {
           body_ = new TlFullScreenState(
-              {.icon = QStringLiteral("users"),
+              {.icon = tlIcon("users"),
                .title = groupTexts::notAvailableTitle,
                .body = groupTexts::notAvailableBody,
                .tone = TlStateTone::brand},

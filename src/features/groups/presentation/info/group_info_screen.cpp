@@ -1,5 +1,6 @@
 #include "features/groups/presentation/info/group_info_screen.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/router/app_router.h"
 #include "core/router/app_routes.h"
@@ -168,7 +169,7 @@ QWidget* GroupInfoView::buildHeader() {
     auto* edit = new TlButton(
         QString(), [this] { openEditGroup(this, container_, router_, params_.chatId); }, TlButtonVariant::plain,
         TlButtonSize::medium);
-    edit->setIcon(QStringLiteral("edit"));
+    edit->setIcon(tlIcon("edit"));
     edit->setLabel(std::nullopt);
     edit->setAccessibleName(groupTexts::editGroup);
     edit->setKey(QStringLiteral("groupInfo.edit"));
@@ -176,7 +177,7 @@ QWidget* GroupInfoView::buildHeader() {
   }
   if (params_.pane) {
     auto* close = new TlButton(QString(), params_.onClose, TlButtonVariant::plain, TlButtonSize::medium);
-    close->setIcon(QStringLiteral("x"));
+    close->setIcon(tlIcon("x"));
     close->setLabel(std::nullopt);
     close->setAccessibleName(groupTexts::closeGroupInfo);
     close->setKey(QStringLiteral("detailsPane.close"));
@@ -199,7 +200,7 @@ void GroupInfoView::render() {
   replaceHeader();
   if (gone_ && !params_.pane) {
     body_ =
-        new TlFullScreenState({.icon = QStringLiteral("users"),
+        new TlFullScreenState({.icon = tlIcon("users"),
                                .title = groupTexts::notAvailableTitle,
                                .body = groupTexts::notAvailableBody,
                                .tone = TlStateTone::brand});
@@ -215,6 +216,7 @@ void GroupInfoView::render() {
 QWidget* GroupInfoView::buildBody(const Chat& chat) {
   const bool pane = params_.pane;
   auto* scroll = new QScrollArea;
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setObjectName(pane ? QStringLiteral("groupInfo.pane.list") : QStringLiteral("groupInfo.scroll"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -322,21 +324,21 @@ QWidget* GroupInfoView::buildTiles(const Chat& chat) {
   const bool pane = params_.pane;
   std::vector<GroupActionTile> tiles;
   const bool muted = chat.isMutedAt(Clock::current().now());
-  tiles.push_back({muted ? QStringLiteral("bell") : QStringLiteral("bell-off"),
+  tiles.push_back({muted ? tlIcon("bell") : tlIcon("bell-off"),
                    muted ? groupTexts::unmute : groupTexts::mute, QStringLiteral("groupInfo.mute"),
                    [this] { toggleMute(); }});
   if (!pane) {
-    tiles.push_back({QStringLiteral("search"), groupTexts::search, QStringLiteral("groupInfo.search"), [this] {
+    tiles.push_back({tlIcon("search"), groupTexts::search, QStringLiteral("groupInfo.search"), [this] {
                        container_.read(chatSearchProvider(params_.chatId).notifier())->open();
                        router_.go(AppRoutes::chat(params_.chatId));
                      }});
   }
   if (mayAddMembersTo(chat)) {
-    tiles.push_back({QStringLiteral("user-plus"), groupTexts::add, QStringLiteral("groupInfo.addMembers"),
+    tiles.push_back({tlIcon("user-plus"), groupTexts::add, QStringLiteral("groupInfo.addMembers"),
                      [this] { openAddMembers(this, container_, router_, params_.chatId); }});
   }
   if (!pane) {
-    tiles.push_back({QStringLiteral("logout"), groupTexts::leave, QStringLiteral("groupInfo.leave"),
+    tiles.push_back({tlIcon("logout"), groupTexts::leave, QStringLiteral("groupInfo.leave"),
                      [this] { leave(); }});
   }
   return makeGroupActionTiles(tiles, pane);

@@ -1,5 +1,6 @@
 #include "features/groups/presentation/members/group_members_screen.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/router/app_router.h"
 #include "core/router/screen_registry.h"
@@ -90,7 +91,7 @@ GroupMembersBody::GroupMembersBody(ProviderContainer& container, AppRouter& rout
   list_->setDelegate({
       .build = [this](const QString& key) -> QWidget* {
         if (key == kAddKey) {
-          auto* row = new TlListRow({.title = groupTexts::addMembers, .icon = QStringLiteral("user-plus")},
+          auto* row = new TlListRow({.title = groupTexts::addMembers, .icon = tlIcon("user-plus")},
                                     [this] { openAddMembers(this, container_, router_, chatId_); });
           row->setObjectName(QStringLiteral("members.addMembers"));
           return row;

@@ -1,5 +1,6 @@
 #include "features/groups/presentation/shared/shared_items_list.h"
 
+#include "core/theme/talvio_icons.h"
 #include "features/media/presentation/media_viewer.h"
 #include "features/media/presentation/shared_media_tile.h"
 
@@ -175,12 +176,12 @@ QWidget* makeSharedItemRow(const Message& message, std::function<void()> onTap, 
       [&](const FileContent& file) {
         params.title = file.attachment.fileName;
         params.subtitle = fileDetails(file.attachment);
-        params.icon = QStringLiteral("file");
+        params.icon = tlIcon("file");
       },
       [&](const VoiceContent& voice) {
         params.title = ChatTexts::of(texts).chatListPreviewVoiceMessage();
         params.subtitle = formatMediaDuration(voice.duration);
-        params.icon = QStringLiteral("microphone");
+        params.icon = tlIcon("microphone");
       },
       [&](const OneOf<TextContent, ImageContent, VideoContent, AlbumContent, StickerContent, LocationContent,
                       CallLogContent, SystemContent> auto&) {

@@ -1,5 +1,6 @@
 #include "features/groups/presentation/shared/shared_items_pane.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/widgets/layout_clearing.h"
 #include "core/widgets/tl_button.h"
@@ -159,7 +160,7 @@ void GroupInfoPaneShared::render() {
       }
       const Message message = state.items[i];
       auto* tile = new TlListRow(
-          {.title = messagePreviewText(message.content, AppLocalizations::english()), .icon = QStringLiteral("photo")},
+          {.title = messagePreviewText(message.content, AppLocalizations::english()), .icon = tlIcon("photo")},
           [this, message] {
             if (onOpen_) onOpen_(message);
           },

@@ -1,5 +1,6 @@
 #include "features/messages/presentation/forward/forward_picker.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/di/di.h"
 #include "core/domain/width_class.h"
 #include "core/theme/talvio_colors.h"
@@ -42,15 +43,15 @@ QWidget* forwardBody(const Message& message, const AppLocalizations& texts) {
         body->setMaxLines(3);
         return body;
       },
-      [&](const ImageContent&) { return labelled(QStringLiteral("image")); },
-      [&](const VideoContent&) { return labelled(QStringLiteral("video")); },
-      [&](const AlbumContent&) { return labelled(QStringLiteral("images")); },
-      [&](const FileContent& c) { return labelled(QStringLiteral("file"), fileDetails(c.attachment)); },
-      [&](const VoiceContent&) { return labelled(QStringLiteral("mic")); },
-      [&](const StickerContent&) { return labelled(QStringLiteral("sticker")); },
-      [&](const LocationContent&) { return labelled(QStringLiteral("map-pin")); },
+      [&](const ImageContent&) { return labelled(tlIcon("photo")); },
+      [&](const VideoContent&) { return labelled(tlIcon("video")); },
+      [&](const AlbumContent&) { return labelled(tlIcon("library-photo")); },
+      [&](const FileContent& c) { return labelled(tlIcon("file"), fileDetails(c.attachment)); },
+      [&](const VoiceContent&) { return labelled(tlIcon("microphone")); },
+      [&](const StickerContent&) { return labelled(tlIcon("sticker")); },
+      [&](const LocationContent&) { return labelled(tlIcon("map-pin")); },
       // Never forwarded: they cannot be sent.
-      [&](const OneOf<CallLogContent, SystemContent> auto&) { return labelled(QStringLiteral("message-circle")); },
+      [&](const OneOf<CallLogContent, SystemContent> auto&) { return labelled(tlIcon("message-circle")); },
   });
 }
 
@@ -86,7 +87,7 @@ ForwardPicker::ForwardPicker(ProviderContainer& container, QString sourceName, M
   auto* title = new TlText(words.forwardTo(), TalvioTypography::heading(), ColorRole::ink);
   title->setHeading(true);
   auto* dismiss = new TlButton;
-  dismiss->setIcon(asDialog ? QStringLiteral("x") : QStringLiteral("arrow-left"));
+  dismiss->setIcon(asDialog ? tlIcon("x") : tlIcon("arrow-left"));
   dismiss->setLabel(std::nullopt);
   dismiss->setVariant(TlButtonVariant::plain);
   dismiss->setTooltip(asDialog ? words.close() : words.cancel());
@@ -138,7 +139,7 @@ ForwardPicker::ForwardPicker(ProviderContainer& container, QString sourceName, M
   }
   send_ = new TlButton(words.forward(), {}, TlButtonVariant::primary,
                        asDialog ? TlButtonSize::desktop : TlButtonSize::large);
-  send_->setIcon(QStringLiteral("forward"));
+  send_->setIcon(tlIcon("arrow-forward-up"));
   send_->setKey(QStringLiteral("forward.send"));
   footerRow->addWidget(send_);
   column->addWidget(footer);

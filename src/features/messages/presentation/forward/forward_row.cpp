@@ -26,7 +26,7 @@ void ForwardCheckBox::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(checked_ ? c.brand600 : c.borderStrong, 1.5));
   painter.setBrush(checked_ ? c.brand600 : c.surface);
   painter.drawRoundedRect(box, 4, 4);
-  if (checked_) TalvioIcons::paint(painter, QRectF(3, 3, 16, 16), QStringLiteral("check"), c.onBrand, 16);
+  if (checked_) TalvioIcons::paint(painter, QRectF(3, 3, 16, 16), tlIcon("check"), c.onBrand, 16);
 }
 
 ForwardRow::ForwardRow(const Chat& chat, bool selected, std::optional<QString> jobTitle, std::function<void()> onTap,

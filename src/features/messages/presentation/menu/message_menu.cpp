@@ -58,8 +58,11 @@ MessageMenuPage::MessageMenuPage(Params params, QWidget* parent) : TlRouteConten
     bar_ = new ReactionBar(
         params_.mine, [this](const QString& emoji) { finish(QVariantList{kMenuReaction, emoji}); }, context);
   }
-  // The context menu puts the reactions first; the full menu the actions.
+  // The context menu puts the reactions first; the full menu the actions. The
+  // keyboard starts on the first action either way: the card comes first in
+  // the focus order, and Shift+Tab goes on to the reactions.
   if (context) {
+    if (card_) card_->setParent(column_);
     if (bar_) layout->addWidget(bar_, 0, side);
     if (bar_ && card_) layout->addSpacing(8);
     if (card_) layout->addWidget(card_, 0, side);

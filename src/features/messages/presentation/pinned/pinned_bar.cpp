@@ -42,7 +42,7 @@ class PinnedBarOpen final : public TlTapTarget {
     painter.setRenderHint(QPainter::Antialiasing);
     const auto c = colors();
     paintHighlight(painter, rect());
-    TalvioIcons::paint(painter, QRectF(12, (height() - 16) / 2.0, 16, 16), QStringLiteral("pin"), c.brand600, 16);
+    TalvioIcons::paint(painter, QRectF(12, (height() - 16) / 2.0, 16, 16), tlIcon("pin"), c.brand600, 16);
     const QFont bold = TalvioTypography::small().withWeight(600).font();
     const QFont plain = TalvioTypography::small().font();
     const QFontMetrics boldMetrics(bold);
@@ -79,7 +79,7 @@ PinnedBar::PinnedBar(ProviderContainer& container, QString chatId, std::function
   auto* all = new TlButton(MessageActionTexts::of().allPinned(), [this] {
     if (onOpenAll_) onOpenAll_();
   }, TlButtonVariant::plain, TlButtonSize::medium);
-  all->setIcon(QStringLiteral("list"));
+  all->setIcon(tlIcon("list"));
   all->setKey(QStringLiteral("chat.pinnedBar.all"));
   row->addWidget(all);
   setVisible(false);

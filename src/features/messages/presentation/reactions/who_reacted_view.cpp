@@ -84,6 +84,7 @@ WhoReactedView::WhoReactedView(ProviderContainer& container, QString chatId, QSt
   tabs_->setContentsMargins(asDialog ? 4 : 12, 0, 4, 0);
   tabs_->setSpacing(0);
   auto* tabsScroll = new QScrollArea;
+  tabsScroll->setFocusPolicy(Qt::NoFocus);
   tabsScroll->setWidget(tabsHost);
   tabsScroll->setWidgetResizable(true);
   tabsScroll->setFrameShape(QFrame::NoFrame);

@@ -1,5 +1,6 @@
 #include "features/messages/presentation/search/chat_search_bar.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/di/di.h"
 #include "core/theme/talvio_colors.h"
 #include "core/theme/theme_scope.h"
@@ -25,7 +26,7 @@ ChatSearchBar::ChatSearchBar(ProviderContainer& container, QString chatId, bool 
   row->setContentsMargins(8, 6, 12, 7);
   row->setSpacing(8);
   auto* close = new TlButton;
-  close->setIcon(twoPane ? QStringLiteral("x") : QStringLiteral("arrow-left"));
+  close->setIcon(twoPane ? tlIcon("x") : tlIcon("arrow-left"));
   close->setLabel(std::nullopt);
   close->setVariant(TlButtonVariant::plain);
   close->setTooltip(twoPane ? words.closeSearch() : words.back());

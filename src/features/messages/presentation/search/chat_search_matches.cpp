@@ -1,5 +1,6 @@
 #include "features/messages/presentation/search/chat_search_matches.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/di/di.h"
 #include "core/theme/talvio_colors.h"
 #include "core/theme/talvio_typography.h"
@@ -34,16 +35,18 @@ ChatSearchMatches::ChatSearchMatches(ProviderContainer& container, QString chatI
   row->setSpacing(4);
   count_ = new TlText(QString(), TalvioTypography::small(), ColorRole::inkMuted);
   count_->setObjectName(QStringLiteral("chatSearch.count"));
+  // The count is read out as it changes.
+  count_->setLiveRegion(true);
   row->addWidget(count_, 1);
   previous_ = new TlButton;
-  previous_->setIcon(QStringLiteral("chevron-up"));
+  previous_->setIcon(tlIcon("chevron-up"));
   previous_->setLabel(std::nullopt);
   previous_->setVariant(TlButtonVariant::plain);
   previous_->setTooltip(words.previousMatch());
   previous_->setKey(QStringLiteral("chatSearch.previous"));
   row->addWidget(previous_);
   next_ = new TlButton;
-  next_->setIcon(QStringLiteral("chevron-down"));
+  next_->setIcon(tlIcon("chevron-down"));
   next_->setLabel(std::nullopt);
   next_->setVariant(TlButtonVariant::plain);
   next_->setTooltip(words.nextMatch());
@@ -58,7 +61,7 @@ ChatSearchMatches::~ChatSearchMatches() { lifetime_.end(); }
 QString ChatSearchMatches::countText() const { return count_->text(); }
 
 void ChatSearchMatches::render(const ChatSearchState& state) {
-  count_->setText(chatSearchCountText(state));
+  if (const QString count = chatSearchCountText(state); count != count_->text()) count_->setText(count);
   const QString chatId = chatId_;
   ProviderContainer* container = &container_;
   previous_->setOnPressed(state.hasOlder() ? std::function<void()>([container, chatId] {

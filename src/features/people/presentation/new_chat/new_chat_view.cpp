@@ -1,5 +1,6 @@
 #include "features/people/presentation/new_chat/new_chat_view.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/domain/message_text.h"
 #include "core/network/backend_capabilities.h"
@@ -158,7 +159,7 @@ QWidget* NewChatView::body() {
   if (state.kind == PeopleSearchState::Kind::offline || state.kind == PeopleSearchState::Kind::failed) {
     const bool offline = state.kind == PeopleSearchState::Kind::offline;
     auto* panel =
-        new TlPeopleSearchState({.icon = offline ? QStringLiteral("wifi-off") : QStringLiteral("alert-circle"),
+        new TlPeopleSearchState({.icon = offline ? tlIcon("wifi-off") : tlIcon("alert-circle"),
                                  .title = offline ? texts.newChatOfflineTitle() : texts.newChatFailedTitle(),
                                  .body = offline ? texts.newChatOfflineBody() : texts.newChatFailedBody(),
                                  .actionLabel = texts.peopleTryAgain(),
@@ -170,7 +171,7 @@ QWidget* NewChatView::body() {
   }
   if (state.kind == PeopleSearchState::Kind::results && state.results.isEmpty() && !state.query.isEmpty() &&
       !showsTypeHint()) {
-    auto* panel = new TlPeopleSearchState({.icon = QStringLiteral("search"),
+    auto* panel = new TlPeopleSearchState({.icon = tlIcon("search"),
                                            .title = texts.newChatNoResultsTitle(state.query),
                                            .body = texts.newChatNoResultsBody()},
                                           this);

@@ -1,5 +1,6 @@
 #include "features/people/presentation/person_profile/person_profile_screen.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/domain/phone_number.h"
 #include "core/router/app_router.h"
@@ -57,7 +58,7 @@ void PersonProfileScreen::build(bool isMe) {
     return;
   }
   more_ = new TlButton;
-  more_->setIcon(QStringLiteral("dots-vertical"));
+  more_->setIcon(tlIcon("dots-vertical"));
   more_->setTooltip(AppLocalizations::english().personMoreOptions());
   more_->setVariant(TlButtonVariant::plain);
   more_->setSize(TlButtonSize::medium);
@@ -100,11 +101,11 @@ QCoro::Task<> PersonProfileScreen::openMore() {
   QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(this);
   std::vector<TlMenuItem> items;
   if (!person.phone.trimmed().isEmpty()) {
-    items.push_back(TlMenuItem{int(MoreAction::copyPhone), QStringLiteral("copy"), texts.personCopyPhone(),
+    items.push_back(TlMenuItem{int(MoreAction::copyPhone), tlIcon("copy"), texts.personCopyPhone(),
                                QStringLiteral("person.copyPhone"), false});
   }
   if (person.accountStatus != AccountStatus::deleted && view_->blockingOffered() && !view_->blocked()) {
-    items.push_back(TlMenuItem{int(MoreAction::block), QStringLiteral("ban"), texts.personBlockUser(),
+    items.push_back(TlMenuItem{int(MoreAction::block), tlIcon("ban"), texts.personBlockUser(),
                                QStringLiteral("person.block"), true});
   }
   const QPoint corner = more_->mapToGlobal(QPoint(more_->width(), more_->height()));

@@ -1,5 +1,6 @@
 #include "features/people/presentation/person_profile/person_profile_view.h"
 
+#include "core/theme/talvio_icons.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/domain/phone_number.h"
 #include "features/messages/presentation/conversation_call_hooks.h"
@@ -129,7 +130,7 @@ QWidget* PersonProfileView::paneHeader() {
   row->setContentsMargins(params_.onBack ? 4 : 16, 0, 4, 0);
   if (params_.onBack) {
     auto* back = new TlButton(header);
-    back->setIcon(QStringLiteral("arrow-left"));
+    back->setIcon(tlIcon("arrow-left"));
     back->setTooltip(texts.peopleBack());
     back->setVariant(TlButtonVariant::plain);
     back->setSize(TlButtonSize::medium);
@@ -142,7 +143,7 @@ QWidget* PersonProfileView::paneHeader() {
   row->addWidget(title, 1);
   if (params_.onClose) {
     auto* close = new TlButton(header);
-    close->setIcon(QStringLiteral("x"));
+    close->setIcon(tlIcon("x"));
     close->setTooltip(texts.personCloseProfile());
     close->setVariant(TlButtonVariant::plain);
     close->setSize(TlButtonSize::medium);
@@ -172,7 +173,7 @@ void PersonProfileView::render() {
     body = loading;
   } else if (result && result->err() && result->err()->failure.is<AppFailureNotFound>()) {
     TlFullScreenStateParams state;
-    state.icon = QStringLiteral("user-off");
+    state.icon = tlIcon("user-off");
     state.title = texts.personNotFoundTitle();
     state.body = texts.personNotFoundBody();
     state.compact = params_.inPane;
@@ -182,7 +183,7 @@ void PersonProfileView::render() {
     ProviderContainer* container = &container_;
     const QString userId = params_.userId;
     TlFullScreenStateParams state;
-    state.icon = QStringLiteral("alert-circle");
+    state.icon = tlIcon("alert-circle");
     state.title = texts.personLoadFailedTitle();
     state.body = texts.personLoadFailedBody();
     state.compact = params_.inPane;
@@ -243,7 +244,7 @@ QWidget* PersonProfileView::actions(const Person& person, bool isMe) {
   std::vector<TlButton*> tiles;
   if (messageOffered) {
     auto* messageTile = new TlButton(texts.personMessage(), {}, TlButtonVariant::secondary, TlButtonSize::large);
-    messageTile->setIcon(QStringLiteral("message-circle"));
+    messageTile->setIcon(tlIcon("message-circle"));
     messageTile->setKey(QStringLiteral("person.message"));
     messageTile->setBusy(opening_);
     messageTile->setOnPressed(lifetime_.bind([this, person] { spawn(message(person)); }));
@@ -255,7 +256,7 @@ QWidget* PersonProfileView::actions(const Person& person, bool isMe) {
     for (const bool video : {false, true}) {
       auto* callTile = new TlButton(video ? texts.personVideo() : texts.personCall(), {}, TlButtonVariant::secondary,
                                     TlButtonSize::large);
-      callTile->setIcon(video ? QStringLiteral("video") : QStringLiteral("phone"));
+      callTile->setIcon(video ? tlIcon("video") : tlIcon("phone"));
       callTile->setKey(video ? QStringLiteral("person.video") : QStringLiteral("person.call"));
       callTile->setOnPressed(lifetime_.bind([this, id = person.id, chatId, video] {
         if (conversationCallHook()) conversationCallHook()(container_, id, chatId.value_or(QString()), video);
@@ -267,7 +268,7 @@ QWidget* PersonProfileView::actions(const Person& person, bool isMe) {
     const bool muted = chat_->isMutedAt(Clock::current().now().toUTC());
     auto* muteTile = new TlButton(muted ? texts.personUnmute() : texts.personMute(), {}, TlButtonVariant::secondary,
                                   TlButtonSize::large);
-    muteTile->setIcon(muted ? QStringLiteral("bell") : QStringLiteral("bell-off"));
+    muteTile->setIcon(muted ? tlIcon("bell") : tlIcon("bell-off"));
     muteTile->setKey(QStringLiteral("person.mute"));
     const Chat chat = *chat_;
     muteTile->setOnPressed(lifetime_.bind([this, person, chat] { spawn(toggleMute(person, chat)); }));
