@@ -401,7 +401,7 @@ void AlbumTile::paintOverlay(QPainter& painter) {
       painter.setPen(Qt::NoPen);
       painter.setBrush(QColor::fromRgba(0x99000000));
       painter.drawEllipse(badge);
-      TalvioIcons::paint(painter, badge, QStringLiteral("player-play"), light, 18);
+      TalvioIcons::paint(painter, badge, tlIcon("player-play"), light, 18);
       if (attachment_.duration) {
         const QString text = formatMediaDuration(*attachment_.duration);
         const TextStyle style = TalvioTypography::caption().withWeight(400).withLetterSpacing(0);
@@ -424,7 +424,7 @@ void AlbumTile::paintOverlay(QPainter& painter) {
                    light, Qt::AlignCenter);
       break;
     case Overlay::waiting:
-      TalvioIcons::paint(painter, QRectF(box.center().x() - 10, box.center().y() - 22, 20, 20), QStringLiteral("clock"),
+      TalvioIcons::paint(painter, QRectF(box.center().x() - 10, box.center().y() - 22, 20, 20), tlIcon("clock"),
                          light, 20);
       drawTextLine(painter, QRectF(box.left() + 4, box.center().y() + 2, box.width() - 8, 18), text,
                    TalvioTypography::small(), light, Qt::AlignCenter);
@@ -434,7 +434,7 @@ void AlbumTile::paintOverlay(QPainter& painter) {
       painter.setPen(Qt::NoPen);
       painter.setBrush(c.danger);
       painter.drawEllipse(badge);
-      TalvioIcons::paint(painter, badge, QStringLiteral("alert-circle"), c.onDanger, 18);
+      TalvioIcons::paint(painter, badge, tlIcon("alert-circle"), c.onDanger, 18);
       drawTextLine(painter, QRectF(box.left() + 4, box.center().y() + 10, box.width() - 8, 18), text,
                    TalvioTypography::small(), light, Qt::AlignCenter);
       break;
@@ -510,7 +510,7 @@ QWidget* albumNotSentRow(ProviderContainer& container, const Message& message, s
   const TalvioColors c = TalvioColorsContext::colors(row);
   line->addWidget(new AlbumTileOverlay(
       [row](QPainter& painter) {
-        TalvioIcons::paint(painter, QRectF(0, 0, 16, 16), QStringLiteral("alert-circle"),
+        TalvioIcons::paint(painter, QRectF(0, 0, 16, 16), tlIcon("alert-circle"),
                            TalvioColorsContext::colors(row).danger, 16);
       },
       nullptr));

@@ -108,7 +108,7 @@ void DropOverlay::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(c.surface);
   painter.drawEllipse(badge);
-  TalvioIcons::paint(painter, badge, QStringLiteral("file"), c.brand600, 28);
+  TalvioIcons::paint(painter, badge, tlIcon("file"), c.brand600, 28);
   drawTextLine(painter, QRectF(24, badge.bottom() + 16, box.width() - 48, 28), title(), TalvioTypography::heading(),
                c.ink, Qt::AlignCenter);
   drawTextLine(painter, QRectF(24, badge.bottom() + 48, box.width() - 48, 20), MediaScreenTexts::attachLimits(),

@@ -103,10 +103,10 @@ void MapCard::paintEvent(QPaintEvent*) {
   const double blur = std::max(1.0, 0.2 * size);
   painter.setOpacity(0.35);
   for (const QPointF& d : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)}) {
-    TalvioIcons::paint(painter, pin.translated(d * blur * 0.5), QStringLiteral("map-pin"), c.surface, int(size));
+    TalvioIcons::paint(painter, pin.translated(d * blur * 0.5), tlIcon("map-pin"), c.surface, int(size));
   }
   painter.setOpacity(1);
-  TalvioIcons::paint(painter, pin, QStringLiteral("map-pin"), c.brand600, int(size));
+  TalvioIcons::paint(painter, pin, tlIcon("map-pin"), c.brand600, int(size));
 }
 
 }  // namespace talvio

@@ -108,7 +108,7 @@ class MediaPictureTile final : public TlTapTarget {
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor::fromRgba(0x99000000));
             painter.drawEllipse(circle);
-            TalvioIcons::paint(painter, circle, QStringLiteral("player-play"), c.onBubbleOut, 22);
+            TalvioIcons::paint(painter, circle, tlIcon("player-play"), c.onBubbleOut, 22);
             if (length) paintMediaBadge(painter, QPointF(box.left() + 8, box.bottom() - 8), *length, c.onBubbleOut);
           },
           this);

@@ -65,7 +65,7 @@ class PreviewDialogTile final : public QWidget {
       auto* picture = new PreviewPicture(item.file, side, true, this);
       picture->setGeometry(0, 6, 112, 112);
     }
-    auto* remove = new MediaIconButton(QStringLiteral("x"),
+    auto* remove = new MediaIconButton(tlIcon("x"),
                                        video ? MediaScreenTexts::removeVideo(index + 1)
                                              : MediaScreenTexts::removePhoto(index + 1),
                                        std::move(onRemove), QStringLiteral("preview.dialog.remove.") +
@@ -118,7 +118,7 @@ class PreviewAddMoreTile final : public TlTapTarget {
     const QRectF area(0, 6, 112, 112);
     paintHighlight(painter, area, 10);
     paintPreviewDashedFrame(painter, area, c.borderStrong, 2);
-    TalvioIcons::paint(painter, QRectF(area.left(), area.top() + 30, area.width(), 24), QStringLiteral("plus"),
+    TalvioIcons::paint(painter, QRectF(area.left(), area.top() + 30, area.width(), 24), tlIcon("plus"),
                        c.brand600, 24);
     drawTextLine(painter, QRectF(area.left(), area.top() + 58, area.width(), 18), MediaScreenTexts::addMore(),
                  TalvioTypography::small().withWeight(600), c.brand600, Qt::AlignCenter);

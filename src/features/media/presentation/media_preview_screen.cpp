@@ -58,7 +58,7 @@ class PreviewScreenPage final : public QWidget {
     painter.fillPath(box, c.surfaceRaised);
     if (!item_.isVideo()) {
       if (picture_ && !picture_->hasPicture()) {
-        TalvioIcons::paint(painter, QRectF(0, height() / 2.0 - 36, width(), 40), QStringLiteral("photo"), c.inkMuted, 40);
+        TalvioIcons::paint(painter, QRectF(0, height() / 2.0 - 36, width(), 40), tlIcon("photo"), c.inkMuted, 40);
         drawTextLine(painter, QRectF(0, height() / 2.0 + 8, width(), 20), MediaScreenTexts::photo(),
                      TalvioTypography::small().withWeight(600), c.inkMuted, Qt::AlignCenter);
       }
@@ -68,7 +68,7 @@ class PreviewScreenPage final : public QWidget {
     painter.setPen(Qt::NoPen);
     painter.setBrush(withAlphaFactor(c.overlay, 0.5));
     painter.drawEllipse(badge);
-    TalvioIcons::paint(painter, badge, QStringLiteral("player-play"), c.onBubbleOut, 28);
+    TalvioIcons::paint(painter, badge, tlIcon("player-play"), c.onBubbleOut, 28);
     const TextStyle style = TalvioTypography::small().tabular();
     const QRectF pill(12, height() - 12 - 24, textWidth(details_, style) + 16, 24);
     QPainterPath p;
@@ -112,7 +112,7 @@ class PreviewScreenThumb final : public TlTapTarget {
     QPainterPath box;
     box.addRoundedRect(QRectF(rect()), 10, 10);
     painter.fillPath(box, c.surfaceRaised);
-    if (video_) TalvioIcons::paint(painter, QRectF(rect()), QStringLiteral("video"), c.inkMuted, 20);
+    if (video_) TalvioIcons::paint(painter, QRectF(rect()), tlIcon("video"), c.inkMuted, 20);
   }
 
  private:
@@ -137,7 +137,7 @@ MediaPreviewScreen::MediaPreviewScreen(ProviderContainer& container, QString cha
   column->setSpacing(0);
   auto* header = new QHBoxLayout;
   header->setContentsMargins(4, 6, 4, 6);
-  header->addWidget(new MediaIconButton(QStringLiteral("x"), MediaScreenTexts::cancel(),
+  header->addWidget(new MediaIconButton(tlIcon("x"), MediaScreenTexts::cancel(),
                                         lifetime_.bind([this] { cancel(); }), QStringLiteral("preview.cancel")));
   auto* words = new QVBoxLayout;
   words->setSpacing(0);
@@ -150,7 +150,7 @@ MediaPreviewScreen::MediaPreviewScreen(ProviderContainer& container, QString cha
   words->addWidget(title_);
   words->addWidget(subtitle_);
   header->addLayout(words, 1);
-  remove_ = new MediaIconButton(QStringLiteral("trash"), QStringLiteral("Remove this one"),
+  remove_ = new MediaIconButton(tlIcon("trash"), QStringLiteral("Remove this one"),
                                 lifetime_.bind([this] {
                                   if (selection_->items().size() > 1) selection_->removeAt(selection_->currentIndex());
                                 }),
@@ -179,7 +179,7 @@ MediaPreviewScreen::MediaPreviewScreen(ProviderContainer& container, QString cha
   caption_->setMaximumHeight(120);
   caption_->setSend(lifetime_.bind([this] { send(); }));
   captionRow->addWidget(caption_, 1);
-  send_ = new MediaIconButton(QStringLiteral("send"), MediaScreenTexts::send(), {}, QStringLiteral("preview.send"), 48,
+  send_ = new MediaIconButton(tlIcon("send"), MediaScreenTexts::send(), {}, QStringLiteral("preview.send"), 48,
                               20, ColorRole::onBrand);
   captionRow->addWidget(send_, 0, Qt::AlignBottom);
   column->addLayout(captionRow);
@@ -260,7 +260,7 @@ void MediaPreviewScreen::rebuild() {
       row->addWidget(new PreviewScreenThumb(items[i], i, i == current, lifetime_.bind([this, i] { selection_->select(i); })));
     }
     if (selection_->canAddMore()) {
-      auto* more = new MediaIconButton(QStringLiteral("plus"), MediaScreenTexts::addMore(),
+      auto* more = new MediaIconButton(tlIcon("plus"), MediaScreenTexts::addMore(),
                                        lifetime_.bind([this] { addMore(); }), QStringLiteral("preview.addMore"), 56, 24,
                                        ColorRole::ink);
       row->addWidget(more);

@@ -161,7 +161,7 @@ class AlbumViewerThumb final : public TlTapTarget {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.6));
         painter.drawEllipse(disc);
-        TalvioIcons::paint(painter, disc, QStringLiteral("player-play"), Qt::white, 12);
+        TalvioIcons::paint(painter, disc, tlIcon("player-play"), Qt::white, 12);
       }
       const double width = selected_ ? 2 : 1;
       painter.setPen(QPen(selected_ ? QColor(Qt::white) : QColor::fromRgbF(1, 1, 1, 0.3), width));
@@ -207,11 +207,11 @@ MediaViewerContent::MediaViewerContent(ProviderContainer& container, Message ope
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  reply_ = new MediaIconButton(QStringLiteral("arrow-back-up"), MediaScreenTexts::reply(), {},
+  reply_ = new MediaIconButton(tlIcon("arrow-back-up"), MediaScreenTexts::reply(), {},
                                QStringLiteral("viewer.reply"));
-  forward_ = new MediaIconButton(QStringLiteral("arrow-forward-up"), MediaScreenTexts::forward(), {},
+  forward_ = new MediaIconButton(tlIcon("arrow-forward-up"), MediaScreenTexts::forward(), {},
                                  QStringLiteral("viewer.forward"));
-  auto* save = new MediaIconButton(QStringLiteral("download"), MediaScreenTexts::save(), lifetime_.bind([this] {
+  auto* save = new MediaIconButton(tlIcon("download"), MediaScreenTexts::save(), lifetime_.bind([this] {
                                      if (index_ < items_.size()) {
                                        if (auto a = viewerSingleAttachment(items_[index_].content)) {
                                          viewerSave(window(), container_, *a);
@@ -219,7 +219,7 @@ MediaViewerContent::MediaViewerContent(ProviderContainer& container, Message ope
                                      }
                                    }),
                                    QStringLiteral("viewer.save"));
-  auto* close = new MediaIconButton(QStringLiteral("x"), MediaScreenTexts::close(),
+  auto* close = new MediaIconButton(tlIcon("x"), MediaScreenTexts::close(),
                                     lifetime_.bind([this] { TlModalRoute::closeFrom(this); }),
                                     QStringLiteral("viewer.close"));
   column->addWidget(viewerHeader(sender_, when_, {reply_, forward_, save, close}));
@@ -227,9 +227,9 @@ MediaViewerContent::MediaViewerContent(ProviderContainer& container, Message ope
 
   auto* middle = new QHBoxLayout;
   middle->setContentsMargins(8, 0, 8, 0);
-  previous_ = new MediaIconButton(QStringLiteral("chevron-left"), MediaScreenTexts::previousPhoto(),
+  previous_ = new MediaIconButton(tlIcon("chevron-left"), MediaScreenTexts::previousPhoto(),
                                   {}, QStringLiteral("viewer.previous"));
-  next_ = new MediaIconButton(QStringLiteral("chevron-right"), MediaScreenTexts::nextPhoto(), {},
+  next_ = new MediaIconButton(tlIcon("chevron-right"), MediaScreenTexts::nextPhoto(), {},
                               QStringLiteral("viewer.next"));
   middle->addWidget(previous_, 0, Qt::AlignVCenter);
   pageRow_ = new QHBoxLayout;
@@ -408,7 +408,7 @@ AlbumViewerContent::AlbumViewerContent(ProviderContainer& container, Message alb
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   const bool onServer = isOnServer(album_);
-  auto* reply = new MediaIconButton(QStringLiteral("arrow-back-up"), MediaScreenTexts::reply(),
+  auto* reply = new MediaIconButton(tlIcon("arrow-back-up"), MediaScreenTexts::reply(),
                                     onServer ? lifetime_.bind([this] {
                                       replyToMessage(container_, album_);
                                       TlModalRoute::closeFrom(this);
@@ -419,11 +419,11 @@ AlbumViewerContent::AlbumViewerContent(ProviderContainer& container, Message alb
       QStringLiteral("arrow-forward-up"), MediaScreenTexts::forward(),
       onServer ? lifetime_.bind([this] { viewerForward(window(), container_, album_); }) : std::function<void()>(),
       QStringLiteral("albumViewer.forward"));
-  auto* save = new MediaIconButton(QStringLiteral("download"), MediaScreenTexts::save(), lifetime_.bind([this] {
+  auto* save = new MediaIconButton(tlIcon("download"), MediaScreenTexts::save(), lifetime_.bind([this] {
                                      if (index_ < items_.size()) viewerSave(window(), container_, items_[index_]);
                                    }),
                                    QStringLiteral("albumViewer.save"));
-  auto* close = new MediaIconButton(QStringLiteral("x"), MediaScreenTexts::close(),
+  auto* close = new MediaIconButton(tlIcon("x"), MediaScreenTexts::close(),
                                     lifetime_.bind([this] { TlModalRoute::closeFrom(this); }),
                                     QStringLiteral("albumViewer.close"));
   TlText* sender = nullptr;
@@ -434,9 +434,9 @@ AlbumViewerContent::AlbumViewerContent(ProviderContainer& container, Message alb
 
   auto* middle = new QHBoxLayout;
   middle->setContentsMargins(8, 0, 8, 0);
-  previous_ = new MediaIconButton(QStringLiteral("chevron-left"), MediaScreenTexts::previous(), {},
+  previous_ = new MediaIconButton(tlIcon("chevron-left"), MediaScreenTexts::previous(), {},
                                   QStringLiteral("albumViewer.previous"));
-  next_ = new MediaIconButton(QStringLiteral("chevron-right"), MediaScreenTexts::next(), {},
+  next_ = new MediaIconButton(tlIcon("chevron-right"), MediaScreenTexts::next(), {},
                               QStringLiteral("albumViewer.next"));
   middle->addWidget(previous_, 0, Qt::AlignVCenter);
   pageRow_ = new QHBoxLayout;

@@ -22,7 +22,7 @@ class SharedMediaPlayMark final : public QWidget {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgba(0x99000000));
     painter.drawEllipse(disc);
-    TalvioIcons::paint(painter, disc, QStringLiteral("player-play"), Qt::white, 14);
+    TalvioIcons::paint(painter, disc, tlIcon("player-play"), Qt::white, 14);
   }
 };
 

@@ -173,7 +173,7 @@ void ViewerPhotoPage::showFailed() {
   thumbnail_->hide();
   if (!failedView_) {
     MediaPlaceholder::Config config;
-    config.icon = QStringLiteral("photo");
+    config.icon = tlIcon("photo");
     config.label = MediaTexts::notAvailable();
     config.radius = radius_;
     config.iconSize = 24;
@@ -330,7 +330,7 @@ void ViewerPlayButton::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(onPicture_ ? QColor::fromRgbF(0, 0, 0, 0.5) : QColor(Qt::white));
   painter.drawEllipse(QRectF(rect()));
-  TalvioIcons::paint(painter, QRectF(rect()), QStringLiteral("player-play"),
+  TalvioIcons::paint(painter, QRectF(rect()), tlIcon("player-play"),
                      onPicture_ ? QColor(Qt::white) : QColor(0x10, 0x1a, 0x26), onPicture_ ? 32 : 28);
 }
 

@@ -158,20 +158,17 @@ TEST_F(MessageRowTest, TheKeyboardReachesTryAgainAndDeleteAndTheRowReadsAsOneSen
   EXPECT_EQ(retried, 1);
   EXPECT_EQ(discarded, 1);
 
-  KitWidget* host = nullptr;
-  for (KitWidget* w : row->findChildren<KitWidget*>()) {
-    if (w->accessibleRole() == QAccessible::ListItem) host = w;
-  }
+  // The row itself is the one node.
+  auto* host = dynamic_cast<KitWidget*>(row);
   ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->accessibleRole(), QAccessible::ListItem);
   const QString label = host->accessibleLabel();
   EXPECT_TRUE(label.startsWith("You, lost, Reactions: 👍 2, ")) << label.toStdString();
   EXPECT_TRUE(label.endsWith(", Not sent")) << label.toStdString();
   // A failed message has no server id here: no reaction actions.
   inputs.message.status = MessageStatus::sent;
-  row = show(inputs);
-  for (KitWidget* w : row->findChildren<KitWidget*>()) {
-    if (w->accessibleRole() == QAccessible::ListItem) host = w;
-  }
+  host = dynamic_cast<KitWidget*>(show(inputs));
+  ASSERT_NE(host, nullptr);
   EXPECT_TRUE(host->accessibleCustomActions().contains("Remove your reaction 👍"));
 }
 
