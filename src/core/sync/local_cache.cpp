@@ -150,6 +150,21 @@ QCoro::Task<Chat> LocalCache::withLocalPreview(Chat chat) {
   co_return result;
 }
 
+QCoro::Task<QList<Chat>> LocalCache::withLocalPreviews(QList<Chat> chats) {
+  auto db = co_await database();
+  const QSet<QString> unsent = co_await db->messagesDao().chatsWithLocalMessages();
+  for (Chat& chat : chats) {
+    const bool mayChange =
+        unsent.contains(chat.id) ||
+        (chat.lastMessage &&
+         (chat.lastMessage->content.isVoiceWithoutLength() || previewMayStandForAlbum(chat.lastMessage->content)));
+    if (!mayChange) continue;
+    auto local = withLocalPreview(chat);
+    chat = co_await std::move(local);
+  }
+  co_return chats;
+}
+
 QCoro::Task<> LocalCache::refreshPreview(QString chatId, bool force) {
   const KeyedSerialQueue::Turn turn = co_await refreshes_.acquire(chatId);
   co_await refreshPreviewNow(std::move(chatId), force);

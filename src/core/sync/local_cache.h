@@ -52,6 +52,9 @@ class LocalCache {
   QCoro::Task<std::optional<Chat>> withKnownAlbum(Chat chat);
   // A chat from the server, with the user's own unsent message or known local details as its preview.
   QCoro::Task<Chat> withLocalPreview(Chat chat);
+  // withLocalPreview over a whole list, reading the store only for the chats
+  // it can change: one read, however long the list.
+  QCoro::Task<QList<Chat>> withLocalPreviews(QList<Chat> chats);
   // Recomputes a stored chat's preview from its stored messages; one chat's
   // refreshes run one after another, so none is lost to a concurrent one.
   QCoro::Task<> refreshPreview(QString chatId, bool force = false);

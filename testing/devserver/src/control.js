@@ -215,6 +215,7 @@ function createControlRouter(store, realtime, livekit, storage) {
     return { ok: true };
   });
   router.add('POST', '/control/people', (ctx) => people.addPeople({ ...ctx, store }));
+  router.add('POST', '/control/chats/direct-many', (ctx) => people.seedDirectChats({ ...ctx, store }));
   router.add('POST', '/control/presence', (ctx) => people.setPresence({ ...ctx, store }, realtime));
   router.add('GET', '/control/reports', (ctx) => people.reports({ ...ctx, store }));
   router.add('POST', '/control/messages', (ctx) => {

@@ -29,6 +29,7 @@ module.exports = [
   ['POST', '/api/v1/mobile/users/me/change-password', users.changePassword],
   ['GET', '/api/v1/mobile/users/search', people.search],
   ['GET', '/api/v1/mobile/users/blocked', people.blocked],
+  ['GET', '/api/v1/mobile/users', people.lookUpMany],
   ['GET', '/api/v1/mobile/users/:id', people.lookUp],
   ['POST', '/api/v1/mobile/users/:id/block', people.block],
   ['DELETE', '/api/v1/mobile/users/:id/block', people.unblock],

@@ -527,6 +527,18 @@ QCoro::Task<std::optional<Message>> MessagesDao::newestLocalMessage(QString chat
                     {chatId});
 }
 
+QCoro::Task<QSet<QString>> MessagesDao::chatsWithLocalMessages() {
+  auto work17 = db_.executor().run([](SqlConnection& db) {
+    QSet<QString> ids;
+    for (const SqlRow& row :
+         db.select(QStringLiteral("SELECT DISTINCT chat_id FROM cached_messages WHERE status IN ('sending', 'failed')"))) {
+      ids.insert(row.text(QStringLiteral("chat_id")));
+    }
+    return ids;
+  });
+  co_return co_await std::move(work17);
+}
+
 QCoro::Task<std::optional<qint64>> MessagesDao::newestSeq(QString chatId) {
   auto work8 = db_.executor().run([chatId](SqlConnection& db) -> std::optional<qint64> {
     const SqlValue value =

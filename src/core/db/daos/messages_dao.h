@@ -54,6 +54,8 @@ class MessagesDao {
   Stream<std::optional<Message>> watchByClientId(QString clientId);
   QCoro::Task<std::optional<Message>> newestMessage(QString chatId);
   QCoro::Task<std::optional<Message>> newestLocalMessage(QString chatId);
+  // The chats that hold a message still sending or failed: one read for a whole list.
+  QCoro::Task<QSet<QString>> chatsWithLocalMessages();
   QCoro::Task<std::optional<qint64>> newestSeq(QString chatId);
   QCoro::Task<std::optional<QDateTime>> oldestSentAt(QString chatId);
 

@@ -103,12 +103,8 @@ void CachedChatRepository::noteLocalWrite(const QString& chatId) { localWrites_.
 
 QCoro::Task<> CachedChatRepository::applyRemote(ChatListSnapshot snapshot) {
   auto self = shared_from_this();
-  QList<Chat> prepared;
-  prepared.reserve(snapshot.chats.size());
-  for (const Chat& chat : snapshot.chats) {
-    auto local = cache_->withLocalPreview(chat);
-    prepared.append(co_await std::move(local));
-  }
+  auto previews = cache_->withLocalPreviews(snapshot.chats);
+  const QList<Chat> prepared = co_await std::move(previews);
   QSet<QString> listed;
   for (const Chat& chat : snapshot.chats) listed.insert(chat.id);
 

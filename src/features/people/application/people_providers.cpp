@@ -43,8 +43,9 @@ const Provider<std::shared_ptr<PeopleRepository>> remotePeopleRepositoryProvider
 
 const Provider<std::shared_ptr<PeopleRepository>> peopleRepositoryProvider{
     QStringLiteral("peopleRepositoryProvider"), [](Ref& ref) -> std::shared_ptr<PeopleRepository> {
+      auto ownId = watchOwnUserId(ref);
       return std::make_shared<CachedPeopleRepository>(ref.watch(remotePeopleRepositoryProvider),
-                                                      ref.watch(localCacheProvider));
+                                                      ref.watch(localCacheProvider), std::move(ownId));
     }};
 
 }  // namespace talvio

@@ -10,8 +10,8 @@
 namespace talvio {
 
 CachedPeopleRepository::CachedPeopleRepository(std::shared_ptr<PeopleRepository> remote,
-                                               std::shared_ptr<LocalCache> cache)
-    : remote_(std::move(remote)), cache_(std::move(cache)) {}
+                                               std::shared_ptr<LocalCache> cache, OwnId ownId)
+    : remote_(std::move(remote)), cache_(std::move(cache)), ownId_(std::move(ownId)) {}
 
 QCoro::Task<Result<QList<Person>>> CachedPeopleRepository::searchPeople(QString query) {
   return remote_->searchPeople(std::move(query));
@@ -108,12 +108,55 @@ QCoro::Task<Result<Person>> CachedPeopleRepository::getPerson(QString id) {
   co_return result;
 }
 
+namespace {
+
+struct CachedPeopleOwnWatch {
+  bool polled = false;
+  bool cancelled = false;
+  Subscription polling;
+};
+
+QCoro::Task<> emitStoredOwnPerson(std::shared_ptr<LocalCache> cache, CachedPeopleRepository::OwnId ownId,
+                                  std::shared_ptr<CachedPeopleOwnWatch> watch, std::function<void(const Person&)> out) {
+  try {
+    auto readingId = ownId();
+    const std::optional<QString> id = co_await std::move(readingId);
+    if (!id || id->isEmpty() || watch->cancelled || watch->polled) co_return;
+    auto opening = cache->database();
+    const auto db = co_await std::move(opening);
+    auto reading = db->peopleDao().person(*id);
+    const std::optional<Person> stored = co_await std::move(reading);
+    if (stored && !watch->cancelled && !watch->polled) out(*stored);
+  } catch (...) {
+    // Nothing stored to show: the poll answers.
+  }
+}
+
+}  // namespace
+
 Stream<Person> CachedPeopleRepository::watchMe() {
   auto cache = cache_;
-  return remote_->watchMe().map([cache](const Person& person) {
+  Stream<Person> polled = remote_->watchMe().map([cache](const Person& person) {
     spawn(remember(cache, {person}));
     return person;
   });
+  if (!ownId_) return polled;
+  return Stream<Person>([cache, ownId = ownId_, polled](Listener<Person> out) {
+           auto watch = std::make_shared<CachedPeopleOwnWatch>();
+           std::function<void(const Person&)> emit = out.onData;
+           watch->polling = polled.listen(
+               [watch, emit](const Person& person) {
+                 watch->polled = true;
+                 emit(person);
+               },
+               std::move(out.onError), std::move(out.onDone));
+           spawn(emitStoredOwnPerson(cache, ownId, watch, emit));
+           return Subscription([watch] {
+             watch->cancelled = true;
+             watch->polling.cancel();
+           });
+         })
+      .distinct();
 }
 
 }  // namespace talvio

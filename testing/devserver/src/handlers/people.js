@@ -88,6 +88,22 @@ function lookUp(ctx) {
   return publicUser(ctx.store, user, viewerId);
 }
 
+// GET /api/v1/mobile/users?ids=a,b,c: the users of up to 200 ids, in the order
+// asked; unknown and deleted users are left out.
+const MAX_LOOKUPS = 200;
+function lookUpMany(ctx) {
+  const viewerId = ctx.requireUser();
+  const ids = String(ctx.query.ids || '').split(',').filter((id) => id);
+  if (ids.length === 0) throw httpError(400, 'VALIDATION_ERROR', 'ids is required');
+  if (ids.length > MAX_LOOKUPS) throw httpError(400, 'VALIDATION_ERROR', `at most ${MAX_LOOKUPS} ids`);
+  const data = [];
+  for (const id of new Set(ids)) {
+    const user = ctx.store.user(id);
+    if (user && user.accountStatus !== 'deleted') data.push(publicUser(ctx.store, user, viewerId));
+  }
+  return { data };
+}
+
 // GET /api/v1/mobile/users/blocked
 function blocked(ctx) {
   const viewerId = ctx.requireUser();
@@ -236,6 +252,38 @@ function addPeople(ctx) {
   return { ok: true, added: users.length };
 }
 
+// Control: POST /control/chats/direct-many {userId, count, prefix?}: adds `count` people
+// "<prefix>-<n>" (prefix "peer") and a direct chat of each with the user, newest first
+// by number, so a test can sign in to a long chat list.
+function seedDirectChats(ctx) {
+  const b = ctx.body || {};
+  const owner = ctx.store.user(b.userId);
+  if (!owner) throw httpError(404, 'NOT_FOUND', 'no such user');
+  const count = Number.parseInt(b.count, 10);
+  if (!Number.isInteger(count) || count < 1 || count > 20000) throw httpError(400, 'INVALID_BODY', '"count" must be 1..20000');
+  const prefix = typeof b.prefix === 'string' && b.prefix ? b.prefix : 'peer';
+  const base = ctx.store.now().getTime();
+  for (let n = 0; n < count; ++n) {
+    const id = `${prefix}-${n}`;
+    ctx.store.users.set(id, {
+      id, firstName: 'Peer', lastName: String(n), name: `Peer ${n}`, username: null, phone: null, jobTitle: null,
+      avatarUrl: null, accountStatus: 'active', isOnline: n % 7 === 0, lastSeenAt: null,
+    });
+    const at = new Date(base - n * 1000).toISOString();
+    const member = (userId) => ({
+      userId, role: 'MEMBER', joinedAt: at, lastReadSeq: 0, muted: false, mutedUntil: null, pinned: false, archived: false,
+    });
+    const chatId = `chat-${prefix}-${n}`;
+    ctx.store.chats.set(chatId, {
+      id: chatId, type: 'PRIVATE', title: null, description: null, photo: null, createdAt: at, createdBy: owner.id,
+      onlyAdminsCanAddMembers: true, onlyAdminsCanPin: false, pins: [], pinsUpdatedAt: null,
+      members: [member(owner.id), member(id)],
+    });
+    ctx.store.messages.set(chatId, []);
+  }
+  return { ok: true, added: count };
+}
+
 // Control: POST /control/presence {userId, isOnline, lastSeenAt?, emit?}: changes what
 // lookups answer and, unless emit is false, tells every socket with a "presence" event.
 function setPresence(ctx, realtime) {
@@ -256,5 +304,5 @@ function reports(ctx) {
 }
 
 module.exports = {
-  search, pagedSearch, lookUp, blocked, block, unblock, report, privateChat, addPeople, setPresence, reports,
+  search, pagedSearch, lookUp, lookUpMany, blocked, block, unblock, report, privateChat, addPeople, seedDirectChats, setPresence, reports,
 };

@@ -6,6 +6,7 @@
 #include "core/network/realtime/realtime_test_support.h"
 #include "core/network/session_notices.h"
 #include "features/chats/data/chat_removal_triggers.h"
+#include "support/eventually.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,39 @@ TEST_F(ChatSyncTest, PollsTheListPinnedFirstAndCompletesGroupsAndSendsCommands) 
   ASSERT_EQ(patches.size(), 2u);
   EXPECT_EQ(patches[0]["body"], json({{"muteForever", true}}));
   EXPECT_EQ(patches[1]["body"], json({{"muteForever", false}}));
+}
+
+TEST_F(ChatSyncTest, AFirstSignInShowsTheFirstPageWhileTheRestLoadsAndAFailedPageDeletesNothing) {
+  signIn();
+  server().control("POST", "/control/chats/direct-many", {{"userId", "user-demo"}, {"count", 250}});
+  // The first page is answered, the second fails: what the first said stays shown.
+  ScriptedAnswer firstPage;
+  firstPage.path = kList;
+  server().script(firstPage);
+  ScriptedAnswer secondPage;
+  secondPage.path = kList;
+  secondPage.status = 503;
+  secondPage.body = json{{"error", {{"code", "UNAVAILABLE"}, {"message", "busy"}}}};
+  server().script(secondPage);
+  wait(db->chatsDao().upsertChat(directChat(QStringLiteral("chat-old"), QStringLiteral("user-old"))));
+
+  auto repository = makeCached();
+  QList<qsizetype> sizes;
+  auto subscription = repository->watchChats().listen([&](const QList<Chat>& chats) { sizes.append(chats.size()); });
+  // The stored list shows before any answer; then the first page joins it.
+  ASSERT_EVENTUALLY(sizes.contains(101));
+  EXPECT_EQ(sizes.first(), 1);
+  EXPECT_EQ(server().requests(QStringLiteral("GET"), kList).size(), 2u);
+  EXPECT_TRUE(storedIds().contains(QStringLiteral("chat-old")));
+
+  // The next poll reads every page, and the complete list removes the chat no longer listed.
+  for (int i = 0; i < 20 && !sizes.contains(258); ++i) {
+    clock.advance(ApiChatRepository::pollInterval);
+    processEventsUntil([&] { return sizes.contains(258); }, 500ms);
+  }
+  ASSERT_EVENTUALLY(sizes.contains(258));
+  EXPECT_EVENTUALLY(!storedIds().contains(QStringLiteral("chat-old")));
+  EXPECT_LT(sizes.indexOf(101), sizes.indexOf(258));
 }
 
 TEST_F(ChatSyncTest, AnIncompleteOrLaggingListNeverDeletesUnsentMessages) {

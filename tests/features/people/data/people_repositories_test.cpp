@@ -3,6 +3,7 @@
 #include "core/db/daos/people_dao.h"
 #include "features/people/data/cached_people_repository.h"
 #include "features/people/people_backend.h"
+#include "support/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -126,8 +127,52 @@ TEST_F(PeopleRepositoryTest, LargeLookupsGoInBatchesAndAnswerEveryoneStoredOrFou
   EXPECT_EQ(idsOf(all.ok()->value), ids);
   EXPECT_EQ(all.ok()->value[0].name, QStringLiteral("Stored"));
   EXPECT_EQ(all.ok()->value[200].name, QStringLiteral("Member 200"));
-  EXPECT_EQ(server().requests(QStringLiteral("GET")).size(), 192u);
+  // The 192 ids not stored (one of them unknown) go out in one request.
+  const json asked = server().requests(QStringLiteral("GET"));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0]["path"], "/api/v1/mobile/users");
+  EXPECT_EQ(QString::fromStdString(asked[0]["query"]["ids"].get<std::string>()).split(',').size(), 192);
   EXPECT_EQ(resultOf(db->peopleDao().people(QSet<QString>(ids.begin(), ids.end()))).size(), 201);
+}
+
+TEST_F(PeopleRepositoryTest, ABackendWithoutTheBatchLookupIsAskedOncePerIdFromThenOn) {
+  ScriptedAnswer missing;
+  missing.path = QStringLiteral("/api/v1/mobile/users");
+  missing.status = 404;
+  missing.body = json{{"error", {{"code", "NOT_FOUND"}, {"message", "Cannot GET"}}}};
+  server().script(missing);
+  auto repository = people();
+  const QStringList ids{"user-anna", "nobody", "user-bruno"};
+  for (int round = 0; round < 2; ++round) {
+    const auto found = wait(repository->getPeople(ids));
+    ASSERT_TRUE(found.ok()) << found.toString().toStdString();
+    EXPECT_EQ(idsOf(found.ok()->value), (QStringList{"user-anna", "user-bruno"}));
+  }
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/mobile/users")), 1);
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/mobile/users/user-anna")), 2);
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/mobile/users/nobody")), 2);
+}
+
+TEST_F(PeopleRepositoryTest, PresenceOfManyPeopleIsPolledInBatchesAndReportsTheirBlockedFlags) {
+  json users = json::array();
+  QStringList ids;
+  for (int i = 0; i < 450; ++i) {
+    const QString id = QStringLiteral("peer-%1").arg(i);
+    ids.append(id);
+    users.push_back({{"id", id.toStdString()}, {"firstName", "Peer"}, {"isOnline", i % 2 == 0}});
+  }
+  addPeople(users);
+  auto repository = people();
+  QList<PresenceMap> seen;
+  auto sub = repository->watchPresence(ids).listen([&](const PresenceMap& m) { seen.append(m); });
+  clock.flush();
+  ASSERT_TRUE(processEventsUntil([&] { return !seen.isEmpty(); }, 10s));
+  EXPECT_EQ(seen.last().size(), 450);
+  EXPECT_TRUE(seen.last().value("peer-0").isOnline);
+  EXPECT_FALSE(seen.last().value("peer-1").isOnline);
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/mobile/users")), 3);
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/mobile/users/peer-0")), 0);
+  EXPECT_EQ(notes.size(), 450);
 }
 
 TEST_F(PeopleRepositoryTest, OfflineLookupsFallBackToTheStoreButNotFoundDoesNot) {
@@ -152,6 +197,31 @@ TEST_F(PeopleRepositoryTest, OfflineLookupsFallBackToTheStoreButNotFoundDoesNot)
   resultOf(db->peopleDao().upsertPeople({Person{"ghost", "Ghost", "", "", std::nullopt, AccountStatus::active}},
                                         QDateTime::currentDateTimeUtc()));
   EXPECT_EQ(wait(cached.getPerson(QStringLiteral("ghost"))), Result<Person>(Err{AppFailure::notFound()}));
+}
+
+TEST_F(PeopleRepositoryTest, TheOwnRecordComesFromTheStoreBeforeTheBackendAnswers) {
+  resultOf(db->peopleDao().upsertPeople(
+      {Person{"user-demo", "Stored Me", "", "", std::nullopt, AccountStatus::active}}, QDateTime::currentDateTimeUtc()));
+  ScriptedAnswer drop;
+  drop.path = PeopleApiPaths::me;
+  drop.drop = true;
+  drop.times = 4;
+  server().script(drop);
+  CachedPeopleRepository cached(people(), cache,
+                                []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("user-demo"); });
+  QList<Person> seen;
+  auto sub = cached.watchMe().listen([&](const Person& person) { seen.append(person); });
+  clock.flush();
+  ASSERT_EVENTUALLY(!seen.isEmpty());
+  EXPECT_EQ(seen.first().name, QStringLiteral("Stored Me"));
+
+  // Once the backend answers, its record follows.
+  for (int i = 0; i < 20 && seen.size() < 2; ++i) {
+    clock.advance(ApiPeopleRepository::meInterval);
+    processEventsUntil([&] { return seen.size() >= 2; }, 500ms);
+  }
+  ASSERT_EVENTUALLY(seen.size() >= 2);
+  EXPECT_NE(seen.last().name, QStringLiteral("Stored Me"));
 }
 
 TEST_F(PeopleRepositoryTest, PresenceFollowsPollsAndRealtimeEventsWithoutGoingStale) {

@@ -51,11 +51,26 @@ class PresenceHubTest : public ::testing::Test {
   QHash<QString, Result<Presence>> answers;
   QStringList lookups;
   std::function<void(const QString&)> duringLookup;
+  QList<int> batchSizes;
+  // Each batch answers per id from the table: unknown ids are left out, and
+  // the batch fails only when none of its ids could be read.
   std::shared_ptr<PresenceHub> hub = std::make_shared<PresenceHub>(
-      [this](QString id) -> QCoro::Task<Result<Presence>> {
-        lookups.append(id);
-        if (duringLookup) duringLookup(id);
-        co_return answers.value(id, Err{AppFailure::notFound()});
+      [this](QStringList ids) -> QCoro::Task<Result<PresenceMap>> {
+        batchSizes.append(int(ids.size()));
+        PresenceMap found;
+        std::optional<AppFailure> failure;
+        for (const QString& id : ids) {
+          lookups.append(id);
+          if (duringLookup) duringLookup(id);
+          const Result<Presence> answer = answers.value(id, Err{AppFailure::notFound()});
+          if (const auto* ok = answer.ok()) {
+            found.insert(id, ok->value);
+          } else if (!answer.err()->failure.is<AppFailureNotFound>() && !failure) {
+            failure = answer.err()->failure;
+          }
+        }
+        if (found.isEmpty() && failure) co_return Err{*failure};
+        co_return Ok{found};
       },
       monitor, live, nullptr, &clock);
 };
@@ -129,6 +144,27 @@ TEST_F(PresenceHubTest, NewListenersGetTheViewAtOnceAndPollOnlyForNewIds) {
   hub->refreshAfterReconnect();
   settle();
   EXPECT_TRUE(lookups.isEmpty());
+}
+
+TEST_F(PresenceHubTest, ManyWatchedUsersAreLookedUpInBatchesAndOneFailedBatchLeavesOnlyItsUsersOut) {
+  QStringList ids;
+  for (int i = 0; i < 450; ++i) {
+    const QString id = QStringLiteral("u%1").arg(i);
+    ids.append(id);
+    answers.insert(id, Ok{online(id)});
+  }
+  auto w = watch(ids);
+  ASSERT_FALSE(w->seen.isEmpty());
+  EXPECT_EQ(batchSizes, (QList<int>{200, 200, 50}));
+  EXPECT_EQ(w->last().size(), 450);
+
+  // Every user of the second batch fails: the others still update.
+  for (int i = 200; i < 400; ++i) answers.insert(ids[i], Err{AppFailure::network()});
+  answers.insert(ids[0], Ok{offline(ids[0], 2)});
+  poll();
+  EXPECT_EQ(w->last().size(), 250);
+  EXPECT_EQ(w->last().value(ids[0]), offline(ids[0], 2));
+  EXPECT_FALSE(w->last().contains(ids[200]));
 }
 
 TEST_F(PresenceHubTest, EventsCountOnlyForWatchedUsersAndReachListenersBeforeAnyPoll) {

@@ -147,10 +147,45 @@ void ApiChatRepository::listOrder(QList<Chat>& chats) {
   });
 }
 
+QCoro::Task<std::optional<Chat>> ApiChatRepository::priorOf(ChatListItemDto item, QHash<QString, Chat> previous) {
+  if (const auto it = previous.constFind(item.id); it != previous.constEnd()) co_return *it;
+  if (item.type != ChatTypeDto::group || !deps_.cachedChat) co_return std::nullopt;
+  try {
+    auto lookup = deps_.cachedChat(item.id);
+    co_return co_await std::move(lookup);
+  } catch (...) {
+    developerLog(kApiChatRepositoryLog, kApiChatRepositoryLogLevel,
+                 QStringLiteral("could not read a cached chat: ") + errorTypeName(std::current_exception()));
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<> ApiChatRepository::showFirstPage(QList<ChatListItemDto> items, std::chrono::nanoseconds requestedAt) {
+  auto self = shared_from_this();
+  ChatListSnapshot partial;
+  partial.requestedAt = requestedAt;
+  for (const ChatListItemDto& item : items) {
+    auto lookingUp = priorOf(item, {});
+    const std::optional<Chat> prior = co_await std::move(lookingUp);
+    const std::optional<Chat> chat = chatFromListItem(item, prior);
+    if (!chat) {
+      partial.unmapped.insert(item.id);
+      continue;
+    }
+    partial.chats.append(withKnownDetail(*chat));
+  }
+  listOrder(partial.chats);
+  // A poll that ended meanwhile has said more than this page.
+  if (disposed_ || !poller_ || lastSnapshot()) co_return;
+  poller_->push(std::move(partial));
+}
+
 QCoro::Task<Result<ChatListSnapshot>> ApiChatRepository::fetch() {
   auto self = shared_from_this();
   ChatListSnapshot snapshot;
   snapshot.requestedAt = clock_.monotonicNow();
+  // Read before any page is shown: a first page shown below is not a poll's word.
+  const std::optional<ChatListSnapshot> last = lastSnapshot();
   bool complete = true;
   bool ended = false;
   QList<ChatListItemDto> items;
@@ -170,30 +205,26 @@ QCoro::Task<Result<ChatListSnapshot>> ApiChatRepository::fetch() {
       ended = true;
       break;
     }
+    // Nothing listed yet: the first page shows while the others load.
+    if (page == 0 && !last) {
+      auto showing = showFirstPage(items, snapshot.requestedAt);
+      co_await std::move(showing);
+      if (disposed_) co_return Err{AppFailure::unknown(QStringLiteral("chats: disposed"))};
+    }
   }
   if (!ended) complete = false;
   if (disposed_) co_return Err{AppFailure::unknown(QStringLiteral("chats: disposed"))};
 
   QHash<QString, Chat> previous;
-  if (const auto last = lastSnapshot()) {
+  if (last) {
     for (const Chat& chat : last->chats) previous.insert(chat.id, chat);
   }
 
   QList<Chat> next;
   QStringList needCount;
   for (const ChatListItemDto& item : items) {
-    std::optional<Chat> prior;
-    if (const auto it = previous.constFind(item.id); it != previous.constEnd()) {
-      prior = *it;
-    } else if (item.type == ChatTypeDto::group && deps_.cachedChat) {
-      try {
-        auto lookup = deps_.cachedChat(item.id);
-        prior = co_await std::move(lookup);
-      } catch (...) {
-        developerLog(kApiChatRepositoryLog, kApiChatRepositoryLogLevel,
-                     QStringLiteral("could not read a cached chat: ") + errorTypeName(std::current_exception()));
-      }
-    }
+    auto lookingUp = priorOf(item, previous);
+    const std::optional<Chat> prior = co_await std::move(lookingUp);
     const std::optional<Chat> chat = chatFromListItem(item, prior);
     if (!chat) {
       snapshot.unmapped.insert(item.id);

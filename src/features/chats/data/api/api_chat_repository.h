@@ -4,6 +4,7 @@
 #include "core/utils/reactive/stream_controller.h"
 #include "core/utils/reactive/subscription.h"
 #include "features/chats/data/api/dto/chat_detail_dto.h"
+#include "features/chats/data/api/dto/chat_list_dto.h"
 #include "features/chats/domain/last_message_change.h"
 #include "features/chats/domain/chat_repository.h"
 #include "features/messages/domain/message_status.h"
@@ -121,6 +122,10 @@ class ApiChatRepository final : public ChatRepository, public std::enable_shared
   void start();
 
   QCoro::Task<Result<ChatListSnapshot>> fetch();
+  // The chat a list item updates: the last poll's, else a stored group's.
+  QCoro::Task<std::optional<Chat>> priorOf(ChatListItemDto item, QHash<QString, Chat> previous);
+  // Publishes the first page of the very first poll as an incomplete list.
+  QCoro::Task<> showFirstPage(QList<ChatListItemDto> items, std::chrono::nanoseconds requestedAt);
   QCoro::Task<> fetchCount(QString chatId);
   Chat withKnownDetail(const Chat& chat) const;
   void notePins(const QString& chatId, const std::optional<QDateTime>& pinsUpdatedAt);

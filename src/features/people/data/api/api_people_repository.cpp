@@ -38,12 +38,16 @@ std::shared_ptr<PresenceHub> ApiPeopleRepository::hub() {
   if (!hub_) {
     std::weak_ptr<ApiPeopleRepository> weak = weak_from_this();
     hub_ = std::make_shared<PresenceHub>(
-        [weak](QString userId) -> QCoro::Task<Result<Presence>> {
+        [weak](QStringList ids) -> QCoro::Task<Result<PresenceMap>> {
           auto self = weak.lock();
           if (!self) co_return Err{AppFailure::unknown(QStringLiteral("people repository disposed"))};
-          auto lookup = self->lookUp(std::move(userId));
-          const Result<PublicUserDto> user = co_await std::move(lookup);
-          co_return user.map([](const PublicUserDto& dto) { return presenceFromPublicUser(dto); });
+          auto lookup = self->lookUpMany(std::move(ids));
+          const Result<QList<PublicUserDto>> users = co_await std::move(lookup);
+          co_return users.map([](const QList<PublicUserDto>& found) {
+            PresenceMap map;
+            for (const PublicUserDto& dto : found) map.insert(dto.id, presenceFromPublicUser(dto));
+            return map;
+          });
         },
         in_.monitor, in_.live, in_.socket, in_.clock);
   }
@@ -74,20 +78,72 @@ QCoro::Task<Result<Person>> ApiPeopleRepository::getPerson(QString id) {
   co_return user.map([](const PublicUserDto& dto) { return personFromPublicUser(dto); });
 }
 
+QCoro::Task<Result<QList<PublicUserDto>>> ApiPeopleRepository::lookUpMany(QStringList ids) {
+  ids.removeDuplicates();
+  ids.removeAll(QString());
+  if (ids.isEmpty()) co_return Ok{QList<PublicUserDto>{}};
+  auto self = shared_from_this();
+  // A comma would split an id in the list: such ids are looked up alone.
+  QStringList listed;
+  QStringList alone;
+  for (const QString& id : ids) (id.contains(QLatin1Char(',')) || batchLookupMissing_ ? alone : listed).append(id);
+
+  QList<PublicUserDto> found;
+  if (!listed.isEmpty()) {
+    GetOptions options;
+    options.query = ApiQuery{{QStringLiteral("ids"), listed.join(QLatin1Char(','))}};
+    auto read = [](const ApiResponse& response) { return readUserList(response.body()); };
+    auto request = in_.api->get(PeopleApiPaths::users, std::move(read), std::move(options));
+    const Result<QList<PublicUserDto>> answer = co_await std::move(request);
+    if (const auto* ok = answer.ok()) {
+      found = ok->value;
+      for (const PublicUserDto& user : found) {
+        if (user.blockedByMe && in_.noteBlockedByMe) in_.noteBlockedByMe(user.id, *user.blockedByMe);
+      }
+    } else if (answer.err()->failure.is<AppFailureNotFound>()) {
+      batchLookupMissing_ = true;
+      alone += listed;
+    } else {
+      co_return *answer.err();
+    }
+  }
+  if (!alone.isEmpty()) {
+    auto each = lookUpEach(alone);
+    const Result<QList<PublicUserDto>> answer = co_await std::move(each);
+    if (const Err* err = answer.err()) co_return *err;
+    found += answer.ok()->value;
+  }
+  co_return Ok{found};
+}
+
+QCoro::Task<Result<QList<PublicUserDto>>> ApiPeopleRepository::lookUpEach(QStringList ids) {
+  auto self = shared_from_this();
+  auto running = boundedParallel(ids, [self](const QString& id) { return self->lookUp(id); });
+  const std::vector<Result<PublicUserDto>> results = co_await std::move(running);
+  QList<PublicUserDto> found;
+  for (const Result<PublicUserDto>& result : results) {
+    if (const auto* ok = result.ok()) {
+      found.append(ok->value);
+    } else if (!result.err()->failure.is<AppFailureNotFound>()) {
+      co_return *result.err();
+    }
+  }
+  co_return Ok{found};
+}
+
 QCoro::Task<Result<QList<Person>>> ApiPeopleRepository::getPeople(QStringList ids) {
   ids.removeDuplicates();
   if (ids.size() > maxLookups) co_return Err{AppFailure::validation(QStringLiteral("ids"), QStringLiteral("too_many"))};
   if (ids.isEmpty()) co_return Ok{QList<Person>{}};
   auto self = shared_from_this();
-  auto running = boundedParallel(ids, [self](const QString& id) { return self->getPerson(id); });
-  const std::vector<Result<Person>> results = co_await std::move(running);
+  auto lookup = lookUpMany(ids);
+  const Result<QList<PublicUserDto>> answer = co_await std::move(lookup);
+  if (const Err* err = answer.err()) co_return *err;
+  QHash<QString, Person> byId;
+  for (const PublicUserDto& user : answer.ok()->value) byId.insert(user.id, personFromPublicUser(user));
   QList<Person> people;
-  for (const Result<Person>& result : results) {
-    if (const auto* ok = result.ok()) {
-      people.append(ok->value);
-    } else if (!result.err()->failure.is<AppFailureNotFound>()) {
-      co_return *result.err();
-    }
+  for (const QString& id : ids) {
+    if (const auto person = byId.constFind(id); person != byId.constEnd()) people.append(*person);
   }
   co_return Ok{people};
 }

@@ -24,6 +24,8 @@ class SocketSignal;
 // The paths of the people endpoints; ids go in as one encoded segment.
 struct PeopleApiPaths {
   static QString user(const QString& id);
+  // Several users at once: "ids" holds up to 200 ids joined by commas.
+  inline static const QString users = QStringLiteral("/api/v1/mobile/users");
   inline static const QString me = QStringLiteral("/api/v1/mobile/users/me");
   inline static const QString search = QStringLiteral("/api/v1/mobile/users/search");
   inline static const QString pagedSearch = QStringLiteral("/api/v1/mobile/search");
@@ -68,6 +70,10 @@ class ApiPeopleRepository final : public PeopleRepository, public std::enable_sh
 
  private:
   QCoro::Task<Result<PublicUserDto>> lookUp(QString id);
+  // Up to maxLookups users in one request; users the backend does not know are
+  // left out. A backend without the batch lookup gets one lookup per id.
+  QCoro::Task<Result<QList<PublicUserDto>>> lookUpMany(QStringList ids);
+  QCoro::Task<Result<QList<PublicUserDto>>> lookUpEach(QStringList ids);
   QCoro::Task<std::optional<QString>> myId() const;
   QCoro::Task<QList<Person>> knownMatches(QString query, std::optional<QString> me) const;
   std::shared_ptr<PresenceHub> hub();
@@ -76,6 +82,8 @@ class ApiPeopleRepository final : public PeopleRepository, public std::enable_sh
   SubscriptionBag subscriptions_;
   std::shared_ptr<PresenceHub> hub_;
   bool disposed_ = false;
+  // Set once the backend answered the batch lookup with not found.
+  bool batchLookupMissing_ = false;
 };
 
 }  // namespace talvio

@@ -9,9 +9,9 @@
 
 namespace talvio {
 
-PresenceHub::PresenceHub(FetchOne fetchOne, std::shared_ptr<ConnectionMonitor> monitor,
+PresenceHub::PresenceHub(FetchMany fetchMany, std::shared_ptr<ConnectionMonitor> monitor,
                          std::shared_ptr<ForegroundSignal> live, std::shared_ptr<SocketSignal> socket, Clock* clock)
-    : fetchOne_(std::move(fetchOne)),
+    : fetchMany_(std::move(fetchMany)),
       monitor_(std::move(monitor)),
       live_(std::move(live)),
       socket_(std::move(socket)),
@@ -53,14 +53,16 @@ QStringList PresenceHub::wanted() const {
 QCoro::Task<Result<PresenceMap>> PresenceHub::fetchAll() {
   const QStringList ids = wanted();
   if (ids.isEmpty()) co_return Ok{PresenceMap{}};
-  FetchOne fetch = fetchOne_;
-  auto running = boundedParallel(ids, [fetch](const QString& id) { return fetch(id); });
-  const std::vector<Result<Presence>> results = co_await std::move(running);
+  std::vector<QStringList> batches;
+  for (qsizetype start = 0; start < ids.size(); start += batchSize) batches.push_back(ids.mid(start, batchSize));
+  FetchMany fetch = fetchMany_;
+  auto running = boundedParallel(batches, [fetch](const QStringList& batch) { return fetch(batch); });
+  const std::vector<Result<PresenceMap>> results = co_await std::move(running);
   PresenceMap map;
   std::optional<AppFailure> firstFailure;
-  for (const Result<Presence>& result : results) {
+  for (const Result<PresenceMap>& result : results) {
     if (const auto* ok = result.ok()) {
-      map.insert(ok->value.userId, ok->value);
+      map.insert(ok->value);
     } else if (!result.err()->failure.is<AppFailureNotFound>() && !firstFailure) {
       firstFailure = result.err()->failure;
     }

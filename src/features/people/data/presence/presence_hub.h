@@ -29,11 +29,15 @@ namespace talvio {
 // have seen.
 class PresenceHub : public std::enable_shared_from_this<PresenceHub> {
  public:
-  using FetchOne = std::function<QCoro::Task<Result<Presence>>(QString userId)>;
+  // The presence of up to batchSize users in one lookup: users the backend
+  // does not know are left out; an Err when the lookup failed.
+  using FetchMany = std::function<QCoro::Task<Result<PresenceMap>>(QStringList userIds)>;
 
   static constexpr std::chrono::seconds interval{30};
+  // The most users one lookup asks for, as the people repository's batches.
+  static constexpr int batchSize = 200;
 
-  PresenceHub(FetchOne fetchOne, std::shared_ptr<ConnectionMonitor> monitor, std::shared_ptr<ForegroundSignal> live,
+  PresenceHub(FetchMany fetchMany, std::shared_ptr<ConnectionMonitor> monitor, std::shared_ptr<ForegroundSignal> live,
               std::shared_ptr<SocketSignal> socket, Clock* clock = nullptr);
   ~PresenceHub();
   PresenceHub(const PresenceHub&) = delete;
@@ -57,7 +61,7 @@ class PresenceHub : public std::enable_shared_from_this<PresenceHub> {
   PresenceMap view(const std::optional<PresenceMap>& polled) const;
   static PresenceMap pick(const PresenceMap& view, const QStringList& ids);
 
-  FetchOne fetchOne_;
+  FetchMany fetchMany_;
   std::shared_ptr<ConnectionMonitor> monitor_;
   std::shared_ptr<ForegroundSignal> live_;
   std::shared_ptr<SocketSignal> socket_;
