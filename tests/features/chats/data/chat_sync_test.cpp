@@ -100,7 +100,7 @@ TEST_F(ChatSyncTest, AFirstSignInShowsTheFirstPageWhileTheRestLoadsAndAFailedPag
   // The stored list shows before any answer; then the first page joins it.
   ASSERT_EVENTUALLY(sizes.contains(101));
   EXPECT_EQ(sizes.first(), 1);
-  EXPECT_EQ(server().requests(QStringLiteral("GET"), kList).size(), 2u);
+  EXPECT_EVENTUALLY_EQ(server().requests(QStringLiteral("GET"), kList).size(), 2u);
   EXPECT_TRUE(storedIds().contains(QStringLiteral("chat-old")));
 
   // The next poll reads every page, and the complete list removes the chat no longer listed.
