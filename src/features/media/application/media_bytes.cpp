@@ -2,8 +2,7 @@
 
 #include "core/utils/hash_combine.h"
 #include "core/utils/overloaded.h"
-#include "core/utils/reactive/stream_await.h"
-#include "core/utils/reactive/stream_controller.h"
+#include "features/media/application/download_wait.h"
 #include "features/media/application/media_providers.h"
 #include "features/media/domain/local_attachment.h"
 #include "features/media/domain/media_memory_cache.h"
@@ -16,48 +15,6 @@
 namespace talvio {
 
 namespace {
-
-// One download awaited for its outcome; progress is ignored.
-struct MediaBytesWait {
-  Subscription subscription;
-  std::optional<Result<QByteArray>> result;
-  StreamController<bool> done;
-
-  void finish(Result<QByteArray> value) {
-    if (result) return;
-    result = std::move(value);
-    done.add(true);
-  }
-};
-
-QCoro::Task<Result<QByteArray>> mediaBytesDownload(std::shared_ptr<MediaRepository> media, Attachment attachment,
-                                                  MediaVariant variant, std::shared_ptr<MediaBytesWait> wait) {
-  std::weak_ptr<MediaBytesWait> weak = wait;
-  Subscription subscription = media->download(attachment, variant)
-                                  .listen(
-                                      [weak](const DownloadProgress& event) {
-                                        auto w = weak.lock();
-                                        if (!w) return;
-                                        if (const auto* done = std::get_if<DownloadDone>(&event)) {
-                                          w->finish(Ok{done->bytes});
-                                        } else if (const auto* failed = std::get_if<DownloadFailed>(&event)) {
-                                          w->finish(Err{failed->failure});
-                                        }
-                                      },
-                                      [weak](std::exception_ptr) {
-                                        if (auto w = weak.lock()) w->finish(Err{AppFailure::unknown()});
-                                      },
-                                      [weak] {
-                                        if (auto w = weak.lock()) w->finish(Err{AppFailure::unknown()});
-                                      });
-  wait->subscription = std::move(subscription);
-  if (!wait->result) {
-    auto waiting = firstOf(wait->done.stream());
-    co_await std::move(waiting);
-  }
-  wait->subscription.cancel();
-  co_return *wait->result;
-}
 
 }  // namespace
 
@@ -84,13 +41,10 @@ const FutureFamily<MediaBytesKey, Result<QByteArray>> mediaBytesProvider{
       if (!hit && key.variant == MediaVariant::thumbnail) hit = cache->read(key.attachment, MediaVariant::original);
       if (hit) co_return Ok{*hit};
       const std::shared_ptr<MediaRepository> media = ref.watch(mediaRepositoryProvider);
-      auto wait = std::make_shared<MediaBytesWait>();
+      auto wait = DownloadWait::create();
       // Nobody watches any more: the download stops.
-      ref.onDispose([wait] {
-        wait->subscription.cancel();
-        wait->finish(Err{AppFailure::unknown(QStringLiteral("disposed"))});
-      });
-      auto downloading = mediaBytesDownload(media, key.attachment, key.variant, wait);
+      ref.onDispose([wait] { wait->cancel(AppFailure::unknown(QStringLiteral("disposed"))); });
+      auto downloading = wait->outcome(media->download(key.attachment, key.variant));
       Result<QByteArray> result = co_await std::move(downloading);
       if (const auto* ok = result.ok()) cache->write(key.attachment, key.variant, ok->value);
       co_return result;
@@ -112,8 +66,7 @@ QCoro::Task<Result<QByteArray>> fetchMediaBytes(std::shared_ptr<MediaRepository>
     co_return Ok{*bytes};
   }
   if (const auto hit = cache->read(attachment, MediaVariant::original)) co_return Ok{*hit};
-  auto wait = std::make_shared<MediaBytesWait>();
-  auto downloading = mediaBytesDownload(media, attachment, MediaVariant::original, wait);
+  auto downloading = DownloadWait::create()->outcome(media->download(attachment, MediaVariant::original));
   Result<QByteArray> result = co_await std::move(downloading);
   if (const auto* ok = result.ok()) cache->write(attachment, MediaVariant::original, ok->value);
   co_return result;

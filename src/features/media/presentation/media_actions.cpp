@@ -2,10 +2,9 @@
 
 #include "core/di/provider_container.h"
 #include "core/diagnostics/developer_log.h"
-#include "core/utils/reactive/stream_await.h"
-#include "core/utils/reactive/stream_controller.h"
 #include "core/widgets/snack_bar_messenger.h"
 #include "features/chats/domain/chat.h"
+#include "features/media/application/download_wait.h"
 #include "features/media/application/media_providers.h"
 #include "features/media/domain/local_attachment.h"
 #include "features/media/domain/media_memory_cache.h"
@@ -87,41 +86,10 @@ QCoro::Task<Result<void>> saveAttachmentTo(std::shared_ptr<MediaRepository> medi
     }
   }
   // Local files are copied and downloads streamed by the repository.
-  struct Wait {
-    Subscription subscription;
-    std::optional<Result<void>> result;
-    StreamController<bool> done;
-    void finish(Result<void> value) {
-      if (result) return;
-      result = std::move(value);
-      done.add(true);
-    }
-  };
-  auto wait = std::make_shared<Wait>();
-  std::weak_ptr<Wait> weak = wait;
-  Subscription subscription = media->downloadToFile(attachment, path)
-                                  .listen(
-                                      [weak](const DownloadProgress& event) {
-                                        auto w = weak.lock();
-                                        if (!w) return;
-                                        if (std::holds_alternative<DownloadDone>(event)) w->finish(Ok<void>{});
-                                        if (const auto* failed = std::get_if<DownloadFailed>(&event)) {
-                                          w->finish(Err{failed->failure});
-                                        }
-                                      },
-                                      [weak](std::exception_ptr) {
-                                        if (auto w = weak.lock()) w->finish(Err{AppFailure::unknown()});
-                                      },
-                                      [weak] {
-                                        if (auto w = weak.lock()) w->finish(Err{AppFailure::unknown()});
-                                      });
-  wait->subscription = std::move(subscription);
-  if (!wait->result) {
-    auto waiting = firstOf(wait->done.stream());
-    co_await std::move(waiting);
-  }
-  wait->subscription.cancel();
-  co_return *wait->result;
+  auto saving = DownloadWait::create()->outcome(media->downloadToFile(attachment, path));
+  const Result<QByteArray> saved = co_await std::move(saving);
+  if (const auto* failed = saved.err()) co_return Err{failed->failure};
+  co_return Ok<void>{};
 }
 
 QCoro::Task<SaveOutcome> saveAttachment(QWidget* screen, ProviderContainer& container, Attachment attachment) {
