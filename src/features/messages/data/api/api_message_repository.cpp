@@ -148,52 +148,36 @@ PollerOptions ApiMessageRepository::pollerOptions() const {
   return options;
 }
 
-std::shared_ptr<ApiMessageRepository::ThreadPoller> ApiMessageRepository::threadOf(const QString& chatId) {
-  if (auto existing = threadPollers_.value(chatId)) return existing;
+template <class T>
+std::shared_ptr<Poller<T>> ApiMessageRepository::pollerOf(QHash<QString, std::shared_ptr<Poller<T>>>& pollers,
+                                                          const QString& chatId, const QString& name,
+                                                          Fetch<T> fetch, std::chrono::milliseconds interval) {
+  if (auto existing = pollers.value(chatId)) return existing;
   std::weak_ptr<ApiMessageRepository> weak = weak_from_this();
-  auto poller = std::make_shared<ThreadPoller>(
-      in_.monitor, QStringLiteral("thread"),
-      [weak, chatId]() -> QCoro::Task<Result<QList<Message>>> {
+  auto poller = std::make_shared<Poller<T>>(
+      in_.monitor, name,
+      [weak, chatId, fetch]() -> QCoro::Task<Result<T>> {
         auto self = weak.lock();
         if (!self || self->disposed_) co_return Err{AppFailure::unknown(QStringLiteral("disposed"))};
-        auto task = self->fetchNewest(chatId);
+        auto task = ((*self).*fetch)(chatId);
         co_return co_await std::move(task);
       },
-      in_.foreground, threadInterval, pollerOptions());
-  threadPollers_.insert(chatId, poller);
+      in_.foreground, interval, pollerOptions());
+  pollers.insert(chatId, poller);
   return poller;
+}
+
+std::shared_ptr<ApiMessageRepository::ThreadPoller> ApiMessageRepository::threadOf(const QString& chatId) {
+  return pollerOf(threadPollers_, chatId, QStringLiteral("thread"), &ApiMessageRepository::fetchNewest, threadInterval);
 }
 
 std::shared_ptr<ApiMessageRepository::ChangesPoller> ApiMessageRepository::changesOf(const QString& chatId) {
-  if (auto existing = changesPollers_.value(chatId)) return existing;
-  std::weak_ptr<ApiMessageRepository> weak = weak_from_this();
-  auto poller = std::make_shared<ChangesPoller>(
-      in_.monitor, QStringLiteral("changes"),
-      [weak, chatId]() -> QCoro::Task<Result<QDateTime>> {
-        auto self = weak.lock();
-        if (!self || self->disposed_) co_return Err{AppFailure::unknown(QStringLiteral("disposed"))};
-        auto task = self->fetchChanges(chatId);
-        co_return co_await std::move(task);
-      },
-      in_.foreground, changesInterval, pollerOptions());
-  changesPollers_.insert(chatId, poller);
-  return poller;
+  return pollerOf(changesPollers_, chatId, QStringLiteral("changes"), &ApiMessageRepository::fetchChanges,
+                  changesInterval);
 }
 
 std::shared_ptr<ApiMessageRepository::PinsPoller> ApiMessageRepository::pinsOf(const QString& chatId) {
-  if (auto existing = pinsPollers_.value(chatId)) return existing;
-  std::weak_ptr<ApiMessageRepository> weak = weak_from_this();
-  auto poller = std::make_shared<PinsPoller>(
-      in_.monitor, QStringLiteral("pins"),
-      [weak, chatId]() -> QCoro::Task<Result<QList<PinnedMessage>>> {
-        auto self = weak.lock();
-        if (!self || self->disposed_) co_return Err{AppFailure::unknown(QStringLiteral("disposed"))};
-        auto task = self->fetchPins(chatId);
-        co_return co_await std::move(task);
-      },
-      in_.foreground, pinsInterval, pollerOptions());
-  pinsPollers_.insert(chatId, poller);
-  return poller;
+  return pollerOf(pinsPollers_, chatId, QStringLiteral("pins"), &ApiMessageRepository::fetchPins, pinsInterval);
 }
 
 Stream<QList<Message>> ApiMessageRepository::watchMessages(QString chatId) {

@@ -151,6 +151,12 @@ class ApiMessageRepository final : public MessageRepository, public std::enable_
   void init();
 
   // Threads.
+  // One poller per chat and kind, made on first use; it stops asking once the repository is disposed.
+  template <class T>
+  using Fetch = QCoro::Task<Result<T>> (ApiMessageRepository::*)(QString chatId);
+  template <class T>
+  std::shared_ptr<Poller<T>> pollerOf(QHash<QString, std::shared_ptr<Poller<T>>>& pollers, const QString& chatId,
+                                      const QString& name, Fetch<T> fetch, std::chrono::milliseconds interval);
   std::shared_ptr<ThreadPoller> threadOf(const QString& chatId);
   std::shared_ptr<ChangesPoller> changesOf(const QString& chatId);
   std::shared_ptr<PinsPoller> pinsOf(const QString& chatId);
