@@ -180,9 +180,13 @@ int runChats(QApplication& app, const QString& dir) {
       const int step = std::max(1, body->list()->viewport()->height());
       for (int value = 0; value <= bar->maximum(); value += step) {
         bar->setValue(value);
+        // What a running event loop does between two inputs: rows released by
+        // the scroll are deleted (inside this handler they otherwise wait for it to return).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
       }
       bar->setValue(bar->maximum());
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       QCoreApplication::processEvents();
       std::printf("rss %lld rows %d\n", residentKb(), static_cast<int>(body->listLayout().rowIds.size()));
       std::fflush(stdout);

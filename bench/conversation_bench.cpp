@@ -158,6 +158,9 @@ int main(int argc, char** argv) {
     frame.start();
     bar->setValue(bar->value() - 120);
     view->list()->viewport()->repaint();
+    // What a running event loop does between two inputs: rows released by the
+    // scroll are deleted (processEvents alone never runs deleteLater here).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     frames.push_back(double(frame.nsecsElapsed()) / 1e6);
   }
