@@ -46,6 +46,7 @@ DesktopMenu::DesktopMenu(ProviderContainer& container, AppRouter& router, QWidge
   setObjectName(QStringLiteral("shell.desktop.menu.scrim"));
   // The scrim holds the focus only while the menu has nothing to focus.
   setFocusPolicy(Qt::ClickFocus);
+  setAccessibleName(AppLocalizations::english().shellMenu());
   hide();
   panel_ = new MenuPanel(this);
   panel_->setObjectName(QStringLiteral("shell.desktop.menuPanel"));
@@ -75,7 +76,10 @@ void DesktopMenu::open() {
 bool DesktopMenu::focusNextPrevChild(bool next) {
   if (!isVisible()) return QWidget::focusNextPrevChild(next);
   QList<QWidget*> stops;
-  for (QWidget* w = panel_->nextInFocusChain(); w && w != panel_ && panel_->isAncestorOf(w); w = w->nextInFocusChain()) {
+  // Items built again join the window's focus chain at its end, not after the
+  // panel: the whole chain is walked for the panel's own.
+  for (QWidget* w = panel_->nextInFocusChain(); w && w != panel_; w = w->nextInFocusChain()) {
+    if (!panel_->isAncestorOf(w)) continue;
     if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible()) stops.append(w);
   }
   if (stops.isEmpty()) return true;
