@@ -1,6 +1,7 @@
 // Cold start to a painted chat list with 10,000 cached chats, against an empty
 // Qt window's start, each a fresh process started the same way in the same run;
-// then the resident memory of the list process after scrolling end to end.
+// then the resident memory of the list process after scrolling end to end, and
+// what 1,000 chats add to an empty window's.
 // Build it in release for figures that mean something. Usage: chat_list_bench [runs]
 #include "core/db/daos/chats_dao.h"
 #include "core/db/database_opener.h"
@@ -138,6 +139,7 @@ int runEmpty(QApplication& app) {
   window.installEventFilter(&probe);
   probe.onPainted = [&app] {
     std::printf("painted\n");
+    std::printf("rss %lld\n", residentKb());
     std::fflush(stdout);
     app.quit();
   };
@@ -219,7 +221,7 @@ Run startChild(const QString& mode, const QString& dir) {
   while (child.waitForReadyRead(30'000)) {
     out += child.readAllStandardOutput();
     if (run.ms == 0 && out.contains("painted")) run.ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    if (out.contains("rss") || (mode == QStringLiteral("empty") && run.ms > 0)) break;
+    if (out.contains("rss")) break;
   }
   child.waitForFinished(60'000);
   out += child.readAllStandardOutput();
@@ -259,16 +261,27 @@ int main(int argc, char** argv) {
   std::vector<double> empty;
   std::vector<double> list;
   QString memory;
+  qint64 emptyKb = 0;
+  qint64 listKb = 0;
+  const auto kbOf = [](const QString& tail) { return tail.section(QLatin1Char(' '), 1, 1).toLongLong(); };
   for (int i = 0; i < runs; ++i) {
-    empty.push_back(startChild(QStringLiteral("empty"), QString()).ms);
+    const Run bare = startChild(QStringLiteral("empty"), QString());
+    empty.push_back(bare.ms);
+    emptyKb = kbOf(bare.tail);
     const Run chats = startChild(QStringLiteral("chats"), dir.path());
     list.push_back(chats.ms);
     memory = chats.tail;
+    listKb = kbOf(chats.tail);
   }
   const double emptyMs = median(empty);
   const double listMs = median(list);
   std::printf("cold start, median of %d: empty window %.1f ms, chat list of %d chats %.1f ms, ratio %.2f\n", runs,
               emptyMs, kChats, listMs, listMs / emptyMs);
   std::printf("after scrolling end to end: %s\n", qPrintable(memory));
+  // What the list itself costs, beside what any Qt window costs: a regression in
+  // what a row keeps shows here first.
+  std::printf("rss: empty window %.1f MB, list of %d chats %.1f MB (target < 100 MB), per 1,000 chats %.2f MB\n",
+              double(emptyKb) / 1024.0, kChats, double(listKb) / 1024.0,
+              double(listKb - emptyKb) / 1024.0 / (kChats / 1000.0));
   return 0;
 }
