@@ -2,9 +2,9 @@
 
 #include "core/network/answer_body.h"
 #include "core/security/tls_trust.h"
+#include "core/utils/signal_wait.h"
 
 #include <QCoroFuture>
-#include <QCoroSignal>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -220,7 +220,10 @@ QCoro::Task<HttpOutcome> HttpTransport::send(HttpCall call) {
   reply->setReadBufferSize(call.answerBudget + kReadAhead);
   {
     ReplyWatch watch(reply.get(), call, clock_, outcome);
-    if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
+    if (!reply->isFinished()) {
+      auto finishing = awaitSignal(reply.get(), &QNetworkReply::finished);
+      co_await std::move(finishing);
+    }
   }
   outcome.error = reply->error();
   if (!outcome.cancelled && !outcome.timedOut && !outcome.tooLarge && carriesAnswer(*reply)) {

@@ -5,8 +5,9 @@
 #include "core/security/secure_store_keys.h"
 #include "core/utils/reactive/stream_await.h"
 #include "core/utils/reactive/value_stream.h"
+#include "core/utils/signal_wait.h"
 
-#include <QCoroSignal>
+#include <QCoroTask>
 #include <QUuid>
 #include <qt6keychain/keychain.h>
 
@@ -61,7 +62,7 @@ QCoro::Task<> runJob(JobPtr<J>& job) {
   job->start();
   if (!*finished) {
     const std::chrono::milliseconds limit = answerLimit();
-    auto answering = qCoro(job.get(), &QKeychain::Job::finished, limit);
+    auto answering = awaitSignal(job.get(), &QKeychain::Job::finished, limit);
     const auto answered = co_await std::move(answering);
     if (!answered) {
       // The keyring may still answer: the job lives until then, or is dropped with the program.

@@ -1,7 +1,8 @@
 #include "core/security/secret_service.h"
+#include "core/utils/signal_wait.h"
 
 #include <QApplication>
-#include <QCoroSignal>
+#include <QCoroTask>
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -49,7 +50,7 @@ SecretServiceError error(QKeychain::Error code, const QString& message) {
 QCoro::Task<QDBusMessage> call(QDBusConnection bus, QDBusMessage message, std::chrono::milliseconds limit) {
   auto watcher = std::make_unique<QDBusPendingCallWatcher>(bus.asyncCall(message, static_cast<int>(limit.count())));
   if (!watcher->isFinished()) {
-    auto finishing = qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);
+    auto finishing = awaitSignal(watcher.get(), &QDBusPendingCallWatcher::finished);
     co_await std::move(finishing);
   }
   const QDBusMessage reply = watcher->reply();
@@ -101,7 +102,7 @@ QCoro::Task<> runPrompt(QDBusConnection bus, QString prompt, std::chrono::millis
   auto opening = call(bus, message, limit);
   co_await std::move(opening);
   if (!dismissed) {
-    auto answering = qCoro(&watcher, &PromptWatcher::done);
+    auto answering = awaitSignal(&watcher, &PromptWatcher::done);
     dismissed = co_await std::move(answering);
   }
   bus.disconnect(kService, prompt, kPromptInterface, QStringLiteral("Completed"), &watcher,

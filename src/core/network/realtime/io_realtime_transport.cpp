@@ -1,8 +1,8 @@
 #include "core/network/realtime/io_realtime_transport.h"
 
 #include "core/security/tls_trust.h"
+#include "core/utils/signal_wait.h"
 
-#include <QCoroSignal>
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QWebSocket>
@@ -132,7 +132,8 @@ QCoro::Task<std::unique_ptr<RealtimeSocket>> IoRealtimeTransport::connect(QUrl u
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) throw RealtimeConnectTimeout();
-    const auto changed = co_await qCoro(socket, &QWebSocket::stateChanged, left);
+    auto changing = awaitSignal(socket, &QWebSocket::stateChanged, left);
+    const auto changed = co_await std::move(changing);
     if (!changed) throw RealtimeConnectTimeout();
     if (*changed == QAbstractSocket::UnconnectedState) {
       throw RealtimeSocketException("the websocket did not open", socket->error());

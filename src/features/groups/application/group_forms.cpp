@@ -1,9 +1,10 @@
 #include "features/groups/application/group_forms.h"
 
+#include "core/utils/signal_wait.h"
 #include "features/groups/data/api_group_repository.h"
 
 #include <QTimer>
-#include <qcorosignal.h>
+#include <QCoroTask>
 
 namespace talvio {
 
@@ -78,7 +79,8 @@ QCoro::Task<Result<Chat>> createGroupAndWait(std::shared_ptr<GroupRepository> gr
   });
   if (!known) {
     timer->start();
-    co_await qCoro(timer.get(), &QTimer::timeout);
+    auto waiting = awaitSignal(timer.get(), &QTimer::timeout);
+    co_await std::move(waiting);
   }
   watching.cancel();
   co_return result;

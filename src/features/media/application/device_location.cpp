@@ -1,12 +1,13 @@
 #include "features/media/application/device_location.h"
 
 #include "core/diagnostics/developer_log.h"
+#include "core/utils/signal_wait.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QObject>
 #include <QPointer>
-#include <QCoroSignal>
+#include <QCoroTask>
 #include <QTimer>
 #include <QtPositioning/QGeoPositionInfoSource>
 
@@ -62,7 +63,8 @@ QCoro::Task<LocationFix> deviceLocationAsk(QGeoPositionInfoSource* source, std::
     QTimer tick;
     tick.setSingleShot(true);
     tick.start(50);
-    co_await qCoro(&tick, &QTimer::timeout);
+    auto ticking = awaitSignal(&tick, &QTimer::timeout);
+    co_await std::move(ticking);
   }
   if (!*answer) {
     developerLog(kDeviceLocationLog, LogLevel::warning, QStringLiteral("no position in time"));

@@ -1,9 +1,10 @@
 #include "features/media/data/media_storage_client.h"
 
 #include "core/security/tls_trust.h"
+#include "core/utils/signal_wait.h"
 
 #include <QBuffer>
-#include <QCoroSignal>
+#include <QCoroTask>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -298,7 +299,10 @@ QCoro::Task<StorageOutcome> MediaStorageClient::run(std::shared_ptr<Request> req
     raw->abort();
   });
 
-  if (!raw->isFinished()) co_await qCoro(raw, &QNetworkReply::finished);
+  if (!raw->isFinished()) {
+    auto finishing = awaitSignal(raw, &QNetworkReply::finished);
+    co_await std::move(finishing);
+  }
   for (const auto& connection : watching) QObject::disconnect(connection);
   connectDeadline.reset();
   sendDeadline.reset();

@@ -2,6 +2,7 @@
 
 #include "core/di/provider_container.h"
 #include "core/diagnostics/developer_log.h"
+#include "core/utils/signal_wait.h"
 #include "core/widgets/snack_bar_messenger.h"
 #include "features/chats/domain/chat.h"
 #include "features/media/application/download_wait.h"
@@ -21,7 +22,6 @@
 #include "l10n/message_action_texts.h"
 
 #include <QCoroFuture>
-#include <QCoroSignal>
 #include <QFileDialog>
 #include <QPointer>
 #include <QSaveFile>
@@ -62,8 +62,10 @@ QCoro::Task<std::optional<QString>> SystemFileSaver::choosePath(QWidget* parent,
   dialog->setFileMode(QFileDialog::AnyFile);
   dialog->selectFile(suggestedName);
   dialog->open();
-  const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-  if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) co_return std::nullopt;
+  // Empty when the dialog went without an answer (its window closed under it).
+  auto answering = awaitSignal(dialog.data(), &QDialog::finished);
+  const auto result = co_await std::move(answering);
+  if (!result || !dialog || *result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) co_return std::nullopt;
   co_return dialog->selectedFiles().front();
 }
 

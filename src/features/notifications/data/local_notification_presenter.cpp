@@ -1,12 +1,13 @@
 #include "features/notifications/data/local_notification_presenter.h"
 
 #include "core/diagnostics/developer_log.h"
+#include "core/utils/signal_wait.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QVariantMap>
-#include <qcorosignal.h>
+#include <QCoroTask>
 
 namespace talvio {
 
@@ -20,7 +21,7 @@ const QString interfaceName = u"org.freedesktop.Notifications"_s;
 QCoro::Task<QDBusMessage> call(QDBusConnection bus, QDBusMessage message) {
   auto watcher = std::make_unique<QDBusPendingCallWatcher>(bus.asyncCall(message, 5000));
   if (!watcher->isFinished()) {
-    auto finishing = qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);
+    auto finishing = awaitSignal(watcher.get(), &QDBusPendingCallWatcher::finished);
     co_await std::move(finishing);
   }
   const QDBusMessage reply = watcher->reply();

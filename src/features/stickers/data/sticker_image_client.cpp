@@ -2,8 +2,9 @@
 
 #include "core/diagnostics/developer_log.h"
 #include "core/security/tls_trust.h"
+#include "core/utils/signal_wait.h"
 
-#include <QCoroSignal>
+#include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -80,7 +81,10 @@ QCoro::Task<Result<QByteArray>> StickerImageClient::download(QString address) {
       raw->abort();
     }
   });
-  if (!raw->isFinished()) co_await qCoro(raw, &QNetworkReply::finished);
+  if (!raw->isFinished()) {
+    auto finishing = awaitSignal(raw, &QNetworkReply::finished);
+    co_await std::move(finishing);
+  }
   timer.stop();
   QObject::disconnect(raw, nullptr, nullptr, nullptr);
   QObject::disconnect(&timer, nullptr, nullptr, nullptr);
