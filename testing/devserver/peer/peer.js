@@ -39,15 +39,18 @@ const rtc = require('@livekit/rtc-node');
 const rtcDist = path.dirname(require.resolve('@livekit/rtc-node'));
 require(path.join(rtcDist, 'log.cjs')).log.level = 'silent';
 const { FfiClient } = require(path.join(rtcDist, 'ffi_client.cjs'));
-// PEER_SDK_LOG=1 prints the SDK's own log (its Rust side) on stderr.
+// PEER_SDK_LOG=1 prints the SDK's own log (its Rust side) on stderr, stamped with
+// the epoch milliseconds the reports carry; PEER_SDK_LOG=livekit only LiveKit's own.
 if (process.env.PEER_SDK_LOG) {
   FfiClient.instance.on('ffi_event', (ev) => {
     if (ev.message.case !== 'logs') return;
-    for (const r of ev.message.value.records) process.stderr.write(`sdk ${Date.now() - started} ${r.level} ${r.target}: ${r.message}\n`);
+    for (const r of ev.message.value.records) {
+      if (process.env.PEER_SDK_LOG === 'livekit' && !r.target.startsWith('livekit')) continue;
+      process.stderr.write(`sdk ${Date.now()} ${r.level} ${r.target}: ${r.message}\n`);
+    }
   });
 }
 
-const started = Date.now();
 const SAMPLE_RATE = 48000;
 const FRAME_MS = 10;
 const WIDTH = 960;

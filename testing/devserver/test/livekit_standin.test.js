@@ -8,6 +8,10 @@
 //
 //   TALVIO_CERT_DIR=build/certs NODE_EXTRA_CA_CERTS=build/certs/ca.pem \
 //     node --test testing/devserver/test/
+//
+// To see why a run failed: DEVSERVER_VERBOSE=1 (the stand-in's log),
+// PEER_SDK_LOG=livekit (the peers' SDK log) and STANDIN_TEST_ECHO=1 (the peers'
+// reports), each line on stderr under the name of its process.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -36,6 +40,7 @@ class Lines {
         return;
       }
       this.lines.push(value);
+      if (process.env.STANDIN_TEST_ECHO) process.stderr.write(`[${name}] > ${line}\n`);
       for (const w of [...this.waiters]) {
         if (w.match(value)) {
           this.waiters.splice(this.waiters.indexOf(w), 1);
@@ -44,7 +49,8 @@ class Lines {
         }
       }
     });
-    child.stderr.on('data', (d) => process.stderr.write(`[${name}] ${d}`));
+    // Each line names its process: the children's output interleaves.
+    readline.createInterface({ input: child.stderr }).on('line', (line) => process.stderr.write(`[${name}] ${line}\n`));
   }
 
   // The first line from `since` on that matches, or a failure after the wait.

@@ -15,6 +15,8 @@ function outgoingSdp(sdp) {
 }
 
 const DATA_LABELS = ['_reliable', '_lossy'];
+// How long a track confirmation waits at most for the client's pending offer.
+const HELD_CONFIRMATION_MS = 5000;
 
 function newSid(prefix) {
   return `${prefix}${crypto.randomBytes(6).toString('hex')}`;
@@ -46,6 +48,11 @@ class Participant {
     this.tracks = new Map(); // track sid -> PublishedTrack
     this.pending = new Map(); // cid -> TrackInfo, announced but no media yet
     this.midToCid = new Map();
+    // Tracks confirmed to the client whose offer has not been answered yet, and
+    // the confirmations held back meanwhile (see onAddTrack).
+    this.unoffered = new Set(); // cid
+    this.heldConfirmations = [];
+    this.heldTimer = null;
     this.downTracks = new Map(); // published track sid -> DownTrack
 
     this.publisher = peerConnection();
@@ -228,7 +235,34 @@ class Participant {
       codecs: kind === 'video' ? [new proto.SimulcastCodecInfo({ mimeType: 'video/VP8', cid: req.cid, layers: req.layers })] : [],
     });
     this.pending.set(req.cid, info);
-    this.send('trackPublished', new proto.TrackPublishedResponse({ cid: req.cid, track: info }));
+    const confirm = () => {
+      this.unoffered.add(req.cid);
+      this.send('trackPublished', new proto.TrackPublishedResponse({ cid: req.cid, track: info }));
+    };
+    // The client's SDK locks up when the answer to one offer arrives after it
+    // already wanted the next one (publishing a second track before the first
+    // one's offer was answered, as a slow answer under load lets it). One new
+    // track at a time keeps it out of that: the next confirmation waits until
+    // the offer that carries the tracks confirmed so far has been answered (or
+    // a few seconds, for a client that never offers them).
+    if (this.unoffered.size === 0) {
+      confirm();
+      return;
+    }
+    this.heldConfirmations.push(confirm);
+    if (!this.heldTimer) this.heldTimer = setTimeout(() => this.releaseConfirmations(true), HELD_CONFIRMATION_MS);
+  }
+
+  // Sends the held confirmations once no confirmed track waits for its offer.
+  releaseConfirmations(anyway) {
+    while (this.heldConfirmations.length > 0 && (anyway || this.unoffered.size === 0)) {
+      if (anyway) this.unoffered.clear();
+      this.heldConfirmations.shift()();
+    }
+    if (this.heldTimer && this.heldConfirmations.length === 0) {
+      clearTimeout(this.heldTimer);
+      this.heldTimer = null;
+    }
   }
 
   async onPublisherOffer(offer) {
@@ -241,6 +275,8 @@ class Participant {
     await this.publisher.setLocalDescription(answer);
     const local = this.publisher.localDescription;
     this.send('answer', new proto.SessionDescription({ type: 'answer', sdp: outgoingSdp(local.sdp), id: offer.id }));
+    for (const s of sections) if (s.trackId) this.unoffered.delete(s.trackId);
+    this.releaseConfirmations(false);
     this.dropUnsentTracks(sections);
   }
 
@@ -433,6 +469,7 @@ class Participant {
     this.gone = true;
     this.state = proto.ParticipantInfo_State.DISCONNECTED;
     if (this.departureTimer) clearTimeout(this.departureTimer);
+    if (this.heldTimer) clearTimeout(this.heldTimer);
     for (const track of this.tracks.values()) track.close();
     for (const down of this.downTracks.values()) down.published.unsubscribe(down);
     this.downTracks.clear();
