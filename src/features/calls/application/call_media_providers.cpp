@@ -4,6 +4,7 @@
 #include "core/config/config_providers.h"
 #include "core/network/backend_capabilities.h"
 #include "core/utils/lifetime.h"
+#include "features/calls/application/call_windows_providers.h"
 #include "features/calls/data/desktop/mpv_call_ringtone.h"
 #include "features/calls/data/devices/device_call_permissions.h"
 #include "features/calls/data/livekit/livekit_media_devices.h"
@@ -20,8 +21,20 @@ const Provider<std::shared_ptr<MediaEngine>> mediaEngineProvider{
     QStringLiteral("mediaEngineProvider"), [](Ref& ref) -> std::shared_ptr<MediaEngine> {
       if (ref.watch(appConfigProvider).backend != Backend::api) fakeBackendNotCompiled();
       if (!ref.watch(backendCapabilitiesProvider).calls) return std::make_shared<NoMediaEngine>();
-      auto devices = std::make_shared<LiveKitAudioDevices>(ref.read(callDevicesChannelProvider), true);
-      auto engine = std::make_shared<LiveKitMediaEngine>(std::move(devices), true);
+      auto makeLocal = [channel = ref.read(callDevicesChannelProvider)] {
+        return std::make_shared<LiveKitMediaEngine>(std::make_shared<LiveKitAudioDevices>(channel, true), true);
+      };
+      if (ref.watch(realCallWindowsProvider)) {
+        // The call window runs the media when there is one; the local engine stands in otherwise.
+        auto engine = std::make_shared<CallWindowMediaEngine>(ref.watch(callWindowSessionProvider), makeLocal);
+        engine->start();
+        ref.onDispose([engine] {
+          engine->dispose();
+          if (const auto local = engine->localEngine()) local->dispose();
+        });
+        return engine;
+      }
+      auto engine = makeLocal();
       ref.onDispose([engine] { engine->dispose(); });
       return engine;
     }};

@@ -1,11 +1,11 @@
 #include "features/calls/presentation/desktop/call_window_entry.h"
 
-#include "l10n/app_localizations.h"
+#include "features/calls/data/devices/call_devices_channel.h"
+#include "features/calls/data/livekit/livekit_audio_devices.h"
+#include "features/calls/data/livekit/livekit_media_engine.h"
+#include "features/calls/presentation/desktop/call_window_app.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QVBoxLayout>
-#include <QWidget>
 
 namespace talvio {
 
@@ -14,15 +14,12 @@ bool isCallWindowLaunch(const QStringList& arguments) {
 }
 
 int runCallWindow() {
-  // Separate call windows are switched off in this build: the window only
-  // stands ready for the call protocol that later joins it.
-  QWidget window;
-  window.setObjectName(QStringLiteral("callWindow"));
-  window.setWindowTitle(AppLocalizations::english().appTitle());
-  auto* layout = new QVBoxLayout(&window);
-  layout->addWidget(new QLabel(AppLocalizations::english().appTitle(), &window), 0, Qt::AlignCenter);
-  window.resize(480, 360);
-  window.show();
+  // Made hidden: the main window places and shows it over the call channel.
+  auto devices = std::make_shared<CallDevicesChannel>();
+  CallWindowApp* app = makeCallWindowApp([devices]() -> std::shared_ptr<MediaEngine> {
+    return std::make_shared<LiveKitMediaEngine>(std::make_shared<LiveKitAudioDevices>(devices, true), true);
+  });
+  app->setAttribute(Qt::WA_DeleteOnClose);
   return QApplication::exec();
 }
 

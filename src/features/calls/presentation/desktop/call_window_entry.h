@@ -1,13 +1,12 @@
 #pragma once
 
+#include "features/calls/application/multi_window_call_host.h"
+
 #include <QStringList>
 
 namespace talvio {
 
 // True when the program was started to draw a call in its own window.
-// This build draws calls inside the main window.
-inline constexpr bool separateCallWindowsEnabled = false;
-
 bool isCallWindowLaunch(const QStringList& arguments);
 
 // Runs the separate call window in this process instead of the main window and

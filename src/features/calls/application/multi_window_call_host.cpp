@@ -1,0 +1,424 @@
+#include "features/calls/application/multi_window_call_host.h"
+
+#include "core/diagnostics/developer_log.h"
+#include "core/diagnostics/uncaught_errors.h"
+
+namespace talvio {
+
+namespace {
+
+const QString kMultiWindowHostLog = QStringLiteral("talvio.calls.window");
+
+void hostWarning(const QString& message, std::exception_ptr error = {}) {
+  developerLog(kMultiWindowHostLog, LogLevel::warning, message, std::move(error));
+}
+
+}  // namespace
+
+CallWindowsHost CallWindowsHost::current() {
+  return CallWindowsHost{separateCallWindowsEnabled};
+}
+
+// ---- MultiWindowCallHost
+
+MultiWindowCallHost::MultiWindowCallHost(std::shared_ptr<CallWindowSession> session,
+                                         std::shared_ptr<CallWindowHost> inApp, ThemeName themeName)
+    : session_(std::move(session)), inApp_(std::move(inApp)), themeName_(std::move(themeName)) {
+  tail_.complete();
+}
+
+void MultiWindowCallHost::start() {
+  const std::weak_ptr<MultiWindowCallHost> weak = weak_from_this();
+  subscriptions_.push_back(session_->actions().listen([weak](CallWindowAction action) {
+    const auto self = weak.lock();
+    if (!self || self->session_->inApp()) return;
+    if (action == CallWindowAction::message) spawn(self->session_->focusMainWindow(true));
+    self->passOn(action);
+  }));
+  subscriptions_.push_back(inApp_->actions().listen([weak](CallWindowAction action) {
+    const auto self = weak.lock();
+    if (self && self->session_->inApp()) self->passOn(action);
+  }));
+  subscriptions_.push_back(session_->windowLost().listen([weak](int) {
+    if (const auto self = weak.lock()) self->windowLost();
+  }));
+}
+
+void MultiWindowCallHost::passOn(CallWindowAction action) {
+  if (surface_ != CallWindowSurface::none && !disposed_) actions_.add(action);
+}
+
+void MultiWindowCallHost::run(std::function<QCoro::Task<>()> step) {
+  const CallWindowCompletion previous = tail_;
+  CallWindowCompletion mine;
+  tail_ = mine;
+  spawn([](CallWindowCompletion previous, CallWindowCompletion mine, std::function<QCoro::Task<>()> step,
+           std::weak_ptr<MultiWindowCallHost> weak) -> QCoro::Task<> {
+    co_await previous.wait();
+    const auto self = weak.lock();
+    if (self && !self->disposed_) {
+      try {
+        co_await step();
+      } catch (...) {
+        hostWarning(QStringLiteral("a call window step failed"), std::current_exception());
+      }
+    }
+    mine.complete();
+  }(previous, mine, std::move(step), weak_from_this()));
+}
+
+QCoro::Task<> MultiWindowCallHost::settled() {
+  const CallWindowCompletion tail = tail_;
+  co_await tail.wait();
+}
+
+void MultiWindowCallHost::show(CallWindowSurface surface, const Call& call, bool focus) {
+  if (surface == CallWindowSurface::none) {
+    hide();
+    return;
+  }
+  surface_ = surface;
+  call_ = call;
+  if (session_->inApp() || session_->gaveUp()) {
+    session_->setInApp(true);
+    inApp_->show(surface, call, focus);
+    return;
+  }
+  run([this, focus] { return present(focus); });
+}
+
+QCoro::Task<> MultiWindowCallHost::present(bool focus) {
+  auto ensuring = session_->ensure();
+  const std::shared_ptr<CallWindow> window = co_await std::move(ensuring);
+  if (!call_ || surface_ == CallWindowSurface::none || session_->inApp()) co_return;
+  if (!window) {
+    fallBack(focus);
+    co_return;
+  }
+  const CallWindowSurface surface = surface_;
+  const Call call = *call_;
+  std::exception_ptr failure;
+  bool lost = false;
+  try {
+    auto showing = session_->send(QStringLiteral("show"), showMessage(surface, call, themeName_()),
+                                  callWindowRequestLimit(QStringLiteral("show")));
+    co_await std::move(showing);
+  } catch (const CallWindowGoneException&) {
+    lost = true;
+  } catch (const CallWindowTimeout&) {
+    lost = true;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // A lost window brings a new presentation through the window-lost stream.
+  if (lost) co_return;
+  if (failure) {
+    hostWarning(QStringLiteral("the call window did not show"), failure);
+    fallBack(focus);
+    co_return;
+  }
+  shown_ = true;
+  if (surface == CallWindowSurface::card) {
+    placedSize_.reset();
+    auto placing = window->showCard(callCardSize(call));
+    co_await std::move(placing);
+  } else {
+    const QSize size = callWindowSize(call);
+    const bool centre = !placedSize_.has_value();
+    placedSize_ = size;
+    auto placing = window->showCall(size, centre, focus);
+    co_await std::move(placing);
+  }
+}
+
+void MultiWindowCallHost::fallBack(bool focus) {
+  if (!call_ || surface_ == CallWindowSurface::none) return;
+  session_->setInApp(true);
+  placedSize_.reset();
+  shown_ = false;
+  inApp_->show(surface_, *call_, focus);
+}
+
+void MultiWindowCallHost::update(const Call& call) {
+  if (surface_ == CallWindowSurface::none) return;
+  call_ = call;
+  if (session_->inApp()) {
+    inApp_->update(call);
+    return;
+  }
+  queueUpdate();
+}
+
+void MultiWindowCallHost::queueUpdate() {
+  // Updates asked for while one is queued fold into it: it sends the call of its time.
+  if (updateQueued_) return;
+  updateQueued_ = true;
+  run([this] {
+    updateQueued_ = false;
+    return sendUpdate();
+  });
+}
+
+QCoro::Task<> MultiWindowCallHost::sendUpdate() {
+  if (!call_ || !session_->currentWindow() || session_->inApp()) co_return;
+  const Call call = *call_;
+  const std::shared_ptr<CallWindow> window = session_->currentWindow();
+  std::exception_ptr failure;
+  try {
+    auto sending = session_->send(QStringLiteral("update"), updateMessage(call, themeName_()),
+                                  callWindowRequestLimit(QStringLiteral("update")));
+    co_await std::move(sending);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    hostWarning(QStringLiteral("the call window missed an update"), failure);
+    co_return;
+  }
+  // A voice call that turns into a video call grows, and is not centred again.
+  if (surface_ == CallWindowSurface::window && placedSize_ && callWindowSize(call) != *placedSize_) {
+    placedSize_ = callWindowSize(call);
+    auto resizing = window->resizeCall(*placedSize_);
+    co_await std::move(resizing);
+  }
+}
+
+void MultiWindowCallHost::refreshTheme() {
+  if (surface_ != CallWindowSurface::none && !session_->inApp()) queueUpdate();
+}
+
+void MultiWindowCallHost::focusWindow() {
+  if (surface_ != CallWindowSurface::window) return;
+  if (session_->inApp()) {
+    inApp_->focusWindow();
+    return;
+  }
+  run([this]() -> QCoro::Task<> {
+    const auto window = session_->currentWindow();
+    if (surface_ == CallWindowSurface::window && !session_->inApp() && placedSize_ && window) window->focus();
+    co_return;
+  });
+}
+
+void MultiWindowCallHost::hide() {
+  surface_ = CallWindowSurface::none;
+  call_.reset();
+  if (session_->inApp()) {
+    inApp_->hide();
+    session_->setInApp(false);
+    return;
+  }
+  run([this] { return hideWindow(); });
+}
+
+QCoro::Task<> MultiWindowCallHost::hideWindow() {
+  placedSize_.reset();
+  const std::shared_ptr<CallWindow> window = session_->currentWindow();
+  if (!window) co_return;
+  const bool hadFocus = window->isFocused();
+  window->hide();
+  if (hadFocus) {
+    auto focusing = session_->focusMainWindow(false);
+    co_await std::move(focusing);
+  }
+  if (shown_) session_->noteCallOver();
+  shown_ = false;
+  try {
+    auto hiding = session_->send(QStringLiteral("hide"), bareCallWindowMessage(),
+                                 callWindowRequestLimit(QStringLiteral("hide")));
+    co_await std::move(hiding);
+  } catch (...) {
+    hostWarning(QStringLiteral("the call window did not answer hide"), std::current_exception());
+  }
+}
+
+void MultiWindowCallHost::windowLost() {
+  placedSize_.reset();
+  shown_ = false;
+  if (surface_ != CallWindowSurface::none && !session_->inApp()) run([this] { return present(false); });
+}
+
+void MultiWindowCallHost::dispose() {
+  if (disposed_) return;
+  disposed_ = true;
+  subscriptions_.clear();
+  actions_.close();
+}
+
+// ---- CallWindowMediaEngine
+
+CallWindowMediaEngine::CallWindowMediaEngine(std::shared_ptr<CallWindowSession> session,
+                                             LocalEngineFactory localEngineFactory)
+    : session_(std::move(session)), localEngineFactory_(std::move(localEngineFactory)) {}
+
+void CallWindowMediaEngine::start() {
+  const std::weak_ptr<CallWindowMediaEngine> weak = weak_from_this();
+  subscriptions_.push_back(session_->mediaEvents().listen([weak](const MediaEvent& event) {
+    const auto self = weak.lock();
+    if (self && self->target_ == Target::window) self->events_.add(event);
+  }));
+  subscriptions_.push_back(session_->windowLost().listen([weak](int) {
+    const auto self = weak.lock();
+    if (!self || self->target_ != Target::window) return;
+    // The call logic treats the call's media as dropped.
+    self->target_ = Target::none;
+    self->events_.add(MediaDisconnected{});
+  }));
+}
+
+std::shared_ptr<MediaEngine> CallWindowMediaEngine::local() {
+  if (local_) return local_;
+  local_ = localEngineFactory_();
+  const std::weak_ptr<CallWindowMediaEngine> weak = weak_from_this();
+  localEvents_ = local_->events().listen([weak](const MediaEvent& event) {
+    const auto self = weak.lock();
+    if (self && self->target_ == Target::local) self->events_.add(event);
+  });
+  if (const auto video = std::dynamic_pointer_cast<CallVideo>(local_)) {
+    localVideoListener_ = video->addVideoListener([weak] {
+      if (const auto self = weak.lock()) self->notifyVideo();
+    });
+  }
+  return local_;
+}
+
+QCoro::Task<> CallWindowMediaEngine::pick() {
+  if (target_ != Target::none) co_return;
+  if (!session_->inApp()) {
+    auto ensuring = session_->ensure();
+    const auto window = co_await std::move(ensuring);
+    if (window && !session_->inApp()) {
+      target_ = Target::window;
+      co_return;
+    }
+  }
+  target_ = Target::local;
+}
+
+QCoro::Task<> CallWindowMediaEngine::forward(QString method, QVariantMap arguments) {
+  try {
+    auto sending = session_->send(method, std::move(arguments));
+    co_await std::move(sending);
+  } catch (...) {
+    developerLog(QStringLiteral("talvio.calls"), LogLevel::warning,
+                 QStringLiteral("the call window did not take ") + method, std::current_exception());
+  }
+}
+
+QCoro::Task<> CallWindowMediaEngine::startPreview(CameraFacing facing) {
+  const auto keep = shared_from_this();
+  co_await pick();
+  if (target_ == Target::window) {
+    auto forwarding = forward(QStringLiteral("media.startPreview"), facingMessage(facing));
+    co_await std::move(forwarding);
+  } else {
+    auto previewing = local()->startPreview(facing);
+    co_await std::move(previewing);
+  }
+}
+
+QCoro::Task<> CallWindowMediaEngine::connect(QString url, QString token, bool microphone, bool camera) {
+  const auto keep = shared_from_this();
+  co_await pick();
+  if (target_ == Target::window) {
+    // A failure reaches the caller.
+    auto joining = session_->send(QStringLiteral("media.connect"), connectMessage(url, token, microphone, camera));
+    co_await std::move(joining);
+  } else {
+    auto joining = local()->connect(url, token, microphone, camera);
+    co_await std::move(joining);
+  }
+}
+
+QCoro::Task<> CallWindowMediaEngine::setMicrophoneEnabled(bool on) {
+  const auto keep = shared_from_this();
+  if (target_ == Target::local) {
+    auto step = local()->setMicrophoneEnabled(on);
+    co_await std::move(step);
+  } else if (target_ == Target::window) {
+    auto forwarding = forward(QStringLiteral("media.setMicrophone"), switchMessage(on));
+    co_await std::move(forwarding);
+  }
+}
+
+QCoro::Task<> CallWindowMediaEngine::setCameraEnabled(bool on) {
+  const auto keep = shared_from_this();
+  if (target_ == Target::local) {
+    auto step = local()->setCameraEnabled(on);
+    co_await std::move(step);
+  } else if (target_ == Target::window) {
+    auto forwarding = forward(QStringLiteral("media.setCamera"), switchMessage(on));
+    co_await std::move(forwarding);
+  }
+}
+
+QCoro::Task<> CallWindowMediaEngine::setCameraFacing(CameraFacing facing) {
+  const auto keep = shared_from_this();
+  if (target_ == Target::local) {
+    auto step = local()->setCameraFacing(facing);
+    co_await std::move(step);
+  } else if (target_ == Target::window) {
+    auto forwarding = forward(QStringLiteral("media.setFacing"), facingMessage(facing));
+    co_await std::move(forwarding);
+  }
+}
+
+QCoro::Task<> CallWindowMediaEngine::setAudioRoute(AudioRoute route) {
+  const auto keep = shared_from_this();
+  if (target_ != Target::local) co_return;
+  auto step = local()->setAudioRoute(route);
+  co_await std::move(step);
+}
+
+QCoro::Task<> CallWindowMediaEngine::disconnect() {
+  const auto keep = shared_from_this();
+  const Target was = std::exchange(target_, Target::none);
+  if (was == Target::window) {
+    auto forwarding = forward(QStringLiteral("media.disconnect"), bareCallWindowMessage());
+    co_await std::move(forwarding);
+  } else if (was == Target::local || local_) {
+    auto leaving = local()->disconnect();
+    co_await std::move(leaving);
+  }
+}
+
+std::optional<CallVideoView> CallWindowMediaEngine::localView(bool mirror) const {
+  if (target_ != Target::local) return std::nullopt;
+  const auto video = std::dynamic_pointer_cast<CallVideo>(local_);
+  return video ? video->localView(mirror) : std::nullopt;
+}
+
+std::optional<CallVideoView> CallWindowMediaEngine::remoteView() const {
+  if (target_ != Target::local) return std::nullopt;
+  const auto video = std::dynamic_pointer_cast<CallVideo>(local_);
+  return video ? video->remoteView() : std::nullopt;
+}
+
+int CallWindowMediaEngine::addVideoListener(std::function<void()> changed) {
+  const int id = nextVideoListener_++;
+  videoListeners_.emplace(id, std::move(changed));
+  return id;
+}
+
+void CallWindowMediaEngine::removeVideoListener(int id) { videoListeners_.erase(id); }
+
+void CallWindowMediaEngine::notifyVideo() {
+  const auto listeners = videoListeners_;
+  for (const auto& [id, changed] : listeners) {
+    if (videoListeners_.count(id)) changed();
+  }
+}
+
+void CallWindowMediaEngine::dispose() {
+  if (disposed_) return;
+  disposed_ = true;
+  subscriptions_.clear();
+  localEvents_.cancel();
+  if (const auto video = std::dynamic_pointer_cast<CallVideo>(local_); video && localVideoListener_) {
+    video->removeVideoListener(localVideoListener_);
+  }
+  videoListeners_.clear();
+  events_.close();
+}
+
+}  // namespace talvio
