@@ -51,7 +51,8 @@ QCoro::Task<> CallWindowEngine::start() {
   channel_->setHandler([weak = weak_from_this()](QString method, QVariantMap arguments) -> QCoro::Task<QVariant> {
     const auto engine = weak.lock();
     if (!engine) throw dropCallWindowRequest(QStringLiteral("released"));
-    co_return co_await engine->handle(std::move(method), std::move(arguments));
+    auto answering = engine->handle(std::move(method), std::move(arguments));
+    co_return co_await std::move(answering);
   });
   listening_ = true;
   auto announcing = send(QStringLiteral("ready"), bareCallWindowMessage());
@@ -117,9 +118,12 @@ QCoro::Task<> CallWindowEngine::mediaStep(std::function<QCoro::Task<>()> step) {
 QCoro::Task<> CallWindowEngine::leave() {
   mediaState_ = CallWindowMediaState::none;
   const auto media = media_;
-  co_await mediaStep([media]() -> QCoro::Task<> {
-    if (media) co_await media->disconnect();
+  auto leaving = mediaStep([media]() -> QCoro::Task<> {
+    if (!media) co_return;
+    auto disconnecting = media->disconnect();
+    co_await std::move(disconnecting);
   });
+  co_await std::move(leaving);
 }
 
 void CallWindowEngine::hide() { state_.set(CallWindowState{CallWindowSurface::none, std::nullopt, state().theme}); }
@@ -162,7 +166,12 @@ QCoro::Task<QVariant> CallWindowEngine::handle(QString method, QVariantMap argum
   if (method == QLatin1String("media.startPreview")) {
     const auto facing = readFacingMessage(arguments);
     if (!facing) throw dropCallWindowRequest(QStringLiteral("no facing"));
-    co_await mediaStep([this, facing = *facing]() -> QCoro::Task<> { co_await mediaEngine()->startPreview(facing); });
+    auto previewing = mediaStep([this, facing = *facing]() -> QCoro::Task<> {
+      const auto media = mediaEngine();
+      auto starting = media->startPreview(facing);
+      co_await std::move(starting);
+    });
+    co_await std::move(previewing);
     if (mediaState_ == CallWindowMediaState::none) mediaState_ = CallWindowMediaState::previewing;
     co_return QVariant();
   }
@@ -172,9 +181,12 @@ QCoro::Task<QVariant> CallWindowEngine::handle(QString method, QVariantMap argum
     mediaState_ = CallWindowMediaState::joining;
     std::exception_ptr failure;
     try {
-      co_await mediaStep([this, join = *join]() -> QCoro::Task<> {
-        co_await mediaEngine()->connect(join.url, join.token, join.microphone, join.camera);
+      auto joining = mediaStep([this, join = *join]() -> QCoro::Task<> {
+        const auto media = mediaEngine();
+        auto connecting = media->connect(join.url, join.token, join.microphone, join.camera);
+        co_await std::move(connecting);
       });
+      co_await std::move(joining);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -187,23 +199,24 @@ QCoro::Task<QVariant> CallWindowEngine::handle(QString method, QVariantMap argum
     if (!on) throw dropCallWindowRequest(QStringLiteral("no switch"));
     const bool microphone = method == QLatin1String("media.setMicrophone");
     const auto media = media_;
-    co_await mediaStep([media, microphone, on = *on]() -> QCoro::Task<> {
+    auto switching = mediaStep([media, microphone, on = *on]() -> QCoro::Task<> {
       if (!media) co_return;
-      if (microphone) {
-        co_await media->setMicrophoneEnabled(on);
-      } else {
-        co_await media->setCameraEnabled(on);
-      }
+      auto step = microphone ? media->setMicrophoneEnabled(on) : media->setCameraEnabled(on);
+      co_await std::move(step);
     });
+    co_await std::move(switching);
     co_return QVariant();
   }
   if (method == QLatin1String("media.setFacing")) {
     const auto facing = readFacingMessage(arguments);
     if (!facing) throw dropCallWindowRequest(QStringLiteral("no facing"));
     const auto media = media_;
-    co_await mediaStep([media, facing = *facing]() -> QCoro::Task<> {
-      if (media) co_await media->setCameraFacing(facing);
+    auto turning = mediaStep([media, facing = *facing]() -> QCoro::Task<> {
+      if (!media) co_return;
+      auto step = media->setCameraFacing(facing);
+      co_await std::move(step);
     });
+    co_await std::move(turning);
     co_return QVariant();
   }
   if (method == QLatin1String("media.disconnect")) {

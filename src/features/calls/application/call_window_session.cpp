@@ -9,12 +9,12 @@ namespace {
 
 const QString kCallWindowSessionLog = QStringLiteral("talvio.calls.window");
 
-void sessionWarning(const QString& message, std::exception_ptr error = {}) {
+void callWindowSessionWarning(const QString& message, std::exception_ptr error = {}) {
   developerLog(kCallWindowSessionLog, LogLevel::warning, message, std::move(error));
 }
 
 // Waits for a shared load, whatever its outcome.
-QCoro::Task<> settledOf(std::shared_ptr<SharedLoad<bool>> load) {
+QCoro::Task<> callWindowSettledOf(std::shared_ptr<SharedLoad<bool>> load) {
   try {
     co_await load->get();
   } catch (...) {
@@ -62,7 +62,7 @@ QCoro::Task<std::shared_ptr<CallWindow>> CallWindowSession::ensure() {
 
 QCoro::Task<std::shared_ptr<CallWindow>> CallWindowSession::create() {
   const auto self = shared_from_this();
-  if (pendingTeardown_) co_await settledOf(pendingTeardown_);
+  if (pendingTeardown_) co_await callWindowSettledOf(pendingTeardown_);
   if (disposed_) co_return std::shared_ptr<CallWindow>();
 
   std::shared_ptr<CallWindow> window;
@@ -72,7 +72,8 @@ QCoro::Task<std::shared_ptr<CallWindow>> CallWindowSession::create() {
       channel_->setHandler([weak = weak_from_this()](QString method, QVariantMap arguments) -> QCoro::Task<QVariant> {
         const auto self = weak.lock();
         if (!self) co_return QVariant();
-        co_return co_await self->handle(std::move(method), std::move(arguments));
+        auto answering = self->handle(std::move(method), std::move(arguments));
+        co_return co_await std::move(answering);
       });
       listening_ = true;
     }
@@ -90,7 +91,7 @@ QCoro::Task<std::shared_ptr<CallWindow>> CallWindowSession::create() {
   }
   readyWait_.reset();
   if (failure) {
-    sessionWarning(QStringLiteral("could not make the call window"), failure);
+    callWindowSessionWarning(QStringLiteral("could not make the call window"), failure);
     if (window) trackTeardown([window] { return [](std::shared_ptr<CallWindow> w) -> QCoro::Task<bool> {
       co_await w->destroy();
       co_return true;
@@ -131,7 +132,7 @@ QCoro::Task<QVariant> CallWindowSession::send(QString method, QVariantMap argume
     failure = std::current_exception();
     lost = true;
   } catch (const CallWindowTimeout&) {
-    sessionWarning(QStringLiteral("the call window did not answer ") + method + QStringLiteral(" in time"));
+    callWindowSessionWarning(QStringLiteral("the call window did not answer ") + method + QStringLiteral(" in time"));
     failure = std::current_exception();
     lost = true;
   } catch (...) {
@@ -153,29 +154,31 @@ void CallWindowSession::lose(const std::shared_ptr<CallWindow>& window) {
 QCoro::Task<bool> CallWindowSession::handBackAndDestroy(std::shared_ptr<CallWindow> window) {
   const auto self = shared_from_this();
   if (window->isFocused()) co_await focusMainWindow(false);
-  co_await window->destroy();
+  auto destroying = window->destroy();
+  co_await std::move(destroying);
   co_return true;
 }
 
 void CallWindowSession::countFailure(int count) {
   if (count < 2 || gaveUp_) return;
   gaveUp_ = true;
-  sessionWarning(QStringLiteral("the call window failed twice: calls stay in the main window"));
+  callWindowSessionWarning(QStringLiteral("the call window failed twice: calls stay in the main window"));
 }
 
-void CallWindowSession::trackTeardown(std::function<QCoro::Task<bool>()> start) {
+std::shared_ptr<SharedLoad<bool>> CallWindowSession::trackTeardown(std::function<QCoro::Task<bool>()> start) {
   auto load = std::make_shared<SharedLoad<bool>>(std::move(start));
   pendingTeardown_ = load;
   spawn([](std::weak_ptr<CallWindowSession> weak, std::shared_ptr<SharedLoad<bool>> load) -> QCoro::Task<> {
-    co_await settledOf(load);
+    co_await callWindowSettledOf(load);
     if (const auto self = weak.lock(); self && self->pendingTeardown_ == load) self->pendingTeardown_.reset();
   }(weak_from_this(), load));
+  return load;
 }
 
 QCoro::Task<> CallWindowSession::destroy() {
   const auto self = shared_from_this();
-  if (!pendingTeardown_) trackTeardown([this] { return teardown(); });
-  const auto teardownLoad = pendingTeardown_;
+  // A teardown that ends at once is cleared before this line resumes: keep our own hold.
+  const auto teardownLoad = pendingTeardown_ ? pendingTeardown_ : trackTeardown([this] { return teardown(); });
   co_await teardownLoad->get();
 }
 
@@ -195,7 +198,7 @@ QCoro::Task<bool> CallWindowSession::teardown() {
                                       kReleaseLimit, QStringLiteral("release"));
     co_await std::move(releasing);
   } catch (...) {
-    sessionWarning(QStringLiteral("the call window did not release"), std::current_exception());
+    callWindowSessionWarning(QStringLiteral("the call window did not release"), std::current_exception());
   }
   co_await window->destroy();
   co_return true;
@@ -204,9 +207,12 @@ QCoro::Task<bool> CallWindowSession::teardown() {
 QCoro::Task<> CallWindowSession::focusMainWindow(bool evenIfHidden) {
   const auto self = shared_from_this();
   try {
-    if (focusMainWindow_) co_await focusMainWindow_(evenIfHidden);
+    if (focusMainWindow_) {
+      auto focusing = focusMainWindow_(evenIfHidden);
+      co_await std::move(focusing);
+    }
   } catch (...) {
-    sessionWarning(QStringLiteral("could not focus the main window"), std::current_exception());
+    callWindowSessionWarning(QStringLiteral("could not focus the main window"), std::current_exception());
   }
 }
 
@@ -221,7 +227,7 @@ QCoro::Task<> CallWindowSession::dispose() {
     try {
       channel_->close();
     } catch (...) {
-      sessionWarning(QStringLiteral("could not close the channel"), std::current_exception());
+      callWindowSessionWarning(QStringLiteral("could not close the channel"), std::current_exception());
     }
   }
   actions_.close();

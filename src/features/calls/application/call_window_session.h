@@ -64,7 +64,7 @@ class CallWindowSession final : public std::enable_shared_from_this<CallWindowSe
   QCoro::Task<bool> teardown();
   QCoro::Task<bool> handBackAndDestroy(std::shared_ptr<CallWindow> window);
   void lose(const std::shared_ptr<CallWindow>& window);
-  void trackTeardown(std::function<QCoro::Task<bool>()> start);
+  std::shared_ptr<SharedLoad<bool>> trackTeardown(std::function<QCoro::Task<bool>()> start);
   void countFailure(int count);
 
   std::shared_ptr<CallWindowFactory> factory_;

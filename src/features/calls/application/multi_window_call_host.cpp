@@ -9,7 +9,7 @@ namespace {
 
 const QString kMultiWindowHostLog = QStringLiteral("talvio.calls.window");
 
-void hostWarning(const QString& message, std::exception_ptr error = {}) {
+void multiWindowHostWarning(const QString& message, std::exception_ptr error = {}) {
   developerLog(kMultiWindowHostLog, LogLevel::warning, message, std::move(error));
 }
 
@@ -60,7 +60,7 @@ void MultiWindowCallHost::run(std::function<QCoro::Task<>()> step) {
       try {
         co_await step();
       } catch (...) {
-        hostWarning(QStringLiteral("a call window step failed"), std::current_exception());
+        multiWindowHostWarning(QStringLiteral("a call window step failed"), std::current_exception());
       }
     }
     mine.complete();
@@ -113,7 +113,7 @@ QCoro::Task<> MultiWindowCallHost::present(bool focus) {
   // A lost window brings a new presentation through the window-lost stream.
   if (lost) co_return;
   if (failure) {
-    hostWarning(QStringLiteral("the call window did not show"), failure);
+    multiWindowHostWarning(QStringLiteral("the call window did not show"), failure);
     fallBack(focus);
     co_return;
   }
@@ -172,7 +172,7 @@ QCoro::Task<> MultiWindowCallHost::sendUpdate() {
     failure = std::current_exception();
   }
   if (failure) {
-    hostWarning(QStringLiteral("the call window missed an update"), failure);
+    multiWindowHostWarning(QStringLiteral("the call window missed an update"), failure);
     co_return;
   }
   // A voice call that turns into a video call grows, and is not centred again.
@@ -228,7 +228,7 @@ QCoro::Task<> MultiWindowCallHost::hideWindow() {
                                  callWindowRequestLimit(QStringLiteral("hide")));
     co_await std::move(hiding);
   } catch (...) {
-    hostWarning(QStringLiteral("the call window did not answer hide"), std::current_exception());
+    multiWindowHostWarning(QStringLiteral("the call window did not answer hide"), std::current_exception());
   }
 }
 

@@ -79,7 +79,7 @@ E snapshotEnum(const QVariant& value, int count) {
 }
 
 // Strings naming audio routes, from a string list or a list of strings.
-std::optional<AudioRoutes> routesOf(const QVariant& value) {
+std::optional<AudioRoutes> protocolRoutesOf(const QVariant& value) {
   if (value.typeId() != QMetaType::QStringList && value.typeId() != QMetaType::QVariantList) return std::nullopt;
   AudioRoutes routes;
   for (const QVariant& item : value.toList()) {
@@ -91,21 +91,21 @@ std::optional<AudioRoutes> routesOf(const QVariant& value) {
   return routes;
 }
 
-QStringList routeNames(const AudioRoutes& routes) {
+QStringList protocolRouteNames(const AudioRoutes& routes) {
   QStringList names;
   for (const AudioRoute route : routes) names << nameOf(route);
   return names;
 }
 
-QString phaseName(const CallPhase& phase) {
+QString protocolPhaseName(const CallPhase& phase) {
   static const char* const names[] = {"preparing",  "outgoingRinging", "incomingRinging", "connecting",
                                       "connected", "reconnecting",    "ended"};
   return QLatin1String(names[phase.value().index()]);
 }
 
-QVariantMap versioned() { return QVariantMap{{QStringLiteral("v"), 1}}; }
+QVariantMap protocolVersioned() { return QVariantMap{{QStringLiteral("v"), 1}}; }
 
-std::optional<Call> callOf(const QVariantMap& message) {
+std::optional<Call> protocolCallOf(const QVariantMap& message) {
   const QVariant value = message.value(QStringLiteral("call"));
   if (!isProtocolMap(value)) return std::nullopt;
   try {
@@ -165,13 +165,13 @@ QVariantMap encodeCall(const Call& call) {
                          {QStringLiteral("chatId"), call.peer.chatId ? QVariant(*call.peer.chatId) : QVariant()}});
   map.insert(QStringLiteral("media"), nameOf(call.media));
   map.insert(QStringLiteral("direction"), nameOf(call.direction));
-  map.insert(QStringLiteral("phase"), phaseName(call.phase));
+  map.insert(QStringLiteral("phase"), protocolPhaseName(call.phase));
   if (const auto* preparing = call.phase.as<CallPreparing>()) map.insert(QStringLiteral("step"), nameOf(preparing->step));
   if (const auto* ended = call.phase.as<CallEnded>()) map.insert(QStringLiteral("reason"), nameOf(ended->reason));
   const CallFlags& flags = call.flags;
   map.insert(QStringLiteral("flags"), QVariantMap{{QStringLiteral("muted"), flags.muted},
                                                   {QStringLiteral("route"), nameOf(flags.route)},
-                                                  {QStringLiteral("routes"), routeNames(flags.routes)},
+                                                  {QStringLiteral("routes"), protocolRouteNames(flags.routes)},
                                                   {QStringLiteral("localCamera"), flags.localCamera},
                                                   {QStringLiteral("remoteCamera"), flags.remoteCamera},
                                                   {QStringLiteral("facing"), nameOf(flags.facing)},
@@ -204,7 +204,7 @@ Call decodeCall(const QVariantMap& map) {
     CallFlags flags;
     flags.route = snapshotEnum<AudioRoute>(snapshotField(flagsMap, "route"), 4);
     flags.facing = snapshotEnum<CameraFacing>(snapshotField(flagsMap, "facing"), 2);
-    const auto routes = routesOf(snapshotField(flagsMap, "routes"));
+    const auto routes = protocolRoutesOf(snapshotField(flagsMap, "routes"));
     if (!routes) throw CallSnapshotFieldError{"WrongType"};
     flags.routes = *routes;
     flags.muted = snapshotBool(snapshotField(flagsMap, "muted"));
@@ -273,7 +273,7 @@ QVariantMap encodeMediaEvent(const MediaEvent& event) {
   }
   const auto& routes = std::get<AudioRoutesChanged>(event.value());
   QVariantMap map = kind("routes");
-  map.insert(QStringLiteral("routes"), routeNames(routes.routes));
+  map.insert(QStringLiteral("routes"), protocolRouteNames(routes.routes));
   return map;
 }
 
@@ -300,7 +300,7 @@ std::optional<MediaEvent> decodeMediaEvent(const QVariantMap& map) {
     return MediaQualityChanged{*found};
   }
   if (kind == QLatin1String("routes")) {
-    const auto routes = routesOf(map.value(QStringLiteral("routes")));
+    const auto routes = protocolRoutesOf(map.value(QStringLiteral("routes")));
     if (!routes) return std::nullopt;
     return AudioRoutesChanged{*routes};
   }
@@ -317,16 +317,16 @@ QString readTheme(const QVariant& value) {
   return QStringLiteral("system");
 }
 
-QVariantMap bareCallWindowMessage() { return versioned(); }
+QVariantMap bareCallWindowMessage() { return protocolVersioned(); }
 
 QVariantMap windowMessage(qint64 id) {
-  QVariantMap map = versioned();
+  QVariantMap map = protocolVersioned();
   map.insert(QStringLiteral("id"), id);
   return map;
 }
 
 QVariantMap showMessage(CallWindowSurface surface, const Call& call, const QString& theme) {
-  QVariantMap map = versioned();
+  QVariantMap map = protocolVersioned();
   map.insert(QStringLiteral("surface"), nameOf(surface));
   map.insert(QStringLiteral("call"), encodeCall(call));
   map.insert(QStringLiteral("theme"), theme);
@@ -334,32 +334,32 @@ QVariantMap showMessage(CallWindowSurface surface, const Call& call, const QStri
 }
 
 QVariantMap updateMessage(const Call& call, const QString& theme) {
-  QVariantMap map = versioned();
+  QVariantMap map = protocolVersioned();
   map.insert(QStringLiteral("call"), encodeCall(call));
   map.insert(QStringLiteral("theme"), theme);
   return map;
 }
 
 QVariantMap actionMessage(CallWindowAction action) {
-  QVariantMap map = versioned();
+  QVariantMap map = protocolVersioned();
   map.insert(QStringLiteral("name"), nameOf(action));
   return map;
 }
 
 QVariantMap switchMessage(bool enabled) {
-  QVariantMap map = versioned();
+  QVariantMap map = protocolVersioned();
   map.insert(QStringLiteral("enabled"), enabled);
   return map;
 }
 
 QVariantMap facingMessage(CameraFacing facing) {
-  QVariantMap map = versioned();
+  QVariantMap map = protocolVersioned();
   map.insert(QStringLiteral("facing"), nameOf(facing));
   return map;
 }
 
 QVariantMap connectMessage(const QString& url, const QString& token, bool microphone, bool camera) {
-  QVariantMap map = versioned();
+  QVariantMap map = protocolVersioned();
   map.insert(QStringLiteral("url"), url);
   map.insert(QStringLiteral("token"), token);
   map.insert(QStringLiteral("microphone"), microphone);
@@ -368,7 +368,7 @@ QVariantMap connectMessage(const QString& url, const QString& token, bool microp
 }
 
 QVariantMap mediaEventMessage(const MediaEvent& event) {
-  QVariantMap map = versioned();
+  QVariantMap map = protocolVersioned();
   const QVariantMap fields = encodeMediaEvent(event);
   for (auto it = fields.cbegin(); it != fields.cend(); ++it) map.insert(it.key(), it.value());
   return map;
@@ -387,14 +387,14 @@ std::optional<CallWindowShow> readShowMessage(const QVariantMap& message) {
   if (!isProtocolString(surfaceValue)) return std::nullopt;
   const auto surface = protocolEnumByName<CallWindowSurface>(surfaceValue.toString(), 3);
   if (!surface) return std::nullopt;
-  auto call = callOf(message);
+  auto call = protocolCallOf(message);
   if (!call) return std::nullopt;
   return CallWindowShow{*surface, std::move(*call), readTheme(message.value(QStringLiteral("theme")))};
 }
 
 std::optional<CallWindowUpdate> readUpdateMessage(const QVariantMap& message) {
   if (!hasProtocolVersion(message)) return std::nullopt;
-  auto call = callOf(message);
+  auto call = protocolCallOf(message);
   if (!call) return std::nullopt;
   const QVariant theme = message.value(QStringLiteral("theme"));
   return CallWindowUpdate{std::move(*call), isProtocolNull(theme) ? std::nullopt : std::optional(readTheme(theme))};

@@ -168,8 +168,14 @@ void NativeCallWindowHandle::letGo() {
 }
 
 void NativeCallWindowHandle::setInTaskbar(bool on) {
-  // A tool window stays out of the taskbar.
-  act("taskbar", [this, on](QWidget&) { setFlag(Qt::Tool, !on); });
+  // A tool window stays out of the taskbar; the window type is one value, not a bit.
+  act("taskbar", [on](QWidget& w) {
+    const Qt::WindowFlags type = on ? Qt::Window : Qt::Tool;
+    if ((w.windowFlags() & Qt::WindowType_Mask) == type) return;
+    const bool shown = w.isVisible();
+    w.setWindowFlags((w.windowFlags() & ~Qt::WindowType_Mask) | type);
+    if (shown) w.show();
+  });
 }
 
 void NativeCallWindowHandle::setOnAllWorkspaces(bool on) {

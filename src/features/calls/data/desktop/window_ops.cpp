@@ -31,7 +31,7 @@ WindowEdges windowEdgesOf(const QRect& rect) {
           double(rect.top() + rect.height())};
 }
 
-void requireUsable(double x, double y) {
+void windowOpRequireUsable(double x, double y) {
   if (!std::isfinite(x) || !std::isfinite(y)) throw WindowOpError("not a usable value");
 }
 
@@ -105,6 +105,37 @@ QPointF frameOriginFor(QPointF point, const WindowEdges& content, const WindowEd
 void BorrowedNativeWindow::apply(const WindowOp& op) {
   QWindow* window = window_.data();
   if (!window) throw WindowOpError("the window is gone");
+  // A widget's window takes sizes through its widget, which keeps its own limits.
+  QWidget* widget = QWidget::find(window->winId());
+  const auto setMinimum = [&](QSize size) {
+    if (widget) {
+      widget->setMinimumSize(size);
+    } else {
+      window->setMinimumSize(size);
+    }
+  };
+  const auto setMaximum = [&](QSize size) {
+    if (widget) {
+      widget->setMaximumSize(size);
+    } else {
+      window->setMaximumSize(size);
+    }
+  };
+  const auto moveFrame = [&](QPoint origin) {
+    if (widget) {
+      widget->move(origin);
+    } else {
+      window->setFramePosition(origin);
+    }
+  };
+  const auto states = [&] { return widget ? widget->windowState() : window->windowStates(); };
+  const auto setStates = [&](Qt::WindowStates next) {
+    if (widget) {
+      widget->setWindowState(next);
+    } else {
+      window->setWindowStates(next);
+    }
+  };
   switch (op.kind) {
     case WindowOpKind::titleBarHidden:
       setWindowOpFlag(window, Qt::FramelessWindowHint, op.flag);
@@ -120,10 +151,10 @@ void BorrowedNativeWindow::apply(const WindowOp& op) {
       // A window the user cannot resize is one whose minimum and maximum are its size.
       window->setProperty("talvioResizable", op.flag);
       if (op.flag) {
-        window->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        setMaximum(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
       } else {
-        window->setMinimumSize(window->size());
-        window->setMaximumSize(window->size());
+        setMinimum(window->size());
+        setMaximum(window->size());
       }
       return;
     case WindowOpKind::hasShadow:
@@ -135,29 +166,34 @@ void BorrowedNativeWindow::apply(const WindowOp& op) {
       setWindowOpFlag(window, Qt::WindowStaysOnTopHint, op.flag);
       return;
     case WindowOpKind::minimumSize:
-      requireUsable(op.x, op.y);
-      window->setMinimumSize(QSize(int(std::lround(op.x)), int(std::lround(op.y))));
+      windowOpRequireUsable(op.x, op.y);
+      setMinimum(QSize(int(std::lround(op.x)), int(std::lround(op.y))));
       return;
     case WindowOpKind::position:
-      requireUsable(op.x, op.y);
-      window->setFramePosition(QPoint(int(std::lround(op.x)), int(std::lround(op.y))));
+      windowOpRequireUsable(op.x, op.y);
+      moveFrame(QPoint(int(std::lround(op.x)), int(std::lround(op.y))));
       return;
     case WindowOpKind::contentPosition: {
-      requireUsable(op.x, op.y);
+      windowOpRequireUsable(op.x, op.y);
       const QPointF origin = frameOriginFor(QPointF(op.x, op.y), windowEdgesOf(window->geometry()),
                                             windowEdgesOf(window->frameGeometry()));
-      window->setFramePosition(origin.toPoint());
+      moveFrame(origin.toPoint());
       return;
     }
     case WindowOpKind::contentSize: {
-      requireUsable(op.x, op.y);
+      windowOpRequireUsable(op.x, op.y);
       if (op.x < 0 || op.y < 0) throw WindowOpError("a negative size");
       const QSize size(int(std::lround(op.x)), int(std::lround(op.y)));
-      if (!window->property("talvioResizable").value<bool>() && window->property("talvioResizable").isValid()) {
-        window->setMinimumSize(size);
-        window->setMaximumSize(size);
+      const QVariant resizable = window->property("talvioResizable");
+      if (resizable.isValid() && !resizable.toBool()) {
+        setMinimum(size);
+        setMaximum(size);
       }
-      window->resize(size);
+      if (widget) {
+        widget->resize(size);
+      } else {
+        window->resize(size);
+      }
       return;
     }
     case WindowOpKind::center: {
@@ -165,18 +201,18 @@ void BorrowedNativeWindow::apply(const WindowOp& op) {
       if (!screen) throw WindowOpError("no screen");
       QRect frame = window->frameGeometry();
       frame.moveCenter(screen->availableGeometry().center());
-      window->setFramePosition(frame.topLeft());
+      moveFrame(frame.topLeft());
       return;
     }
     case WindowOpKind::toggleMaximise:
-      if (window->windowStates() & Qt::WindowMaximized) {
-        window->setWindowStates(window->windowStates() & ~Qt::WindowMaximized);
+      if (states() & Qt::WindowMaximized) {
+        setStates(states() & ~Qt::WindowMaximized);
       } else {
-        window->setWindowStates((window->windowStates() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        setStates((states() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
       }
       return;
     case WindowOpKind::restore:
-      window->setWindowStates(window->windowStates() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+      setStates(states() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
       return;
   }
 }
