@@ -148,10 +148,11 @@ TEST_F(PlatformCallWindowTest, ACardSitsInTheWorkAreasCornerAndACallWindowIsAWin
   EXPECT_TRUE(widget()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
   EXPECT_FALSE(window->inCallMode());
 
-  // Focus does nothing for a card.
+  // Focus brings back only a call window: a hidden card stays hidden.
+  window->hide();
   window->focus();
   resultOf(window->handle().settled());
-  EXPECT_FALSE(widget()->isActiveWindow());
+  EXPECT_FALSE(widget()->isVisible());
 
   resultOf(window->showCall(QSize(480, 560), true, true));
   EXPECT_TRUE(widget()->isVisible());
