@@ -60,6 +60,8 @@ QCoro::Task<> CallWindowEngine::start() {
 }
 
 void CallWindowEngine::dispose() {
+  if (disposed_) return;
+  disposed_ = true;
   if (listening_) channel_->close();
   listening_ = false;
   mediaEvents_.cancel();

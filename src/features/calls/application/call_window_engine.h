@@ -96,6 +96,7 @@ class CallWindowEngine final : public std::enable_shared_from_this<CallWindowEng
   CallWindowMediaState mediaState_ = CallWindowMediaState::none;
   bool released_ = false;
   bool listening_ = false;
+  bool disposed_ = false;
 };
 
 }  // namespace talvio
