@@ -43,7 +43,8 @@ CallWindowSession::~CallWindowSession() {
 
 QCoro::Task<std::shared_ptr<CallWindow>> CallWindowSession::ensure() {
   if (disposed_ || disposing_ || gaveUp_) co_return std::shared_ptr<CallWindow>();
-  if (current_) co_return current_;
+  // A copy: co_return of a member would move it out.
+  if (current_) co_return std::shared_ptr<CallWindow>(current_);
   std::shared_ptr<WindowLoad> load = pendingCreation_;
   if (!load) {
     load = std::make_shared<WindowLoad>([this] { return create(); });

@@ -240,6 +240,11 @@ Call decodeCall(const QVariantMap& map) {
       const QVariant utc = map.value(QStringLiteral("connectedAtUtc"));
       if (!isProtocolNull(utc) && !isProtocolBool(utc)) throw CallSnapshotFieldError{"WrongType"};
       const qint64 micros = connectedAt.toLongLong();
+      // The range of moments both sides can hold: 100,000,000 days either side of the epoch.
+      constexpr qint64 kProtocolMaxMillis = 8'640'000'000'000'000;
+      if (micros / 1000 > kProtocolMaxMillis || micros / 1000 < -kProtocolMaxMillis) {
+        throw CallSnapshotFieldError{"OutOfRange"};
+      }
       const QDateTime moment = QDateTime::fromMSecsSinceEpoch(micros / 1000, utc.toBool() ? Qt::UTC : Qt::LocalTime);
       if (!moment.isValid()) throw CallSnapshotFieldError{"OutOfRange"};
       call.connectedAt = moment;

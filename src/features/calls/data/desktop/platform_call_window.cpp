@@ -557,7 +557,7 @@ QCoro::Task<std::shared_ptr<CallWindow>> PlatformCallWindowFactory::make() {
 void HandleCallWindowSelf::bind(qint64 id, std::function<void()> onCloseRequest) {
   release();
   QWindow* window = windowForNativeId(id);
-  QWidget* widget = window ? QWidget::find(WId(id)) : nullptr;
+  QWidget* widget = widgetOfWindow(window);
   handle_ = CallWindowHandle::of(widget);
   if (handle_) token_ = handle_->native().addCloseListener(std::move(onCloseRequest));
 }

@@ -3,6 +3,7 @@
 #include "core/diagnostics/developer_log.h"
 #include "core/utils/hash_combine.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -47,7 +48,7 @@ struct WindowOpsTurn {
 // Flags of a widget's window go through the widget, which keeps its own copy;
 // a widget window hides when its flags change, so a shown one is shown again.
 void setWindowOpFlag(QWindow* window, Qt::WindowType flag, bool on) {
-  if (QWidget* widget = QWidget::find(window->winId())) {
+  if (QWidget* widget = widgetOfWindow(window)) {
     if (widget->windowFlags().testFlag(flag) == on) return;
     const bool shown = widget->isVisible();
     widget->setWindowFlag(flag, on);
@@ -106,7 +107,7 @@ void BorrowedNativeWindow::apply(const WindowOp& op) {
   QWindow* window = window_.data();
   if (!window) throw WindowOpError("the window is gone");
   // A widget's window takes sizes through its widget, which keeps its own limits.
-  QWidget* widget = QWidget::find(window->winId());
+  QWidget* widget = widgetOfWindow(window);
   const auto setMinimum = [&](QSize size) {
     if (widget) {
       widget->setMinimumSize(size);
@@ -140,13 +141,23 @@ void BorrowedNativeWindow::apply(const WindowOp& op) {
     case WindowOpKind::titleBarHidden:
       setWindowOpFlag(window, Qt::FramelessWindowHint, op.flag);
       return;
-    case WindowOpKind::controlButtonsVisible:
-      setWindowOpFlag(window, Qt::CustomizeWindowHint, true);
-      setWindowOpFlag(window, Qt::WindowTitleHint, true);
-      setWindowOpFlag(window, Qt::WindowMinimizeButtonHint, op.flag);
-      setWindowOpFlag(window, Qt::WindowMaximizeButtonHint, op.flag);
-      setWindowOpFlag(window, Qt::WindowCloseButtonHint, op.flag);
+    case WindowOpKind::controlButtonsVisible: {
+      // In one change: Qt drops a hidden title bar whenever it sees custom
+      // hints together with minimise or maximise buttons.
+      const Qt::WindowFlags buttons =
+          Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
+      const Qt::WindowFlags current = widget ? widget->windowFlags() : window->flags();
+      const Qt::WindowFlags next = (current & ~buttons) | Qt::CustomizeWindowHint | (op.flag ? buttons : Qt::WindowFlags());
+      if (next == current) return;
+      if (widget) {
+        const bool shown = widget->isVisible();
+        widget->setWindowFlags(next);
+        if (shown) widget->show();
+      } else {
+        window->setFlags(next);
+      }
       return;
+    }
     case WindowOpKind::resizable:
       // A window the user cannot resize is one whose minimum and maximum are its size.
       window->setProperty("talvioResizable", op.flag);
@@ -229,6 +240,14 @@ int applyWindowOps(BorrowedNativeWindow& window, const QList<WindowOp>& ops) {
     }
   }
   return failed;
+}
+
+QWidget* widgetOfWindow(const QWindow* window) {
+  if (!window) return nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->windowHandle() == window) return widget;
+  }
+  return nullptr;
 }
 
 qint64 nativeWindowId(QWindow* window) { return window ? qint64(window->winId()) : 0; }

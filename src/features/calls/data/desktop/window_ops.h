@@ -92,6 +92,9 @@ int applyWindowOps(BorrowedNativeWindow& window, const QList<WindowOp>& ops);
 // id), and the window for such an id.
 qint64 nativeWindowId(QWindow* window);
 QWindow* windowForNativeId(qint64 id);
+// The top-level widget whose window `window` is, if any. (A widget whose flags
+// changed while hidden is no longer found by its native id.)
+class QWidget* widgetOfWindow(const QWindow* window);
 
 // Applies `ops` to the window with the native id `handle` and gives the number
 // that failed; fails when there is no such window. Qt's windows belong to the
