@@ -1,8 +1,12 @@
+#include "core/widgets/kit_widget.h"
+#include "features/messages/presentation/message_row.h"
 #include "features/voice/application/voice_playback.h"
 #include "features/voice/data/mpv_voice_player.h"
 #include "features/voice/domain/voice_audio_source.h"
 #include "features/voice/voice_fixture.h"
+#include "l10n/app_localizations.h"
 #include "support/eventually.h"
+#include "support/ui_kit.h"
 
 #include <QUrl>
 
@@ -131,6 +135,26 @@ TEST_F(VoicePlaybackTest, TheOwnRecordingPlaysFromItsFileWhileItIsThere) {
   QFile::remove(recording);
   // Gone: the attachment's own address is asked for (unknown to the backend here).
   EXPECT_FALSE(waitForTask(source->uriFor(QStringLiteral("mine"), remote)).ok());
+}
+
+TEST_F(VoicePlaybackTest, TheRowOffersPlayAndPauseAsOneActionThatFollowsThePlayback) {
+  ensureUiKit();
+  MessageRowInputs inputs;
+  inputs.message = voiceMessage(QStringLiteral("v"), tone(QStringLiteral("v.m4a"), 5.0));
+  inputs.currentUserId = QStringLiteral("user-demo");
+  inputs.container = container.get();
+  std::unique_ptr<QWidget> row(buildMessageRow(inputs, AppLocalizations::english()));
+  auto* node = dynamic_cast<KitWidget*>(row.get());
+  ASSERT_NE(node, nullptr);
+  EXPECT_TRUE(node->accessibleCustomActions().contains(QStringLiteral("Play voice message")));
+  ASSERT_TRUE(node->runAccessibleCustomAction(QStringLiteral("Play voice message")));
+  EXPECT_EVENTUALLY(state().playing && state().messageId == QStringLiteral("v"));
+  EXPECT_TRUE(node->accessibleCustomActions().contains(QStringLiteral("Pause voice message")));
+  EXPECT_FALSE(node->accessibleCustomActions().contains(QStringLiteral("Play voice message")));
+  ASSERT_TRUE(node->runAccessibleCustomAction(QStringLiteral("Pause voice message")));
+  EXPECT_EVENTUALLY(!state().playing);
+  EXPECT_EQ(state().messageId, QStringLiteral("v"));
+  EXPECT_TRUE(node->accessibleCustomActions().contains(QStringLiteral("Play voice message")));
 }
 
 }  // namespace

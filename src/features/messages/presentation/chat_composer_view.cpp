@@ -22,6 +22,7 @@
 #include "features/messages/application/chat_thread.h"
 #include "features/messages/application/message_providers.h"
 #include "features/messages/domain/message_repository.h"
+#include "features/messages/presentation/reply_thumbnail.h"
 #include "features/people/application/current_user_provider.h"
 #include "features/voice/application/voice_recording.h"
 #include "features/voice/presentation/voice_actions.h"
@@ -504,7 +505,8 @@ void ChatComposerView::onModeChanged(const ComposerMode& mode) {
       }
       auto* banner = new TlComposerBanner(
           tlIcon("arrow-back-up"), texts.composerReplyTo(name), messagePreviewText(message.content, texts),
-          words.cancelReply(), [modes] { modes()->clear(); }, QStringLiteral("chat.composer.cancelReply"));
+          words.cancelReply(), [modes] { modes()->clear(); }, QStringLiteral("chat.composer.cancelReply"),
+          replyThumbnail(&container_, message.content));
       banner->setObjectName(QStringLiteral("chat.composer.replyBanner"));
       composer_->setBanner(banner);
     } else {

@@ -20,6 +20,8 @@
 #include "features/media/presentation/bubble_link.h"
 #include "features/media/presentation/media_message_body.h"
 #include "features/messages/presentation/reactions/reaction_chips.h"
+#include "features/messages/presentation/reply_thumbnail.h"
+#include "features/messages/presentation/swipe_to_reply.h"
 #include "features/stickers/presentation/sticker_message_image.h"
 #include "core/widgets/kit_widget.h"
 #include "core/theme/theme_scope.h"
@@ -165,6 +167,9 @@ class BubbleHost final : public QWidget {
     QWidget::mouseReleaseEvent(event);
   }
 
+ public:
+  void cancelHold() { hold_.stop(); }
+
  private:
   std::function<void(const QPoint&)> onMenu_;
   std::function<void()> onMenuAnchored_;
@@ -195,7 +200,7 @@ class MessageRowNode final : public KitWidget {
   QStringList accessibleCustomActions() const override {
     QStringList names;
     if (onMenu_) names.append(QAccessibleActionInterface::showMenuAction());
-    for (const MessageRowAction& action : actions_) names.append(action.label);
+    for (const MessageRowAction& action : actions_) names.append(action.labelNow());
     return names;
   }
   bool runAccessibleCustomAction(const QString& name) override {
@@ -204,7 +209,7 @@ class MessageRowNode final : public KitWidget {
       return true;
     }
     for (const MessageRowAction& action : actions_) {
-      if (action.label == name && action.run) {
+      if (action.labelNow() == name && action.run) {
         action.run();
         return true;
       }
@@ -258,8 +263,9 @@ QWidget* bubbleOf(const MessageRowInputs& in, const AppLocalizations& texts) {
     const QString author = in.currentUserId && message.replyTo->sender.id == *in.currentUserId
                                ? words.you()
                                : displayPersonName(message.replyTo->sender.name, texts);
-    config.quote = new TlBubbleQuote(author, messagePreviewText(message.replyTo->content, texts),
-                                     outgoing && !drawsWithoutBubble(message.content));
+    const bool onBubbleOut = outgoing && !drawsWithoutBubble(message.content);
+    config.quote = new TlBubbleQuote(author, messagePreviewText(message.replyTo->content, texts), onBubbleOut,
+                                     replyThumbnail(in.container, message.replyTo->content, onBubbleOut));
   }
   if (message.editedAt) config.editedLabel = words.edited();
   const std::optional<TlBubbleMediaStyle> media =
@@ -273,7 +279,15 @@ QWidget* bubbleOf(const MessageRowInputs& in, const AppLocalizations& texts) {
   config.highlighted = in.highlighted || in.searchFocused;
   auto* bubble = new TlMessageBubble(config);
   const std::optional<int> cap = in.twoPane ? std::optional<int>(kTwoPaneBubbleCap) : std::nullopt;
-  return new BubbleHost(new TlMessageBubbleRow(bubble, cap), in);
+  auto* host = new BubbleHost(new TlMessageBubbleRow(bubble, cap), in);
+  // A pull toward the start replies in narrow windows; wide ones reply from the menu.
+  if (in.twoPane) return host;
+  const bool canReply = in.interactive && in.onAction && in.actions.contains(MessageAction::reply);
+  auto* swipe = new SwipeToReply(
+      host, [onAction = in.onAction] { onAction(MessageAction::reply); }, canReply);
+  swipe->setObjectName(QStringLiteral("chat.message.") + message.clientId + QStringLiteral(".swipe"));
+  QObject::connect(swipe, &SwipeToReply::pullStarted, host, [host] { host->cancelHold(); });
+  return swipe;
 }
 
 QWidget* notSentLine(const MessageRowInputs& in, const AppLocalizations& texts) {
@@ -484,10 +498,15 @@ QList<MessageRowAction> messageRowActions(const MessageRowInputs& in, const AppL
     }
   }
   actions.append(in.contentActions);
-  // A photo, video, file or location offers its viewer, saving or maps.
+  // A photo, video, file or location offers its viewer, saving or maps; a
+  // voice message its play or pause.
   if (context && in.container && in.interactive) {
     for (const MediaSemanticsAction& action : mediaSemanticsActions(context, *in.container, message)) {
       actions.append({action.label, action.run});
+    }
+    if (message.content.as<VoiceContent>()) {
+      VoiceSemanticsAction voice = voiceSemanticsAction(context, *in.container, message);
+      actions.append({voice.label(), voice.run, voice.label});
     }
   }
   if (message.id && in.onReact) {

@@ -21,6 +21,9 @@ struct LinkTarget;
 struct MessageRowAction {
   QString label;
   std::function<void()> run;
+  // A label that follows state (play or pause); it wins over `label`.
+  std::function<QString()> currentLabel{};
+  QString labelNow() const { return currentLabel ? currentLabel() : label; }
 };
 
 // What the thread knows about one message row when it builds it.

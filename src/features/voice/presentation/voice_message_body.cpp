@@ -256,4 +256,24 @@ void VoiceMessageBody::seek(double fraction) {
   });
 }
 
+VoiceSemanticsAction voiceSemanticsAction(QWidget* context, ProviderContainer& container, const Message& message) {
+  ProviderContainer* c = &container;
+  const QPointer<QWidget> where(context);
+  VoiceSemanticsAction action;
+  action.label = [c, message] {
+    const bool playing = voiceProgressOf(c->read(voicePlaybackProvider), message).playing;
+    return playing ? VoiceTexts::pause() : VoiceTexts::play();
+  };
+  action.run = [c, where, message] {
+    // The messenger is looked up now: the row may have moved since it was built.
+    auto note = voiceFailureNote(where);
+    auto playback = c->read(voicePlaybackProvider.notifier());
+    spawn([](auto playback, Message message, std::function<void(const AppFailure&)> note) -> QCoro::Task<> {
+      const Result<void> result = co_await playback->toggle(message, [note] { note(AppFailure::unknown()); });
+      if (const Err* err = result.err()) note(err->failure);
+    }(playback, message, note));
+  };
+  return action;
+}
+
 }  // namespace talvio

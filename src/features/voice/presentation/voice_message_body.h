@@ -118,6 +118,15 @@ class VoiceMessageBody final : public QWidget {
   Lifetime lifetime_;
 };
 
+// The play or pause of a voice message for assistive technology: "Pause
+// voice message" while it is the one playing, "Play voice message" otherwise;
+// both toggle its playback. Failures show on the messenger of `context`.
+struct VoiceSemanticsAction {
+  std::function<QString()> label;
+  std::function<void()> run;
+};
+VoiceSemanticsAction voiceSemanticsAction(QWidget* context, ProviderContainer& container, const Message& message);
+
 // Shows "The voice message could not be played." (or the no-connection text)
 // on the messenger of `context`, while that messenger is there.
 std::function<void(const AppFailure&)> voiceFailureNote(QWidget* context);

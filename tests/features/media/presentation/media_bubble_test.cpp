@@ -5,6 +5,7 @@
 
 #include "core/di/provider_container.h"
 #include "core/theme/talvio_theme.h"
+#include "core/widgets/tl_bubble_quote.h"
 #include "core/widgets/tl_message_bubble.h"
 #include "features/media/application/maps_links.h"
 #include "features/media/application/media_providers.h"
@@ -332,6 +333,19 @@ TEST_F(ReceivedMediaTest, PhotosVideosAlbumsAndLocationsHaveTheirSizeBeforeAndAf
   for (AlbumTile* t : albumBody->tiles()) EXPECT_EQ(t->overlay(), AlbumTile::Overlay::none);
   ASSERT_EVENTUALLY(albumBody->tiles()[2]->findChild<MediaImage*>()->hasPicture());
   EXPECT_EQ(albumBody->tiles()[0]->size(), QSize(207, 202));
+
+  // A reply to the album quotes it with its first item's thumbnail, 36 px square.
+  Message answer = *photoThere;
+  answer.clientId = QStringLiteral("answer");
+  answer.content = TextContent{QStringLiteral("nice")};
+  answer.replyTo = QuotedMessage{*albumThere->id, PersonRef{albumThere->senderId, QStringLiteral("Me")},
+                                 albumThere->content};
+  auto* quote = rowFor(annaApp, answer)->findChild<TlBubbleQuote*>();
+  ASSERT_NE(quote, nullptr);
+  auto* quoted = qobject_cast<MediaImage*>(quote->thumbnail());
+  ASSERT_NE(quoted, nullptr);
+  EXPECT_EQ(quoted->size(), QSize(36, 36));
+  ASSERT_EVENTUALLY(quoted->hasPicture());
 
   QWidget* placeRow = rowFor(annaApp, *placeThere);
   auto* map = placeRow->findChild<MapCard*>();

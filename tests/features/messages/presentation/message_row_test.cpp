@@ -1,15 +1,21 @@
 // Message rows built from messages, offscreen: plain text, links, the call
-// back of a call entry and the "not sent" actions.
+// back of a call entry, the "not sent" actions, swipe to reply and the quote's
+// thumbnail.
 
 #include "core/widgets/kit_widget.h"
 #include "core/widgets/tl_bubble_text.h"
+#include "core/widgets/tl_bubble_quote.h"
 #include "core/widgets/tl_call_entry.h"
 #include "core/widgets/tl_message_bubble.h"
 #include "features/messages/application/link_target.h"
 #include "features/messages/presentation/message_row.h"
+#include "features/messages/presentation/reply_thumbnail.h"
+#include "features/messages/presentation/swipe_to_reply.h"
+#include "support/eventually.h"
 #include "l10n/app_localizations.h"
 #include "support/ui_kit.h"
 
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -170,6 +176,126 @@ TEST_F(MessageRowTest, TheKeyboardReachesTryAgainAndDeleteAndTheRowReadsAsOneSen
   host = dynamic_cast<KitWidget*>(show(inputs));
   ASSERT_NE(host, nullptr);
   EXPECT_TRUE(host->accessibleCustomActions().contains("Remove your reaction 👍"));
+}
+
+// A left-button drag over `widget` (a widget inside the row), in steps of at
+// most 10 px, as the pointer sends it.
+void dragAcross(QWidget* widget, QPoint from, int dx) {
+  const auto send = [widget](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+  };
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  QPoint at = from;
+  for (int moved = 0; moved != dx;) {
+    const int step = std::clamp(dx - moved, -10, 10);
+    moved += step;
+    at.rx() += step;
+    send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+  }
+  send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+TEST_F(MessageRowTest, PullingARowTowardTheStartRepliesFromSixtyFourAndItSpringsBack) {
+  QList<MessageAction> done;
+  MessageRowInputs inputs;
+  inputs.currentUserId = QString("user-demo");
+  inputs.message = messageWith(TextContent{"pull me"});
+  inputs.actions = {MessageAction::reply, MessageAction::copy};
+  inputs.onAction = [&done](MessageAction action) { done.append(action); };
+
+  struct Case {
+    int dx;
+    Qt::LayoutDirection direction;
+    int replies;
+  };
+  // Toward the start: left in left-to-right text, right in right-to-left text.
+  for (const Case& c : {Case{-70, Qt::LeftToRight, 1}, Case{-60, Qt::LeftToRight, 0}, Case{70, Qt::LeftToRight, 0},
+                        Case{70, Qt::RightToLeft, 1}, Case{-70, Qt::RightToLeft, 0}}) {
+    SCOPED_TRACE(c.dx);
+    done.clear();
+    QWidget* row = show(inputs);
+    row->setLayoutDirection(c.direction);
+    auto* swipe = row->findChild<SwipeToReply*>("chat.message.c1.swipe");
+    ASSERT_NE(swipe, nullptr);
+    EXPECT_TRUE(swipe->swipeEnabled());
+    auto* text = row->findChild<TlBubbleText*>();
+    const QPoint before = text->mapTo(row, QPoint(0, 0));
+    dragAcross(text, text->rect().center(), c.dx);
+    EXPECT_EQ(done.size(), c.replies);
+    if (c.replies) EXPECT_EQ(done.front(), MessageAction::reply);
+    EXPECT_EVENTUALLY(swipe->offset() == 0 && !swipe->springing());
+    EXPECT_EQ(text->mapTo(row, QPoint(0, 0)), before);
+  }
+  // The pull stops at 88 and arms from 64.
+  QWidget* row = show(inputs);
+  auto* swipe = row->findChild<SwipeToReply*>("chat.message.c1.swipe");
+  swipe->dragBy(-63);
+  EXPECT_FALSE(swipe->armed());
+  swipe->dragBy(-200);
+  EXPECT_EQ(swipe->offset(), SwipeToReply::maxPull);
+  EXPECT_TRUE(swipe->armed());
+  // Disabling while pulled disarms and springs back without a reply.
+  done.clear();
+  swipe->setSwipeEnabled(false);
+  EXPECT_FALSE(swipe->armed());
+  EXPECT_EVENTUALLY(swipe->offset() == 0);
+  swipe->endDrag();
+  EXPECT_TRUE(done.isEmpty());
+}
+
+TEST_F(MessageRowTest, OnlyARowThatOffersReplyOutsideTwoPanesCanBePulled) {
+  int replies = 0;
+  MessageRowInputs inputs;
+  inputs.currentUserId = QString("user-demo");
+  inputs.message = messageWith(TextContent{"read only"});
+  inputs.actions = {MessageAction::copy};
+  inputs.onAction = [&replies](MessageAction action) { replies += action == MessageAction::reply; };
+  QWidget* row = show(inputs);
+  auto* swipe = row->findChild<SwipeToReply*>();
+  ASSERT_NE(swipe, nullptr);
+  EXPECT_FALSE(swipe->swipeEnabled());
+  auto* text = row->findChild<TlBubbleText*>();
+  dragAcross(text, text->rect().center(), -80);
+  EXPECT_EQ(swipe->offset(), 0);
+  EXPECT_EQ(replies, 0);
+
+  inputs.actions = {MessageAction::reply};
+  inputs.twoPane = true;
+  row = show(inputs);
+  EXPECT_EQ(row->findChild<SwipeToReply*>(), nullptr);
+}
+
+TEST_F(MessageRowTest, AQuoteShowsTheRepliedContentsIconWellOrNothing) {
+  Attachment file;
+  file.id = "f1";
+  file.mimeType = "application/pdf";
+  file.fileName = "report.pdf";
+  struct Case {
+    MessageContent quoted;
+    bool thumbnail;
+  };
+  const std::vector<Case> cases{
+      {TextContent{"hello"}, false},
+      {FileContent{file, {}}, true},
+      {LocationContent{1.5, 2.5, std::nullopt}, true},
+      // Pictures need the media of a container: a preview has none.
+      {ImageContent{file, {}}, false},
+  };
+  for (const Case& c : cases) {
+    MessageRowInputs inputs;
+    inputs.currentUserId = QString("user-demo");
+    inputs.message = messageWith(TextContent{"answer"}, "user-demo");
+    inputs.message.replyTo = QuotedMessage{"m0", PersonRef{"user-anna", "Anna"}, c.quoted};
+    QWidget* row = show(inputs);
+    auto* quote = row->findChild<TlBubbleQuote*>();
+    ASSERT_NE(quote, nullptr);
+    EXPECT_EQ(quote->thumbnail() != nullptr, c.thumbnail) << quote->preview().toStdString();
+    if (auto* well = qobject_cast<ReplyIconWell*>(quote->thumbnail())) {
+      EXPECT_EQ(well->size(), QSize(36, 36));
+      EXPECT_TRUE(quote->onBubbleOut());
+    }
+  }
 }
 
 }  // namespace
