@@ -151,7 +151,7 @@ bool SwipeToReply::eventFilter(QObject* watched, QEvent* event) {
         }
         if (towardStart < QApplication::startDragDistance()) break;
         pulling_ = true;
-        emit pullStarted();
+        Q_EMIT pullStarted();
       }
       dragBy(at.x() - lastX_);
       lastX_ = at.x();

@@ -37,7 +37,7 @@ class SwipeToReply final : public QWidget {
   void dragBy(double dx);
   void endDrag();
 
- signals:
+ Q_SIGNALS:
   // A press became a pull: whatever the press started (a long press) stops.
   void pullStarted();
 

@@ -223,7 +223,9 @@ TEST_F(MessageRowTest, PullingARowTowardTheStartRepliesFromSixtyFourAndItSprings
     const QPoint before = text->mapTo(row, QPoint(0, 0));
     dragAcross(text, text->rect().center(), c.dx);
     EXPECT_EQ(done.size(), c.replies);
-    if (c.replies) EXPECT_EQ(done.front(), MessageAction::reply);
+    if (c.replies) {
+      EXPECT_EQ(done.front(), MessageAction::reply);
+    }
     EXPECT_EVENTUALLY(swipe->offset() == 0 && !swipe->springing());
     EXPECT_EQ(text->mapTo(row, QPoint(0, 0)), before);
   }
