@@ -37,6 +37,10 @@ struct MediaScreenTexts {
   static QString close() { return QStringLiteral("Close"); }
   static QString previous() { return QStringLiteral("Previous"); }
   static QString next() { return QStringLiteral("Next"); }
+  static QString moreOptions() { return QStringLiteral("More options"); }
+  static QString showInChat() { return QStringLiteral("Show in chat"); }
+  static QString copyCaption() { return QStringLiteral("Copy caption"); }
+  static QString back() { return QStringLiteral("Back"); }
   static QString previousPhoto() { return QStringLiteral("Previous photo"); }
   static QString nextPhoto() { return QStringLiteral("Next photo"); }
   static QString you() { return QStringLiteral("You"); }

@@ -11,6 +11,7 @@
 #include "features/chats/application/chat_list_entry.h"
 #include "features/media/application/media_picker.h"
 #include "features/media/presentation/media_icon_button.h"
+#include "features/media/presentation/media_swipe_pager.h"
 #include "features/messages/application/conversation_state.h"
 #include "l10n/app_localizations.h"
 #include "l10n/media_screen_texts.h"
@@ -158,11 +159,18 @@ MediaPreviewScreen::MediaPreviewScreen(ProviderContainer& container, QString cha
   header->addWidget(remove_);
   column->addLayout(header);
 
-  auto* pages = new QHBoxLayout;
-  pages->setContentsMargins(16, 0, 16, 0);
+  auto* stage = new QWidget;
+  stage->setObjectName(QStringLiteral("preview.pages"));
+  pageRow_ = new QHBoxLayout(stage);
+  pageRow_->setContentsMargins(16, 0, 16, 0);
   page_ = new QWidget;
-  pages->addWidget(page_);
-  column->addLayout(pages, 1);
+  pageRow_->addWidget(page_);
+  column->addWidget(stage, 1);
+  // A drag across the page moves to the next or previous item.
+  swipe_ = new MediaSwipePager(stage, {[this] { return page_; }, [] { return true; }, [this](int delta) {
+                                         const int target = selection_->currentIndex() + delta;
+                                         if (target >= 0 && target < selection_->items().size()) selection_->select(target);
+                                       }});
   strip_ = new QWidget;
   column->addWidget(strip_);
   note_ = new TlText(QString(), TalvioTypography::small(), ColorRole::inkMuted);
@@ -246,7 +254,7 @@ void MediaPreviewScreen::rebuild() {
 
   QWidget* page = count > 0 ? static_cast<QWidget*>(new PreviewScreenPage(items[current], current, count))
                             : new QWidget;
-  delete layout()->replaceWidget(page_, page);
+  delete pageRow_->replaceWidget(page_, page);
   page_->deleteLater();
   page_ = page;
 

@@ -5,12 +5,15 @@
 #include "core/widgets/tl_modal_route.h"
 #include "features/media/presentation/media_preview_dialog.h"
 
+#include <QHBoxLayout>
+
 #include <memory>
 #include <optional>
 
 namespace talvio {
 
 class MediaIconButton;
+class MediaSwipePager;
 class TlText;
 
 // The media preview of narrow windows, full-window and dark: one photo or
@@ -33,6 +36,7 @@ class MediaPreviewScreen final : public TlRouteContent {
   void send();
   void cancel();
   void addMore();
+  MediaSwipePager* swipePager() const { return swipe_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -50,6 +54,8 @@ class MediaPreviewScreen final : public TlRouteContent {
   TlText* subtitle_ = nullptr;
   MediaIconButton* remove_ = nullptr;
   QWidget* page_ = nullptr;
+  QHBoxLayout* pageRow_ = nullptr;
+  MediaSwipePager* swipe_ = nullptr;
   QWidget* strip_ = nullptr;
   TlText* note_ = nullptr;
   TlText* counter_ = nullptr;

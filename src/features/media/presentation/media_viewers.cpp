@@ -1,25 +1,36 @@
 #include "features/media/presentation/media_viewers.h"
 
 #include "core/diagnostics/uncaught_errors.h"
+#include "core/domain/width_class.h"
 #include "core/theme/talvio_icons.h"
 #include "core/theme/talvio_theme.h"
 #include "core/theme/talvio_typography.h"
 #include "core/theme/theme_scope.h"
 #include "core/utils/overloaded.h"
 #include "core/widgets/tl_tap_target.h"
+#include "core/widgets/tl_context_menu.h"
+#include "core/widgets/snack_bar_messenger.h"
 #include "core/widgets/tl_text.h"
+#include "core/router/app_router_provider.h"
+#include "core/router/app_routes.h"
+#include "features/messages/application/conversation_state.h"
+#include "features/messages/presentation/message_notes.h"
+#include "l10n/message_action_texts.h"
 #include "features/media/application/chat_media_items.h"
 #include "features/media/application/media_providers.h"
 #include "features/media/domain/media_repository.h"
 #include "features/media/presentation/media_actions.h"
 #include "features/media/presentation/media_icon_button.h"
 #include "features/media/presentation/media_image.h"
+#include "features/media/presentation/media_swipe_pager.h"
 #include "features/media/presentation/media_viewer.h"
 #include "features/media/presentation/viewer_pages.h"
 #include "features/media/presentation/viewer_video_slot.h"
 #include "l10n/app_localizations.h"
 #include "l10n/media_screen_texts.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -115,16 +126,18 @@ void viewerPaintBackground(QWidget* widget) {
 class AlbumViewerThumb final : public TlTapTarget {
  public:
   AlbumViewerThumb(ProviderContainer& container, const Attachment& attachment, int index, int count, bool selected,
-                   std::function<void()> onTap)
-      : TlTapTarget(nullptr, FocusRingOptions{6, false, 2, true}),
+                   bool twoPane, std::function<void()> onTap)
+      : TlTapTarget(nullptr, FocusRingOptions{twoPane ? 6.0 : 10.0, false, 2, true}),
         video_(attachment.isVideo()),
         index_(index),
         count_(count),
-        selected_(selected) {
+        selected_(selected),
+        radius_(twoPane ? 6 : 10) {
     setKey(QStringLiteral("albumViewer.thumb.") + QString::number(index));
-    setFixedSize(72, 54);
-    MediaImage::Config config{attachment, QSize(72, 54)};
-    config.radius = 6;
+    const QSize size = twoPane ? QSize(72, 54) : QSize(56, 56);
+    setFixedSize(size);
+    MediaImage::Config config{attachment, size};
+    config.radius = radius_;
     config.fit = MediaFit::cover;
     config.viewerStyle = true;
     if (video_) config.waiting = [](QWidget* parent) { return new QWidget(parent); };
@@ -166,7 +179,8 @@ class AlbumViewerThumb final : public TlTapTarget {
       const double width = selected_ ? 2 : 1;
       painter.setPen(QPen(selected_ ? QColor(Qt::white) : QColor::fromRgbF(1, 1, 1, 0.3), width));
       painter.setBrush(Qt::NoBrush);
-      painter.drawRoundedRect(QRectF(frame_->rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2), 6, 6);
+      painter.drawRoundedRect(QRectF(frame_->rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2), radius_,
+                              radius_);
       return true;
     }
     return TlTapTarget::eventFilter(watched, event);
@@ -177,10 +191,115 @@ class AlbumViewerThumb final : public TlTapTarget {
   int index_;
   int count_;
   bool selected_;
+  double radius_;
   QWidget* frame_ = nullptr;
 };
 
+// A caption that scrolls once it passes the height its layout allows.
+QScrollArea* viewerCaptionScroll(TlText* caption) {
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  scroll->setAutoFillBackground(false);
+  scroll->setWidget(caption);
+  caption->setAutoFillBackground(false);
+  scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  return scroll;
+}
+
+// The bottom bar of the narrow media viewer: labelled actions of equal width under a border.
+class ViewerActionBar final : public QWidget {
+ public:
+  explicit ViewerActionBar(const QList<MediaIconButton*>& actions) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 1, 0, 0);
+    row->setSpacing(0);
+    for (MediaIconButton* action : actions) row->addWidget(action, 1);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(QRect(0, 0, width(), 1), TalvioColorsContext::colors(this).border);
+  }
+};
+
+QWidget* viewerActionBar(const QList<MediaIconButton*>& actions) { return new ViewerActionBar(actions); }
+
+bool viewerZoomedIn(QWidget* page) {
+  auto* photo = qobject_cast<ViewerPhotoPage*>(page);
+  return photo && photo->zoom() > 1.0001;
+}
+
+std::optional<QString> viewerCaptionOfContent(const MessageContent& content) {
+  return content.visit(Overloaded{
+      [](const OneOf<ImageContent, VideoContent, AlbumContent, FileContent> auto& c) { return c.caption; },
+      [](const OneOf<TextContent, VoiceContent, StickerContent, LocationContent, CallLogContent,
+                     SystemContent> auto&) { return std::optional<QString>(); },
+  });
+}
+
+QString viewerCaptionOf(const MessageContent& content) { return viewerCaptionOfContent(content).value_or(QString()); }
+
+// Closes nothing itself: jumps the chat to the message and goes there unless already there.
+void viewerShowInChat(ProviderContainer& container, const Message& message) {
+  if (!message.id) return;
+  container.read(chatJumpProvider(message.chatId).notifier())->jumpTo(*message.id, message.seq);
+  const std::shared_ptr<AppRouter> router = container.read(appRouterProvider);
+  const QString route = AppRoutes::chat(message.chatId);
+  if (router && currentLocationOf(*router) != route) router->go(route);
+}
+
+void viewerCopyCaption(QWidget* viewer, const QString& caption) {
+  QGuiApplication::clipboard()->setText(caption);
+  if (QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(viewer)) {
+    showMessageNote(messenger, MessageActionTexts::of().messageCopied());
+  }
+}
+
+// "More options" under its button's bottom-left corner; the pick runs on the
+// viewer while it is still there.
+template <typename Viewer>
+void viewerOpenMore(Viewer* viewer, MediaIconButton* button, std::vector<TlMenuItem> entries) {
+  if (entries.empty() || !button) return;
+  spawn([](QPointer<Viewer> viewer, QPointer<MediaIconButton> button,
+           std::vector<TlMenuItem> entries) -> QCoro::Task<> {
+    if (!button) co_return;
+    const QPoint at = button->mapToGlobal(button->rect().bottomLeft());
+    const std::optional<QVariant> picked =
+        co_await showTlContextMenu(button, at, std::move(entries), MediaScreenTexts::moreOptions());
+    if (viewer && picked) viewer->runMore(picked->toString());
+  }(QPointer<Viewer>(viewer), QPointer<MediaIconButton>(button), std::move(entries)));
+}
+
 }  // namespace
+
+// A labelled action of the narrow viewer's bottom bar: a 24 px icon over a
+// 12 px semibold label, an equal share of the bar, at least 56 high.
+ViewerActionButton::ViewerActionButton(QString icon, QString label, std::function<void()> onTap, QString key,
+                                       QWidget* parent)
+    : MediaIconButton(std::move(icon), std::move(label), std::move(onTap), std::move(key), 56, 24, ColorRole::ink,
+                      parent) {
+  setMinimumSize(56, 56);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setToolTip(QString());
+}
+
+void ViewerActionButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  paintHighlight(painter, rect(), 8);
+  QColor color = colors().ink;
+  if (!interactive()) color = withAlphaFactor(colors().inkMuted, 0.5);
+  TalvioIcons::paint(painter, QRectF(width() / 2.0 - 12, 8, 24, 24), icon(), color, 24);
+  const TextStyle style = TalvioTypography::caption().withWeight(600);
+  painter.setFont(style.font());
+  painter.setPen(color);
+  painter.drawText(QRectF(0, 34, width(), height() - 34), Qt::AlignHCenter | Qt::AlignTop, label());
+}
 
 bool sameViewerItem(const ViewerItemId& a, const ViewerItemId& b) {
   // The thread's row and the shared media's row of one message may carry
@@ -203,55 +322,24 @@ MediaViewerContent::MediaViewerContent(ProviderContainer& container, Message ope
   setAccessibleRole(QAccessible::Dialog);
   ThemeScope::install(this, talvioDarkTheme());
   slot_ = viewerSlot(container_, this);
-
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  reply_ = new MediaIconButton(tlIcon("arrow-back-up"), MediaScreenTexts::reply(), {},
-                               QStringLiteral("viewer.reply"));
-  forward_ = new MediaIconButton(tlIcon("arrow-forward-up"), MediaScreenTexts::forward(), {},
-                                 QStringLiteral("viewer.forward"));
-  auto* save = new MediaIconButton(tlIcon("download"), MediaScreenTexts::save(), lifetime_.bind([this] {
-                                     if (index_ < items_.size()) {
-                                       if (auto a = viewerSingleAttachment(items_[index_].content)) {
-                                         viewerSave(window(), container_, *a);
-                                       }
-                                     }
-                                   }),
-                                   QStringLiteral("viewer.save"));
-  auto* close = new MediaIconButton(tlIcon("x"), MediaScreenTexts::close(),
-                                    lifetime_.bind([this] { TlModalRoute::closeFrom(this); }),
-                                    QStringLiteral("viewer.close"));
-  column->addWidget(viewerHeader(sender_, when_, {reply_, forward_, save, close}));
-  when_->setKey(QStringLiteral("viewer.count"));
-
-  auto* middle = new QHBoxLayout;
-  middle->setContentsMargins(8, 0, 8, 0);
-  previous_ = new MediaIconButton(tlIcon("chevron-left"), MediaScreenTexts::previousPhoto(),
-                                  {}, QStringLiteral("viewer.previous"));
-  next_ = new MediaIconButton(tlIcon("chevron-right"), MediaScreenTexts::nextPhoto(), {},
-                              QStringLiteral("viewer.next"));
-  middle->addWidget(previous_, 0, Qt::AlignVCenter);
-  pageRow_ = new QHBoxLayout;
-  middle->addLayout(pageRow_, 1);
-  middle->addWidget(next_, 0, Qt::AlignVCenter);
-  column->addLayout(middle, 1);
-
-  scrubber_ = new ViewerScrubber(QStringLiteral("viewer.position"), false);
-  scrubber_->setMaximumWidth(kViewerPageMaxWidth);
-  column->addWidget(scrubber_, 0, Qt::AlignHCenter);
-  caption_ = new TlText(QString(), TalvioTypography::body(), ColorRole::ink);
-  caption_->setAlignment(Qt::AlignHCenter);
-  caption_->setContentsMargins(16, 8, 16, 16);
-  column->addWidget(caption_);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  widthWatch_ = new WidthClassWatcher(this);
+  twoPane_ = widthWatch_->isTwoPane();
 
   connect(slot_, &ViewerVideoSlot::changed, this, [this] {
-    if (index_ >= items_.size()) return;
+    if (index_ >= items_.size() || !scrubber_) return;
     const QString key = slotKeyOf(items_[index_]);
     scrubber_->setPlayback(slot_->isReady(key) ? slot_->playbackOf(key) : nullptr);
   });
 
   items_ = {opened_};
+  buildFrame();
+  connect(widthWatch_, &WidthClassWatcher::changed, this, [this] {
+    if (widthWatch_->isTwoPane() == twoPane_) return;
+    buildFrame();
+    rebuild();
+  });
   lifetime_ += container_.listen(
       chatMediaItemsProvider(opened_.chatId),
       [this](const AsyncValue<QList<Message>>& value) {
@@ -264,6 +352,118 @@ MediaViewerContent::MediaViewerContent(ProviderContainer& container, Message ope
 MediaViewerContent::~MediaViewerContent() {
   lifetime_.end();
   slot_->dispose();
+}
+
+void MediaViewerContent::buildFrame() {
+  twoPane_ = widthWatch_->isTwoPane();
+  delete frame_;
+  page_ = nullptr;
+  previous_ = next_ = more_ = nullptr;
+  count_ = nullptr;
+  captionScroll_ = nullptr;
+  frame_ = new QWidget(this);
+  layout()->addWidget(frame_);
+  auto* column = new QVBoxLayout(frame_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  const auto save = lifetime_.bind([this] {
+    if (index_ < items_.size()) {
+      if (auto a = viewerSingleAttachment(items_[index_].content)) viewerSave(window(), container_, *a);
+    }
+  });
+  const auto close = lifetime_.bind([this] { TlModalRoute::closeFrom(this); });
+  auto* stage = new QWidget;
+  stage->setObjectName(QStringLiteral("viewer.pages"));
+  pageRow_ = new QHBoxLayout(stage);
+  pageRow_->setContentsMargins(0, 0, 0, 0);
+  scrubber_ = new ViewerScrubber(QStringLiteral("viewer.position"), false);
+  caption_ = new TlText(QString(), TalvioTypography::body(), ColorRole::ink);
+  caption_->setKey(QStringLiteral("viewer.caption"));
+
+  if (twoPane_) {
+    reply_ = new MediaIconButton(tlIcon("arrow-back-up"), MediaScreenTexts::reply(), {}, QStringLiteral("viewer.reply"));
+    forward_ = new MediaIconButton(tlIcon("arrow-forward-up"), MediaScreenTexts::forward(), {},
+                                   QStringLiteral("viewer.forward"));
+    auto* saveButton = new MediaIconButton(tlIcon("download"), MediaScreenTexts::save(), save,
+                                           QStringLiteral("viewer.save"));
+    auto* closeButton = new MediaIconButton(tlIcon("x"), MediaScreenTexts::close(), close,
+                                            QStringLiteral("viewer.close"));
+    column->addWidget(viewerHeader(sender_, when_, {reply_, forward_, saveButton, closeButton}));
+    when_->setKey(QStringLiteral("viewer.count"));
+
+    auto* middle = new QHBoxLayout;
+    middle->setContentsMargins(8, 0, 8, 0);
+    previous_ = new MediaIconButton(tlIcon("chevron-left"), MediaScreenTexts::previousPhoto(), {},
+                                    QStringLiteral("viewer.previous"));
+    next_ = new MediaIconButton(tlIcon("chevron-right"), MediaScreenTexts::nextPhoto(), {},
+                                QStringLiteral("viewer.next"));
+    middle->addWidget(previous_, 0, Qt::AlignVCenter);
+    stage->setMaximumWidth(kViewerPageMaxWidth);
+    middle->addWidget(stage, 1);
+    middle->addWidget(next_, 0, Qt::AlignVCenter);
+    column->addLayout(middle, 1);
+
+    scrubber_->setMaximumWidth(kViewerPageMaxWidth);
+    column->addWidget(scrubber_, 0, Qt::AlignHCenter);
+    caption_->setAlignment(Qt::AlignHCenter);
+    caption_->setContentsMargins(16, 8, 16, 16);
+    column->addWidget(caption_);
+  } else {
+    // Narrow windows: close, who and when, more options; the pages; the
+    // caption with the position; a bar of labelled actions.
+    auto* header = new QWidget;
+    header->setMinimumHeight(56);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(4, 6, 4, 6);
+    row->setSpacing(4);
+    row->addWidget(new MediaIconButton(tlIcon("x"), MediaScreenTexts::close(), close, QStringLiteral("viewer.close")));
+    auto* who = new QVBoxLayout;
+    who->setSpacing(0);
+    sender_ = new TlText(QString(), TalvioTypography::strongBody(), ColorRole::ink);
+    sender_->setMaxLines(1);
+    when_ = new TlText(QString(), TalvioTypography::caption().withWeight(400), ColorRole::inkMuted);
+    when_->setMaxLines(1);
+    who->addWidget(sender_);
+    who->addWidget(when_);
+    row->addLayout(who, 1);
+    more_ = new MediaIconButton(tlIcon("dots-vertical"), MediaScreenTexts::moreOptions(), {},
+                                QStringLiteral("viewer.more"));
+    row->addWidget(more_);
+    column->addWidget(header);
+    column->addWidget(stage, 1);
+    column->addWidget(scrubber_);
+
+    auto* captionRow = new QHBoxLayout;
+    captionRow->setContentsMargins(16, 8, 16, 8);
+    captionRow->setSpacing(12);
+    captionScroll_ = viewerCaptionScroll(caption_);
+    captionRow->addWidget(captionScroll_, 1);
+    count_ = new TlText(QString(), TalvioTypography::caption().withWeight(400), ColorRole::inkMuted);
+    count_->setKey(QStringLiteral("viewer.count"));
+    captionRow->addWidget(count_, 0, Qt::AlignTop);
+    column->addLayout(captionRow);
+
+    reply_ = new ViewerActionButton(tlIcon("arrow-back-up"), MediaScreenTexts::reply(), {},
+                                    QStringLiteral("viewer.reply"));
+    forward_ = new ViewerActionButton(tlIcon("arrow-forward-up"), MediaScreenTexts::forward(), {},
+                                      QStringLiteral("viewer.forward"));
+    column->addWidget(viewerActionBar(
+        {reply_, forward_,
+         new ViewerActionButton(tlIcon("download"), MediaScreenTexts::save(), save, QStringLiteral("viewer.save"))}));
+    fitCaption();
+  }
+  swipe_ = new MediaSwipePager(stage, {[this] { return page_; }, [this] { return !viewerZoomedIn(page_); },
+                                       [this](int delta) { step(delta); }});
+}
+
+void MediaViewerContent::fitCaption() {
+  if (captionScroll_) captionScroll_->setMaximumHeight(std::max(40, height() / 4));
+}
+
+void MediaViewerContent::resizeEvent(QResizeEvent* event) {
+  TlRouteContent::resizeEvent(event);
+  fitCaption();
 }
 
 QString MediaViewerContent::slotKeyOf(const Message& message) const {
@@ -292,6 +492,31 @@ Message MediaViewerContent::target() const {
   return items_[index_];
 }
 
+std::vector<TlMenuItem> MediaViewerContent::moreEntries() const {
+  const Message item = target();
+  std::vector<TlMenuItem> entries;
+  if (item.id) {
+    entries.push_back({QStringLiteral("show"), tlIcon("message-circle"), MediaScreenTexts::showInChat(),
+                       QStringLiteral("viewer.showInChat")});
+  }
+  // A caption of spaces is still a caption here.
+  if (!viewerCaptionOf(item.content).isEmpty()) {
+    entries.push_back({QStringLiteral("copy"), tlIcon("copy"), MediaScreenTexts::copyCaption(),
+                       QStringLiteral("viewer.copyCaption")});
+  }
+  return entries;
+}
+
+void MediaViewerContent::runMore(const QString& value) {
+  const Message item = target();
+  if (value == QLatin1String("show")) {
+    TlModalRoute::closeFrom(this);
+    viewerShowInChat(container_, item);
+  } else if (value == QLatin1String("copy")) {
+    viewerCopyCaption(this, viewerCaptionOf(item.content));
+  }
+}
+
 void MediaViewerContent::rebuild() {
   index_ = 0;
   for (int i = 0; i < items_.size(); ++i) {
@@ -302,19 +527,26 @@ void MediaViewerContent::rebuild() {
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   setAccessibleName(video ? MediaScreenTexts::videoViewer() : MediaScreenTexts::photoViewer());
   sender_->setText(viewerSenderName(container_, item, texts));
-  when_->setText(listed_ ? viewerWhen(item, texts, index_, int(items_.size())) : viewerWhen(item, texts));
+  // Wide windows put the position on the time line; narrow ones beside the caption.
+  if (twoPane_) {
+    when_->setText(listed_ ? viewerWhen(item, texts, index_, int(items_.size())) : viewerWhen(item, texts));
+  } else {
+    when_->setText(viewerWhen(item, texts));
+    count_->setText(listed_ ? texts.mediaViewerCount(index_ + 1, int(items_.size())) : QString());
+  }
   const std::optional<QString> caption = item.content.visit(Overloaded{
       [](const OneOf<ImageContent, VideoContent> auto& c) { return c.caption; },
       [](const OneOf<TextContent, AlbumContent, FileContent, VoiceContent, StickerContent, LocationContent,
                      CallLogContent, SystemContent> auto&) { return std::optional<QString>(); },
   });
   caption_->setText(caption.value_or(QString()));
-  caption_->setKey(QStringLiteral("viewer.caption"));
 
-  previous_->setLabel(video ? MediaScreenTexts::previous() : MediaScreenTexts::previousPhoto());
-  next_->setLabel(video ? MediaScreenTexts::next() : MediaScreenTexts::nextPhoto());
-  previous_->setAction(index_ > 0 ? lifetime_.bind([this] { step(-1); }) : std::function<void()>());
-  next_->setAction(index_ + 1 < items_.size() ? lifetime_.bind([this] { step(1); }) : std::function<void()>());
+  if (previous_) {
+    previous_->setLabel(video ? MediaScreenTexts::previous() : MediaScreenTexts::previousPhoto());
+    next_->setLabel(video ? MediaScreenTexts::next() : MediaScreenTexts::nextPhoto());
+    previous_->setAction(index_ > 0 ? lifetime_.bind([this] { step(-1); }) : std::function<void()>());
+    next_->setAction(index_ + 1 < items_.size() ? lifetime_.bind([this] { step(1); }) : std::function<void()>());
+  }
   const Message actionTarget = target();
   const bool onServer = isOnServer(actionTarget);
   reply_->setAction(onServer ? lifetime_.bind([this, actionTarget] {
@@ -324,6 +556,10 @@ void MediaViewerContent::rebuild() {
                              : std::function<void()>());
   forward_->setAction(onServer ? lifetime_.bind([this, actionTarget] { viewerForward(window(), container_, actionTarget); })
                                : std::function<void()>());
+  if (more_) {
+    more_->setAction(moreEntries().empty() ? std::function<void()>()
+                                           : lifetime_.bind([this] { viewerOpenMore(this, more_, moreEntries()); }));
+  }
 
   const QString key = slotKeyOf(item);
   const QString pageKey = QStringLiteral("viewer.page.") + item.clientId +
@@ -334,17 +570,17 @@ void MediaViewerContent::rebuild() {
   if (!page_ || page_->objectName() != pageKey) {
     delete page_;
     page_ = nullptr;
+    const double radius = twoPane_ ? 6 : 0;
     const std::optional<Attachment> attachment = viewerSingleAttachment(item.content);
     if (attachment && viewerPageKindOf(item.content) == ViewerPageKind::photo) {
-      page_ = new ViewerPhotoPage(container_, *attachment, texts.photoViewerPhotoLabel(sender_->text()), 6);
+      page_ = new ViewerPhotoPage(container_, *attachment, texts.photoViewerPhotoLabel(sender_->text()), radius);
     } else if (attachment && video) {
-      page_ = new ViewerVideoPage(container_, *attachment, slot_, key, 6, ViewerVideoStyle::plain,
+      page_ = new ViewerVideoPage(container_, *attachment, slot_, key, radius, ViewerVideoStyle::plain,
                                   QStringLiteral("viewer.play"));
     } else {
       page_ = new QWidget;
     }
     page_->setObjectName(pageKey);
-    page_->setMaximumWidth(kViewerPageMaxWidth);
     pageRow_->addWidget(page_, 1);
   }
   scrubber_->setVisible(video);
@@ -403,55 +639,149 @@ AlbumViewerContent::AlbumViewerContent(ProviderContainer& container, Message alb
   }
   index_ = items_.isEmpty() ? 0 : std::clamp(index, 0, int(items_.size()) - 1);
   slot_ = viewerSlot(container_, this);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  widthWatch_ = new WidthClassWatcher(this);
+  buildFrame();
+  connect(widthWatch_, &WidthClassWatcher::changed, this, [this] {
+    if (widthWatch_->isTwoPane() == twoPane_) return;
+    buildFrame();
+    rebuild();
+  });
+  rebuild();
+}
 
-  auto* column = new QVBoxLayout(this);
+AlbumViewerContent::~AlbumViewerContent() {
+  lifetime_.end();
+  slot_->dispose();
+}
+
+std::vector<TlMenuItem> AlbumViewerContent::moreEntries() const {
+  std::vector<TlMenuItem> entries;
+  if (isOnServer(album_)) {
+    entries.push_back({QStringLiteral("reply"), tlIcon("arrow-back-up"), MediaScreenTexts::reply(),
+                       QStringLiteral("albumViewer.reply")});
+    entries.push_back({QStringLiteral("forward"), tlIcon("arrow-forward-up"), MediaScreenTexts::forward(),
+                       QStringLiteral("albumViewer.forward")});
+  }
+  if (album_.id) {
+    entries.push_back({QStringLiteral("show"), tlIcon("message-circle"), MediaScreenTexts::showInChat(),
+                       QStringLiteral("albumViewer.showInChat")});
+  }
+  if (caption_) {
+    entries.push_back({QStringLiteral("copy"), tlIcon("copy"), MediaScreenTexts::copyCaption(),
+                       QStringLiteral("albumViewer.copyCaption")});
+  }
+  return entries;
+}
+
+void AlbumViewerContent::runMore(const QString& value) {
+  if (value == QLatin1String("reply")) {
+    replyToMessage(container_, album_);
+    TlModalRoute::closeFrom(this);
+  } else if (value == QLatin1String("forward")) {
+    viewerForward(window(), container_, album_);
+  } else if (value == QLatin1String("show")) {
+    TlModalRoute::closeFrom(this);
+    viewerShowInChat(container_, album_);
+  } else if (value == QLatin1String("copy") && caption_) {
+    viewerCopyCaption(this, *caption_);
+  }
+}
+
+void AlbumViewerContent::buildFrame() {
+  twoPane_ = widthWatch_->isTwoPane();
+  delete frame_;
+  page_ = nullptr;
+  previous_ = next_ = nullptr;
+  thumbs_.clear();
+  captionScroll_ = nullptr;
+  frame_ = new QWidget(this);
+  layout()->addWidget(frame_);
+  auto* column = new QVBoxLayout(frame_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   const bool onServer = isOnServer(album_);
-  auto* reply = new MediaIconButton(tlIcon("arrow-back-up"), MediaScreenTexts::reply(),
-                                    onServer ? lifetime_.bind([this] {
-                                      replyToMessage(container_, album_);
-                                      TlModalRoute::closeFrom(this);
-                                    })
-                                             : std::function<void()>(),
-                                    QStringLiteral("albumViewer.reply"));
-  auto* forward = new MediaIconButton(
-      QStringLiteral("arrow-forward-up"), MediaScreenTexts::forward(),
-      onServer ? lifetime_.bind([this] { viewerForward(window(), container_, album_); }) : std::function<void()>(),
-      QStringLiteral("albumViewer.forward"));
-  auto* save = new MediaIconButton(tlIcon("download"), MediaScreenTexts::save(), lifetime_.bind([this] {
-                                     if (index_ < items_.size()) viewerSave(window(), container_, items_[index_]);
-                                   }),
-                                   QStringLiteral("albumViewer.save"));
-  auto* close = new MediaIconButton(tlIcon("x"), MediaScreenTexts::close(),
-                                    lifetime_.bind([this] { TlModalRoute::closeFrom(this); }),
-                                    QStringLiteral("albumViewer.close"));
+  const auto save = lifetime_.bind([this] {
+    if (index_ < items_.size()) viewerSave(window(), container_, items_[index_]);
+  });
+  const auto close = lifetime_.bind([this] { TlModalRoute::closeFrom(this); });
   TlText* sender = nullptr;
-  column->addWidget(viewerHeader(sender, position_, {reply, forward, save, close}));
+  auto* stage = new QWidget;
+  stage->setObjectName(QStringLiteral("albumViewer.pages"));
+  pageRow_ = new QHBoxLayout(stage);
+  pageRow_->setContentsMargins(0, 0, 0, 0);
+
+  if (twoPane_) {
+    frame_->setObjectName(QStringLiteral("albumViewer.dialog"));
+    auto* reply = new MediaIconButton(tlIcon("arrow-back-up"), MediaScreenTexts::reply(),
+                                      onServer ? lifetime_.bind([this] { runMore(QStringLiteral("reply")); })
+                                               : std::function<void()>(),
+                                      QStringLiteral("albumViewer.reply"));
+    auto* forward = new MediaIconButton(
+        tlIcon("arrow-forward-up"), MediaScreenTexts::forward(),
+        onServer ? lifetime_.bind([this] { runMore(QStringLiteral("forward")); }) : std::function<void()>(),
+        QStringLiteral("albumViewer.forward"));
+    auto* saveButton = new MediaIconButton(tlIcon("download"), MediaScreenTexts::save(), save,
+                                           QStringLiteral("albumViewer.save"));
+    auto* closeButton = new MediaIconButton(tlIcon("x"), MediaScreenTexts::close(), close,
+                                            QStringLiteral("albumViewer.close"));
+    column->addWidget(viewerHeader(sender, position_, {reply, forward, saveButton, closeButton}));
+
+    auto* middle = new QHBoxLayout;
+    middle->setContentsMargins(8, 0, 8, 0);
+    previous_ = new MediaIconButton(tlIcon("chevron-left"), MediaScreenTexts::previous(), {},
+                                    QStringLiteral("albumViewer.previous"));
+    next_ = new MediaIconButton(tlIcon("chevron-right"), MediaScreenTexts::next(), {},
+                                QStringLiteral("albumViewer.next"));
+    middle->addWidget(previous_, 0, Qt::AlignVCenter);
+    stage->setMaximumWidth(kViewerPageMaxWidth);
+    middle->addWidget(stage, 1);
+    middle->addWidget(next_, 0, Qt::AlignVCenter);
+    column->addLayout(middle, 1);
+  } else {
+    frame_->setObjectName(QStringLiteral("albumViewer.screen"));
+    auto* header = new QWidget;
+    header->setMinimumHeight(56);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(4, 6, 4, 6);
+    row->setSpacing(4);
+    row->addWidget(
+        new MediaIconButton(tlIcon("chevron-left"), MediaScreenTexts::back(), close, QStringLiteral("albumViewer.back")));
+    auto* who = new QVBoxLayout;
+    who->setSpacing(0);
+    TextStyle title = TalvioTypography::strongBody();
+    title.size = 17;
+    sender = new TlText(QString(), title, ColorRole::ink);
+    sender->setMaxLines(1);
+    position_ = new TlText(QString(), TalvioTypography::caption().withWeight(400), ColorRole::inkMuted);
+    position_->setMaxLines(1);
+    who->addWidget(sender);
+    who->addWidget(position_);
+    row->addLayout(who, 1);
+    row->addWidget(new MediaIconButton(tlIcon("download"), MediaScreenTexts::save(), save,
+                                       QStringLiteral("albumViewer.save")));
+    const bool anyEntry = !moreEntries().empty();
+    auto* more = new MediaIconButton(tlIcon("dots-vertical"), MediaScreenTexts::moreOptions(), {},
+                                     QStringLiteral("albumViewer.more"));
+    if (anyEntry) more->setAction(lifetime_.bind([this, more] { viewerOpenMore(this, more, moreEntries()); }));
+    row->addWidget(more);
+    column->addWidget(header);
+    column->addWidget(stage, 1);
+  }
   sender->setKey(QStringLiteral("albumViewer.title"));
   sender->setText(viewerSenderName(container_, album_, AppLocalizations::ofOrEnglish(this)));
   position_->setKey(QStringLiteral("albumViewer.position"));
 
-  auto* middle = new QHBoxLayout;
-  middle->setContentsMargins(8, 0, 8, 0);
-  previous_ = new MediaIconButton(tlIcon("chevron-left"), MediaScreenTexts::previous(), {},
-                                  QStringLiteral("albumViewer.previous"));
-  next_ = new MediaIconButton(tlIcon("chevron-right"), MediaScreenTexts::next(), {},
-                              QStringLiteral("albumViewer.next"));
-  middle->addWidget(previous_, 0, Qt::AlignVCenter);
-  pageRow_ = new QHBoxLayout;
-  middle->addLayout(pageRow_, 1);
-  middle->addWidget(next_, 0, Qt::AlignVCenter);
-  column->addLayout(middle, 1);
-
   auto* strip = new QWidget;
   strip->setObjectName(QStringLiteral("albumViewer.strip"));
   auto* stripRow = new QHBoxLayout(strip);
-  stripRow->setContentsMargins(20, 8, 20, 8);
+  const int side = twoPane_ ? 20 : 16;
+  stripRow->setContentsMargins(side, 8, side, 8);
   stripRow->setSpacing(8);
   stripRow->addStretch(1);
   for (int i = 0; i < items_.size(); ++i) {
-    auto* thumb = new AlbumViewerThumb(container_, items_[i], i, int(items_.size()), i == index_,
+    auto* thumb = new AlbumViewerThumb(container_, items_[i], i, int(items_.size()), i == index_, twoPane_,
                                        lifetime_.bind([this, i] { goTo(i); }));
     thumbs_.append(thumb);
     stripRow->addWidget(thumb);
@@ -461,22 +791,39 @@ AlbumViewerContent::AlbumViewerContent(ProviderContainer& container, Message alb
   if (caption_) {
     auto* caption = new TlText(*caption_, TalvioTypography::body(), ColorRole::ink);
     caption->setKey(QStringLiteral("albumViewer.caption"));
-    caption->setAlignment(Qt::AlignHCenter);
-    caption->setContentsMargins(16, 4, 16, 4);
-    column->addWidget(caption);
+    if (twoPane_) {
+      caption->setAlignment(Qt::AlignHCenter);
+      caption->setContentsMargins(16, 4, 16, 4);
+      column->addWidget(caption);
+    } else {
+      captionScroll_ = viewerCaptionScroll(caption);
+      captionScroll_->setContentsMargins(16, 4, 16, 12);
+      column->addWidget(captionScroll_);
+    }
+  } else if (!twoPane_) {
+    column->addSpacing(24);
   }
-  auto* hint = new TlText(MediaScreenTexts::albumHint(), TalvioTypography::caption().withWeight(400),
-                          ColorRole::inkMuted);
-  hint->setKey(QStringLiteral("albumViewer.hint"));
-  hint->setAlignment(Qt::AlignHCenter);
-  hint->setContentsMargins(16, 4, 16, 12);
-  column->addWidget(hint);
-  rebuild();
+  if (twoPane_) {
+    auto* hint = new TlText(MediaScreenTexts::albumHint(), TalvioTypography::caption().withWeight(400),
+                            ColorRole::inkMuted);
+    hint->setKey(QStringLiteral("albumViewer.hint"));
+    hint->setAlignment(Qt::AlignHCenter);
+    hint->setContentsMargins(16, 4, 16, 12);
+    column->addWidget(hint);
+  }
+  fitCaption();
+  swipe_ = new MediaSwipePager(stage, {[this] { return page_; }, [this] { return !viewerZoomedIn(page_); },
+                                       [this](int delta) { step(delta); }});
 }
 
-AlbumViewerContent::~AlbumViewerContent() {
-  lifetime_.end();
-  slot_->dispose();
+void AlbumViewerContent::fitCaption() {
+  // A fifth of the window in wide windows, a quarter in narrow ones.
+  if (captionScroll_) captionScroll_->setMaximumHeight(std::max(40, height() / (twoPane_ ? 5 : 4)));
+}
+
+void AlbumViewerContent::resizeEvent(QResizeEvent* event) {
+  TlRouteContent::resizeEvent(event);
+  fitCaption();
 }
 
 void AlbumViewerContent::rebuild() {
@@ -484,24 +831,26 @@ void AlbumViewerContent::rebuild() {
   const Attachment& item = items_[index_];
   const int n = int(items_.size());
   position_->setText(viewerWhen(album_, AppLocalizations::ofOrEnglish(this), index_, n));
-  previous_->setAction(index_ > 0 ? lifetime_.bind([this] { step(-1); }) : std::function<void()>());
-  next_->setAction(index_ + 1 < n ? lifetime_.bind([this] { step(1); }) : std::function<void()>());
+  if (previous_) {
+    previous_->setAction(index_ > 0 ? lifetime_.bind([this] { step(-1); }) : std::function<void()>());
+    next_->setAction(index_ + 1 < n ? lifetime_.bind([this] { step(1); }) : std::function<void()>());
+  }
   delete page_;
   const QString key = QString::number(index_);
+  const double radius = twoPane_ ? 6 : 0;
   if (item.isVideo()) {
-    page_ = new ViewerVideoPage(container_, item, slot_, key, 6, ViewerVideoStyle::onPicture,
+    page_ = new ViewerVideoPage(container_, item, slot_, key, radius, ViewerVideoStyle::onPicture,
                                 QStringLiteral("albumViewer.play"), QStringLiteral("albumViewer.scrubber"));
   } else {
-    page_ = new ViewerPhotoPage(container_, item, MediaScreenTexts::tilePhoto(index_ + 1, n), 6);
+    page_ = new ViewerPhotoPage(container_, item, MediaScreenTexts::tilePhoto(index_ + 1, n), radius);
   }
   page_->setObjectName(QStringLiteral("albumViewer.page.") + key);
-  page_->setMaximumWidth(kViewerPageMaxWidth);
   pageRow_->addWidget(page_, 1);
   slot_->show(key, item.isVideo() ? std::optional<Attachment>(item) : std::nullopt);
   for (int i = 0; i < thumbs_.size(); ++i) {
     // Thumbnails are few (ten at most): rebuilt with their selection.
     auto* old = thumbs_[i];
-    auto* thumb = new AlbumViewerThumb(container_, items_[i], i, n, i == index_,
+    auto* thumb = new AlbumViewerThumb(container_, items_[i], i, n, i == index_, twoPane_,
                                        lifetime_.bind([this, i] { goTo(i); }));
     old->parentWidget()->layout()->replaceWidget(old, thumb);
     old->deleteLater();

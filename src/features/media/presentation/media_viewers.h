@@ -2,7 +2,9 @@
 
 #include "core/di/provider_container.h"
 #include "core/utils/lifetime.h"
+#include "core/widgets/tl_menu_card.h"
 #include "core/widgets/tl_modal_route.h"
+#include "features/media/presentation/media_icon_button.h"
 #include "features/messages/domain/message.h"
 
 #include <QList>
@@ -13,11 +15,13 @@
 
 class QBoxLayout;
 class QLabel;
+class QScrollArea;
 
 namespace talvio {
 
-class MediaIconButton;
+class MediaSwipePager;
 class TlText;
+class WidthClassWatcher;
 class ViewerScrubber;
 class ViewerVideoSlot;
 
@@ -28,10 +32,24 @@ ViewerItemId viewerItemIdOf(const Message& message);
 // The same picture: by its media id when both have one, else by the pair.
 bool sameViewerItem(const ViewerItemId& a, const ViewerItemId& b);
 
+// A labelled action of a narrow viewer's bottom bar: icon over label.
+class ViewerActionButton final : public MediaIconButton {
+  Q_OBJECT
+ public:
+  ViewerActionButton(QString icon, QString label, std::function<void()> onTap, QString key, QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {96, 56}; }
+  QSize minimumSizeHint() const override { return {56, 56}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
 // The media viewer: the chat's photos and videos, one at a time, from the
-// message opened, with previous and next, reply, forward, save and close,
-// always in the dark theme. Escape closes; Left and Right step; Space plays
-// or pauses a ready video.
+// message opened, always in the dark theme. Wide windows get previous and
+// next beside the page and reply, forward, save and close in the header;
+// narrow ones close, "More options" (show in chat, copy caption) and a bar of
+// reply, forward and save. A horizontal drag pages. Escape closes; Left and
+// Right step; Space plays or pauses a ready video.
 class MediaViewerContent final : public TlRouteContent {
   Q_OBJECT
  public:
@@ -49,13 +67,22 @@ class MediaViewerContent final : public TlRouteContent {
   void step(int delta);
   ViewerVideoSlot* videoSlot() const { return slot_; }
   QWidget* page() const { return page_; }
+  bool twoPane() const { return twoPane_; }
+  MediaSwipePager* swipePager() const { return swipe_; }
+  // The narrow layout's "More options": "show" (Show in chat) for a message on
+  // the server, "copy" (Copy caption) for a caption; and running a pick.
+  std::vector<TlMenuItem> moreEntries() const;
+  void runMore(const QString& value);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
+  void buildFrame();
+  void fitCaption();
   void setItems(const QList<Message>& fromChat);
   void rebuild();
   QString slotKeyOf(const Message& message) const;
@@ -76,11 +103,20 @@ class MediaViewerContent final : public TlRouteContent {
   MediaIconButton* next_ = nullptr;
   MediaIconButton* reply_ = nullptr;
   MediaIconButton* forward_ = nullptr;
+  MediaIconButton* more_ = nullptr;
+  TlText* count_ = nullptr;
+  QScrollArea* captionScroll_ = nullptr;
   ViewerScrubber* scrubber_ = nullptr;
+  WidthClassWatcher* widthWatch_ = nullptr;
+  bool twoPane_ = true;
+  QWidget* frame_ = nullptr;
+  MediaSwipePager* swipe_ = nullptr;
   Lifetime lifetime_;
 };
 
-// The album viewer: one album's items with a strip of thumbnails.
+// The album viewer: one album's items with a strip of thumbnails. Narrow
+// windows get back, save and "More options" (reply, forward, show in chat,
+// copy caption) in the header.
 class AlbumViewerContent final : public TlRouteContent {
   Q_OBJECT
  public:
@@ -97,13 +133,21 @@ class AlbumViewerContent final : public TlRouteContent {
   void goTo(int index);
   ViewerVideoSlot* videoSlot() const { return slot_; }
   QWidget* page() const { return page_; }
+  bool twoPane() const { return twoPane_; }
+  MediaSwipePager* swipePager() const { return swipe_; }
+  // "reply", "forward", "show" and "copy", as far as they apply; and running a pick.
+  std::vector<TlMenuItem> moreEntries() const;
+  void runMore(const QString& value);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
+  void buildFrame();
+  void fitCaption();
   void rebuild();
 
   ProviderContainer& container_;
@@ -118,6 +162,11 @@ class AlbumViewerContent final : public TlRouteContent {
   MediaIconButton* previous_ = nullptr;
   MediaIconButton* next_ = nullptr;
   QList<QWidget*> thumbs_;
+  QScrollArea* captionScroll_ = nullptr;
+  WidthClassWatcher* widthWatch_ = nullptr;
+  bool twoPane_ = true;
+  QWidget* frame_ = nullptr;
+  MediaSwipePager* swipe_ = nullptr;
   Lifetime lifetime_;
 };
 

@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -103,7 +104,8 @@ void SwipeToReply::endDrag() {
   const bool reply = armed_;
   armed_ = false;
   springBack();
-  if (reply && onReply_) onReply_();
+  // After the event that ended the drag: replying may rebuild what was pressed.
+  if (reply && onReply_) QTimer::singleShot(0, this, [this] { onReply_(); });
 }
 
 void SwipeToReply::springBack() {

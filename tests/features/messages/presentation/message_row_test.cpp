@@ -222,11 +222,11 @@ TEST_F(MessageRowTest, PullingARowTowardTheStartRepliesFromSixtyFourAndItSprings
     auto* text = row->findChild<TlBubbleText*>();
     const QPoint before = text->mapTo(row, QPoint(0, 0));
     dragAcross(text, text->rect().center(), c.dx);
+    EXPECT_EVENTUALLY(swipe->offset() == 0 && !swipe->springing());
     EXPECT_EQ(done.size(), c.replies);
     if (c.replies) {
       EXPECT_EQ(done.front(), MessageAction::reply);
     }
-    EXPECT_EVENTUALLY(swipe->offset() == 0 && !swipe->springing());
     EXPECT_EQ(text->mapTo(row, QPoint(0, 0)), before);
   }
   // The pull stops at 88 and arms from 64.
@@ -243,6 +243,7 @@ TEST_F(MessageRowTest, PullingARowTowardTheStartRepliesFromSixtyFourAndItSprings
   EXPECT_FALSE(swipe->armed());
   EXPECT_EVENTUALLY(swipe->offset() == 0);
   swipe->endDrag();
+  QCoreApplication::processEvents();
   EXPECT_TRUE(done.isEmpty());
 }
 
