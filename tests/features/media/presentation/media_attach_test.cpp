@@ -24,6 +24,7 @@
 #include "l10n/app_localizations.h"
 #include "support/event_loop.h"
 #include "support/eventually.h"
+#include "support/pointer_drag.h"
 #include "support/ui_kit.h"
 
 #include <QKeyEvent>
@@ -258,6 +259,19 @@ TEST_F(DropTargetTest, ANarrowWindowPreviewsFullWindowOneItemAtATime) {
   EXPECT_EQ(title->text(), "1 of 2");
   QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("preview.thumb.1")), Qt::LeftButton);
   EXPECT_EQ(title->text(), "2 of 2");
+  // A drag toward the end goes back, one toward the start on; a short one stays.
+  const auto dragPage = [&](int dx) {
+    auto* pages = screen->findChild<QWidget*>(QStringLiteral("preview.pages"));
+    QWidget* page = pages->childAt(pages->rect().center());
+    dragPointer(page ? page : pages, (page ? page : pages)->rect().center(), dx);
+  };
+  dragPage(150);
+  EXPECT_EVENTUALLY(title->text() == "1 of 2");
+  dragPage(-20);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(title->text(), "1 of 2");
+  dragPage(-150);
+  EXPECT_EVENTUALLY(title->text() == "2 of 2");
   QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("preview.remove")), Qt::LeftButton);
   EXPECT_EQ(title->text(), "1 photo");
   EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("preview.remove"))->isVisible());

@@ -1,10 +1,12 @@
 // The viewers offscreen: the media viewer opens at the item tapped and pages
-// through the chat's pictures, the album viewer clamps and jumps, and a video
-// made by ffmpeg plays, pauses and seeks through the real engine.
+// through the chat's pictures, the album viewer clamps and jumps, both switch
+// to their narrow layouts and page by a drag, and a video made by ffmpeg
+// plays, pauses and seeks through the real engine.
 
 #include "core/di/provider_container.h"
 #include "core/utils/media/media_engine.h"
 #include "core/widgets/tl_modal_route.h"
+#include "core/widgets/tl_text.h"
 #include "features/media/application/chat_media_items.h"
 #include "features/media/application/media_providers.h"
 #include "features/media/domain/media_memory_cache.h"
@@ -20,9 +22,12 @@
 #include "features/people/application/current_user_provider.h"
 #include "support/event_loop.h"
 #include "support/eventually.h"
+#include "support/pointer_drag.h"
 #include "support/ui_kit.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -260,6 +265,96 @@ TEST_F(MediaViewerTest, MovingOnQuicklyKeepsOnlyTheLastPlayer) {
   EXPECT_FALSE(slot.isReady(QStringLiteral("a")));
   slot.dispose();
   EXPECT_EQ(disposed, 3);
+}
+
+// Drags across the middle of a viewer's page area.
+void dragViewerPage(QWidget* viewer, const QString& stageKey, int dx) {
+  auto* stage = viewer->findChild<QWidget*>(stageKey);
+  ASSERT_NE(stage, nullptr);
+  QWidget* under = stage->childAt(stage->rect().center());
+  QWidget* target = under ? under : stage;
+  dragPointer(target, target->mapFrom(stage, stage->rect().center()), dx);
+}
+
+TEST_F(MediaViewerTest, ANarrowWindowGetsThePhoneLayoutAndADragPages) {
+  QList<Message> items{photoMessage("c1", 1), photoMessage("c2", 2), photoMessage("c3", 3)};
+  items[1].content = ImageContent{items[1].content.attachments().front(), QStringLiteral("  ")};
+  // Still uploading: no server id.
+  items[2].id.reset();
+  ProviderContainer container = containerWith(items);
+  window.resize(420, 760);
+  QPointer<QWidget> opened = openMediaViewer(&window, container, items[0]);
+  auto* viewer = qobject_cast<MediaViewerContent*>(opened.data());
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_EVENTUALLY(viewer->items().size() == 3 && !viewer->twoPane());
+  EXPECT_EQ(viewer->findChild<QWidget*>(QStringLiteral("viewer.previous")), nullptr);
+  auto* count = viewer->findChild<TlText*>(QStringLiteral("viewer.count"));
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->text(), "1 of 3");
+  const auto entryKeys = [viewer] {
+    QStringList keys;
+    for (const TlMenuItem& entry : viewer->moreEntries()) keys << entry.key.value_or(QString());
+    return keys;
+  };
+  auto* more = viewer->findChild<MediaIconButton*>(QStringLiteral("viewer.more"));
+  ASSERT_NE(more, nullptr);
+  EXPECT_EQ(entryKeys(), QStringList{"viewer.showInChat"});
+  EXPECT_TRUE(more->interactive());
+
+  // A short drag stays; a long one toward the start goes on, toward the end back.
+  dragViewerPage(viewer, QStringLiteral("viewer.pages"), -20);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(viewer->index(), 0);
+  dragViewerPage(viewer, QStringLiteral("viewer.pages"), -150);
+  EXPECT_EVENTUALLY(viewer->index() == 1);
+  EXPECT_EQ(count->text(), "2 of 3");
+  // A caption of spaces can still be copied.
+  EXPECT_EQ(entryKeys(), (QStringList{"viewer.showInChat", "viewer.copyCaption"}));
+  viewer->runMore(QStringLiteral("copy"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "  ");
+  QTest::keyClick(viewer, Qt::Key_Right);
+  EXPECT_EQ(viewer->index(), 2);
+  EXPECT_TRUE(entryKeys().isEmpty());
+  EXPECT_FALSE(more->interactive()) << "nothing to offer for an upload without a caption";
+  EXPECT_FALSE(viewer->findChild<MediaIconButton*>(QStringLiteral("viewer.reply"))->interactive());
+  dragViewerPage(viewer, QStringLiteral("viewer.pages"), 150);
+  EXPECT_EVENTUALLY(viewer->index() == 1);
+
+  // Widening the window brings the desktop layout at the same item, without the menu.
+  window.resize(1100, 760);
+  ASSERT_EVENTUALLY(viewer->twoPane());
+  EXPECT_EQ(viewer->index(), 1);
+  EXPECT_EQ(viewer->findChild<QWidget*>(QStringLiteral("viewer.more")), nullptr);
+  EXPECT_NE(viewer->findChild<QWidget*>(QStringLiteral("viewer.previous")), nullptr);
+  EXPECT_EQ(viewer->page()->objectName(), "viewer.page.c2");
+}
+
+TEST_F(MediaViewerTest, TheNarrowAlbumViewerOffersItsActionsInTheMenu) {
+  Message album = photoMessage("alb", 4);
+  QList<Attachment> parts;
+  for (int i = 0; i < 3; ++i) {
+    Attachment a = album.content.attachments().front();
+    a.id = QStringLiteral("alb-%1").arg(i);
+    parts.append(a);
+  }
+  album.content = AlbumContent{parts, QStringLiteral("trip")};
+  ProviderContainer container = containerWith({});
+  window.resize(420, 760);
+  auto* viewer = qobject_cast<AlbumViewerContent*>(openAlbumViewer(&window, container, album, 0));
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_EVENTUALLY(!viewer->twoPane());
+  EXPECT_NE(viewer->findChild<QWidget*>(QStringLiteral("albumViewer.back")), nullptr);
+  EXPECT_EQ(viewer->findChild<QWidget*>(QStringLiteral("albumViewer.hint")), nullptr);
+  EXPECT_EQ(viewer->findChild<QWidget*>(QStringLiteral("albumViewer.thumb.2"))->size(), QSize(56, 56));
+  QStringList keys;
+  for (const TlMenuItem& entry : viewer->moreEntries()) keys << entry.key.value_or(QString());
+  EXPECT_EQ(keys, (QStringList{"albumViewer.reply", "albumViewer.forward", "albumViewer.showInChat",
+                               "albumViewer.copyCaption"}));
+  viewer->runMore(QStringLiteral("copy"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "trip");
+  dragViewerPage(viewer, QStringLiteral("albumViewer.pages"), -150);
+  EXPECT_EVENTUALLY(viewer->index() == 1);
+  EXPECT_EQ(viewer->page()->objectName(), "albumViewer.page.1");
 }
 
 TEST(ViewerPagesTest, PicturesFitTheirPage) {

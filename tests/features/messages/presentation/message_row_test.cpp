@@ -12,10 +12,10 @@
 #include "features/messages/presentation/reply_thumbnail.h"
 #include "features/messages/presentation/swipe_to_reply.h"
 #include "support/eventually.h"
+#include "support/pointer_drag.h"
 #include "l10n/app_localizations.h"
 #include "support/ui_kit.h"
 
-#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -178,24 +178,6 @@ TEST_F(MessageRowTest, TheKeyboardReachesTryAgainAndDeleteAndTheRowReadsAsOneSen
   EXPECT_TRUE(host->accessibleCustomActions().contains("Remove your reaction 👍"));
 }
 
-// A left-button drag over `widget` (a widget inside the row), in steps of at
-// most 10 px, as the pointer sends it.
-void dragAcross(QWidget* widget, QPoint from, int dx) {
-  const auto send = [widget](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-  };
-  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-  QPoint at = from;
-  for (int moved = 0; moved != dx;) {
-    const int step = std::clamp(dx - moved, -10, 10);
-    moved += step;
-    at.rx() += step;
-    send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
-  }
-  send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-}
-
 TEST_F(MessageRowTest, PullingARowTowardTheStartRepliesFromSixtyFourAndItSpringsBack) {
   QList<MessageAction> done;
   MessageRowInputs inputs;
@@ -221,7 +203,7 @@ TEST_F(MessageRowTest, PullingARowTowardTheStartRepliesFromSixtyFourAndItSprings
     EXPECT_TRUE(swipe->swipeEnabled());
     auto* text = row->findChild<TlBubbleText*>();
     const QPoint before = text->mapTo(row, QPoint(0, 0));
-    dragAcross(text, text->rect().center(), c.dx);
+    dragPointer(text, text->rect().center(), c.dx);
     EXPECT_EVENTUALLY(swipe->offset() == 0 && !swipe->springing());
     EXPECT_EQ(done.size(), c.replies);
     if (c.replies) {
@@ -259,7 +241,7 @@ TEST_F(MessageRowTest, OnlyARowThatOffersReplyOutsideTwoPanesCanBePulled) {
   ASSERT_NE(swipe, nullptr);
   EXPECT_FALSE(swipe->swipeEnabled());
   auto* text = row->findChild<TlBubbleText*>();
-  dragAcross(text, text->rect().center(), -80);
+  dragPointer(text, text->rect().center(), -80);
   EXPECT_EQ(swipe->offset(), 0);
   EXPECT_EQ(replies, 0);
 
