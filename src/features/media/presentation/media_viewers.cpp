@@ -195,6 +195,15 @@ class AlbumViewerThumb final : public TlTapTarget {
   QWidget* frame_ = nullptr;
 };
 
+TlMenuItem viewerMenuEntry(const QString& value, const QString& icon, const QString& label, const QString& key) {
+  TlMenuItem entry;
+  entry.value = value;
+  entry.icon = icon;
+  entry.label = label;
+  entry.key = key;
+  return entry;
+}
+
 // A caption that scrolls once it passes the height its layout allows.
 QScrollArea* viewerCaptionScroll(TlText* caption) {
   auto* scroll = new QScrollArea;
@@ -496,13 +505,13 @@ std::vector<TlMenuItem> MediaViewerContent::moreEntries() const {
   const Message item = target();
   std::vector<TlMenuItem> entries;
   if (item.id) {
-    entries.push_back({QStringLiteral("show"), tlIcon("message-circle"), MediaScreenTexts::showInChat(),
-                       QStringLiteral("viewer.showInChat")});
+    entries.push_back(viewerMenuEntry(QStringLiteral("show"),
+                                      tlIcon("message-circle"), MediaScreenTexts::showInChat(), QStringLiteral("viewer.showInChat")));
   }
   // A caption of spaces is still a caption here.
   if (!viewerCaptionOf(item.content).isEmpty()) {
-    entries.push_back({QStringLiteral("copy"), tlIcon("copy"), MediaScreenTexts::copyCaption(),
-                       QStringLiteral("viewer.copyCaption")});
+    entries.push_back(viewerMenuEntry(QStringLiteral("copy"),
+                                      tlIcon("copy"), MediaScreenTexts::copyCaption(), QStringLiteral("viewer.copyCaption")));
   }
   return entries;
 }
@@ -659,18 +668,18 @@ AlbumViewerContent::~AlbumViewerContent() {
 std::vector<TlMenuItem> AlbumViewerContent::moreEntries() const {
   std::vector<TlMenuItem> entries;
   if (isOnServer(album_)) {
-    entries.push_back({QStringLiteral("reply"), tlIcon("arrow-back-up"), MediaScreenTexts::reply(),
-                       QStringLiteral("albumViewer.reply")});
-    entries.push_back({QStringLiteral("forward"), tlIcon("arrow-forward-up"), MediaScreenTexts::forward(),
-                       QStringLiteral("albumViewer.forward")});
+    entries.push_back(viewerMenuEntry(QStringLiteral("reply"),
+                                      tlIcon("arrow-back-up"), MediaScreenTexts::reply(), QStringLiteral("albumViewer.reply")));
+    entries.push_back(viewerMenuEntry(QStringLiteral("forward"),
+                                      tlIcon("arrow-forward-up"), MediaScreenTexts::forward(), QStringLiteral("albumViewer.forward")));
   }
   if (album_.id) {
-    entries.push_back({QStringLiteral("show"), tlIcon("message-circle"), MediaScreenTexts::showInChat(),
-                       QStringLiteral("albumViewer.showInChat")});
+    entries.push_back(viewerMenuEntry(QStringLiteral("show"),
+                                      tlIcon("message-circle"), MediaScreenTexts::showInChat(), QStringLiteral("albumViewer.showInChat")));
   }
   if (caption_) {
-    entries.push_back({QStringLiteral("copy"), tlIcon("copy"), MediaScreenTexts::copyCaption(),
-                       QStringLiteral("albumViewer.copyCaption")});
+    entries.push_back(viewerMenuEntry(QStringLiteral("copy"),
+                                      tlIcon("copy"), MediaScreenTexts::copyCaption(), QStringLiteral("albumViewer.copyCaption")));
   }
   return entries;
 }
