@@ -324,8 +324,12 @@ ViewerItemId viewerItemIdOf(const Message& message) {
 
 // ---- Media viewer
 
-MediaViewerContent::MediaViewerContent(ProviderContainer& container, Message opened, QWidget* parent)
-    : TlRouteContent(parent), container_(container), opened_(std::move(opened)), current_(viewerItemIdOf(opened_)) {
+MediaViewerContent::MediaViewerContent(ProviderContainer& container, Message opened, bool twoPane, QWidget* parent)
+    : TlRouteContent(parent),
+      container_(container),
+      opened_(std::move(opened)),
+      current_(viewerItemIdOf(opened_)),
+      twoPane_(twoPane) {
   setObjectName(QStringLiteral("viewer"));
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleRole(QAccessible::Dialog);
@@ -334,7 +338,6 @@ MediaViewerContent::MediaViewerContent(ProviderContainer& container, Message ope
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   widthWatch_ = new WidthClassWatcher(this);
-  twoPane_ = widthWatch_->isTwoPane();
 
   connect(slot_, &ViewerVideoSlot::changed, this, [this] {
     if (index_ >= items_.size() || !scrubber_) return;
@@ -346,6 +349,7 @@ MediaViewerContent::MediaViewerContent(ProviderContainer& container, Message ope
   buildFrame();
   connect(widthWatch_, &WidthClassWatcher::changed, this, [this] {
     if (widthWatch_->isTwoPane() == twoPane_) return;
+    twoPane_ = widthWatch_->isTwoPane();
     buildFrame();
     rebuild();
   });
@@ -364,7 +368,6 @@ MediaViewerContent::~MediaViewerContent() {
 }
 
 void MediaViewerContent::buildFrame() {
-  twoPane_ = widthWatch_->isTwoPane();
   delete frame_;
   page_ = nullptr;
   previous_ = next_ = more_ = nullptr;
@@ -635,8 +638,9 @@ void MediaViewerContent::showEvent(QShowEvent* event) {
 
 // ---- Album viewer
 
-AlbumViewerContent::AlbumViewerContent(ProviderContainer& container, Message album, int index, QWidget* parent)
-    : TlRouteContent(parent), container_(container), album_(std::move(album)) {
+AlbumViewerContent::AlbumViewerContent(ProviderContainer& container, Message album, int index, bool twoPane,
+                                       QWidget* parent)
+    : TlRouteContent(parent), container_(container), album_(std::move(album)), twoPane_(twoPane) {
   setObjectName(QStringLiteral("albumViewer"));
   setAccessibleName(MediaScreenTexts::albumViewer());
   setAccessibleRole(QAccessible::Dialog);
@@ -654,6 +658,7 @@ AlbumViewerContent::AlbumViewerContent(ProviderContainer& container, Message alb
   buildFrame();
   connect(widthWatch_, &WidthClassWatcher::changed, this, [this] {
     if (widthWatch_->isTwoPane() == twoPane_) return;
+    twoPane_ = widthWatch_->isTwoPane();
     buildFrame();
     rebuild();
   });
@@ -699,7 +704,6 @@ void AlbumViewerContent::runMore(const QString& value) {
 }
 
 void AlbumViewerContent::buildFrame() {
-  twoPane_ = widthWatch_->isTwoPane();
   delete frame_;
   page_ = nullptr;
   previous_ = next_ = nullptr;
@@ -913,7 +917,7 @@ void AlbumViewerContent::showEvent(QShowEvent* event) {
 
 QWidget* openMediaViewer(QWidget* context, ProviderContainer& container, const Message& message) {
   if (!context) return nullptr;
-  auto* viewer = new MediaViewerContent(container, message);
+  auto* viewer = new MediaViewerContent(container, message, WidthClassContext::isTwoPane(*context));
   TlModalRoute::open(context, viewer);
   return viewer;
 }
@@ -921,7 +925,7 @@ QWidget* openMediaViewer(QWidget* context, ProviderContainer& container, const M
 QWidget* openAlbumViewer(QWidget* context, ProviderContainer& container, const Message& message, int index) {
   if (!context) return nullptr;
   if (viewerPageKindOf(message.content) != ViewerPageKind::album) return openMediaViewer(context, container, message);
-  auto* viewer = new AlbumViewerContent(container, message, index);
+  auto* viewer = new AlbumViewerContent(container, message, index, WidthClassContext::isTwoPane(*context));
   TlModalRoute::open(context, viewer);
   return viewer;
 }

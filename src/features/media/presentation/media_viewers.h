@@ -53,7 +53,9 @@ class ViewerActionButton final : public MediaIconButton {
 class MediaViewerContent final : public TlRouteContent {
   Q_OBJECT
  public:
-  MediaViewerContent(ProviderContainer& container, Message opened, QWidget* parent = nullptr);
+  // `twoPane`: the layout to start with (the opener's window's); the window's
+  // width class decides from then on.
+  MediaViewerContent(ProviderContainer& container, Message opened, bool twoPane = true, QWidget* parent = nullptr);
   ~MediaViewerContent() override;
 
   QRect placeIn(const QSize& window) const override { return QRect(QPoint(0, 0), window); }
@@ -120,7 +122,8 @@ class MediaViewerContent final : public TlRouteContent {
 class AlbumViewerContent final : public TlRouteContent {
   Q_OBJECT
  public:
-  AlbumViewerContent(ProviderContainer& container, Message album, int index, QWidget* parent = nullptr);
+  AlbumViewerContent(ProviderContainer& container, Message album, int index, bool twoPane = true,
+                     QWidget* parent = nullptr);
   ~AlbumViewerContent() override;
 
   QRect placeIn(const QSize& window) const override { return QRect(QPoint(0, 0), window); }
