@@ -256,6 +256,20 @@ void VoiceMessageBody::seek(double fraction) {
   });
 }
 
+namespace {
+
+// Named and with every argument a value of its own: the failure callback
+// lives in the frame, never in a temporary of the awaited expression.
+QCoro::Task<> toggleVoiceFrom(std::shared_ptr<VoicePlayback> playback, Message message,
+                              std::function<void(const AppFailure&)> note) {
+  std::function<void()> later = [note] { note(AppFailure::unknown()); };
+  auto toggling = playback->toggle(std::move(message), std::move(later));
+  const Result<void> result = co_await std::move(toggling);
+  if (const Err* err = result.err()) note(err->failure);
+}
+
+}  // namespace
+
 VoiceSemanticsAction voiceSemanticsAction(QWidget* context, ProviderContainer& container, const Message& message) {
   ProviderContainer* c = &container;
   const QPointer<QWidget> where(context);
@@ -268,10 +282,7 @@ VoiceSemanticsAction voiceSemanticsAction(QWidget* context, ProviderContainer& c
     // The messenger is looked up now: the row may have moved since it was built.
     auto note = voiceFailureNote(where);
     auto playback = c->read(voicePlaybackProvider.notifier());
-    spawn([](auto playback, Message message, std::function<void(const AppFailure&)> note) -> QCoro::Task<> {
-      const Result<void> result = co_await playback->toggle(message, [note] { note(AppFailure::unknown()); });
-      if (const Err* err = result.err()) note(err->failure);
-    }(playback, message, note));
+    spawn(toggleVoiceFrom(playback, message, note));
   };
   return action;
 }
