@@ -35,6 +35,13 @@ class CallTexts {
   QString close() const { return QStringLiteral("Close"); }
   QString message() const { return QStringLiteral("Message"); }
   QString callAgain() const { return QStringLiteral("Call again"); }
+  // Own camera and self view.
+  QString you() const { return QStringLiteral("You"); }
+  QString yourCamera() const { return QStringLiteral("Your camera"); }
+  QString yourCameraPreview() const { return QStringLiteral("Your camera preview"); }
+  QString cameraOff() const { return QStringLiteral("Camera off"); }
+  QString yourCameraIsOff() const { return QStringLiteral("Your camera is off"); }
+  QString noCameraFound() const { return QStringLiteral("No camera found"); }
   // End reasons.
   QString noAnswer() const { return QStringLiteral("No answer"); }
   QString callDeclined() const { return QStringLiteral("Call declined"); }

@@ -5,6 +5,7 @@
 #include "core/theme/theme_scope.h"
 #include "core/widgets/kit_widget.h"
 #include "core/widgets/talvio_logo.h"
+#include "core/widgets/tl_chip.h"
 #include "core/widgets/tl_count_badge.h"
 #include "core/widgets/tl_dots_text.h"
 #include "core/widgets/tl_sending_clock.h"
@@ -49,6 +50,12 @@ QWidget* buildBadges() {
                  {QStringLiteral("not signed in"), new TlStatusBadge(TlAccountStatus::notSignedIn)},
                  {QStringLiteral("suspended"), new TlStatusBadge(TlAccountStatus::suspended)},
                  {QStringLiteral("deactivated"), new TlStatusBadge(TlAccountStatus::deactivated)}});
+  auto* hoveredChip = new TlChip(QStringLiteral("Missed"), false, [] {});
+  hover(hoveredChip);
+  sheet->addRow(QStringLiteral("chip"), {{QStringLiteral("selected"), new TlChip(QStringLiteral("All"), true, [] {})},
+                                         {QStringLiteral("not selected"), new TlChip(QStringLiteral("Missed"), false, [] {})},
+                                         {QStringLiteral("hovered"), hoveredChip},
+                                         {QStringLiteral("page height"), new TlChip(QStringLiteral("All"), true, [] {}, 44)}});
   sheet->addRow(QStringLiteral("device"),
                 {{QStringLiteral("this device"), new TlStatusBadge(TlDeviceStatus::thisDevice)},
                  {QStringLiteral("pending"), new TlStatusBadge(TlDeviceStatus::pendingApproval)}});

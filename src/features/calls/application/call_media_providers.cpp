@@ -9,6 +9,7 @@
 #include "features/calls/data/devices/device_call_permissions.h"
 #include "features/calls/data/livekit/livekit_media_devices.h"
 #include "features/calls/data/livekit/livekit_media_engine.h"
+#include "features/voice/application/voice_providers.h"
 
 #include <QStandardPaths>
 
@@ -54,7 +55,9 @@ const Provider<std::shared_ptr<CameraPermission>> cameraPermissionProvider{
 
 const Provider<std::shared_ptr<CallPermissions>> callPermissionsProvider{
     QStringLiteral("callPermissionsProvider"), [](Ref& ref) -> std::shared_ptr<CallPermissions> {
-      return std::make_shared<DeviceCallPermissions>(std::make_shared<DesktopMicrophoneAccess>(),
+      // The microphone is asked for as the voice messages ask for it: one recorder, one settings page.
+      return std::make_shared<DeviceCallPermissions>(ref.watch(voiceRecorderProvider),
+                                                     ref.watch(microphoneSettingsProvider),
                                                      ref.watch(cameraPermissionProvider));
     }};
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "features/calls/domain/call_media_enums.h"
-#include "features/voice/domain/microphone_access.h"
 
 #include <QCoroTask>
 
@@ -26,17 +25,6 @@ class CameraPermission {
   virtual ~CameraPermission() = default;
   virtual QCoro::Task<CallPermission> status() = 0;
   virtual QCoro::Task<CallPermission> request() = 0;
-  virtual QCoro::Task<bool> openSettings() = 0;
-};
-
-// The microphone access the voice recorder has: without a prompt (granted or
-// denied), or after one (granted, denied: the prompt was answered no, or
-// blocked), and the microphone's settings page.
-class MicrophoneAccessSource {
- public:
-  virtual ~MicrophoneAccessSource() = default;
-  virtual QCoro::Task<MicrophoneAccess> access() = 0;
-  virtual QCoro::Task<MicrophoneAccess> requestAccess() = 0;
   virtual QCoro::Task<bool> openSettings() = 0;
 };
 

@@ -29,16 +29,13 @@ QCoro::Task<bool> ComputerCameraPermission::openSettings() {
   }
 }
 
-QCoro::Task<bool> DesktopMicrophoneAccess::openSettings() {
-  co_return open_(QUrl(QStringLiteral("ms-settings:privacy-microphone")));
-}
-
-DeviceCallPermissions::DeviceCallPermissions(std::shared_ptr<MicrophoneAccessSource> microphone,
+DeviceCallPermissions::DeviceCallPermissions(std::shared_ptr<VoiceRecorder> recorder,
+                                             std::shared_ptr<MicrophoneSettings> microphoneSettings,
                                              std::shared_ptr<CameraPermission> camera)
-    : microphone_(std::move(microphone)), camera_(std::move(camera)) {}
+    : recorder_(std::move(recorder)), microphoneSettings_(std::move(microphoneSettings)), camera_(std::move(camera)) {}
 
 QCoro::Task<CallPermission> DeviceCallPermissions::microphone() {
-  auto asking = microphone_->access();
+  auto asking = recorder_->access();
   const MicrophoneAccess access = co_await std::move(asking);
   if (access == MicrophoneAccess::granted) {
     microphoneRefused_ = false;
@@ -48,7 +45,7 @@ QCoro::Task<CallPermission> DeviceCallPermissions::microphone() {
 }
 
 QCoro::Task<CallPermission> DeviceCallPermissions::requestMicrophone() {
-  auto asking = microphone_->requestAccess();
+  auto asking = recorder_->requestAccess();
   const MicrophoneAccess access = co_await std::move(asking);
   switch (access) {
     case MicrophoneAccess::blocked:
@@ -80,7 +77,7 @@ QCoro::Task<CallPermission> DeviceCallPermissions::requestCamera() {
 }
 
 QCoro::Task<bool> DeviceCallPermissions::openMicrophoneSettings() {
-  auto opening = microphone_->openSettings();
+  auto opening = microphoneSettings_->open();
   co_return co_await std::move(opening);
 }
 

@@ -2,6 +2,8 @@
 
 #include "features/calls/data/devices/call_devices_channel.h"
 #include "features/calls/domain/call_permissions.h"
+#include "features/voice/domain/voice_file_store.h"
+#include "features/voice/domain/voice_recorder.h"
 
 #include <QUrl>
 
@@ -28,26 +30,14 @@ class ComputerCameraPermission : public CameraPermission {
   SettingsOpener open_;
 };
 
-// A computer's microphone: no permission to ask for (a device is there or
-// not), and its privacy page opened through the URL launcher.
-class DesktopMicrophoneAccess : public MicrophoneAccessSource {
- public:
-  explicit DesktopMicrophoneAccess(SettingsOpener open = openWithUrlLauncher) : open_(std::move(open)) {}
-  QCoro::Task<MicrophoneAccess> access() override { co_return MicrophoneAccess::granted; }
-  QCoro::Task<MicrophoneAccess> requestAccess() override { co_return MicrophoneAccess::granted; }
-  QCoro::Task<bool> openSettings() override;
-
- private:
-  SettingsOpener open_;
-};
-
-// The call permissions over the microphone access and the camera permission,
-// with what this run learned: a request that ended blocked makes the device
+// The call permissions over the voice recorder's microphone access, the
+// microphone's settings page and the camera permission, with what this run learned: a request that ended blocked makes the device
 // show blocked until access is granted (microphone) or its settings page was
 // opened (camera).
 class DeviceCallPermissions : public CallPermissions {
  public:
-  DeviceCallPermissions(std::shared_ptr<MicrophoneAccessSource> microphone, std::shared_ptr<CameraPermission> camera);
+  DeviceCallPermissions(std::shared_ptr<VoiceRecorder> recorder, std::shared_ptr<MicrophoneSettings> microphoneSettings,
+                        std::shared_ptr<CameraPermission> camera);
   QCoro::Task<CallPermission> microphone() override;
   QCoro::Task<CallPermission> requestMicrophone() override;
   QCoro::Task<CallPermission> camera() override;
@@ -56,7 +46,8 @@ class DeviceCallPermissions : public CallPermissions {
   QCoro::Task<bool> openCameraSettings() override;
 
  private:
-  std::shared_ptr<MicrophoneAccessSource> microphone_;
+  std::shared_ptr<VoiceRecorder> recorder_;
+  std::shared_ptr<MicrophoneSettings> microphoneSettings_;
   std::shared_ptr<CameraPermission> camera_;
   bool microphoneRefused_ = false;
   bool cameraRefused_ = false;

@@ -168,12 +168,15 @@ QString endReasonText(CallEndReason reason, std::chrono::seconds elapsed) {
 
 // ---- Video panes ---------------------------------------------------------------
 
-CallVideoPane::CallVideoPane(std::shared_ptr<CallVideo> video, bool remote, bool mirror, QWidget* parent)
-    : QWidget(parent), video_(std::move(video)), remote_(remote), mirror_(mirror) {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+CallVideoPane::CallVideoPane(std::shared_ptr<CallVideo> video, bool remote, bool mirror, QWidget* placeholder,
+                             QString label, QWidget* parent)
+    : KitWidget(parent), video_(std::move(video)), remote_(remote), mirror_(mirror), placeholder_(placeholder) {
+  setAccessibleName(label);
+  stack_ = new QStackedLayout(this);
+  stack_->setContentsMargins(0, 0, 0, 0);
   widget_ = new CallVideoWidget;
-  layout->addWidget(widget_);
+  stack_->addWidget(widget_);
+  if (placeholder_) stack_->addWidget(placeholder_);
   if (video_) listener_ = video_->addVideoListener([this] { refresh(); });
   refresh();
 }
@@ -183,8 +186,60 @@ CallVideoPane::~CallVideoPane() {
 }
 
 void CallVideoPane::refresh() {
-  if (!video_) return;
-  widget_->setView(remote_ ? video_->remoteView() : video_->localView(mirror_));
+  std::optional<CallVideoView> view;
+  if (video_) view = remote_ ? video_->remoteView() : video_->localView(mirror_);
+  const bool shown = view.has_value();
+  widget_->setView(std::move(view));
+  stack_->setCurrentWidget(shown || !placeholder_ ? static_cast<QWidget*>(widget_) : placeholder_);
+}
+
+// The peer's video while their camera is on (a placeholder until it arrives), else their avatar and a note.
+QWidget* DesktopCallWindow::remoteVideo() {
+  const AppLocalizations& texts = AppLocalizations::english();
+  const QString& name = call_.peer.name;
+  if (!call_.flags.remoteCamera) return callRemoteCameraOff(name);
+  auto* pane = new CallVideoPane(
+      video_, true, false,
+      callVideoPlaceholder(tlIcon("video"), texts.callRemoteVideoLabel(name), texts.callRemoteVideoSemantics(name)),
+      texts.callRemoteVideoSemantics(name));
+  pane->setObjectName(QStringLiteral("call.remoteVideo"));
+  return pane;
+}
+
+// The own camera filling the body while a video call is being set up.
+QWidget* DesktopCallWindow::cameraPreview() {
+  const CallTexts& words = callWindowTexts();
+  const CallFlags& flags = call_.flags;
+  QWidget* preview = nullptr;
+  if (flags.cameraAvailable && flags.localCamera) {
+    preview = new CallVideoPane(video_, false, flags.facing == CameraFacing::front,
+                                callVideoPlaceholder(tlIcon("camera"), words.yourCamera(), words.yourCameraPreview()),
+                                words.yourCameraPreview());
+  } else if (flags.cameraAvailable) {
+    preview = callVideoPlaceholder(tlIcon("video-off"), words.cameraOff(), words.yourCameraIsOff());
+  } else {
+    preview = callVideoPlaceholder(tlIcon("video-off"), words.noCameraFound(), words.noCameraFound());
+  }
+  preview->setObjectName(QStringLiteral("call.preview"));
+  return preview;
+}
+
+// The own camera's small tile over the peer's video.
+QWidget* DesktopCallWindow::selfView() {
+  const CallTexts& words = callWindowTexts();
+  const CallFlags& flags = call_.flags;
+  const bool live = flags.localCamera && flags.cameraAvailable;
+  QWidget* content = nullptr;
+  QString label;
+  if (live) {
+    content = new CallVideoPane(video_, false, flags.facing == CameraFacing::front,
+                                callSelfViewWaiting(CallPalette::grey), words.yourCamera());
+    label = words.yourCamera();
+  } else {
+    content = callSelfViewOff(flags.cameraAvailable, CallPalette::grey);
+    label = flags.cameraAvailable ? words.yourCameraIsOff() : words.noCameraFound();
+  }
+  return callSelfViewTile(content, QSize(176, 110), 10, label);
 }
 
 // ---- The window ------------------------------------------------------------------
@@ -461,11 +516,7 @@ QWidget* DesktopCallWindow::videoBody(bool outgoing) {
   top->addLayout(names, 1);
   if (!outgoing) {
     top->addSpacing(12);
-    auto* self = new CallVideoPane(video_, false, flags.facing == CameraFacing::front);
-    self->setObjectName(QStringLiteral("call.selfView"));
-    self->setFixedSize(176, 110);
-    self->setVisible(flags.localCamera && flags.cameraAvailable);
-    top->addWidget(self, 0, Qt::AlignTop);
+    top->addWidget(selfView(), 0, Qt::AlignTop);
   }
   column->addLayout(top);
   if (QWidget* shown = pill()) column->addWidget(shown, 0, Qt::AlignHCenter);
@@ -495,11 +546,7 @@ QWidget* DesktopCallWindow::videoBody(bool outgoing) {
   column->addWidget(row);
   stack->addWidget(overlay);
   // Behind everything: the own camera while calling, the peer once connected.
-  auto* behind = outgoing ? new CallVideoPane(video_, false, flags.facing == CameraFacing::front)
-                          : new CallVideoPane(video_, true, false);
-  behind->setObjectName(outgoing ? QStringLiteral("call.cameraPreview") : QStringLiteral("call.remoteVideo"));
-  if (outgoing && !cameraOn) behind->setVisible(false);
-  stack->addWidget(behind);
+  stack->addWidget(outgoing ? cameraPreview() : remoteVideo());
   stack->setCurrentWidget(overlay);
   overlay->raise();
   return body;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/kit_widget.h"
 #include "features/calls/domain/call.h"
 #include "features/calls/domain/call_video.h"
 
@@ -10,6 +11,7 @@
 #include <memory>
 
 class QLabel;
+class QStackedLayout;
 class QVBoxLayout;
 
 namespace talvio {
@@ -24,14 +26,18 @@ struct DesktopCallChrome {
 };
 
 // A video view of the call that follows the engine's views as they change:
-// the peer's, or the own camera's.
-class CallVideoPane final : public QWidget {
+// the peer's, or the own camera's; the placeholder stands in while the view
+// does not exist. Announced as one image with `label`.
+class CallVideoPane final : public KitWidget {
   Q_OBJECT
 
  public:
-  CallVideoPane(std::shared_ptr<CallVideo> video, bool remote, bool mirror, QWidget* parent = nullptr);
+  CallVideoPane(std::shared_ptr<CallVideo> video, bool remote, bool mirror, QWidget* placeholder = nullptr,
+                QString label = {}, QWidget* parent = nullptr);
   ~CallVideoPane() override;
   CallVideoWidget* videoWidget() const { return widget_; }
+  QWidget* placeholder() const { return placeholder_; }
+  QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
 
  private:
   void refresh();
@@ -41,6 +47,8 @@ class CallVideoPane final : public QWidget {
   bool mirror_;
   int listener_ = 0;
   CallVideoWidget* widget_ = nullptr;
+  QWidget* placeholder_ = nullptr;
+  QStackedLayout* stack_ = nullptr;
 };
 
 // The content of a call on the desktop for every phase but the incoming card:
@@ -76,6 +84,9 @@ class DesktopCallWindow final : public QWidget {
   QWidget* voiceFrame(QWidget* status, QWidget* extra, QWidget* controls);
   QWidget* permissionPage();
   QWidget* videoBody(bool outgoing);
+  QWidget* remoteVideo();
+  QWidget* cameraPreview();
+  QWidget* selfView();
   QWidget* timedStatus(int size, const QColor& color, const QString& key);
   QWidget* pill();
   QString bodySignature() const;

@@ -4,24 +4,38 @@
 #include "core/di/di.h"
 #include "core/theme/talvio_typography.h"
 #include "core/utils/clock.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/snack_bar_messenger.h"
 #include "core/widgets/tl_avatar.h"
 #include "core/widgets/tl_button.h"
+#include "core/widgets/tl_chip.h"
 #include "core/widgets/tl_context_menu.h"
 #include "core/widgets/tl_framed_dialog.h"
 #include "core/widgets/tl_full_screen_state.h"
 #include "core/widgets/tl_modal_route.h"
+#include "core/widgets/tl_ruled_strip.h"
 #include "core/widgets/tl_text.h"
 #include "core/widgets/tl_virtual_list.h"
+#include "core/widgets/wrap_layout.h"
 #include "features/calls/application/call_actions.h"
 #include "features/calls/application/call_providers.h"
+#include "features/blocking/application/blocking_providers.h"
+#include "features/messages/application/conversation_state.h"
+#include "features/people/application/person_profile_providers.h"
+#include "features/people/domain/account_status.h"
 #include "l10n/app_localizations.h"
 #include "l10n/call_texts.h"
 
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QStyleHints>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace talvio {
@@ -30,28 +44,232 @@ namespace {
 
 const CallTexts& historyTexts() { return CallTexts::of(AppLocalizations::english()); }
 
-// A row of the history: tap calls back, secondary click or long press opens the menu.
-class CallHistoryRowWidget final : public QWidget {
+bool callHistoryUses24HourClock() {
+  const QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
+  return !format.contains(QLatin1String("AP"), Qt::CaseInsensitive);
+}
+
+// The 14-pixel arrow that tells a call's direction; decoration only.
+class CallHistoryDirectionIcon final : public KitWidget {
  public:
-  CallHistoryRowWidget(std::function<void()> onTap, std::function<void(QPoint)> onMenu)
-      : onTap_(std::move(onTap)), onMenu_(std::move(onMenu)) {
-    setMinimumHeight(72);
-    setAttribute(Qt::WA_StyledBackground, false);
-    if (onTap_) setCursor(Qt::PointingHandCursor);
+  explicit CallHistoryDirectionIcon(QString name) : name_(std::move(name)) {
+    setFixedSize(14, 14);
+    setExcludedFromAccessibility(true);
   }
+  QString iconName() const { return name_; }
 
  protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::RightButton) {
-      onMenu_(event->globalPosition().toPoint());
-    } else if (event->button() == Qt::LeftButton && onTap_) {
-      onTap_();
-    }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    TalvioIcons::paint(painter, QRectF(rect()), name_, colors().inkMuted, 14);
   }
 
  private:
-  std::function<void()> onTap_;
-  std::function<void(QPoint)> onMenu_;
+  QString name_;
+};
+
+// What a row offers, each run on the view's behalf.
+struct CallHistoryRowActions {
+  std::function<void()> callBack;
+  std::function<void(QPoint)> openMenu;
+  std::function<void()> openChat;
+  std::function<void()> remove;
+};
+
+// One past call, one node for assistive technology with "Open chat" and
+// "Delete entry" (the call-back button keeps its own node inside it). It calls
+// back on a tap only when the other party may be called: not blocked, and an
+// account not known to be suspended, deactivated or deleted. A long press opens
+// the menu at the row's centre, a secondary click where the pointer was
+// released, the menu key at the centre too.
+class CallHistoryRowWidget final : public KitWidget {
+ public:
+  CallHistoryRowWidget(ProviderContainer& container, const CallHistoryEntry& entry, CallHistoryRowActions actions)
+      : entry_(entry), actions_(std::move(actions)) {
+    const AppLocalizations& texts = AppLocalizations::english();
+    setKey(QStringLiteral("calls.row.") + entry.id);
+    setMinimumHeight(72);
+    setFocusPolicy(Qt::StrongFocus);
+    ring_ = new FocusRing(this, {0, true, 0, true});
+    hold_.setSingleShot(true);
+    hold_.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+    connect(&hold_, &QTimer::timeout, this, [this] {
+      held_ = true;
+      actions_.openMenu(centre());
+    });
+    line_ = new QHBoxLayout(this);
+    line_->setContentsMargins(16, 8, 16, 8);
+    line_->setSpacing(12);
+    avatar_ = new TlAvatar(entry.name, TlAvatarSize::list);
+    line_->addWidget(avatar_);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    column->addStretch(1);
+    auto* name = new TlText(entry.name, TalvioTypography::strongBody(),
+                            entry.isMissedIncoming() ? ColorRole::danger : ColorRole::ink);
+    name->setMaxLines(1);
+    name->setObjectName(key() + QStringLiteral(".name"));
+    column->addWidget(name);
+    auto* detailLine = new QHBoxLayout;
+    detailLine->setSpacing(4);
+    auto* direction = new CallHistoryDirectionIcon(
+        entry.direction == CallDirection::outgoing ? tlIcon("arrow-up-right") : tlIcon("arrow-down-left"));
+    direction->setObjectName(key() + QStringLiteral(".direction"));
+    detailLine->addWidget(direction);
+    detail_ = callHistoryDetail(entry, texts, Clock::current().now(), callHistoryUses24HourClock());
+    auto* detail = new TlText(detail_, TalvioTypography::small().tabular(), ColorRole::inkMuted);
+    detail->setMaxLines(1);
+    detail->setObjectName(key() + QStringLiteral(".detail"));
+    detailLine->addWidget(detail, 1);
+    column->addLayout(detailLine);
+    column->addStretch(1);
+    line_->addLayout(column, 1);
+    back_ = new TlButton;
+    back_->setKey(key() + QStringLiteral(".call"));
+    back_->setIcon(entry.media == CallMedia::video ? tlIcon("video") : tlIcon("phone"));
+    back_->setLabel(std::nullopt);
+    back_->setSize(TlButtonSize::medium);
+    back_->setTooltip(texts.callsCallPerson(entry.name));
+    back_->setAccessibleName(texts.callsCallPerson(entry.name));
+    back_->setVariant(TlButtonVariant::ghost);
+    back_->setOnPressed([this] { actions_.callBack(); });
+    line_->addWidget(back_);
+    addAccessiblePart(back_);
+    follow(container);
+    refresh();
+  }
+
+  bool mayCall() const {
+    if (blocked_) return false;
+    return !status_ || *status_ == AccountStatus::active;
+  }
+  bool online() const { return !blocked_ && online_; }
+
+  QAccessible::Role accessibleRole() const override { return QAccessible::ListItem; }
+  QString accessibleLabel() const override { return entry_.name + QStringLiteral(", ") + detail_; }
+  QStringList accessibleCustomActions() const override {
+    return {historyTexts().openChat(), historyTexts().deleteEntry()};
+  }
+  bool runAccessibleCustomAction(const QString& name) override {
+    if (name == historyTexts().openChat()) {
+      actions_.openChat();
+      return true;
+    }
+    if (name == historyTexts().deleteEntry()) {
+      actions_.remove();
+      return true;
+    }
+    return false;
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) {
+      held_ = false;
+      hold_.start();
+    }
+    KitWidget::mousePressEvent(event);
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    // A drag (a scroll by touch) is no press and hold.
+    if (hold_.isActive() && !rect().contains(event->position().toPoint())) hold_.stop();
+    KitWidget::mouseMoveEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    hold_.stop();
+    if (event->button() == Qt::RightButton) {
+      actions_.openMenu(event->globalPosition().toPoint());
+    } else if (event->button() == Qt::LeftButton && !held_ && rect().contains(event->position().toPoint())) {
+      tap();
+    }
+    held_ = false;
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menuKey) {
+      actions_.openMenu(centre());
+      event->accept();
+      return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) &&
+        event->modifiers() == Qt::NoModifier) {
+      tap();
+      event->accept();
+      return;
+    }
+    KitWidget::keyPressEvent(event);
+  }
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    // A pointer's secondary click arrives as its release; the menu key opens at the centre.
+    if (event->reason() == QContextMenuEvent::Keyboard) actions_.openMenu(centre());
+    event->accept();
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), colors().surface);
+  }
+
+ private:
+  void follow(ProviderContainer& container) {
+    lifetime_ += container.listen(
+        shownBlockedProvider(entry_.peerId),
+        [this](bool blocked) {
+          blocked_ = blocked;
+          refresh();
+        },
+        true);
+    lifetime_ += container.listen(
+        chatPersonProvider(entry_.peerId),
+        [this](const AsyncValue<std::optional<Person>>& person) {
+          // Unknown while loading, after an error and for a person not found.
+          const auto* known = person.valueOrNull();
+          status_ = known && *known ? std::optional<AccountStatus>((*known)->accountStatus) : std::nullopt;
+          refresh();
+        },
+        true);
+    lifetime_ += container.listen(
+        personPresenceProvider(entry_.peerId),
+        [this](const AsyncValue<std::optional<Presence>>& presence) {
+          const auto* value = presence.valueOrNull();
+          online_ = value && *value && (*value)->isOnline;
+          refresh();
+        },
+        true);
+  }
+
+  void refresh() {
+    if (!back_) return;
+    const bool may = mayCall();
+    back_->setVisible(may);
+    setCursor(may ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (avatar_->online() != online()) {
+      auto* next = new TlAvatar(entry_.name, TlAvatarSize::list, false, online());
+      next->setObjectName(key() + QStringLiteral(".avatar"));
+      line_->replaceWidget(avatar_, next);
+      delete avatar_;
+      avatar_ = next;
+    }
+  }
+
+  void tap() {
+    if (mayCall()) actions_.callBack();
+  }
+  QPoint centre() const { return mapToGlobal(rect().center()); }
+
+  CallHistoryEntry entry_;
+  CallHistoryRowActions actions_;
+  QString detail_;
+  QHBoxLayout* line_ = nullptr;
+  TlAvatar* avatar_ = nullptr;
+  TlButton* back_ = nullptr;
+  FocusRing* ring_ = nullptr;
+  QTimer hold_;
+  bool held_ = false;
+  bool blocked_ = false;
+  bool online_ = false;
+  std::optional<AccountStatus> status_;
+  Lifetime lifetime_;
 };
 
 }  // namespace
@@ -63,7 +281,7 @@ CallHistoryView::CallHistoryView(ProviderContainer& container, bool inDialog, st
   root_ = new QVBoxLayout(this);
   root_->setContentsMargins(0, 0, 0, 0);
   root_->setSpacing(0);
-  rebuildChips();
+  buildChips();
   lifetime_ += container_.listen(
       missedCallCountProvider,
       [this](const AsyncValue<int>& count) {
@@ -95,34 +313,33 @@ void CallHistoryView::markSeenIfShown() {
 
 void CallHistoryView::setFilter(CallHistoryFilter filter) {
   filter_ = filter;
-  rebuildChips();
+  // The chips stay (a keyboard user keeps the focus on the one pressed); only their states follow.
+  if (auto* all = chips_->findChild<TlChip*>(QStringLiteral("calls.filter.all"))) {
+    all->setSelected(filter == CallHistoryFilter::all);
+  }
+  if (auto* missed = chips_->findChild<TlChip*>(QStringLiteral("calls.filter.missed"))) {
+    missed->setSelected(filter == CallHistoryFilter::missed);
+  }
   rebuildBody();
 }
 
-void CallHistoryView::rebuildChips() {
-  auto* strip = new QWidget;
+void CallHistoryView::buildChips() {
+  auto* strip = new TlRuledStrip(false);
   strip->setObjectName(QStringLiteral("calls.chips"));
-  auto* line = new QHBoxLayout(strip);
+  auto* line = new QVBoxLayout(strip);
   line->setContentsMargins(16, inDialog_ ? 12 : 4, 16, 12);
-  line->setSpacing(8);
+  std::vector<QWidget*> chips;
   for (const auto& [filter, label, key] :
        {std::tuple{CallHistoryFilter::all, historyTexts().filterAll(), QStringLiteral("calls.filter.all")},
         std::tuple{CallHistoryFilter::missed, historyTexts().filterMissed(), QStringLiteral("calls.filter.missed")}}) {
     const CallHistoryFilter chosen = filter;
-    auto* chip = new TlButton(label, lifetime_.bind([this, chosen] { setFilter(chosen); }),
-                              filter_ == filter ? TlButtonVariant::primary : TlButtonVariant::secondary,
-                              TlButtonSize::small);
+    auto* chip = new TlChip(label, filter_ == filter, lifetime_.bind([this, chosen] { setFilter(chosen); }),
+                            inDialog_ ? 36 : 44);
     chip->setKey(key);
-    chip->setAccessibleName(label);
-    line->addWidget(chip);
+    chips.push_back(chip);
   }
-  line->addStretch(1);
-  if (chips_) {
-    root_->replaceWidget(chips_, strip);
-    chips_->deleteLater();
-  } else {
-    root_->insertWidget(0, strip);
-  }
+  line->addWidget(new TlWrap(std::move(chips), 8, 8, Qt::AlignLeft));
+  root_->insertWidget(0, strip);
   chips_ = strip;
 }
 
@@ -159,6 +376,7 @@ void CallHistoryView::rebuildBody() {
         ids << entry.id;
       }
       list_->setEstimatedRowHeight(72);
+      list_->setSingleTabStop(true);
       list_->setDelegate({.build = [this, byId](const QString& key) -> QWidget* { return buildRow(byId->value(key)); },
                           .measure = [](const QString&, int) { return 72; }});
       list_->setKeys(ids);
@@ -177,39 +395,12 @@ void CallHistoryView::rebuildBody() {
 }
 
 QWidget* CallHistoryView::buildRow(const CallHistoryEntry& entry) {
-  const AppLocalizations& texts = AppLocalizations::english();
-  auto* row = new CallHistoryRowWidget(lifetime_.bind([this, entry] { callBack(entry); }),
-                                       lifetime_.bind([this, entry](QPoint at) { spawn(openMenu(entry, at)); }));
-  row->setObjectName(QStringLiteral("calls.row.") + entry.id);
-  row->setAccessibleName(entry.name);
-  auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(16, 8, 16, 8);
-  line->setSpacing(12);
-  line->addWidget(new TlAvatar(entry.name, TlAvatarSize::list));
-  auto* column = new QVBoxLayout;
-  column->setSpacing(2);
-  auto* name = new TlText(entry.name, TalvioTypography::strongBody(),
-                          entry.isMissedIncoming() ? ColorRole::danger : ColorRole::ink);
-  name->setMaxLines(1);
-  name->setObjectName(QStringLiteral("calls.row.") + entry.id + QStringLiteral(".name"));
-  column->addWidget(name);
-  auto* detail = new TlText(
-      callHistoryDetail(entry, texts, Clock::current().now(), true), TalvioTypography::small().tabular(),
-      ColorRole::inkMuted);
-  detail->setMaxLines(1);
-  detail->setObjectName(QStringLiteral("calls.row.") + entry.id + QStringLiteral(".detail"));
-  column->addWidget(detail);
-  line->addLayout(column, 1);
-  auto* back = new TlButton;
-  back->setKey(QStringLiteral("calls.row.") + entry.id + QStringLiteral(".call"));
-  back->setIcon(entry.media == CallMedia::video ? tlIcon("video") : tlIcon("phone"));
-  back->setLabel(std::nullopt);
-  back->setTooltip(texts.callsCallPerson(entry.name));
-  back->setAccessibleName(texts.callsCallPerson(entry.name));
-  back->setVariant(TlButtonVariant::plain);
-  back->setOnPressed(lifetime_.bind([this, entry] { callBack(entry); }));
-  line->addWidget(back);
-  return row;
+  return new CallHistoryRowWidget(
+      container_, entry,
+      CallHistoryRowActions{lifetime_.bind([this, entry] { callBack(entry); }),
+                            lifetime_.bind([this, entry](QPoint at) { spawn(openMenu(entry, at)); }),
+                            lifetime_.bind([this, entry] { openChat(entry); }),
+                            lifetime_.bind([this, entry] { remove(entry); })});
 }
 
 void CallHistoryView::callBack(const CallHistoryEntry& entry) {

@@ -33,7 +33,7 @@ class CallHistoryView final : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void rebuildChips();
+  void buildChips();
   void rebuildBody();
   void markSeenIfShown();
   QWidget* buildRow(const CallHistoryEntry& entry);

@@ -3,10 +3,14 @@
 #include "core/theme/talvio_icons.h"
 #include "core/theme/talvio_typography.h"
 #include "core/widgets/focus_ring.h"
+#include "core/widgets/tl_avatar.h"
 #include "core/widgets/tl_dots_text.h"
 #include "core/widgets/tl_spinner.h"
+#include "l10n/app_localizations.h"
+#include "l10n/call_texts.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -211,6 +215,169 @@ QWidget* callStatusLine(const QString& text, bool dots, bool live, const QColor&
   label->setObjectName(key);
   label->setAccessibleName(text);
   return label;
+}
+
+namespace {
+
+// A glyph of the set at a fixed size and colour; decoration only.
+class CallGlyph final : public QWidget {
+ public:
+  CallGlyph(QString icon, int size, QColor color) : icon_(std::move(icon)), size_(size), color_(color) {
+    setFixedSize(size, size);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    TalvioIcons::paint(painter, rect(), icon_, color_, size_);
+  }
+
+ private:
+  QString icon_;
+  int size_;
+  QColor color_;
+};
+
+// One image for assistive technology (what is inside has no nodes of its own),
+// on a fill of the call palette.
+class CallImageNode : public KitWidget {
+ public:
+  CallImageNode(const QString& label, QColor fill) : fill_(fill) { setAccessibleName(label); }
+  QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), fill_); }
+
+ private:
+  QColor fill_;
+};
+
+// The self view's frame: rounded, on video black, a translucent white border.
+class CallSelfViewFrame final : public CallImageNode {
+ public:
+  CallSelfViewFrame(const QString& label, int radius) : CallImageNode(label, Qt::transparent), radius_(radius) {}
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    CallImageNode::resizeEvent(event);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), radius_, radius_);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(CallPalette::videoBlack);
+    painter.drawRoundedRect(box, radius_, radius_);
+  }
+ private:
+  int radius_;
+};
+
+// Paints the self view's border above its content.
+class CallSelfViewBorder final : public QWidget {
+ public:
+  CallSelfViewBorder(int radius, QWidget* parent) : QWidget(parent), radius_(radius) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(CallPalette::selfViewBorder, 1));
+    painter.setBrush(Qt::NoBrush);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.drawRoundedRect(box, radius_, radius_);
+  }
+
+ private:
+  int radius_;
+};
+
+const CallTexts& callWidgetTexts() { return CallTexts::of(AppLocalizations::english()); }
+
+QString callFirstName(const QString& name) {
+  const QString trimmed = name.trimmed();
+  for (qsizetype i = 0; i < trimmed.size(); ++i) {
+    if (trimmed.at(i).isSpace()) return trimmed.left(i);
+  }
+  return trimmed;
+}
+
+}  // namespace
+
+QWidget* callVideoPlaceholder(const QString& icon, const QString& label, const QString& semanticsLabel) {
+  auto* node = new CallImageNode(semanticsLabel, CallPalette::placeholder);
+  auto* column = new QVBoxLayout(node);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(8);
+  column->addStretch(1);
+  column->addWidget(new CallGlyph(icon, 40, CallPalette::grey), 0, Qt::AlignHCenter);
+  QLabel* text = callLabel(label, 15, 400, CallPalette::grey, Qt::AlignHCenter, 2);
+  column->addWidget(text);
+  column->addStretch(1);
+  return node;
+}
+
+QWidget* callRemoteCameraOff(const QString& name) {
+  auto* page = new CallImageNode({}, CallPalette::navy);
+  page->setObjectName(QStringLiteral("call.remoteCameraOff"));
+  const QString line = AppLocalizations::english().callRemoteCameraOff(callFirstName(name));
+  page->setAccessibleName(line);
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(12);
+  column->addStretch(1);
+  column->addWidget(new TlAvatar(name, TlAvatarSize::call), 0, Qt::AlignHCenter);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  row->addStretch(1);
+  row->addWidget(new CallGlyph(tlIcon("video-off"), 18, CallPalette::grey));
+  QLabel* text = callLabel(line, 13, 400, CallPalette::grey, Qt::AlignHCenter, 2);
+  text->setObjectName(QStringLiteral("call.remoteCameraOff.text"));
+  row->addWidget(text);
+  row->addStretch(1);
+  column->addLayout(row);
+  column->addStretch(1);
+  return page;
+}
+
+QWidget* callSelfViewOff(bool cameraAvailable, const QColor& textColor) {
+  const CallTexts& words = callWidgetTexts();
+  auto* box = new QWidget;
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(4, 4, 4, 4);
+  column->setSpacing(4);
+  column->addStretch(1);
+  column->addWidget(new CallGlyph(tlIcon("video-off"), 24, textColor), 0, Qt::AlignHCenter);
+  QLabel* text =
+      callLabel(cameraAvailable ? words.cameraOff() : words.noCameraFound(), 12, 600, textColor, Qt::AlignHCenter, 2);
+  text->setObjectName(QStringLiteral("call.selfView.text"));
+  column->addWidget(text);
+  column->addStretch(1);
+  return box;
+}
+
+QWidget* callSelfViewWaiting(const QColor& textColor) {
+  QLabel* you = callLabel(callWidgetTexts().you(), 12, 600, textColor, Qt::AlignCenter);
+  you->setObjectName(QStringLiteral("call.selfView.text"));
+  return you;
+}
+
+QWidget* callSelfViewTile(QWidget* content, QSize size, int radius, const QString& label) {
+  auto* tile = new CallSelfViewFrame(label, radius);
+  tile->setObjectName(QStringLiteral("call.selfView"));
+  tile->setFixedSize(size);
+  auto* layout = new QVBoxLayout(tile);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(content);
+  auto* border = new CallSelfViewBorder(radius, tile);
+  border->setGeometry(QRect(QPoint(), size));
+  border->raise();
+  return tile;
 }
 
 }  // namespace talvio

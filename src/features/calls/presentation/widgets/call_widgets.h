@@ -24,6 +24,8 @@ inline const QColor light{0xFFEDF2F7};
 inline const QColor teal{0xFF4FD0C8};
 inline const QColor red{0xFFB42D24};
 inline const QColor scrim{0x80, 0x10, 0x1A, 0x26};
+inline const QColor placeholder{0xFF1E2835};
+inline const QColor selfViewBorder{0xFF, 0xFF, 0xFF, 0x66};
 }  // namespace CallPalette
 
 // One round control of a call: a tone-coloured circle with an icon and the
@@ -79,5 +81,30 @@ QWidget* callPill(const QString& text, const QString& icon, const QString& key, 
 // A status line: the text, with animated dots when asked, announced as it changes when live.
 QWidget* callStatusLine(const QString& text, bool dots, bool live, const QColor& color, int size = 15,
                         const QString& key = {});
+
+// A video's stand-in while its view does not exist: the icon (40, grey), 8
+// pixels, the label (15, grey), centred on the placeholder colour; announced as
+// one image with `semanticsLabel`.
+QWidget* callVideoPlaceholder(const QString& icon, const QString& label, const QString& semanticsLabel);
+
+// The peer's camera is off: on deep navy, the peer's avatar and, 12 pixels
+// below, a crossed-out camera with "<first name> turned off the camera".
+// Key "call.remoteCameraOff".
+QWidget* callRemoteCameraOff(const QString& name);
+
+// The self view's content when its camera does not show: a crossed-out camera
+// (24), 4 pixels, "Camera off" (a camera is there) or "No camera found" (12,
+// semibold) in `textColor`.
+QWidget* callSelfViewOff(bool cameraAvailable, const QColor& textColor);
+
+// "You" (12, semibold, tabular figures) in `textColor`, shown in the self view
+// until the own camera's view exists.
+QWidget* callSelfViewWaiting(const QColor& textColor);
+
+// The own camera's small tile in a video call: `size`, rounded by `radius`, on
+// video black with a 1-pixel translucent white border, `content` centred and
+// clipped to the rounded shape; announced as one image with `label`. Key
+// "call.selfView".
+QWidget* callSelfViewTile(QWidget* content, QSize size, int radius, const QString& label);
 
 }  // namespace talvio

@@ -2,6 +2,8 @@
 // learns from refusals.
 
 #include "features/calls/data/devices/device_call_permissions.h"
+#include "features/voice/data/record_voice_recorder.h"
+#include "core/utils/reactive/stream_controller.h"
 #include "support/log_capture.h"
 #include "support/task_result.h"
 
@@ -32,13 +34,30 @@ struct ScriptedPlatform {
   }
 };
 
-class ScriptedMicrophone : public MicrophoneAccessSource {
+// The voice recorder's microphone access as the test sets it; it never records.
+class ScriptedMicrophone final : public VoiceRecorder {
  public:
   QCoro::Task<MicrophoneAccess> access() override { co_return current; }
   QCoro::Task<MicrophoneAccess> requestAccess() override { co_return requested; }
-  QCoro::Task<bool> openSettings() override { co_return true; }
+  QCoro::Task<RecordingStart> start(QString) override { co_return RecordingUnavailable{}; }
+  QCoro::Task<std::optional<QString>> stop() override { co_return std::nullopt; }
+  QCoro::Task<> cancel() override { co_return; }
+  Stream<double> levels() override { return levels_.stream(); }
+  void dispose() override {}
   MicrophoneAccess current = MicrophoneAccess::denied;
   MicrophoneAccess requested = MicrophoneAccess::granted;
+
+ private:
+  StreamController<double> levels_;
+};
+
+class CountingMicrophoneSettings final : public MicrophoneSettings {
+ public:
+  QCoro::Task<bool> open() override {
+    ++opened;
+    co_return true;
+  }
+  int opened = 0;
 };
 
 TEST(CallDevicesChannel, WithoutAPlatformSideTheCameraIsGrantedAndRoutesNeverChange) {
@@ -88,7 +107,8 @@ TEST(DeviceCallPermissions, ACameraTheSystemBlocksIsAskableUntilARequestOfThisRu
     opened << page;
     return true;
   });
-  DeviceCallPermissions permissions(std::make_shared<ScriptedMicrophone>(), camera);
+  DeviceCallPermissions permissions(std::make_shared<ScriptedMicrophone>(), std::make_shared<CountingMicrophoneSettings>(),
+                                    camera);
   const ScriptedPlatform::Answer blocked{QStringLiteral("denied"), {}};
   platform.answers = {blocked, blocked, blocked, blocked, blocked};
   EXPECT_EQ(resultOf(permissions.camera()), CallPermission::askable);
@@ -105,8 +125,9 @@ TEST(DeviceCallPermissions, ACameraTheSystemBlocksIsAskableUntilARequestOfThisRu
 
 TEST(DeviceCallPermissions, AMicrophonePromptAnsweredNoStaysAskableABlockStaysUntilGranted) {
   auto microphone = std::make_shared<ScriptedMicrophone>();
-  DeviceCallPermissions permissions(microphone, std::make_shared<ComputerCameraPermission>(
-                                                    std::make_shared<CallDevicesChannel>()));
+  auto settings = std::make_shared<CountingMicrophoneSettings>();
+  DeviceCallPermissions permissions(microphone, settings,
+                                    std::make_shared<ComputerCameraPermission>(std::make_shared<CallDevicesChannel>()));
   EXPECT_EQ(resultOf(permissions.microphone()), CallPermission::askable);
   microphone->requested = MicrophoneAccess::denied;
   EXPECT_EQ(resultOf(permissions.requestMicrophone()), CallPermission::askable);
@@ -114,6 +135,7 @@ TEST(DeviceCallPermissions, AMicrophonePromptAnsweredNoStaysAskableABlockStaysUn
   EXPECT_EQ(resultOf(permissions.requestMicrophone()), CallPermission::blocked);
   EXPECT_EQ(resultOf(permissions.microphone()), CallPermission::blocked);
   EXPECT_TRUE(resultOf(permissions.openMicrophoneSettings()));
+  EXPECT_EQ(settings->opened, 1);
   EXPECT_EQ(resultOf(permissions.microphone()), CallPermission::blocked);
   microphone->current = MicrophoneAccess::granted;
   EXPECT_EQ(resultOf(permissions.microphone()), CallPermission::granted);
@@ -122,11 +144,11 @@ TEST(DeviceCallPermissions, AMicrophonePromptAnsweredNoStaysAskableABlockStaysUn
 }
 
 TEST(DeviceCallPermissions, ThisDesktopsMicrophoneAndCameraNeedNoPermission) {
-  DeviceCallPermissions permissions(std::make_shared<DesktopMicrophoneAccess>([](const QUrl&) { return false; }),
+  DeviceCallPermissions permissions(std::make_shared<RecordVoiceRecorder>(), std::make_shared<CountingMicrophoneSettings>(),
                                     std::make_shared<ComputerCameraPermission>(std::make_shared<CallDevicesChannel>()));
   EXPECT_EQ(resultOf(permissions.microphone()), CallPermission::granted);
+  EXPECT_EQ(resultOf(permissions.requestMicrophone()), CallPermission::granted);
   EXPECT_EQ(resultOf(permissions.camera()), CallPermission::granted);
-  EXPECT_FALSE(resultOf(permissions.openMicrophoneSettings()));
 }
 
 }  // namespace

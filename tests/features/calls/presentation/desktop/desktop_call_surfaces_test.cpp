@@ -8,10 +8,12 @@
 #include "features/calls/presentation/desktop/desktop_call_layer.h"
 #include "features/calls/presentation/desktop/desktop_call_window.h"
 #include "features/calls/presentation/desktop/desktop_incoming_card.h"
+#include "features/calls/presentation/widgets/call_video_widget.h"
 #include "features/calls/presentation/widgets/call_widgets.h"
 #include "support/eventually.h"
 
 #include <QLabel>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace talvio {
@@ -215,6 +217,96 @@ TEST(DesktopCallWindowTest, TheEndConfirmationHangsUp) {
   });
   EXPECT_EVENTUALLY_EQ(actions, std::vector<CallWindowAction>{CallWindowAction::hangUp});
   EXPECT_FALSE(window.confirmingClose());
+}
+
+// Views a test hands in: none until set; listeners hear every change.
+class HandCallVideo final : public CallVideo {
+ public:
+  std::optional<CallVideoView> localView(bool) const override { return local; }
+  std::optional<CallVideoView> remoteView() const override { return remote; }
+  int addVideoListener(std::function<void()> changed) override {
+    listeners[++next] = std::move(changed);
+    return next;
+  }
+  void removeVideoListener(int id) override { listeners.erase(id); }
+  void setRemote(std::optional<CallVideoView> view) {
+    remote = std::move(view);
+    for (auto& [id, listener] : listeners) listener();
+  }
+  std::optional<CallVideoView> local;
+  std::optional<CallVideoView> remote;
+  std::map<int, std::function<void()>> listeners;
+  int next = 0;
+};
+
+// The text a placeholder shows: its labels joined, top to bottom.
+QString shownText(QWidget* root) {
+  QStringList texts;
+  for (QLabel* label : root->findChildren<QLabel*>()) {
+    if (!label->isHidden()) texts << label->text();
+  }
+  return texts.join(u'|');
+}
+
+TEST(DesktopCallWindowTest, VideoPlaceholdersStandInForCamerasThatAreOffOrNotThereYet) {
+  auto video = std::make_shared<HandCallVideo>();
+  Call call = callIn(CallConnected{}, CallMedia::video);
+  call.peer.name = QStringLiteral("  Ana Maria ");
+  call.flags.localCamera = true;
+  call.flags.cameraAvailable = true;
+  DesktopCallWindow window(call, [](CallWindowAction) {}, {}, video);
+  window.resize(880, 560);
+
+  // The peer's camera off: the avatar and the first name alone.
+  QWidget* off = keyed(window, QStringLiteral("call.remoteCameraOff"));
+  ASSERT_TRUE(off);
+  EXPECT_EQ(shownText(off), QStringLiteral("Ana turned off the camera"));
+  EXPECT_FALSE(keyed(window, QStringLiteral("call.remoteVideo")));
+
+  // On, before the view exists: the named placeholder; then the video itself.
+  call.peer.name = QStringLiteral("Ana Maria");
+  call.flags.remoteCamera = true;
+  window.setCall(call);
+  auto* remote = qobject_cast<CallVideoPane*>(keyed(window, QStringLiteral("call.remoteVideo")));
+  ASSERT_TRUE(remote);
+  EXPECT_EQ(remote->accessibleName(), QStringLiteral("Video of Ana Maria"));
+  EXPECT_FALSE(remote->placeholder()->isHidden());
+  EXPECT_EQ(shownText(remote->placeholder()), QStringLiteral("Ana Maria video"));
+  video->setRemote(CallVideoView{nullptr, false, QStringLiteral("call.remoteTrack")});
+  EXPECT_TRUE(remote->placeholder()->isHidden());
+  EXPECT_FALSE(remote->videoWidget()->isHidden());
+
+  // The self view: "You" until the own view exists; off; no camera at all.
+  struct Case {
+    bool localCamera;
+    bool cameraAvailable;
+    const char* label;
+    const char* text;
+  };
+  for (const Case& c : {Case{true, true, "Your camera", "You"}, Case{false, true, "Your camera is off", "Camera off"},
+                        Case{false, false, "No camera found", "No camera found"}}) {
+    call.flags.localCamera = c.localCamera;
+    call.flags.cameraAvailable = c.cameraAvailable;
+    window.setCall(call);
+    QWidget* self = keyed(window, QStringLiteral("call.selfView"));
+    ASSERT_TRUE(self) << c.label;
+    EXPECT_EQ(self->accessibleName(), QString::fromUtf8(c.label));
+    EXPECT_EQ(shownText(self), QString::fromUtf8(c.text));
+  }
+
+  // While calling, the own camera fills the body: a placeholder until its view exists, or says why it cannot.
+  call.phase = CallOutgoingRinging{};
+  for (const Case& c : {Case{true, true, "Your camera preview", "Your camera"},
+                        Case{false, true, "Your camera is off", "Camera off"},
+                        Case{true, false, "No camera found", "No camera found"}}) {
+    call.flags.localCamera = c.localCamera;
+    call.flags.cameraAvailable = c.cameraAvailable;
+    window.setCall(call);
+    QWidget* preview = keyed(window, QStringLiteral("call.preview"));
+    ASSERT_TRUE(preview) << c.label;
+    EXPECT_EQ(preview->accessibleName(), QString::fromUtf8(c.label));
+    EXPECT_EQ(shownText(preview), QString::fromUtf8(c.text));
+  }
 }
 
 TEST(DesktopIncomingCardTest, AVideoCallOffersVoiceOnly) {
