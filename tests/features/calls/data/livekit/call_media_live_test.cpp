@@ -190,7 +190,9 @@ TEST_F(CallMediaLiveTest, MuteAndCameraReachTheOtherSideAsSignals) {
   ScriptedPeer peer(peerUrl, peerToken);
   resultOf(engine_.connect(url, token, true, true), 30s);
   ASSERT_EVENTUALLY(seen(MediaConnected{}) == 1);
-  ASSERT_EVENTUALLY(peer.count("track_subscribed") >= 1);
+  // The camera's track must have reached the peer before it is muted: a track
+  // that arrives muted raises no mute on the other side.
+  ASSERT_EVENTUALLY(peer.count("track_subscribed", [](const auto& r) { return r.value("kind", "") == "video"; }) >= 1);
 
   resultOf(engine_.setCameraEnabled(false));
   EXPECT_EVENTUALLY(peer.count("track_muted") >= 1);
