@@ -11,7 +11,6 @@
 #include "core/widgets/tl_day_pill.h"
 #include "core/widgets/tl_message_bubble.h"
 #include "core/widgets/tl_message_bubble_row.h"
-#include "core/widgets/tl_tap_target.h"
 #include "core/widgets/tl_text.h"
 #include "core/widgets/tl_thread_line.h"
 #include "features/messages/application/link_target.h"
@@ -187,7 +186,7 @@ class MessageRowNode final : public KitWidget {
       : label_(std::move(label)), onMenu_(in.onMenu), menuTop_(in.gap) {
     setKey(QStringLiteral("chat.message.") + in.message.clientId);
     setFocusPolicy(Qt::StrongFocus);
-    ring_ = new FocusRing(this, {10, true, 2, true});
+    new FocusRing(this, {10, true, 2, true});  // the row owns it
   }
 
   void setActions(QList<MessageRowAction> actions) { actions_ = std::move(actions); }
@@ -243,7 +242,6 @@ class MessageRowNode final : public KitWidget {
   QList<MessageRowAction> actions_;
   std::function<void(const QPoint&)> onMenu_;
   int menuTop_ = 0;
-  FocusRing* ring_ = nullptr;
 };
 
 QWidget* bubbleOf(const MessageRowInputs& in, const AppLocalizations& texts) {
