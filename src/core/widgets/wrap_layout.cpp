@@ -7,7 +7,9 @@ namespace talvio {
 namespace {
 
 QSize preferred(QWidget* widget, int maxWidth) {
-  QSize size = widget->sizeHint().expandedTo(widget->minimumSizeHint());
+  // A painted widget of a fixed size has no size hint: its minimum stands in.
+  QSize size = widget->sizeHint().expandedTo(widget->minimumSizeHint()).expandedTo(widget->minimumSize());
+  size = size.boundedTo(widget->maximumSize());
   size.setWidth(std::min(size.width(), maxWidth));
   return size;
 }
