@@ -20,6 +20,20 @@ namespace talvio {
 
 namespace {
 
+// A label's "&" marks its shortcut key and "&&" stands for "&"; no underline is drawn.
+QString withoutMnemonics(const QString& text) {
+  QString plain;
+  plain.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] != QLatin1Char('&')) {
+      plain += text[i];
+    } else if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) {
+      plain += text[++i];
+    }
+  }
+  return plain;
+}
+
 constexpr const char* variantProperty = "talvioVariant";
 constexpr const char* errorProperty = "talvioError";
 constexpr int stockButtonHeight = 44;
@@ -200,7 +214,8 @@ void TalvioStyle::drawControl(ControlElement element, const QStyleOption* option
       const QRectF content(option->rect);
       painter->save();
       double textLeft = content.left();
-      const double textWidthPx = textWidth(button->text, style.textStyle);
+      const QString label = withoutMnemonics(button->text);
+      const double textWidthPx = textWidth(label, style.textStyle);
       double total = textWidthPx;
       if (!button->icon.isNull()) total += 20 + 8;
       textLeft = content.center().x() - total / 2;
@@ -210,8 +225,8 @@ void TalvioStyle::drawControl(ControlElement element, const QStyleOption* option
         painter->drawPixmap(QRectF(textLeft, content.center().y() - 10, 20, 20), icon, QRectF(icon.rect()));
         textLeft += 28;
       }
-      drawTextLine(*painter, QRectF(textLeft, content.top(), content.right() - textLeft, content.height()),
-                   button->text, style.textStyle, style.foreground);
+      drawTextLine(*painter, QRectF(textLeft, content.top(), content.right() - textLeft, content.height()), label,
+                   style.textStyle, style.foreground);
       painter->restore();
       return;
     }
@@ -239,8 +254,7 @@ void TalvioStyle::drawControl(ControlElement element, const QStyleOption* option
         shortcut = text.mid(tab + 1);
         text = text.left(tab);
       }
-      text.remove(QLatin1Char('&'));
-      drawTextLine(*painter, content, text, TalvioTypography::body(), ink);
+      drawTextLine(*painter, content, withoutMnemonics(text), TalvioTypography::body(), ink);
       if (!shortcut.isEmpty()) {
         drawTextLine(*painter, content, shortcut, TalvioTypography::small(), c.inkMuted,
                      Qt::AlignRight | Qt::AlignVCenter);
@@ -354,7 +368,7 @@ QSize TalvioStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
     case CT_PushButton: {
       const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
       const auto style = stockButtonStyle(option, widget, false);
-      double width = button ? textWidth(button->text, style.textStyle) : size.width();
+      double width = button ? textWidth(withoutMnemonics(button->text), style.textStyle) : size.width();
       if (button && !button->icon.isNull()) width += 28;
       return QSize(int(std::ceil(width)) + 2 * style.horizontalPadding, stockButtonHeight);
     }
@@ -366,8 +380,7 @@ QSize TalvioStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
     case CT_MenuItem: {
       const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
       if (item && item->menuItemType == QStyleOptionMenuItem::Separator) return QSize(size.width(), 9);
-      QString text = item ? item->text : QString();
-      text.remove(QLatin1Char('&'));
+      const QString text = withoutMnemonics(item ? item->text : QString());
       double width = textWidth(text.section(QLatin1Char('\t'), 0, 0), TalvioTypography::body()) + 32;
       if (item && !item->icon.isNull()) width += 32;
       if (text.contains(QLatin1Char('\t'))) width += 48;

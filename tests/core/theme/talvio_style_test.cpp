@@ -37,6 +37,20 @@ TEST_F(TalvioStyleTest, StockButtonsTakeTheKitsButtonStyle) {
   }
 }
 
+// Qt's own dialogs mark shortcut keys with "&" ("&Open"): the label shows without it.
+TEST_F(TalvioStyleTest, StockButtonLabelsDrawWithoutTheirShortcutMarks) {
+  QWidget window;
+  ThemeScope::install(&window, talvioLightTheme());
+  auto* layout = new QVBoxLayout(&window);
+  auto* marked = new QPushButton(QStringLiteral("&Open"), &window);
+  auto* plain = new QPushButton(QStringLiteral("Open"), &window);
+  layout->addWidget(marked);
+  layout->addWidget(plain);
+  window.adjustSize();
+  EXPECT_EQ(marked->sizeHint(), plain->sizeHint());
+  EXPECT_EQ(grabImage(*marked), grabImage(*plain));
+}
+
 TEST_F(TalvioStyleTest, FocusedStockControlsDrawAFocusSide) {
   QWidget window;
   ThemeScope::install(&window, talvioLightTheme());
