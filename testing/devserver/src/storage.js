@@ -276,10 +276,52 @@ class Storage {
       storageError(res, 404, 'NOT_FOUND', 'no such object');
       return;
     }
-    res.writeHead(200, { 'content-type': object.contentType, 'content-length': object.bytes.length });
+    const total = object.bytes.length;
+    const range = byteRange(req.headers.range, total);
+    if (range === 'unsatisfiable') {
+      res.writeHead(416, { 'content-range': `bytes */${total}`, 'accept-ranges': 'bytes', 'content-length': 0 });
+      res.end();
+      return;
+    }
+    if (range) {
+      // Players read a video's index at its end, then seek back: storage serves byte ranges.
+      const part = object.bytes.subarray(range.start, range.end + 1);
+      res.writeHead(206, {
+        'content-type': object.contentType,
+        'content-length': part.length,
+        'content-range': `bytes ${range.start}-${range.end}/${total}`,
+        'accept-ranges': 'bytes',
+      });
+      res.end(part);
+      entry.sentBytes = part.length;
+      return;
+    }
+    res.writeHead(200, { 'content-type': object.contentType, 'content-length': total, 'accept-ranges': 'bytes' });
     res.end(object.bytes);
-    entry.sentBytes = object.bytes.length;
+    entry.sentBytes = total;
   }
+}
+
+// One range of a "Range: bytes=..." header as { start, end } (inclusive), null
+// for no header or one this server answers whole (several ranges, another
+// unit, a malformed value), or 'unsatisfiable'.
+function byteRange(header, total) {
+  const match = /^bytes=(\d*)-(\d*)$/.exec(String(header || '').trim());
+  if (!match || (match[1] === '' && match[2] === '')) return null;
+  let start;
+  let end;
+  if (match[1] === '') {
+    const suffix = Number(match[2]);
+    if (suffix === 0) return 'unsatisfiable';
+    start = Math.max(0, total - suffix);
+    end = total - 1;
+  } else {
+    start = Number(match[1]);
+    end = match[2] === '' ? total - 1 : Math.min(Number(match[2]), total - 1);
+    if (end < start && match[2] !== '') return null;
+  }
+  if (start >= total) return 'unsatisfiable';
+  return { start, end };
 }
 
 module.exports = { Storage };

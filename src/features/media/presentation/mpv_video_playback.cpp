@@ -19,8 +19,7 @@ namespace talvio {
 // context and is freed before the engine ends.
 class MpvVideoView final : public QOpenGLWidget {
  public:
-  // `attached` runs once the engine can draw here: a video loaded before has
-  // its video chain started again, now with this output.
+  // `attached` runs once the engine can draw here.
   MpvVideoView(mpv_handle* handle, std::function<void()> attached) : handle_(handle), attached_(std::move(attached)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setObjectName(QStringLiteral("viewer.video"));
@@ -98,11 +97,10 @@ Clock& viewerPlaybackClock() {
 MpvConfiguration viewerPlayerConfiguration(bool videoOutput) {
   const QString protocols = storageAllowsLoopbackHttp() ? QStringLiteral("protocol_whitelist=[file,https,http,tls,tcp]")
                                                         : QStringLiteral("protocol_whitelist=[file,https,tls,tcp]");
-  // With an output, the video track waits until a view has given the engine a
-  // render context (the output cannot start without one); the view turns it on.
+  // With an output, files are loaded only once a view has given the engine a
+  // render context: the output cannot start without one.
   return MpvConfiguration::defaults()
       .withOption(QStringLiteral("vo"), videoOutput ? QStringLiteral("libmpv") : QStringLiteral("null"))
-      .withOption(QStringLiteral("vid"), videoOutput ? QStringLiteral("no") : QStringLiteral("auto"))
       .withOption(QStringLiteral("hwdec"), QStringLiteral("no"))
       .withOption(QStringLiteral("sid"), QStringLiteral("no"))
       .withOption(QStringLiteral("demuxer-lavf-o"), protocols)
@@ -155,6 +153,17 @@ QCoro::Task<bool> MpvVideoPlayback::openUrl(QUrl url) { return open(url.toString
 QCoro::Task<bool> MpvVideoPlayback::open(QString source) {
   const LifetimeGuard alive = lifetime_.guard();
   if (!player_) co_return false;
+  // The length is known once the engine has read the header; polled on the
+  // real clock, since the engine runs on real time whatever the app's clock.
+  const auto started = std::chrono::steady_clock::now();
+  // Loaded before the view can draw, a video without sound would have no
+  // stream to play at all, and one with sound would have to seek back for its
+  // picture (a second request for a streamed file).
+  while (viewerVideoOutputAvailable() && !attached_) {
+    if (std::chrono::steady_clock::now() - started >= openLimit) co_return false;
+    co_await delayFor(milliseconds(25), viewerPlaybackClock());
+    if (!alive || !player_) co_return false;
+  }
   try {
     MpvPlayer::LoadOptions options;
     options.play = false;
@@ -162,9 +171,6 @@ QCoro::Task<bool> MpvVideoPlayback::open(QString source) {
   } catch (const MpvError&) {
     co_return false;
   }
-  // The length is known once the engine has read the header; polled on the
-  // real clock, since the engine runs on real time whatever the app's clock.
-  const auto started = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() - started < openLimit) {
     if (duration_.value() > milliseconds(0)) co_return true;
     if (failed_) co_return false;
@@ -205,13 +211,7 @@ QWidget* MpvVideoPlayback::view() {
   if (view_) return view_;
   if (!player_) return nullptr;
   if (viewerVideoOutputAvailable()) {
-    MpvPlayer* player = player_.get();
-    glView_ = new MpvVideoView(player_->handle(), [player] {
-      try {
-        player->setMpvProperty(QStringLiteral("vid"), QStringLiteral("auto"));
-      } catch (const MpvError&) {
-      }
-    });
+    glView_ = new MpvVideoView(player_->handle(), [this] { attached_ = true; });
     view_ = glView_.data();
   } else {
     // No OpenGL here (the offscreen platform): an empty view, the poster stays visible.

@@ -54,6 +54,8 @@ class MpvVideoPlayback final : public VideoPlayback {
   QPointer<QWidget> view_;
   QPointer<MpvVideoView> glView_;
   bool failed_ = false;
+  // The view has given the engine its render context.
+  bool attached_ = false;
   ValueStream<bool> playing_{false};
   ValueStream<std::chrono::milliseconds> duration_{std::chrono::milliseconds(0)};
   ValueStream<std::chrono::milliseconds> position_{std::chrono::milliseconds(0)};

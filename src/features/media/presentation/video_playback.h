@@ -32,7 +32,8 @@ class VideoPlayback {
   virtual Stream<std::chrono::milliseconds> duration() const = 0;
   virtual Stream<std::chrono::milliseconds> position() const = 0;
   // The picture, fitted in its box, without controls; made once, owned by
-  // whoever shows it. The playback lets go of it when disposed.
+  // whoever shows it. The playback lets go of it when disposed. Shown from the
+  // start: an OpenGL view must be on screen before the video can open.
   virtual QWidget* view() = 0;
   // Ends the player; no later call does anything.
   virtual void dispose() = 0;

@@ -502,14 +502,18 @@ void ViewerVideoPage::refresh() {
       }));
     }
   }
-  if (ready && shownPlayback_ && !view_) {
+  if (shownPlayback_ && !view_) {
     view_ = shownPlayback_->view();
     if (view_) {
       view_->setParent(this);
       view_->show();
-      view_->lower();
-      thumbnail_->lower();
     }
+  }
+  // The picture shows over the poster once the video has opened; until then the
+  // poster covers it.
+  if (view_) {
+    view_->lower();
+    if (ready) thumbnail_->lower();
   }
   play_->setVisible(!failed);
   if (failed && !cannotPlay_) {

@@ -5,6 +5,10 @@
 #include "features/media/domain/local_attachment.h"
 #include "features/media/generated_media.h"
 #include "features/media/media_backend.h"
+#include "features/media/presentation/mpv_video_playback.h"
+#include "core/utils/media/media_engine.h"
+
+#include <chrono>
 
 namespace talvio::mediatest {
 namespace {
@@ -89,6 +93,36 @@ TEST_F(MediaDeliveryTest, APhotoAVideoAndAFileReachTheOtherMember) {
   EXPECT_EQ(annaDownload(clipThere.content.attachments().front(), MediaVariant::thumbnail), posters->poster);
   EXPECT_EQ(annaDownload(clipThere.content.attachments().front())->size(), 50'000);
   EXPECT_EQ(sentIds().size(), 3u);
+}
+
+TEST_F(MediaDeliveryTest, AReceivedVideoStreamsFromItsSignedAddressAndSeeks) {
+  using std::chrono::milliseconds;
+  ScopedMpvOptionOverrides quiet(std::map<QString, QString>{{QStringLiteral("ao"), QStringLiteral("null")}});
+  // An MP4 as ffmpeg writes it, its index after the frames: a player reads the
+  // end first and then seeks back, so storage must serve byte ranges.
+  const QString path = makeTestVideo(picked.filePath(QStringLiteral("source.mp4")), QStringLiteral("160x120"), 4);
+  QFile source(path);
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  const LocalFile clip = pickedFile(QStringLiteral("clip.mp4"), source.readAll(), QStringLiteral("video/mp4"));
+  MediaSender sending = makeSender();
+  const MediaSendReport report = wait(sending.send(kChat, {clip}, false, std::nullopt, QString()));
+  ASSERT_EQ(report.sentCount, 1);
+  const std::optional<Message> sent = sentRow(report.clientIds[0]);
+  ASSERT_TRUE(sent && sent->id);
+  const std::optional<Message> there = annaSees(*sent->id);
+  ASSERT_TRUE(there);
+  const Result<QUrl> address = wait(annaMedia->resolveDownload(there->content.attachments().front()));
+  ASSERT_TRUE(address.ok());
+
+  MpvVideoPlayback playback;
+  ASSERT_TRUE(wait(playback.openUrl(address.ok()->value)));
+  milliseconds position{0};
+  Subscription positions = playback.position().listen([&](const milliseconds& p) { position = p; });
+  playback.play();
+  EXPECT_EVENTUALLY(position > milliseconds(500));
+  playback.seek(milliseconds(3200));
+  EXPECT_EVENTUALLY(position > milliseconds(3300));
+  playback.dispose();
 }
 
 TEST_F(MediaDeliveryTest, AnAlbumReachesTheOtherMemberAsOneMessage) {
