@@ -51,6 +51,25 @@ void paintPreviewDashedFrame(QPainter& painter, const QRectF& box, const QColor&
   painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), 10, 10);
 }
 
+// The remove button on its disc, drawn above the item's picture.
+class PreviewRemoveButton final : public MediaIconButton {
+ public:
+  using MediaIconButton::MediaIconButton;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    {
+      const TalvioColors c = TalvioColorsContext::colors(this);
+      QPainter painter(this);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(QPen(c.border, 1));
+      painter.setBrush(c.surface);
+      painter.drawEllipse(QRectF(0.5, 0.5, width() - 1.0, height() - 1.0));
+    }
+    MediaIconButton::paintEvent(event);
+  }
+};
+
 // One item: its picture (a stand-in for videos), and a remove button.
 class PreviewDialogTile final : public QWidget {
  public:
@@ -65,7 +84,7 @@ class PreviewDialogTile final : public QWidget {
       auto* picture = new PreviewPicture(item.file, side, true, this);
       picture->setGeometry(0, 6, 112, 112);
     }
-    auto* remove = new MediaIconButton(tlIcon("x"),
+    auto* remove = new PreviewRemoveButton(tlIcon("x"),
                                        video ? MediaScreenTexts::removeVideo(index + 1)
                                              : MediaScreenTexts::removePhoto(index + 1),
                                        std::move(onRemove), QStringLiteral("preview.dialog.remove.") +
@@ -90,10 +109,6 @@ class PreviewDialogTile final : public QWidget {
     drawTextLine(painter, QRectF(area.left(), area.top() + 58, area.width(), 18),
                  video ? MediaScreenTexts::video() : MediaScreenTexts::photo(),
                  TalvioTypography::small().withWeight(600), c.inkMuted, Qt::AlignCenter);
-    // The remove button's disc.
-    painter.setPen(QPen(c.border, 1));
-    painter.setBrush(c.surface);
-    painter.drawEllipse(QRectF(94.5, 0.5, 23, 23));
   }
 
  private:

@@ -52,6 +52,9 @@ MessageThreadView::MessageThreadView(ProviderContainer& container, QString chatI
   list_->setDelegate({.build = [this](const QString& key) { return buildRow(key); }});
   stack_->addWidget(list_);
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeLoadEarlier(); });
+  // Rows are sized for the window's width class: a window that changes class
+  // (or a thread built before it joined its window) builds them again.
+  connect(new WidthClassWatcher(this), &WidthClassWatcher::changed, this, [this] { refreshAll(); });
 
   lifetime_ += container_.listen(
       currentUserIdProvider,
@@ -191,8 +194,9 @@ void MessageThreadView::refreshAll() {
   QStringList changed;
   QHash<QString, std::size_t> next;
   next.reserve(indexOf_.size());
-  const std::size_t shared =
+  std::size_t shared =
       hashCombine(qHash(me_.value_or(QString())), std::size_t(chat_ ? 1 + int(chat_->kind.is<GroupChatKind>()) : 0));
+  shared = hashCombine(shared, std::size_t(twoPane()));
   const QList<Message>& messages = state_.messages();
   for (auto it = indexOf_.cbegin(); it != indexOf_.cend(); ++it) {
     const int i = it.value();

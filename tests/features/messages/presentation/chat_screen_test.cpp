@@ -27,6 +27,7 @@
 #include "features/stickers/presentation/sticker_image.h"
 #include "support/event_loop.h"
 #include "support/eventually.h"
+#include "features/messages/presentation/swipe_to_reply.h"
 #include "support/ui_kit.h"
 
 #include <QLineEdit>
@@ -89,6 +90,26 @@ TEST_F(ChatScreenTest, OpensASeededChatWithDaysDividerAndMarksItRead) {
     const auto chat = container->read(openChatProvider(kAnna)).valueOrNull();
     return chat && *chat && (*chat)->unreadCount == 0;
   }());
+}
+
+// Rows are built for the window's width class: narrow windows reply by a
+// swipe (each row wrapped for it), wide ones from the menu.
+TEST_F(ChatScreenTest, RowsAreBuiltAgainWhenTheWindowChangesWidthClass) {
+  open(kAnna, 1200);
+  ASSERT_TRUE(until([&] { return bubbleTexts().contains("No rush if the release slips."); }));
+  // Rows let go of wait for the event loop to delete them: only shown ones count.
+  const auto swipeRows = [&] {
+    int shown = 0;
+    for (auto* swipe : window_->findChildren<SwipeToReply*>()) shown += swipe->isVisibleTo(window_.get()) ? 1 : 0;
+    return shown;
+  };
+  EXPECT_EQ(swipeRows(), 0);
+  window_->resize(420, 900);
+  screen_->resize(window_->size());
+  EXPECT_EVENTUALLY(swipeRows() > 0);
+  window_->resize(1200, 900);
+  screen_->resize(window_->size());
+  EXPECT_EVENTUALLY(swipeRows() == 0);
 }
 
 TEST_F(ChatScreenTest, SendsFromTheComposerAndTheMessageIsDelivered) {
