@@ -13,6 +13,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <limits>
 
@@ -42,15 +43,17 @@ bool isPendingStatus(MessageStatus status) {
 
 // One damaged row must not take its chat, its search or the outbox down with
 // it: it is skipped (and logged) wherever rows are read.
-std::optional<Message> tryDecode(const SqlRow& row) {
+std::optional<Message> tryDecodePayload(const QString& payload) {
   try {
-    return DecodedMessages::forThisThread().decode(row.text(QStringLiteral("payload")));
+    return DecodedMessages::forThisThread().decode(payload);
   } catch (...) {
     developerLog(QStringLiteral("talvio.db"), LogLevel::warning, QStringLiteral("skipped an unreadable message row: "),
                  std::current_exception());
     return std::nullopt;
   }
 }
+
+std::optional<Message> tryDecode(const SqlRow& row) { return tryDecodePayload(row.text(QStringLiteral("payload"))); }
 
 QList<Message> decodeAll(const SqlRows& rows) {
   QList<Message> messages;
@@ -104,6 +107,61 @@ CachedMessagesCompanion companion(const Message& message) {
                                          Value<std::optional<QString>>(message.content.searchableText()));
 }
 
+// A page is written by one multi-row upsert per chunk instead of one statement
+// per row: SQLite then runs the statement set-up, the bindings' trip and the
+// AUTOINCREMENT bookkeeping once per chunk. Chunk sizes are few (a full sync
+// page, then halving), so the statement cache holds a handful of texts.
+constexpr std::array<qsizetype, 7> kMessagesDaoChunks{50, 32, 16, 8, 4, 2, 1};
+constexpr int kMessagesDaoColumns = 8;
+
+// The statement for kMessagesDaoChunks[chunk] rows.
+const QString& upsertRowsText(std::size_t chunk) {
+  static const std::array<QString, kMessagesDaoChunks.size()> texts = [] {
+    std::array<QString, kMessagesDaoChunks.size()> built;
+    const QString row = QLatin1Char('(') + placeholders(kMessagesDaoColumns) + QLatin1Char(')');
+    for (std::size_t i = 0; i < kMessagesDaoChunks.size(); ++i) {
+      QStringList values;
+      for (qsizetype r = 0; r < kMessagesDaoChunks[i]; ++r) values.append(row);
+      built[i] = QStringLiteral(
+                     "INSERT INTO cached_messages (client_id, server_id, chat_id, seq, sent_at_ms, status, body, "
+                     "payload) VALUES %1 ON CONFLICT(client_id) DO UPDATE SET server_id = excluded.server_id, "
+                     "chat_id = excluded.chat_id, seq = excluded.seq, sent_at_ms = excluded.sent_at_ms, "
+                     "status = excluded.status, body = excluded.body, payload = excluded.payload")
+                     .arg(values.join(QStringLiteral(", ")));
+    }
+    return built;
+  }();
+  return texts[chunk];
+}
+
+void appendRowArgs(SqlArgs& args, const Message& message) {
+  args.append(message.clientId);
+  args.append(message.id ? SqlValue(*message.id) : SqlValue());
+  args.append(message.chatId);
+  args.append(message.seq ? SqlValue(std::int64_t{*message.seq}) : SqlValue());
+  args.append(toMs(message.sentAt));
+  args.append(nameOf(message.status));
+  const std::optional<QString> body = message.content.searchableText();
+  args.append(body ? SqlValue(*body) : SqlValue());
+  args.append(encodePayload(message.toJson()));
+}
+
+// Stores each message in order (a later copy of the same client id wins);
+// nulls are written too: a message without them clears the stored values.
+void writeRows(SqlConnection& db, const QList<Message>& messages) {
+  qsizetype next = 0;
+  for (std::size_t chunk = 0; chunk < kMessagesDaoChunks.size(); ++chunk) {
+    const qsizetype rows = kMessagesDaoChunks[chunk];
+    while (messages.size() - next >= rows) {
+      SqlArgs args;
+      args.reserve(rows * kMessagesDaoColumns);
+      for (qsizetype i = next; i < next + rows; ++i) appendRowArgs(args, messages[i]);
+      db.execute(upsertRowsText(chunk), args);
+      next += rows;
+    }
+  }
+}
+
 bool lacksVoiceLength(const Message& message) {
   return message.content.isVoiceWithoutLength() || (message.replyTo && message.replyTo->content.isVoiceWithoutLength());
 }
@@ -125,28 +183,70 @@ struct Matched {
   QStringList replaced;
 };
 
-Matched matchServerIds(SqlConnection& db, const QList<Message>& messages) {
+// The stored rows a batch of messages meets, by client id and by server id,
+// read together before anything is written.
+struct StoredRows {
+  QHash<QString, QString> clientIdByServerId;
+  QHash<QString, QString> payloadByClientId;
+};
+
+StoredRows storedRowsFor(SqlConnection& db, const QList<Message>& messages) {
+  QStringList clientIds;
   QStringList serverIds;
+  QSet<QString> seenClientIds;
+  QSet<QString> seenServerIds;
   for (const Message& message : messages) {
-    if (message.id && !serverIds.contains(*message.id)) serverIds.append(*message.id);
+    if (!seenClientIds.contains(message.clientId)) {
+      seenClientIds.insert(message.clientId);
+      clientIds.append(message.clientId);
+    }
+    if (message.id && !seenServerIds.contains(*message.id)) {
+      seenServerIds.insert(*message.id);
+      serverIds.append(*message.id);
+    }
   }
-  if (serverIds.isEmpty()) return {messages, {}};
-  QHash<QString, QString> storedClientIds;
-  for (const SqlRow& row :
-       rowsWhereIn(db, QStringLiteral("server_id, client_id"), QStringLiteral("server_id"), serverIds)) {
-    storedClientIds.insert(row.text(QStringLiteral("server_id")), row.text(QStringLiteral("client_id")));
+  StoredRows stored;
+  const auto keep = [&stored](const SqlRows& rows) {
+    for (const SqlRow& row : rows) {
+      const QString clientId = row.text(QStringLiteral("client_id"));
+      if (const auto serverId = row.optionalText(QStringLiteral("server_id"))) {
+        stored.clientIdByServerId.insert(*serverId, clientId);
+      }
+      stored.payloadByClientId.insert(clientId, row.text(QStringLiteral("payload")));
+    }
+  };
+  const QString columns = QStringLiteral("client_id, server_id, payload");
+  if (clientIds.size() <= kIdSlice && serverIds.size() <= kIdSlice) {
+    // One statement for a page: both unique indexes answer it.
+    QString sql = QStringLiteral("SELECT %1 FROM cached_messages WHERE client_id IN (%2)")
+                      .arg(columns, placeholders(clientIds.size()));
+    SqlArgs args = idArgs(clientIds);
+    if (!serverIds.isEmpty()) {
+      sql += QStringLiteral(" UNION ALL SELECT %1 FROM cached_messages WHERE server_id IN (%2)")
+                 .arg(columns, placeholders(serverIds.size()));
+      args += idArgs(serverIds);
+    }
+    if (!clientIds.isEmpty()) keep(db.select(sql, args));
+  } else {
+    keep(rowsWhereIn(db, columns, QStringLiteral("client_id"), clientIds));
+    keep(rowsWhereIn(db, columns, QStringLiteral("server_id"), serverIds));
   }
+  return stored;
+}
+
+Matched matchServerIds(const StoredRows& stored, const QList<Message>& messages) {
+  if (stored.clientIdByServerId.isEmpty()) return {messages, {}};
   Matched result;
   for (const Message& message : messages) {
-    const QString stored = message.id ? storedClientIds.value(*message.id) : QString();
-    if (stored.isEmpty() || stored == message.clientId) {
+    const QString storedClientId = message.id ? stored.clientIdByServerId.value(*message.id) : QString();
+    if (storedClientId.isEmpty() || storedClientId == message.clientId) {
       result.messages.append(message);
     } else if (message.clientId.startsWith(QStringLiteral("srv-"))) {
       Message kept = message;
-      kept.clientId = stored;
+      kept.clientId = storedClientId;
       result.messages.append(kept);
     } else {
-      result.replaced.append(stored);
+      result.replaced.append(storedClientId);
       result.messages.append(message);
     }
   }
@@ -214,28 +314,23 @@ QList<Message> keepVoiceLengths(SqlConnection& db, const QList<Message>& message
   return result;
 }
 
-QList<Message> mergeWithStored(SqlConnection& db, const QList<Message>& messages) {
-  QStringList clientIds;
-  for (const Message& message : messages) clientIds.append(message.clientId);
-  QHash<QString, Message> stored;
-  for (const SqlRow& row :
-       rowsWhereIn(db, QStringLiteral("client_id, payload"), QStringLiteral("client_id"), clientIds)) {
-    if (auto message = tryDecode(row)) stored.insert(row.text(QStringLiteral("client_id")), std::move(*message));
-  }
-  if (stored.isEmpty()) return messages;
+QList<Message> mergeWithStored(const StoredRows& stored, const QList<Message>& messages) {
+  if (stored.payloadByClientId.isEmpty()) return messages;
   QList<Message> result;
   result.reserve(messages.size());
   for (const Message& message : messages) {
-    const auto it = stored.constFind(message.clientId);
+    const auto it = stored.payloadByClientId.constFind(message.clientId);
+    std::optional<Message> storedMessage;
+    if (it != stored.payloadByClientId.constEnd()) storedMessage = tryDecodePayload(*it);
     // A row that became local again (a retry) is the user's: only synced rows merge.
-    const bool merge = it != stored.constEnd() && !(isPendingStatus(message.status) && !it->id);
-    result.append(merge ? mergedOver(*it, message) : message);
+    const bool merge = storedMessage && !(isPendingStatus(message.status) && !storedMessage->id);
+    result.append(merge ? mergedOver(*storedMessage, message) : message);
   }
   return result;
 }
 
-void storeMatched(SqlConnection& db, const Matched& matched) {
-  QList<Message> messages = mergeWithStored(db, matched.messages);
+void storeMatched(SqlConnection& db, const Matched& matched, const StoredRows& stored) {
+  QList<Message> messages = mergeWithStored(stored, matched.messages);
   if (std::any_of(messages.begin(), messages.end(), lacksVoiceLength)) messages = keepVoiceLengths(db, messages);
   for (const QString& clientId : matched.replaced) {
     db.execute(QStringLiteral("DELETE FROM cached_messages WHERE client_id = ?"), {clientId});
@@ -250,9 +345,7 @@ void storeMatched(SqlConnection& db, const Matched& matched) {
     std::stable_sort(messages.begin(), messages.end(),
                      [](const Message& a, const Message& b) { return toMs(a.sentAt) < toMs(b.sentAt); });
   }
-  for (const Message& message : messages) {
-    upsertColumns(db, cachedMessagesTable(), companion(message).toColumns(), QStringLiteral("client_id"));
-  }
+  writeRows(db, messages);
 }
 
 // The chat's rows with seq above `seq` sent by `senderId`.
@@ -273,7 +366,9 @@ void applyRemotePageIn(SqlConnection& db, const QString& chatId, const QList<Mes
   for (const Message& message : received) {
     if (!isPendingStatus(message.status)) synced.append(message);
   }
-  const Matched matched = matchServerIds(db, synced);
+  // Read before the window is cleared: the rows merged are the page's own, which it keeps.
+  const StoredRows stored = storedRowsFor(db, synced);
+  const Matched matched = matchServerIds(stored, synced);
   const QList<Message>& page = matched.messages;
   if (openEnded || !page.isEmpty()) {
     std::optional<std::int64_t> lower;
@@ -308,7 +403,7 @@ void applyRemotePageIn(SqlConnection& db, const QString& chatId, const QList<Mes
     }
     db.execute(sql, args);
   }
-  storeMatched(db, matched);
+  storeMatched(db, matched, stored);
 }
 
 // One row of a page with its place in newest-first order.
@@ -354,7 +449,10 @@ QString phrase(QString text) {
 }  // namespace
 
 void MessagesDao::upsertMessagesIn(SqlConnection& db, const QList<Message>& messages) {
-  db.transaction([&] { storeMatched(db, matchServerIds(db, messages)); });
+  db.transaction([&] {
+    const StoredRows stored = storedRowsFor(db, messages);
+    storeMatched(db, matchServerIds(stored, messages), stored);
+  });
 }
 
 std::optional<Message> MessagesDao::newestMessageIn(SqlConnection& db, const QString& chatId) {

@@ -60,9 +60,50 @@ std::optional<QDateTime> parseIsoInstant(const QString& text) {
   return QDateTime(date, time, Qt::UTC).addSecs(-offset);
 }
 
+namespace {
+
+// "yyyy-MM-ddTHH:mm:ss.zzzZ" of a UTC instant in years 1 to 9999, written
+// digit by digit: every stored message writes one or two, and the general
+// formatter costs several times more.
+std::optional<QString> formatUtcMillis(std::int64_t ms) {
+  constexpr std::int64_t kDayMs = 86'400'000;
+  const std::int64_t days = ms >= 0 ? ms / kDayMs : -((-ms + kDayMs - 1) / kDayMs);
+  const std::int64_t ofDay = ms - days * kDayMs;
+  const QDate date = QDate::fromJulianDay(QDate(1970, 1, 1).toJulianDay() + days);
+  if (!date.isValid() || date.year() < 1 || date.year() > 9999) return std::nullopt;
+  QString text(24, Qt::Uninitialized);
+  char16_t* out = reinterpret_cast<char16_t*>(text.data());
+  const auto put = [&out](std::int64_t value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+      out[i] = char16_t(u'0' + value % 10);
+      value /= 10;
+    }
+    out += width;
+  };
+  const auto mark = [&out](char16_t c) { *out++ = c; };
+  put(date.year(), 4);
+  mark(u'-');
+  put(date.month(), 2);
+  mark(u'-');
+  put(date.day(), 2);
+  mark(u'T');
+  put(ofDay / 3'600'000, 2);
+  mark(u':');
+  put(ofDay / 60'000 % 60, 2);
+  mark(u':');
+  put(ofDay / 1000 % 60, 2);
+  mark(u'.');
+  put(ofDay % 1000, 3);
+  mark(u'Z');
+  return text;
+}
+
+}  // namespace
+
 QString formatIsoInstant(const QDateTime& time) {
   if (!time.isValid()) return {};
   if (time.timeSpec() == Qt::LocalTime) return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+  if (auto text = formatUtcMillis(time.toMSecsSinceEpoch())) return *text;
   return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
 }
 

@@ -104,6 +104,43 @@ TEST_F(MessagesDaoTest, UpsertMatchesServerIds) {
   }
 }
 
+// Batches are written many rows per statement and read back by id in one go
+// up to a size: a batch past both, with a repeated message, and its server
+// copies, which must find the rows by server id and merge into them.
+TEST_F(MessagesDaoTest, ALargeBatchIsStoredWholeAndItsServerCopiesMergeIntoIt) {
+  const int count = 613;
+  QList<Message> batch;
+  for (int i = 0; i < count; ++i) {
+    batch.append(message(QStringLiteral("m%1").arg(i), QStringLiteral("s%1").arg(i), i, MessageStatus::sent,
+                         QStringLiteral("text %1").arg(i), i + 1));
+  }
+  // Named twice, the later copy in another statement: it wins.
+  batch.append(message(QStringLiteral("m5"), QStringLiteral("s5"), 5, MessageStatus::sent, QStringLiteral("edited")));
+  resultOf(dao().upsertMessages(batch));
+  QList<Row> stored = rows();
+  ASSERT_EQ(stored.size(), count);
+  EXPECT_EQ(stored.front().clientId, QStringLiteral("m0"));
+  EXPECT_EQ(stored.back().clientId, QStringLiteral("m%1").arg(count - 1));
+  EXPECT_EQ(resultOf(dao().messageByClientId(QStringLiteral("m5")))->content.searchableText(), QStringLiteral("edited"));
+
+  QList<Message> copies;
+  for (int i = count - 1; i >= 0; --i) {
+    Message copy = message(QStringLiteral("srv-s%1").arg(i), QStringLiteral("s%1").arg(i), i, MessageStatus::read,
+                           QStringLiteral("text %1").arg(i));
+    copy.senderId.clear();  // a partial copy: the stored sender and seq stay
+    copies.append(copy);
+  }
+  resultOf(dao().upsertMessages(copies));
+  EXPECT_EQ(rows(), stored);
+  for (const int i : {0, 499, 500, count - 1}) {
+    const auto merged = resultOf(dao().messageByClientId(QStringLiteral("m%1").arg(i)));
+    ASSERT_TRUE(merged) << i;
+    EXPECT_EQ(merged->status, MessageStatus::read) << i;
+    EXPECT_EQ(merged->senderId, QStringLiteral("u1")) << i;
+    EXPECT_EQ(merged->seq, i + 1) << i;
+  }
+}
+
 TEST_F(MessagesDaoTest, VoiceLengthsSurviveAnIncomingCopyWithoutThem) {
   resultOf(dao().upsertMessages({voice(QStringLiteral("v"), QStringLiteral("s1"), 3s, {0.5, 0.7})}));
   resultOf(dao().upsertMessages({voice(QStringLiteral("srv-s1"), QStringLiteral("s1"), 0s)}));

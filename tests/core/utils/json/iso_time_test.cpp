@@ -28,6 +28,27 @@ TEST(IsoTimeTest, ZonesGiveUtcAndTheirAbsenceLocalTime) {
   }
 }
 
+// The digit-by-digit form of a UTC instant against Qt's own formatter, across
+// the day, year and era edges and outside the four-digit years it covers.
+TEST(IsoTimeTest, UtcInstantsFormatAsQtFormatsThem) {
+  const auto qtForm = [](const QDateTime& time) {
+    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
+  };
+  const std::int64_t kDay = 86'400'000;
+  for (const std::int64_t ms :
+       {std::int64_t{0}, std::int64_t{-1}, -kDay, -kDay - 1, kDay - 1, std::int64_t{1'709'164'800'123} /* 2024-02-29 */,
+        std::int64_t{951'782'399'999} /* 2000-02-29 end */, std::int64_t{253'402'300'799'999} /* 9999-12-31 end */,
+        std::int64_t{-62'135'596'800'000} /* year 1 */, std::int64_t{-2'208'988'800'001},
+        std::int64_t{253'402'300'800'000} /* year 10000 */, std::int64_t{-62'135'596'800'001} /* year 0 */}) {
+    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    EXPECT_EQ(formatIsoInstant(utc), qtForm(utc)) << ms;
+    const QDateTime offset = QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, -5 * 3600);
+    EXPECT_EQ(formatIsoInstant(offset), qtForm(utc)) << ms;
+  }
+  EXPECT_EQ(formatIsoInstant(QDateTime::fromMSecsSinceEpoch(1'709'164'800'123, Qt::UTC)),
+            QStringLiteral("2024-02-29T00:00:00.123Z"));
+}
+
 TEST(StrictJsonTest, NamesTheKeyAndTreatsNullAsMissing) {
   const Json json = parseJson(R"({"s":"x","n":2.9,"b":true,"z":null,"w":5})");
   const StrictJson read(json, "Sample");
