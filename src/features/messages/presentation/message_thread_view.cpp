@@ -54,7 +54,9 @@ MessageThreadView::MessageThreadView(ProviderContainer& container, QString chatI
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeLoadEarlier(); });
   // Rows are sized for the window's width class: a window that changes class
   // (or a thread built before it joined its window) builds them again.
-  connect(new WidthClassWatcher(this), &WidthClassWatcher::changed, this, [this] { refreshAll(); });
+  // Later: the window's resize reaches the list after the watcher, and rows are measured at its width.
+  connect(new WidthClassWatcher(this), &WidthClassWatcher::changed, this,
+          [this] { QTimer::singleShot(0, this, [this] { refreshAll(); }); });
 
   lifetime_ += container_.listen(
       currentUserIdProvider,

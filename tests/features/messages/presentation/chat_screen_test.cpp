@@ -107,6 +107,16 @@ TEST_F(ChatScreenTest, RowsAreBuiltAgainWhenTheWindowChangesWidthClass) {
   window_->resize(420, 900);
   screen_->resize(window_->size());
   EXPECT_EVENTUALLY(swipeRows() > 0);
+  // Each row is as tall as its content at the new width: a text that now takes
+  // two lines is not cut.
+  auto* list = window_->findChild<TlVirtualList*>(QStringLiteral("chat.thread.") + kAnna);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EVENTUALLY([&] {
+    for (QWidget* row : list->realisedRows()) {
+      if (row->height() != row->heightForWidth(row->width())) return false;
+    }
+    return true;
+  }());
   window_->resize(1200, 900);
   screen_->resize(window_->size());
   EXPECT_EVENTUALLY(swipeRows() == 0);
