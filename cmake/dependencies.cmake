@@ -9,6 +9,8 @@ find_package(ICU REQUIRED COMPONENTS uc)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MPV REQUIRED IMPORTED_TARGET mpv)
 pkg_check_modules(SQLCIPHER REQUIRED IMPORTED_TARGET sqlcipher)
+# Start-up reads the font configuration early (core/utils/assets); Qt loads the library anyway.
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 
 # The local store needs FTS5, JSON functions and upserts: SQLCipher 4 on SQLite 3.35 or newer.
 # The pkg-config module reports the SQLite version, so the SQLCipher major version is read from the header.

@@ -2,6 +2,7 @@
 #include "core/config/app_config_error.h"
 #include "core/diagnostics/guarded_application.h"
 #include "core/diagnostics/termination_signals.h"
+#include "core/utils/assets.h"
 #include "core/utils/private_files.h"
 #include "bootstrap.h"
 #include "main.h"
@@ -11,6 +12,7 @@
 extern "C" __attribute__((visibility("default"))) int talvio_app_main(int argc, char** argv) {
   // Everything written from here on (store, recordings, staged media) is the user's alone.
   talvio::keepNewFilesPrivate();
+  talvio::startReadingFontConfiguration();
   talvio::GuardedApplication application(argc, argv);
   talvio::GuardedApplication::setApplicationName(QStringLiteral("Talvio"));
   talvio::GuardedApplication::setOrganizationName(QStringLiteral("Talvio"));

@@ -29,11 +29,12 @@ void warnCouldNot(const QString& what) {
                QStringLiteral("could not ") + what + QStringLiteral(": ") + errorTypeName(std::current_exception()));
 }
 
-QPixmap logoPixmap(int size) {
+QString logoAsset() { return assetPath(QStringLiteral("assets/images/talvio-logo.svg")); }
+
+QPixmap logoPixmap(QSvgRenderer& renderer, int size) {
+  if (!renderer.isValid()) return {};
   QPixmap pixmap(size, size);
   pixmap.fill(Qt::transparent);
-  QSvgRenderer renderer(assetPath(QStringLiteral("assets/images/talvio-logo.svg")));
-  if (!renderer.isValid()) return {};
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
   renderer.render(&painter, QRectF(0, 0, size, size));
@@ -198,8 +199,10 @@ NativeSystemTray::~NativeSystemTray() {
 
 QIcon NativeSystemTray::programIcon() {
   QIcon icon;
+  // One parse of the logo for every size.
+  QSvgRenderer renderer(logoAsset());
   for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-    const QPixmap pixmap = logoPixmap(size);
+    const QPixmap pixmap = logoPixmap(renderer, size);
     if (!pixmap.isNull()) icon.addPixmap(pixmap);
   }
   return icon;
@@ -236,8 +239,9 @@ bool NativeSystemTray::createIcon(const QString& title) {
 void NativeSystemTray::refreshImage() {
   if (!icon_) return;
   QIcon image;
+  QSvgRenderer renderer(logoAsset());
   for (int size : {16, 22, 24, 32, 48, 64}) {
-    const QPixmap pixmap = badged(logoPixmap(size), badge_);
+    const QPixmap pixmap = badged(logoPixmap(renderer, size), badge_);
     if (!pixmap.isNull()) image.addPixmap(pixmap);
   }
   icon_->setIcon(image);

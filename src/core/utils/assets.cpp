@@ -1,11 +1,14 @@
 #include "core/utils/assets.h"
 
 #include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QFontDatabase>
+
+#include <future>
 
 namespace talvio {
 
@@ -27,12 +30,32 @@ QString assetPath(const QString& assetKey) {
   return QDir(assetsDirectory()).filePath(relative);
 }
 
+namespace {
+
+std::future<void>& fontConfigurationRead() {
+  static std::future<void> read;
+  return read;
+}
+
+}  // namespace
+
+void startReadingFontConfiguration() {
+  auto& read = fontConfigurationRead();
+  // fontconfig keeps the first configuration that finishes loading; the font
+  // database later finds it in place.
+  if (!read.valid()) read = std::async(std::launch::async, [] { FcInit(); });
+}
+
 int registerBundledFonts() {
+  if (auto& read = fontConfigurationRead(); read.valid()) read.get();
   int added = 0;
-  QDirIterator fonts(assetPath(QStringLiteral("assets/fonts")), {QStringLiteral("*.ttf")}, QDir::Files,
-                     QDirIterator::Subdirectories);
+  // Matched by suffix: a name filter would compile a regular expression, and
+  // with it the expression engine, for nothing else at start.
+  QDirIterator fonts(assetPath(QStringLiteral("assets/fonts")), QDir::Files, QDirIterator::Subdirectories);
   while (fonts.hasNext()) {
-    if (QFontDatabase::addApplicationFont(fonts.next()) >= 0) ++added;
+    const QString font = fonts.next();
+    if (!font.endsWith(QLatin1String(".ttf"), Qt::CaseInsensitive)) continue;
+    if (QFontDatabase::addApplicationFont(font) >= 0) ++added;
   }
   return added;
 }

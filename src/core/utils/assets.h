@@ -11,7 +11,14 @@ QString assetsDirectory();
 // "assets/fonts/figtree/OFL.txt".
 QString assetPath(const QString& assetKey);
 
+// Starts reading the desktop's font configuration on a thread of its own.
+// That read is most of what the first text costs, and it needs no
+// application object, so it runs while the toolkit starts. Call it once,
+// before the application object exists.
+void startReadingFontConfiguration();
+
 // Adds the bundled fonts to the font database; returns how many were added.
+// Waits for a read started by startReadingFontConfiguration() first.
 int registerBundledFonts();
 
 }  // namespace talvio
