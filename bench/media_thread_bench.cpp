@@ -6,7 +6,9 @@
 // decoded by the bubbles as they would decode a download. (2) Opening a
 // cached 12 MP photo in the media viewer to the first paint of the full
 // picture, p50 and p99 over 20 openings (target p99 < 100 ms). Offscreen;
-// build in release for figures that mean something.
+// build in release for figures that mean something. Each scroll also prints
+// the p99 of the UI thread's own CPU time per frame: on a busy machine the
+// wall-clock figure mostly measures waiting for a core.
 #include "core/di/di.h"
 #include "core/theme/talvio_style.h"
 #include "core/utils/assets.h"
@@ -34,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace talvio;
@@ -151,6 +154,12 @@ double percentile(std::vector<double> values, double p) {
   return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
 }
 
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 long rssKb() {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return 0;
@@ -162,6 +171,7 @@ long rssKb() {
 
 struct ScrollFigures {
   double p99 = 0;
+  double cpuP99 = 0;
   std::size_t frames = 0;
   double rssGrowthMb = 0;
   double cacheMb = 0;
@@ -185,9 +195,11 @@ ScrollFigures scrollThrough(bool media, const QByteArray& picture) {
   while (!view->list()->count()) QCoreApplication::processEvents();
   const long before = rssKb();
   std::vector<double> frames;
+  std::vector<double> cpu;
   QScrollBar* bar = view->list()->verticalScrollBar();
   for (int step = 0; step < 100000 && bar->value() > bar->minimum(); ++step) {
     QElapsedTimer frame;
+    const double cpuStart = threadCpuMs();
     frame.start();
     bar->setValue(bar->value() - 120);
     view->list()->viewport()->repaint();
@@ -196,6 +208,7 @@ ScrollFigures scrollThrough(bool media, const QByteArray& picture) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     frames.push_back(double(frame.nsecsElapsed()) / 1e6);
+    cpu.push_back(threadCpuMs() - cpuStart);
   }
   // Let the last decodes land before memory is read.
   QElapsedTimer settle;
@@ -203,6 +216,7 @@ ScrollFigures scrollThrough(bool media, const QByteArray& picture) {
   while (settle.elapsed() < 500) QCoreApplication::processEvents();
   ScrollFigures figures;
   figures.p99 = percentile(frames, 0.99);
+  figures.cpuP99 = percentile(cpu, 0.99);
   figures.frames = frames.size();
   figures.rssGrowthMb = double(rssKb() - before) / 1024.0;
   figures.cacheMb = double(cache->usedBytes()) / (1024.0 * 1024.0);
@@ -220,12 +234,14 @@ int main(int argc, char** argv) {
 
   const ScrollFigures text = scrollThrough(false, picture);
   const ScrollFigures media = scrollThrough(true, picture);
-  std::printf("scroll 500 text messages: %zu frames, p99 frame %.2f ms\n", text.frames, text.p99);
+  std::printf("scroll 500 text messages: %zu frames, p99 frame %.2f ms (UI thread CPU p99 %.2f ms)\n", text.frames,
+              text.p99, text.cpuP99);
   std::printf(
       "scroll 500 messages, every third a photo or album: %zu frames, p99 frame %.2f ms (target < 8 ms), "
       "ratio to text only %.2f (target < 1.5), RSS growth %.1f MB (target < 60 MB), memory cache %.1f MiB "
-      "(bound 96 MiB)\n",
-      media.frames, media.p99, text.p99 > 0 ? media.p99 / text.p99 : 0.0, media.rssGrowthMb, media.cacheMb);
+      "(bound 96 MiB); UI thread CPU p99 %.2f ms, ratio %.2f\n",
+      media.frames, media.p99, text.p99 > 0 ? media.p99 / text.p99 : 0.0, media.rssGrowthMb, media.cacheMb,
+      media.cpuP99, text.cpuP99 > 0 ? media.cpuP99 / text.cpuP99 : 0.0);
 
   // A cached 12 MP photo in the viewer, to the first paint of the full picture.
   const QByteArray twelve = benchJpeg(4000, 3000);

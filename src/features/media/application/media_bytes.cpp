@@ -4,6 +4,7 @@
 #include "core/utils/overloaded.h"
 #include "features/media/application/download_wait.h"
 #include "features/media/application/media_providers.h"
+#include "features/media/application/thumbnail_bytes.h"
 #include "features/media/domain/local_attachment.h"
 #include "features/media/domain/media_memory_cache.h"
 #include "features/media/domain/media_repository.h"
@@ -36,18 +37,31 @@ QString MediaBytesKey::toString() const {
 const FutureFamily<MediaBytesKey, Result<QByteArray>> mediaBytesProvider{
     QStringLiteral("mediaBytesProvider"),
     [](Ref& ref, const MediaBytesKey& key) -> QCoro::Task<Result<QByteArray>> {
+      const Attachment attachment = key.attachment;
+      const MediaVariant variant = key.variant;
       const std::shared_ptr<MediaMemoryCache> cache = ref.watch(mediaMemoryCacheProvider);
-      std::optional<QByteArray> hit = cache->read(key.attachment, key.variant);
-      if (!hit && key.variant == MediaVariant::thumbnail) hit = cache->read(key.attachment, MediaVariant::original);
+      std::optional<QByteArray> hit = cache->read(attachment, variant);
+      if (!hit && variant == MediaVariant::thumbnail) hit = cache->read(attachment, MediaVariant::original);
       if (hit) co_return Ok{*hit};
       const std::shared_ptr<MediaRepository> media = ref.watch(mediaRepositoryProvider);
       auto wait = DownloadWait::create();
       // Nobody watches any more: the download stops.
       ref.onDispose([wait] { wait->cancel(AppFailure::unknown(QStringLiteral("disposed"))); });
-      auto downloading = wait->outcome(media->download(key.attachment, key.variant));
+      auto downloading = wait->outcome(media->download(attachment, variant));
       Result<QByteArray> result = co_await std::move(downloading);
-      if (const auto* ok = result.ok()) cache->write(key.attachment, key.variant, ok->value);
-      co_return result;
+      const auto* ok = result.ok();
+      if (!ok) co_return result;
+      QByteArray bytes = ok->value;
+      if (variant == MediaVariant::thumbnail) {
+        // A thumbnail is often the whole stored picture: what stays in memory
+        // is cut down to the size bubbles draw, off the UI thread.
+        auto shrinking = QtConcurrent::run(mediaPicturePool(), [bytes, side = thumbnailShortSidePixels()] {
+          return shrinkThumbnailBytes(bytes, side);
+        });
+        bytes = co_await shrinking;
+      }
+      cache->write(attachment, variant, bytes);
+      co_return Ok{std::move(bytes)};
     },
     {.autoDispose = true}};
 

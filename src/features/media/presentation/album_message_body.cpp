@@ -54,17 +54,24 @@ class AlbumCorners final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     const TalvioColors c = TalvioColorsContext::colors(this);
+    // The corners' shape is kept: subtracting the paths is most of a paint.
+    if (cornersFor_ != size()) {
+      QPainterPath outside;
+      outside.addRect(QRectF(rect()));
+      QPainterPath inside;
+      inside.addRoundedRect(QRectF(rect()), kAlbumRadius, kAlbumRadius);
+      corners_ = outside.subtracted(inside);
+      cornersFor_ = size();
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath outside;
-    outside.addRect(QRectF(rect()));
-    QPainterPath inside;
-    inside.addRoundedRect(QRectF(rect()), kAlbumRadius, kAlbumRadius);
-    painter.fillPath(outside.subtracted(inside), outgoingColors_ ? c.bubbleOut : c.bubbleIn);
+    painter.fillPath(corners_, outgoingColors_ ? c.bubbleOut : c.bubbleIn);
   }
 
  private:
   bool outgoingColors_;
+  QPainterPath corners_;
+  QSize cornersFor_;
 };
 
 class AlbumTileOverlay final : public QWidget {

@@ -4,6 +4,7 @@
 #include "core/theme/talvio_typography.h"
 #include "core/theme/text_block.h"
 #include "features/media/application/media_bytes.h"
+#include "features/media/application/thumbnail_bytes.h"
 #include "features/media/domain/local_attachment.h"
 #include "l10n/app_localizations.h"
 #include "l10n/media_texts.h"
@@ -46,16 +47,23 @@ QImage mediaImageRead(QImageReader& reader, int targetWidth) {
   return reader.read();
 }
 
-QCoro::Task<QImage> mediaImageDecode(QByteArray bytes, int targetWidth) {
-  auto decoding = QtConcurrent::run([bytes = std::move(bytes), targetWidth] {
-    return decodeMediaPicture(bytes, targetWidth);
+// The picture comes back with the widget's pixel ratio set on the worker:
+// setting it later on the UI thread would copy a picture still shared with
+// the finished future.
+QCoro::Task<QImage> mediaImageDecode(QByteArray bytes, int targetWidth, double ratio) {
+  auto decoding = QtConcurrent::run(mediaPicturePool(), [bytes = std::move(bytes), targetWidth, ratio] {
+    QImage picture = decodeMediaPicture(bytes, targetWidth);
+    if (!picture.isNull()) picture.setDevicePixelRatio(ratio);
+    return picture;
   });
   co_return co_await decoding;
 }
 
-QCoro::Task<QImage> mediaImageDecodeFile(QString path, int targetWidth) {
-  auto decoding = QtConcurrent::run([path = std::move(path), targetWidth] {
-    return decodeMediaPictureFile(path, targetWidth);
+QCoro::Task<QImage> mediaImageDecodeFile(QString path, int targetWidth, double ratio) {
+  auto decoding = QtConcurrent::run(mediaPicturePool(), [path = std::move(path), targetWidth, ratio] {
+    QImage picture = decodeMediaPictureFile(path, targetWidth);
+    if (!picture.isNull()) picture.setDevicePixelRatio(ratio);
+    return picture;
   });
   co_return co_await decoding;
 }
@@ -140,7 +148,7 @@ MediaImage::MediaImage(ProviderContainer& container, Config config, QWidget* par
     showWaiting(Waiting::failed);
   } else {
     showWaiting(Waiting::loading);
-    lifetime_.run(mediaImageDecodeFile(*AttachmentOnDevice::localPath(attachment), decodePixels()),
+    lifetime_.run(mediaImageDecodeFile(*AttachmentOnDevice::localPath(attachment), decodePixels(), devicePixelRatioF()),
                   [this](QImage picture) {
                     if (picture.isNull()) {
                       showWaiting(Waiting::failed);
@@ -217,7 +225,7 @@ void MediaImage::showWaiting(Waiting waiting) {
 void MediaImage::showBytes(const QByteArray& bytes) {
   if (bytes == decodedFrom_ && !picture_.isNull()) return;
   const quint64 generation = ++decodeGeneration_;
-  lifetime_.run(mediaImageDecode(bytes, decodePixels()), [this, bytes, generation](QImage picture) {
+  lifetime_.run(mediaImageDecode(bytes, decodePixels(), devicePixelRatioF()), [this, bytes, generation](QImage picture) {
     if (generation != decodeGeneration_) return;
     if (picture.isNull()) {
       // Bytes that are not a picture, or one too large to decode: nothing to retry.
@@ -230,7 +238,7 @@ void MediaImage::showBytes(const QByteArray& bytes) {
 }
 
 void MediaImage::showPicture(QImage picture) {
-  picture.setDevicePixelRatio(devicePixelRatioF());
+  if (picture.devicePixelRatio() != devicePixelRatioF()) picture.setDevicePixelRatio(devicePixelRatioF());
   picture_ = std::move(picture);
   delete waiting_;
   waiting_ = nullptr;

@@ -4,6 +4,7 @@
 #include "core/utils/lifetime.h"
 #include "core/widgets/kit_widget.h"
 #include "core/widgets/tl_tap_target.h"
+#include "features/media/application/thumbnail_bytes.h"
 #include "features/media/domain/media_kind.h"
 #include "features/messages/domain/attachment.h"
 
@@ -15,11 +16,6 @@
 #include <optional>
 
 namespace talvio {
-
-// The most pixels a picture may have to be decoded at all: JPEGs decode scaled
-// down inside the codec, other formats whole before they are scaled.
-inline constexpr qint64 kMediaJpegPixelBudget = 100'000'000;
-inline constexpr qint64 kMediaPixelBudget = 36'000'000;
 
 enum class MediaFit { cover, contain };
 

@@ -100,34 +100,46 @@ ViewerPhotoPage::ViewerPhotoPage(ProviderContainer& container, Attachment attach
       label_(std::move(label)),
       radius_(radius) {
   setFocusPolicy(Qt::NoFocus);
-  MediaImage::Config config{attachment_, QSize(300, 225)};
-  config.variant = MediaVariant::thumbnail;
-  config.radius = radius_;
-  config.fit = MediaFit::contain;
-  config.viewerStyle = true;
-  thumbnail_ = new MediaImage(container_, config, this);
-  thumbnail_->setAttribute(Qt::WA_TransparentForMouseEvents);
   if (const std::optional<QString> path = AttachmentOnDevice::localPath(attachment_)) {
-    const quint64 generation = ++generation_;
-    lifetime_.run(viewerDecodeFile(*path, decodeWidth()), [this, generation](const QImage& image) {
-      if (generation != generation_) return;
-      if (image.isNull()) {
-        showFailed();
-        return;
-      }
-      picture_ = image;
-      thumbnail_->hide();
-      update();
-    });
+    originalPath_ = *path;
   } else {
     watchOriginal();
   }
+  // The thumbnail comes with the page's size (resizeEvent), and only while
+  // the original is fetched: an original already at hand decodes at the
+  // page's size about as fast, and a second decode of the same picture would
+  // only compete with it.
 }
 
 ViewerPhotoPage::~ViewerPhotoPage() { lifetime_.end(); }
 
-int ViewerPhotoPage::decodeWidth() const {
-  // Twice the widest page a screen shows, so a zoomed picture stays sharp.
+void ViewerPhotoPage::showThumbnail() {
+  const QSize box = containedSize(attachment_, QSizeF(size())).toSize();
+  if (thumbnail_ && thumbnail_->sizeHint() == box) return;
+  if (box.isEmpty()) return;
+  MediaImage::Config config{attachment_, box};
+  config.variant = MediaVariant::thumbnail;
+  config.radius = radius_;
+  config.fit = MediaFit::contain;
+  config.viewerStyle = true;
+  delete thumbnail_;
+  thumbnail_ = new MediaImage(container_, config, this);
+  thumbnail_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  thumbnail_->setVisible(picture_.isNull() && !failed_);
+  place();
+}
+
+int ViewerPhotoPage::neededWidth() const {
+  if (width() <= 0 || height() <= 0) return 0;
+  const double ratio = devicePixelRatioF();
+  const double fit = containedSize(attachment_, QSizeF(size())).width();
+  const int needed = int(std::ceil(fit * ratio * (zoom_ > 1.0 ? std::min(zoom_, maxZoom()) : 1.0)));
+  return std::clamp(needed, 1, std::max(1, zoomedWidth()));
+}
+
+int ViewerPhotoPage::zoomedWidth() const {
+  // Zoomed, at most twice the widest page a screen shows: sharp enough, and a
+  // bound on what a huge original may take in memory.
   const QScreen* screen = this->screen();
   const double ratio = screen ? screen->devicePixelRatio() : 1.0;
   const int side = screen ? std::max(screen->size().width(), screen->size().height()) : 1920;
@@ -144,24 +156,38 @@ void ViewerPhotoPage::watchOriginal() {
           showFailed();
           return;
         }
-        decode(result->ok()->value);
+        original_ = result->ok()->value;
+        decodingWidth_ = 0;
+        failed_ = false;
+        delete failedView_;
+        failedView_ = nullptr;
+        decodeAsNeeded();
       },
       true);
 }
 
-void ViewerPhotoPage::decode(QByteArray bytes) {
+void ViewerPhotoPage::decodeAsNeeded() {
+  if (failed_ || (original_.isEmpty() && !originalPath_)) return;
+  const int needed = neededWidth();
+  // Before the page has a size the decode waits for it.
+  if (needed <= 0) return;
+  // What is shown or on its way is wide enough (the reader never enlarges, so
+  // a picture narrower than asked is the whole original).
+  if (decodingWidth_ >= needed) return;
+  if (!picture_.isNull() && decodingWidth_ > 0 && picture_.width() < decodingWidth_) return;
+  // Zoomed in, decode once at the zoomed bound rather than at every step.
+  const int target = zoom_ > 1.0 ? std::max(needed, zoomedWidth()) : needed;
+  decodingWidth_ = target;
   const quint64 generation = ++generation_;
-  lifetime_.run(viewerDecode(std::move(bytes), decodeWidth()), [this, generation](const QImage& image) {
+  auto decoding = originalPath_ ? viewerDecodeFile(*originalPath_, target) : viewerDecode(original_, target);
+  lifetime_.run(std::move(decoding), [this, generation](const QImage& image) {
     if (generation != generation_) return;
     if (image.isNull()) {
       showFailed();
       return;
     }
-    failed_ = false;
-    delete failedView_;
-    failedView_ = nullptr;
     picture_ = image;
-    thumbnail_->hide();
+    if (thumbnail_) thumbnail_->hide();
     update();
   });
 }
@@ -170,7 +196,9 @@ void ViewerPhotoPage::showFailed() {
   // Once the full picture has failed, the thumbnail is not shown in its place.
   failed_ = true;
   picture_ = QImage();
-  thumbnail_->hide();
+  ++generation_;
+  decodingWidth_ = 0;
+  if (thumbnail_) thumbnail_->hide();
   if (!failedView_) {
     MediaPlaceholder::Config config;
     config.icon = tlIcon("photo");
@@ -199,6 +227,7 @@ double ViewerPhotoPage::maxZoom() const {
 void ViewerPhotoPage::zoomBy(double factor) {
   zoom_ = std::clamp(zoom_ * factor, 1.0, maxZoom());
   if (zoom_ <= 1.0) pan_ = {};
+  decodeAsNeeded();
   update();
 }
 
@@ -213,25 +242,18 @@ void ViewerPhotoPage::place() {
   const QSizeF fit = containedSize(attachment_, QSizeF(size()));
   QRect box(QPoint(0, 0), fit.toSize());
   box.moveCenter(rect().center());
-  thumbnail_->setGeometry(box);
+  if (thumbnail_) thumbnail_->setGeometry(box);
   if (failedView_) failedView_->setGeometry(box);
 }
 
 void ViewerPhotoPage::resizeEvent(QResizeEvent* event) {
   KitWidget::resizeEvent(event);
   // The thumbnail is sized for the page once it knows its size.
-  MediaImage::Config config{attachment_, containedSize(attachment_, QSizeF(size())).toSize()};
-  config.radius = radius_;
-  config.fit = MediaFit::contain;
-  config.viewerStyle = true;
-  if (thumbnail_->sizeHint() != config.box && !config.box.isEmpty()) {
-    const bool visible = thumbnail_->isVisible() || (!isVisible() && picture_.isNull() && !failed_);
-    delete thumbnail_;
-    thumbnail_ = new MediaImage(container_, config, this);
-    thumbnail_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    thumbnail_->setVisible(visible && picture_.isNull() && !failed_);
+  if (thumbnail_ || (original_.isEmpty() && !originalPath_ && !failed_)) {
+    if (picture_.isNull() && !failed_) showThumbnail();
   }
   place();
+  decodeAsNeeded();
 }
 
 void ViewerPhotoPage::paintEvent(QPaintEvent*) {

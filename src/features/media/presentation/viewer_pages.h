@@ -36,9 +36,11 @@ QString viewerWhen(const Message& message, const AppLocalizations& texts, std::o
 // "You" for one's own message, else the sender's name ("Unknown" when blank).
 QString viewerSenderName(ProviderContainer& container, const Message& message, const AppLocalizations& texts);
 
-// One photo, fitted: the thumbnail at once, the full picture once it is
-// here (read from this device or fetched), zoomed by the wheel or + and -
-// up to four times the scale that covers the page, dragged when zoomed.
+// One photo, fitted: the thumbnail while the original is not at hand, the
+// original once it is here (read from this device or fetched), zoomed by the
+// wheel or + and - up to four times the scale that covers the page, dragged
+// when zoomed. The original is decoded off the UI thread at the size the page
+// shows it, and again at a larger size only once it is zoomed.
 class ViewerPhotoPage final : public KitWidget {
   Q_OBJECT
  public:
@@ -47,6 +49,8 @@ class ViewerPhotoPage final : public KitWidget {
   ~ViewerPhotoPage() override;
 
   bool hasFullPicture() const { return !picture_.isNull(); }
+  // The size in pixels the original was decoded at (tests).
+  QSize fullPictureSize() const { return picture_.size(); }
   bool hasFailed() const { return failed_; }
   double zoom() const { return zoom_; }
   double maxZoom() const;
@@ -71,10 +75,14 @@ class ViewerPhotoPage final : public KitWidget {
 
  private:
   void watchOriginal();
-  void decode(QByteArray bytes);
+  void showThumbnail();
+  // Starts a decode of the original when the picture shown is smaller than
+  // the page needs at this size and zoom.
+  void decodeAsNeeded();
   void showFailed();
   void place();
-  int decodeWidth() const;
+  int neededWidth() const;
+  int zoomedWidth() const;
 
   ProviderContainer& container_;
   Attachment attachment_;
@@ -83,6 +91,11 @@ class ViewerPhotoPage final : public KitWidget {
   MediaImage* thumbnail_ = nullptr;
   MediaPlaceholder* failedView_ = nullptr;
   QImage picture_;
+  // The original's bytes or file, once at hand.
+  QByteArray original_;
+  std::optional<QString> originalPath_;
+  // The width asked of the decode under way or last finished.
+  int decodingWidth_ = 0;
   bool failed_ = false;
   bool announced_ = false;
   double zoom_ = 1;

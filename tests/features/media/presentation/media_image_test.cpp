@@ -1,6 +1,7 @@
 #include "core/di/provider_container.h"
 #include "features/media/application/media_bytes.h"
 #include "features/media/application/media_providers.h"
+#include "features/media/application/thumbnail_bytes.h"
 #include "features/media/domain/media_memory_cache.h"
 #include "features/media/domain/media_repository.h"
 #include "features/media/presentation/media_image.h"
@@ -95,6 +96,46 @@ TEST(MediaImageDecodingTest, ADecompressionBombIsRefusedFromItsHeader) {
   EXPECT_TRUE(decodeMediaPicture("definitely not a picture", 200).isNull());
 }
 
+QImage grey(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(Qt::gray);
+  return image;
+}
+
+QSize decodedSize(const QByteArray& bytes) {
+  QImage image;
+  image.loadFromData(bytes);
+  return image.size();
+}
+
+TEST(MediaImageDecodingTest, AThumbnailIsKeptAtTheSizeBubblesDraw) {
+  QImage clear(1200, 800, QImage::Format_ARGB32);
+  clear.fill(QColor(10, 20, 30, 100));
+  const QByteArray big = encode(grey(1600, 1200), "JPEG");
+  const QByteArray small = encode(grey(300, 200), "JPEG");
+  const QByteArray tall = encode(grey(900, 1600), "JPEG");
+  const QByteArray transparent = encode(clear, "PNG");
+  const std::vector<std::tuple<const char*, QByteArray, QSize, bool>> cases{
+      {"large photo", big, QSize(480, 360), true},
+      {"tall photo: its width is the shorter side", tall, QSize(360, 640), true},
+      {"transparency stays", transparent, QSize(540, 360), true},
+      {"small already", small, QSize(300, 200), false},
+      {"not a picture", QByteArray("definitely not a picture"), QSize(), false},
+      {"past the pixel budget", pngBomb(), QSize(), false},
+  };
+  for (const auto& [name, bytes, size, shrunk] : cases) {
+    const QByteArray kept = shrinkThumbnailBytes(bytes, 360);
+    EXPECT_EQ(kept != bytes, shrunk) << name;
+    if (shrunk) {
+      EXPECT_LT(kept.size(), bytes.size()) << name;
+      EXPECT_EQ(decodedSize(kept), size) << name;
+    }
+  }
+  QImage back;
+  back.loadFromData(shrinkThumbnailBytes(transparent, 360));
+  EXPECT_TRUE(back.hasAlphaChannel());
+}
+
 // Downloads answered from a table, counting what was asked.
 class TableMediaRepository final : public MediaRepository {
  public:
@@ -160,9 +201,24 @@ TEST_F(MediaImageTest, APictureComesFromMemoryOrADownloadAndAFailedPhotoOffersAR
   EXPECT_EVENTUALLY(missing->hasPicture());
   EXPECT_TRUE(container.read(mediaMemoryCacheProvider)->read(photo(QStringLiteral("m2")), MediaVariant::thumbnail));
 
+  // A downloaded thumbnail larger than any bubble draws stays in memory cut
+  // down, and the picture still comes.
+  Attachment large = photo(QStringLiteral("m4"));
+  large.width = 2000;
+  large.height = 1500;
+  const QByteArray whole = encode(grey(2000, 1500), "JPEG");
+  repository->answers.insert(QStringLiteral("m4"), DownloadDone{whole});
+  MediaImage* shrunk = show(large);
+  ASSERT_EVENTUALLY(shrunk->hasPicture());
+  const std::optional<QByteArray> kept =
+      container.read(mediaMemoryCacheProvider)->read(large, MediaVariant::thumbnail);
+  ASSERT_TRUE(kept);
+  EXPECT_LT(kept->size(), whole.size());
+  EXPECT_EQ(std::min(decodedSize(*kept).width(), decodedSize(*kept).height()), thumbnailShortSidePixels());
+
   // A video whose poster cannot be had keeps its plain placeholder.
   MediaImage* video = show(photo(QStringLiteral("v1"), true));
-  ASSERT_EVENTUALLY(video->placeholder() != nullptr && repository->downloads >= 3);
+  ASSERT_EVENTUALLY(video->placeholder() != nullptr && repository->downloads >= 4);
   processEventsFor(std::chrono::milliseconds(50));
   EXPECT_FALSE(video->placeholder()->interactive());
   EXPECT_EQ(video->placeholder()->config().label, QStringLiteral("Video"));

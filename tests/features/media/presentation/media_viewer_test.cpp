@@ -15,6 +15,7 @@
 #include "features/media/presentation/media_icon_button.h"
 #include "features/media/presentation/media_viewer.h"
 #include "features/media/presentation/media_viewers.h"
+#include "features/media/presentation/media_image.h"
 #include "features/media/presentation/mpv_video_playback.h"
 #include "features/media/presentation/viewer_pages.h"
 #include "features/media/presentation/viewer_video_slot.h"
@@ -35,6 +36,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace talvio {
 namespace {
@@ -103,6 +106,30 @@ class MediaViewerTest : public ::testing::Test {
   std::shared_ptr<SilentMediaRepository> repository = std::make_shared<SilentMediaRepository>();
   QWidget window;
 };
+
+TEST_F(MediaViewerTest, ALargePhotoDecodesAtThePageSizeAndSharperOnlyOnceZoomed) {
+  Message big = photoMessage("c1", 1);
+  Attachment a = big.content.attachments().front();
+  a.width = 3200;
+  a.height = 2400;
+  big.content = ImageContent{a, std::nullopt};
+  ProviderContainer container = containerWith({big});
+  container.read(mediaMemoryCacheProvider)->write(a, MediaVariant::original, viewerJpeg(3200, 2400));
+  auto* viewer = qobject_cast<MediaViewerContent*>(openMediaViewer(&window, container, big));
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_EVENTUALLY(qobject_cast<ViewerPhotoPage*>(viewer->page()) != nullptr);
+  auto* photo = qobject_cast<ViewerPhotoPage*>(viewer->page());
+  ASSERT_EVENTUALLY(photo->hasFullPicture());
+  // At the page's size, not the original's; the original in memory needs no
+  // thumbnail decoded beside it.
+  const double ratio = photo->devicePixelRatioF();
+  EXPECT_LE(photo->fullPictureSize().width(), std::ceil(photo->pictureRect().width() * ratio) + 1);
+  EXPECT_GE(photo->fullPictureSize().width(), std::floor(photo->pictureRect().width() * ratio) - 1);
+  EXPECT_EQ(photo->findChild<MediaImage*>(), nullptr);
+  const int fitted = photo->fullPictureSize().width();
+  photo->zoomBy(2);
+  EXPECT_EVENTUALLY(photo->fullPictureSize().width() >= std::min(3200, 2 * fitted));
+}
 
 TEST_F(MediaViewerTest, OpensAtTheTappedItemAndStepsWithKeysAndButtons) {
   const QList<Message> items{photoMessage("c1", 1), photoMessage("c2", 2), photoMessage("c3", 3)};
