@@ -7,6 +7,7 @@
 #include "core/db/talvio_database.h"
 #include "core/db/talvio_schema.h"
 #include "core/db/tables/cached_messages.h"
+#include "core/utils/json/iso_time.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +17,7 @@
 #include <array>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace talvio {
 
@@ -97,12 +99,104 @@ Message mergedOver(const Message& stored, Message incoming) {
   return incoming;
 }
 
+// A JSON string as Json::dump writes it: quotes, backslashes and control
+// characters escaped, everything else as UTF-8.
+void appendMessageJsonString(std::string& out, const QString& text) {
+  static constexpr char kMessageJsonHex[] = "0123456789abcdef";
+  const QByteArray utf8 = text.toUtf8();
+  out.push_back('"');
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (byte) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (byte < 0x20) {
+          out += "\\u00";
+          out.push_back(kMessageJsonHex[byte >> 4]);
+          out.push_back(kMessageJsonHex[byte & 0xF]);
+        } else {
+          out.push_back(c);
+        }
+    }
+  }
+  out.push_back('"');
+}
+
+void appendMessageJsonField(std::string& out, const char* name, const QString& value) {
+  out.push_back(',');
+  out.push_back('"');
+  out += name;
+  out += "\":";
+  appendMessageJsonString(out, value);
+}
+
+void appendMessageJsonField(std::string& out, const char* name, const Json& value) {
+  out.push_back(',');
+  out.push_back('"');
+  out += name;
+  out += "\":";
+  out += value.dump();
+}
+
+// Message::toJson().dump(), written straight to text: field for field what
+// toJson builds, in its order (the two change together; a test holds them
+// equal). Building the tree and dumping it was a quarter of writing a page.
+std::string messagePayloadText(const Message& message) {
+  std::string out;
+  out.reserve(256);
+  out += "{\"clientId\":";
+  appendMessageJsonString(out, message.clientId);
+  appendMessageJsonField(out, "chatId", message.chatId);
+  appendMessageJsonField(out, "senderId", message.senderId);
+  appendMessageJsonField(out, "sentAt", formatIsoInstant(message.sentAt));
+  appendMessageJsonField(out, "status", nameOf(message.status));
+  appendMessageJsonField(out, "content", message.content.toJson());
+  if (message.id) appendMessageJsonField(out, "id", *message.id);
+  if (message.seq) {
+    out += ",\"seq\":";
+    out += std::to_string(*message.seq);
+  }
+  if (message.editedAt) appendMessageJsonField(out, "editedAt", formatIsoInstant(*message.editedAt));
+  if (message.replyTo) appendMessageJsonField(out, "replyTo", message.replyTo->toJson());
+  if (message.forwardedFrom) {
+    appendMessageJsonField(out, "forwardedFrom", message.forwardedFrom->toJson());
+  }
+  Json mentions = Json::array();
+  for (const QString& id : message.mentions) mentions.push_back(id.toStdString());
+  out += message.mentions.empty() ? std::string(",\"mentions\":[]") : ",\"mentions\":" + mentions.dump();
+  out += message.reactions.isEmpty() ? std::string(",\"reactions\":[]")
+                                     : ",\"reactions\":" + ReactionsConverter::toJson(message.reactions).dump();
+  out.push_back('}');
+  return out;
+}
+
 CachedMessagesCompanion companion(const Message& message) {
   const std::optional<std::int64_t> seq =
       message.seq ? std::optional<std::int64_t>(*message.seq) : std::optional<std::int64_t>();
   // Nulls are written too: a message without them clears the stored values.
   return CachedMessagesCompanion::insert(message.clientId, message.chatId, toMs(message.sentAt), nameOf(message.status),
-                                         encodePayload(message.toJson()), Value<std::optional<QString>>(message.id),
+                                         QString::fromStdString(messagePayloadText(message)),
+                                         Value<std::optional<QString>>(message.id),
                                          Value<std::optional<std::int64_t>>(seq),
                                          Value<std::optional<QString>>(message.content.searchableText()));
 }
@@ -143,7 +237,7 @@ void appendRowArgs(SqlArgs& args, const Message& message) {
   args.append(nameOf(message.status));
   const std::optional<QString> body = message.content.searchableText();
   args.append(body ? SqlValue(*body) : SqlValue());
-  args.append(encodePayload(message.toJson()));
+  args.append(QString::fromStdString(messagePayloadText(message)));
 }
 
 // Stores each message in order (a later copy of the same client id wins);

@@ -141,6 +141,36 @@ TEST_F(MessagesDaoTest, ALargeBatchIsStoredWholeAndItsServerCopiesMergeIntoIt) {
   }
 }
 
+// The payload is written as text straight from the message: it must be the
+// dump of the message's JSON, byte for byte, for every optional part and for
+// texts that need escaping.
+TEST_F(MessagesDaoTest, TheStoredPayloadIsTheDumpOfTheMessagesJson) {
+  Attachment photo;
+  photo.id = QStringLiteral("p1");
+  photo.mimeType = QStringLiteral("image/jpeg");
+  Message full = message(QStringLiteral("full"), QStringLiteral("s9"), 0, MessageStatus::read, QStringLiteral("hi"), -12);
+  full.editedAt = kBase.addSecs(60);
+  full.replyTo = QuotedMessage{"s1", {"u2", "Bo \"B\""}, ImageContent{photo, QStringLiteral("look\n")}};
+  full.forwardedFrom = PersonRef{"u3", "Cy"};
+  full.mentions = {QStringLiteral("u5"), QStringLiteral("u4")};
+  full.reactions = {{QStringLiteral("👍"), 2, true}, {QStringLiteral("🎉"), 1, false}};
+  Message escaped = message(QStringLiteral("c\u00e9\r\b\f"), std::nullopt, 1, MessageStatus::failed,
+                            QStringLiteral("quote \" back \\ tab \t bell ") + QChar(7) + QChar(0x1f) + QChar(0x7f) +
+                                QStringLiteral(" ក្ញុំ 🎉 / end"),
+                            std::nullopt, QString());
+  Message file = message(QStringLiteral("file"), QStringLiteral("s10"), 2);
+  file.content = FileContent{photo, std::nullopt};
+  const QList<Message> messages{message(QStringLiteral("plain"), std::nullopt, 3), full, escaped, file};
+  resultOf(dao().upsertMessages(messages));
+  for (const Message& m : messages) {
+    const SqlValue payload = resultOf(db_->executor().run([id = m.clientId](SqlConnection& c) {
+      return c.scalar(QStringLiteral("SELECT payload FROM cached_messages WHERE client_id = ?"), {id});
+    }));
+    ASSERT_TRUE(std::holds_alternative<QString>(payload)) << m.clientId.toStdString();
+    EXPECT_EQ(std::get<QString>(payload).toStdString(), m.toJson().dump());
+  }
+}
+
 TEST_F(MessagesDaoTest, VoiceLengthsSurviveAnIncomingCopyWithoutThem) {
   resultOf(dao().upsertMessages({voice(QStringLiteral("v"), QStringLiteral("s1"), 3s, {0.5, 0.7})}));
   resultOf(dao().upsertMessages({voice(QStringLiteral("srv-s1"), QStringLiteral("s1"), 0s)}));
