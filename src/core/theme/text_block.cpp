@@ -1,6 +1,8 @@
 #include "core/theme/text_block.h"
 
+#include <QCache>
 #include <QFontMetricsF>
+#include <QHashFunctions>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -350,24 +352,83 @@ std::vector<QRectF> TextBlock::spanRects(int span) const {
   return rects;
 }
 
+namespace {
+
+// Labels, names and times are drawn and measured again on every paint of a
+// list row, and a list repaints each row it shows at every scroll step: their
+// one-line layouts are kept, shared by every widget, by text, style, width and
+// alignment, so a row already seen costs no layout. Per thread: layouts are
+// made on the thread that paints.
+struct TextLineKey {
+  QString text;
+  TextStyle style;
+  double width = -1;
+  int alignment = 0;
+  friend bool operator==(const TextLineKey&, const TextLineKey&) = default;
+};
+
+std::size_t qHash(const TextLineKey& key, std::size_t seed = 0) noexcept {
+  QtPrivate::QHashCombine combine;
+  seed = combine(seed, key.text);
+  seed = combine(seed, key.style.size);
+  seed = combine(seed, key.style.weight);
+  seed = combine(seed, key.style.height);
+  seed = combine(seed, key.style.letterSpacing);
+  for (const FontFeature& feature : key.style.features) {
+    seed = combine(seed, feature.tag);
+    seed = combine(seed, feature.value);
+  }
+  seed = combine(seed, key.style.color ? key.style.color->rgba() : 0u);
+  seed = combine(seed, key.width);
+  return combine(seed, key.alignment);
+}
+
+// Entries cost their laid-out lines: a few hundred short lines is well under a megabyte.
+constexpr qsizetype kTextLineCacheSize = 512;
+
+// Never destroyed: its layouts hold fonts, which must not outlive the application's font database.
+QCache<TextLineKey, TextBlock>& textLineLayouts() {
+  static thread_local auto* layouts = new QCache<TextLineKey, TextBlock>(kTextLineCacheSize);
+  return *layouts;
+}
+
+QCache<TextLineKey, double>& textLineWidths() {
+  static thread_local QCache<TextLineKey, double> widths(kTextLineCacheSize);
+  return widths;
+}
+
+}  // namespace
+
 void drawTextLine(QPainter& painter, const QRectF& rect, const QString& text, const TextStyle& style,
                   const QColor& color, Qt::Alignment alignment) {
-  TextBlock block(text, style);
-  block.setMaxLines(1);
-  block.setOverflow(TextOverflow::ellipsis);
-  block.setAlignment(alignment & Qt::AlignHorizontal_Mask);
-  block.layout(rect.width());
-  const double height = block.size().height();
+  const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask;
+  TextLineKey key{text, style, rect.width(), int(horizontal)};
+  QCache<TextLineKey, TextBlock>& layouts = textLineLayouts();
+  TextBlock* block = layouts.object(key);
+  if (!block) {
+    block = new TextBlock(text, style);
+    block->setMaxLines(1);
+    block->setOverflow(TextOverflow::ellipsis);
+    block->setAlignment(horizontal);
+    block->layout(rect.width());
+    layouts.insert(std::move(key), block);  // held until a later insert pushes it out
+  }
+  const double height = block->size().height();
   double y = rect.top();
   if (alignment & Qt::AlignVCenter) y += (rect.height() - height) / 2;
   if (alignment & Qt::AlignBottom) y = rect.bottom() - height;
-  block.draw(painter, QPointF(rect.left(), y), color);
+  block->draw(painter, QPointF(rect.left(), y), color);
 }
 
 double textWidth(const QString& text, const TextStyle& style) {
+  TextLineKey key{text, style, -1, 0};
+  QCache<TextLineKey, double>& widths = textLineWidths();
+  if (const double* known = widths.object(key)) return *known;
   TextBlock block(text, style);
   block.layout(-1);
-  return block.size().width();
+  const double width = block.size().width();
+  widths.insert(std::move(key), new double(width));
+  return width;
 }
 
 }  // namespace talvio

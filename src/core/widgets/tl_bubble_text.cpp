@@ -119,10 +119,13 @@ int TlBubbleText::measuredHeight(int width) const {
   for (const auto& [measured, height] : heights_) {
     if (measured == width) return height;
   }
-  const int height = int(std::ceil(block(width).size().height()));
+  TextBlock measured = block(width);
+  const int height = int(std::ceil(measured.size().height()));
   // A few widths suffice: the current one, the natural one, one during a resize.
   if (heights_.size() >= 4) heights_.erase(heights_.begin());
   heights_.emplace_back(width, height);
+  // A list measures a row at the width it then gets: the first paint draws this layout instead of another.
+  if (!shown_ || shown_->width != width) shown_.emplace(Shown{width, colors(), std::move(measured)});
   return height;
 }
 

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace talvio {
 namespace {
 
@@ -122,6 +124,36 @@ TEST_F(TextBlockTest, MarkupStaysPlainText) {
   block.layout(-1);
   EXPECT_EQ(block.shownText(), QStringLiteral("<b>x</b>"));
   EXPECT_GT(block.size().width(), textWidth(QStringLiteral("x"), TalvioTypography::body()) * 4);
+}
+
+// One-line texts are laid out once per text, style, width and alignment and
+// then reused: drawing or measuring one again lays out nothing, and a change
+// in any of the four gets a layout of its own.
+TEST_F(TextBlockTest, OneLineTextsAreLaidOutOnceAndKeptApart) {
+  QImage image(300, 40, QImage::Format_ARGB32);
+  QPainter painter(&image);
+  const QString text = QStringLiteral("A label drawn again 12:34");
+  const TextStyle body = TalvioTypography::body();
+  const auto linesFor = [](const std::function<void()>& work) {
+    const std::uint64_t before = TextBlock::linesLaidOut();
+    work();
+    return TextBlock::linesLaidOut() - before;
+  };
+  const auto draw = [&](double width, const TextStyle& style, Qt::Alignment alignment) {
+    return linesFor([&] { drawTextLine(painter, QRectF(0, 0, width, 40), text, style, Qt::black, alignment); });
+  };
+  EXPECT_GT(draw(300, body, Qt::AlignLeft), 0u);
+  EXPECT_EQ(draw(300, body, Qt::AlignLeft | Qt::AlignVCenter), 0u);
+  EXPECT_GT(draw(60, body, Qt::AlignLeft), 0u);
+  EXPECT_GT(draw(300, body.withWeight(700), Qt::AlignLeft), 0u);
+  EXPECT_GT(draw(300, body.withColor(Qt::red), Qt::AlignLeft), 0u);
+  EXPECT_GT(draw(300, body, Qt::AlignRight), 0u);
+
+  double regular = 0;
+  EXPECT_GT(linesFor([&] { regular = textWidth(text, body); }), 0u);
+  EXPECT_EQ(linesFor([&] { EXPECT_EQ(textWidth(text, body), regular); }), 0u);
+  EXPECT_GT(textWidth(text, body.withWeight(700)), regular);
+  EXPECT_GT(textWidth(text + QStringLiteral("x"), body), regular);
 }
 
 TEST_F(TextBlockTest, DrawsInTheSpanColour) {

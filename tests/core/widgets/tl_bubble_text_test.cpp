@@ -1,3 +1,4 @@
+#include "core/theme/text_block.h"
 #include "core/theme/theme_scope.h"
 #include "core/widgets/tl_bubble_text.h"
 #include "support/ui_kit.h"
@@ -51,6 +52,23 @@ TEST_F(BubbleTextTest, MentionStylesByBubble) {
   EXPECT_EQ(sent.segmentStyle(out[0]).weight, 600);
   EXPECT_EQ(sent.segmentBackground(out.back()), c.onBubbleOut);
   EXPECT_EQ(sent.segmentStyle(out.back()).color, c.bubbleOut);
+}
+
+// A list measures a row at the width it then gives it: the first paint draws
+// that layout instead of laying the text out again.
+TEST_F(BubbleTextTest, TheFirstPaintAtTheMeasuredWidthLaysOutNothing) {
+  QWidget host;
+  ThemeScope::install(&host, talvioLightTheme());
+  auto* text = new TlBubbleText(QStringLiteral("A message long enough to wrap over a few lines of a narrow bubble, "
+                                               "measured once and then painted."),
+                                {}, false, {}, &host);
+  const int height = text->heightForWidth(120);
+  text->resize(120, height);
+  const std::uint64_t before = TextBlock::linesLaidOut();
+  const QImage image = grabTransparent(*text);
+  EXPECT_EQ(TextBlock::linesLaidOut(), before);
+  EXPECT_GT(height, 24);
+  EXPECT_FALSE(image.isNull());
 }
 
 TEST_F(BubbleTextTest, TintIsPainted) {
