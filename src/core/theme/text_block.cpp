@@ -2,6 +2,7 @@
 
 #include <QCache>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHashFunctions>
 #include <QPainter>
 #include <QTextLayout>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 
 namespace talvio {
 
@@ -386,15 +388,43 @@ std::size_t qHash(const TextLineKey& key, std::size_t seed = 0) noexcept {
 // Entries cost their laid-out lines: a few hundred short lines is well under a megabyte.
 constexpr qsizetype kTextLineCacheSize = 512;
 
+// A layout made before a font was added or removed keeps the glyphs it had:
+// the caches start over whenever the font database changes.
+std::atomic<unsigned> textLineFontChanges{0};
+std::atomic<QCoreApplication*> textLineWatchedApp{nullptr};
+
+void watchTextLineFonts() {
+  QGuiApplication* app = qGuiApp;
+  if (!app || textLineWatchedApp.load(std::memory_order_acquire) == app) return;
+  static std::mutex connecting;
+  const std::lock_guard lock(connecting);
+  if (textLineWatchedApp.load() == app) return;
+  QObject::connect(app, &QGuiApplication::fontDatabaseChanged, app, [] { textLineFontChanges.fetch_add(1); });
+  textLineWatchedApp.store(app, std::memory_order_release);
+}
+
+template <typename Cache>
+Cache& currentTextLineCache(Cache& cache, unsigned& seenChanges) {
+  watchTextLineFonts();
+  const unsigned changes = textLineFontChanges.load(std::memory_order_relaxed);
+  if (seenChanges != changes) {
+    cache.clear();
+    seenChanges = changes;
+  }
+  return cache;
+}
+
 // Never destroyed: its layouts hold fonts, which must not outlive the application's font database.
 QCache<TextLineKey, TextBlock>& textLineLayouts() {
   static thread_local auto* layouts = new QCache<TextLineKey, TextBlock>(kTextLineCacheSize);
-  return *layouts;
+  static thread_local unsigned seen = 0;
+  return currentTextLineCache(*layouts, seen);
 }
 
 QCache<TextLineKey, double>& textLineWidths() {
   static thread_local QCache<TextLineKey, double> widths(kTextLineCacheSize);
-  return widths;
+  static thread_local unsigned seen = 0;
+  return currentTextLineCache(widths, seen);
 }
 
 }  // namespace

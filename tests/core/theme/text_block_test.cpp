@@ -3,6 +3,7 @@
 #include "support/ui_kit.h"
 
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -154,6 +155,11 @@ TEST_F(TextBlockTest, OneLineTextsAreLaidOutOnceAndKeptApart) {
   EXPECT_EQ(linesFor([&] { EXPECT_EQ(textWidth(text, body), regular); }), 0u);
   EXPECT_GT(textWidth(text, body.withWeight(700)), regular);
   EXPECT_GT(textWidth(text + QStringLiteral("x"), body), regular);
+
+  // A font added or removed: every line is laid out again.
+  Q_EMIT qGuiApp->fontDatabaseChanged();
+  EXPECT_GT(draw(300, body, Qt::AlignLeft), 0u);
+  EXPECT_GT(linesFor([&] { EXPECT_EQ(textWidth(text, body), regular); }), 0u);
 }
 
 TEST_F(TextBlockTest, DrawsInTheSpanColour) {
