@@ -269,7 +269,7 @@ TEST_F(GroupScreensTest, ChatChangesUpdateThePaneInPlaceWithoutRefetchingOrScrol
   }));
   messagestest::OtherClient myPhone(server(), QStringLiteral("user-demo"));
   ASSERT_LT(myPhone.call("PATCH", "/api/v1/mobile/chats/chat-lunch/settings", {{"muteForever", true}}).status, 300);
-  ASSERT_TRUE(until([&] { return shown("groupInfo.mute") && find<GroupActionTileView>("groupInfo.mute")->label() == "Unmute"; }));
+  ASSERT_TRUE(until([&] { return shown("groupInfo.mute") && find<TlActionTileView>("groupInfo.mute")->label() == "Unmute"; }));
 
   EXPECT_EQ(pane->bodyBuilds(), builds);
   EXPECT_TRUE(filesSection) << "the shared files section was built again";
@@ -283,7 +283,7 @@ TEST_F(GroupScreensTest, TheSearchTileOpensTheChatsOwnSearch) {
   info->resize(window_->size());
   window_->show();
   ASSERT_TRUE(until([&] { return shown("groupInfo.search"); }));
-  find<GroupActionTileView>("groupInfo.search")->accessiblePress();
+  find<TlActionTileView>("groupInfo.search")->accessiblePress();
   EXPECT_TRUE(container->read(chatSearchProvider(QStringLiteral("chat-lunch"))).isOpen);
   EXPECT_EQ(router->location(), AppRoutes::chat(QStringLiteral("chat-lunch")));
 }
@@ -298,40 +298,6 @@ TEST(GroupNotes, ANewNoteReplacesTheOneOnScreen) {
   showGroupNote(&host, QStringLiteral("Change not saved."));
   ASSERT_NE(messenger.current(), nullptr);
   EXPECT_EQ(messenger.current()->notice().message, "Change not saved.");
-}
-
-TEST(GroupActionTiles, WrapIntoTwoColumnsOnlyWhenThreeOrMoreGetTooNarrow) {
-  struct Case {
-    double width;
-    int tiles;
-    double scale;
-    int columns;
-  };
-  const std::vector<Case> cases = {
-      {200, 3, 1.0, 2},  // 61.3 px each is under 64
-      {300, 4, 1.0, 4},  // 69 px each
-      {100, 2, 1.0, 2},  // two never wrap
-      {40, 1, 1.0, 1},
-      {300, 3, 1.5, 2},  // 94.7 is under 96
-      {300, 3, 1.0, 3},
-      {300, 0, 1.0, 0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(GroupActionTiles::columnsFor(c.width, c.tiles, c.scale), c.columns)
-        << c.tiles << " tiles in " << c.width << " at " << c.scale;
-  }
-  ensureUiKit();
-  GroupActionTiles tiles({{QStringLiteral("bell"), QStringLiteral("Mute"), QStringLiteral("a"), {}},
-                          {QStringLiteral("search"), QStringLiteral("Search"), QStringLiteral("b"), {}},
-                          {QStringLiteral("logout"), QStringLiteral("Leave"), QStringLiteral("c"), {}}},
-                         false);
-  tiles.resize(200, tiles.heightForWidth(200));
-  tiles.show();  // delivers the resize that lays the tiles out
-  const auto& views = tiles.tiles();
-  EXPECT_EQ(views[0]->geometry().width(), 96);
-  EXPECT_EQ(views[1]->geometry().left(), 104);
-  EXPECT_EQ(views[2]->geometry().top(), views[0]->geometry().bottom() + 1 + 8) << "the third wraps to a new row";
-  EXPECT_GT(tiles.heightForWidth(200), tiles.heightForWidth(400));
 }
 
 TEST_F(GroupScreensTest, NarrowWindowsOfferAMembersActionsAsASheet) {

@@ -322,7 +322,7 @@ void GroupInfoView::leave() {
 
 QWidget* GroupInfoView::buildTiles(const Chat& chat) {
   const bool pane = params_.pane;
-  std::vector<GroupActionTile> tiles;
+  std::vector<TlActionTile> tiles;
   const bool muted = chat.isMutedAt(Clock::current().now());
   tiles.push_back({muted ? tlIcon("bell") : tlIcon("bell-off"),
                    muted ? groupTexts::unmute : groupTexts::mute, QStringLiteral("groupInfo.mute"),

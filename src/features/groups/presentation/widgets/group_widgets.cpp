@@ -14,16 +14,9 @@
 #include "l10n/app_localizations.h"
 #include "l10n/group_texts.h"
 
-#include <QFontInfo>
-#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLocale>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <cmath>
 
 namespace talvio {
 
@@ -93,114 +86,8 @@ QWidget* makeGroupMembersFailed(const QString& keyPrefix, std::function<void()> 
   return box;
 }
 
-namespace {
-
-constexpr int kGroupTileGap = 8;
-constexpr double kGroupTileMinWidth = 64;
-
-}  // namespace
-
-GroupActionTileView::GroupActionTileView(GroupActionTile tile, bool compact, QWidget* parent)
-    : TlTapTarget(parent, FocusRingOptions{10, false, 2, true}), tile_(std::move(tile)), compact_(compact) {
-  setObjectName(tile_.key);
-  setOnTap(tile_.onTap);
-  setHighlightCorners(10, 10);
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-QSize GroupActionTileView::sizeHint() const {
-  const QFontMetricsF metrics(TalvioTypography::caption().font());
-  const int content = 8 + 20 + 4 + int(std::ceil(metrics.height())) + 8;
-  return {64, std::max(compact_ ? 56 : 60, content)};
-}
-
-void GroupActionTileView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const TalvioColors colors = TalvioColorsContext::colors(this);
-  const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  QPainterPath shape;
-  shape.addRoundedRect(card, 10, 10);
-  painter.fillPath(shape, colors.surface);
-  painter.save();
-  painter.setClipPath(shape);
-  paintHighlight(painter, QRectF(rect()), 10);
-  painter.restore();
-  painter.setPen(QPen(colors.border, 1));
-  painter.drawPath(shape);
-
-  const QColor ink = compact_ ? colors.ink : colors.brand600;
-  const TextStyle style = TalvioTypography::caption();
-  const QFontMetricsF metrics(style.font());
-  const double block = 20 + 4 + metrics.height();
-  const double top = (height() - block) / 2;
-  TalvioIcons::paint(painter, QRectF(0, top, width(), 20), tile_.icon, ink, 20);
-  painter.setFont(style.font());
-  painter.setPen(ink);
-  const QRectF labelRect(4, top + 24, width() - 8, metrics.height());
-  painter.drawText(labelRect, Qt::AlignHCenter | Qt::AlignTop,
-                   metrics.elidedText(tile_.label, Qt::ElideRight, labelRect.width()));
-}
-
-GroupActionTiles::GroupActionTiles(const std::vector<GroupActionTile>& tiles, bool compact, QWidget* parent)
-    : QWidget(parent) {
-  for (const GroupActionTile& tile : tiles) tiles_.push_back(new GroupActionTileView(tile, compact, this));
-  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  policy.setHeightForWidth(true);
-  setSizePolicy(policy);
-}
-
-int GroupActionTiles::columnsFor(double width, int tiles, double textScale) {
-  if (tiles <= 0) return 0;
-  const double each = (width - (tiles - 1) * kGroupTileGap) / tiles;
-  if (each < kGroupTileMinWidth * textScale && tiles > 2) return 2;
-  return tiles;
-}
-
-double GroupActionTiles::textScale() const {
-  // The scaled size of 12 px text over 12: the desktop's font settings show here.
-  return std::max(1.0, QFontInfo(TalvioTypography::caption().font()).pixelSize() / 12.0);
-}
-
-int GroupActionTiles::heightForWidth(int width) const {
-  if (tiles_.empty()) return 0;
-  const int columns = columnsFor(width, int(tiles_.size()), textScale());
-  const int rows = (int(tiles_.size()) + columns - 1) / columns;
-  const int tile = tiles_.front()->sizeHint().height();
-  return rows * tile + (rows - 1) * kGroupTileGap;
-}
-
-QSize GroupActionTiles::sizeHint() const {
-  if (tiles_.empty()) return {0, 0};
-  const int width = int(tiles_.size()) * 64 + (int(tiles_.size()) - 1) * kGroupTileGap;
-  return {width, heightForWidth(width)};
-}
-
-QSize GroupActionTiles::minimumSizeHint() const { return {0, heightForWidth(std::max(width(), 1))}; }
-
-void GroupActionTiles::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  place();
-}
-
-void GroupActionTiles::place() {
-  if (tiles_.empty()) return;
-  const int columns = this->columns();
-  const double each = (width() - (columns - 1) * kGroupTileGap) / double(columns);
-  const int tileHeight = tiles_.front()->sizeHint().height();
-  for (std::size_t i = 0; i < tiles_.size(); ++i) {
-    const int column = int(i) % columns;
-    const int row = int(i) / columns;
-    const int x = int(std::round(column * (each + kGroupTileGap)));
-    const int right = int(std::round(column * (each + kGroupTileGap) + each));
-    tiles_[i]->setGeometry(x, row * (tileHeight + kGroupTileGap), right - x, tileHeight);
-  }
-  // The height depends on the width: the layout above asks again.
-  if (height() != heightForWidth(width())) updateGeometry();
-}
-
-QWidget* makeGroupActionTiles(const std::vector<GroupActionTile>& tiles, bool compact, QWidget* parent) {
-  return new GroupActionTiles(tiles, compact, parent);
+QWidget* makeGroupActionTiles(const std::vector<TlActionTile>& tiles, bool compact, QWidget* parent) {
+  return new TlActionTiles(tiles, compact, true, parent);
 }
 
 QWidget* makePaneSectionHeading(const QString& text, QWidget* parent) {

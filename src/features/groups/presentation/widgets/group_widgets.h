@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/tl_action_tiles.h"
+
 // Small views shared by the group screens: the member row, the failure box of
 // a member list and the action tiles.
 
@@ -38,61 +40,8 @@ TlPersonRow* makeGroupMemberRow(GroupMemberRowParams params, QWidget* parent = n
 QWidget* makeGroupMembersFailed(const QString& keyPrefix, std::function<void()> onRetry, bool compact,
                                 QWidget* parent = nullptr);
 
-struct GroupActionTile {
-  QString icon;
-  QString label;
-  QString key;
-  std::function<void()> onTap;
-};
-
-// One square action tile: a bordered card with the icon over the label
-// (brand-coloured, or ink when compact), one button for assistive technology.
-class GroupActionTileView final : public TlTapTarget {
-  Q_OBJECT
- public:
-  GroupActionTileView(GroupActionTile tile, bool compact, QWidget* parent = nullptr);
-  const QString& label() const { return tile_.label; }
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return sizeHint(); }
-  QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
-  QString accessibleLabel() const override { return tile_.label; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  GroupActionTile tile_;
-  bool compact_;
-};
-
-// The tiles in equal widths, 8 px apart: one row of them while each keeps at
-// least 64 px (times the text scale), else two columns that wrap into rows;
-// one or two tiles never wrap.
-class GroupActionTiles final : public QWidget {
-  Q_OBJECT
- public:
-  GroupActionTiles(const std::vector<GroupActionTile>& tiles, bool compact, QWidget* parent = nullptr);
-
-  static int columnsFor(double width, int tiles, double textScale);
-  int columns() const { return columnsFor(width(), int(tiles_.size()), textScale()); }
-  const std::vector<GroupActionTileView*>& tiles() const { return tiles_; }
-
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override;
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  double textScale() const;
-  void place();
-
-  std::vector<GroupActionTileView*> tiles_;
-};
-
-QWidget* makeGroupActionTiles(const std::vector<GroupActionTile>& tiles, bool compact, QWidget* parent = nullptr);
+// The group's action tiles (wrapping in two columns when narrow).
+QWidget* makeGroupActionTiles(const std::vector<TlActionTile>& tiles, bool compact, QWidget* parent = nullptr);
 
 // A small muted heading of a pane section.
 QWidget* makePaneSectionHeading(const QString& text, QWidget* parent = nullptr);

@@ -21,6 +21,7 @@
 #include "features/blocking/application/blocking_providers.h"
 #include "features/blocking/presentation/blocking_flows.h"
 #include "features/chats/application/chat_providers.h"
+#include "core/widgets/tl_action_tiles.h"
 #include "features/people/application/conversation_actions.h"
 #include "features/people/application/current_user_provider.h"
 #include "features/people/application/person_profile_providers.h"
@@ -241,48 +242,32 @@ QWidget* PersonProfileView::actions(const Person& person, bool isMe) {
   bool messageOffered = active || chat_.has_value();
   if (params_.inPane && chat_ && params_.chat == chat_->id) messageOffered = false;
 
-  std::vector<TlButton*> tiles;
+  std::vector<TlActionTile> tiles;
   if (messageOffered) {
-    auto* messageTile = new TlButton(texts.personMessage(), {}, TlButtonVariant::secondary, TlButtonSize::large);
-    messageTile->setIcon(tlIcon("message-circle"));
-    messageTile->setKey(QStringLiteral("person.message"));
-    messageTile->setBusy(opening_);
-    messageTile->setOnPressed(lifetime_.bind([this, person] { spawn(message(person)); }));
-    tiles.push_back(messageTile);
+    tiles.push_back({tlIcon("message-circle"), texts.personMessage(), QStringLiteral("person.message"),
+                     lifetime_.bind([this, person] { spawn(message(person)); })});
   }
   // Calls: an active person who is not blocked (blocked returned above), while calls are offered.
   if (active && conversationCallHook() && conversationCallsOffered() && conversationCallsOffered()(container_)) {
     const std::optional<QString> chatId = chat_ ? std::optional<QString>(chat_->id) : std::nullopt;
     for (const bool video : {false, true}) {
-      auto* callTile = new TlButton(video ? texts.personVideo() : texts.personCall(), {}, TlButtonVariant::secondary,
-                                    TlButtonSize::large);
-      callTile->setIcon(video ? tlIcon("video") : tlIcon("phone"));
-      callTile->setKey(video ? QStringLiteral("person.video") : QStringLiteral("person.call"));
-      callTile->setOnPressed(lifetime_.bind([this, id = person.id, chatId, video] {
-        if (conversationCallHook()) conversationCallHook()(container_, id, chatId.value_or(QString()), video);
-      }));
-      tiles.push_back(callTile);
+      tiles.push_back({video ? tlIcon("video") : tlIcon("phone"), video ? texts.personVideo() : texts.personCall(),
+                       video ? QStringLiteral("person.video") : QStringLiteral("person.call"),
+                       lifetime_.bind([this, id = person.id, chatId, video] {
+                         if (conversationCallHook()) conversationCallHook()(container_, id, chatId.value_or(QString()), video);
+                       })});
     }
   }
   if (chat_) {
     const bool muted = chat_->isMutedAt(Clock::current().now().toUTC());
-    auto* muteTile = new TlButton(muted ? texts.personUnmute() : texts.personMute(), {}, TlButtonVariant::secondary,
-                                  TlButtonSize::large);
-    muteTile->setIcon(muted ? tlIcon("bell") : tlIcon("bell-off"));
-    muteTile->setKey(QStringLiteral("person.mute"));
     const Chat chat = *chat_;
-    muteTile->setOnPressed(lifetime_.bind([this, person, chat] { spawn(toggleMute(person, chat)); }));
-    tiles.push_back(muteTile);
+    tiles.push_back({muted ? tlIcon("bell") : tlIcon("bell-off"), muted ? texts.personUnmute() : texts.personMute(),
+                     QStringLiteral("person.mute"), lifetime_.bind([this, person, chat] { spawn(toggleMute(person, chat)); })});
   }
   if (tiles.empty()) return nullptr;
-  auto* row = new QWidget;
-  auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(8);
-  for (TlButton* tile : tiles) {
-    tile->setMinimumHeight(params_.inPane ? 56 : 60);
-    line->addWidget(tile, 1);
-  }
+  // One row sharing its width: icons over labels fit the narrowest window.
+  auto* row = new TlActionTiles(tiles, params_.inPane, false);
+  if (messageOffered) row->tiles().front()->setBusy(opening_);
   return row;
 }
 
