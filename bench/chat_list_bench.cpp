@@ -3,6 +3,7 @@
 // then the resident memory of the list process after scrolling end to end, and
 // what 1,000 chats add to an empty window's.
 // Build it in release for figures that mean something. Usage: chat_list_bench [runs]
+// (or "--store <dir>", then "--child chats <dir> [--paint-only]" alone, to profile one list start)
 #include "core/db/daos/chats_dao.h"
 #include "core/db/database_opener.h"
 #include "core/db/talvio_database.h"
@@ -147,7 +148,7 @@ int runEmpty(QApplication& app) {
   return app.exec();
 }
 
-int runChats(QApplication& app, const QString& dir) {
+int runChats(QApplication& app, const QString& dir, bool stopAtPaint) {
   auto db = waitForTask(openTalvioDatabase(dir, std::make_shared<FileKeyStore>(dir + QStringLiteral("/key"))));
   auto database = SharedResult<std::shared_ptr<TalvioDatabase>>::ready(db);
   auto cache = std::make_shared<LocalCache>(
@@ -178,6 +179,16 @@ int runChats(QApplication& app, const QString& dir) {
     probe.onPainted = [&] {
       std::printf("painted\n");
       std::fflush(stdout);
+      if (stopAtPaint) {
+        std::printf("rss %lld\n", residentKb());
+        app.quit();
+        return;
+      }
+      // The first rows may paint while the rest of the list is still read:
+      // the memory figure is that of the whole list.
+      while (body->listLayout().rowIds.size() < kChats) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+      }
       QScrollBar* bar = body->list()->verticalScrollBar();
       const int step = std::max(1, body->list()->viewport()->height());
       for (int value = 0; value <= bar->maximum(); value += step) {
@@ -230,6 +241,15 @@ Run startChild(const QString& mode, const QString& dir) {
   return run;
 }
 
+void writeStore(const QString& dir) {
+  auto db = waitForTask(openTalvioDatabase(dir, std::make_shared<FileKeyStore>(dir + QStringLiteral("/key"))));
+  QList<Chat> chats;
+  chats.reserve(kChats);
+  for (int i = 0; i < kChats; ++i) chats.append(benchChat(i));
+  waitForTask(db->chatsDao().replaceAll(chats));
+  waitForTask(db->close());
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -244,20 +264,18 @@ int main(int argc, char** argv) {
   if (argc >= 3 && QByteArray(argv[1]) == "--child") {
     QApplication app(argc, argv);
     if (QByteArray(argv[2]) == "empty") return runEmpty(app);
-    return runChats(app, QString::fromLocal8Bit(argv[3]));
+    return runChats(app, QString::fromLocal8Bit(argv[3]), argc > 4 && QByteArray(argv[4]) == "--paint-only");
   }
   QCoreApplication app(argc, argv);
+  // "--store <dir>" writes the list's store into <dir> and stops: a store to
+  // profile "--child chats <dir>" on.
+  if (argc >= 3 && QByteArray(argv[1]) == "--store") {
+    writeStore(QString::fromLocal8Bit(argv[2]));
+    return 0;
+  }
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   QTemporaryDir dir;
-  {
-    auto db = waitForTask(
-        openTalvioDatabase(dir.path(), std::make_shared<FileKeyStore>(dir.filePath(QStringLiteral("key")))));
-    QList<Chat> chats;
-    chats.reserve(kChats);
-    for (int i = 0; i < kChats; ++i) chats.append(benchChat(i));
-    waitForTask(db->chatsDao().replaceAll(chats));
-    waitForTask(db->close());
-  }
+  writeStore(dir.path());
   std::vector<double> empty;
   std::vector<double> list;
   QString memory;

@@ -39,6 +39,9 @@ const QString createPins = QStringLiteral(
 const QString createSyncCursors = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS sync_cursors (chat_id TEXT NOT NULL PRIMARY KEY, since_ms INTEGER NOT NULL, "
     "after_id TEXT NULL)");
+// The chat list's order: its first page is read without reading every row.
+const QString createChatsInOrder = QStringLiteral(
+    "CREATE INDEX IF NOT EXISTS cached_chats_in_order ON cached_chats (is_pinned DESC, updated_at_ms DESC, id)");
 const QString createByChat =
     QStringLiteral("CREATE INDEX IF NOT EXISTS cached_messages_by_chat ON cached_messages (chat_id, sent_at_ms)");
 const QString createBySeq =
@@ -124,7 +127,7 @@ void createIndexTriggers(SqlConnection& db) {
 
 void createAll(SqlConnection& db) {
   for (const QString& statement : {createPeople, createChats, createMessages, createGroupMembers, createPins,
-                                   createSyncCursors, createByChat, createBySeq}) {
+                                   createSyncCursors, createChatsInOrder, createByChat, createBySeq}) {
     db.exec(statement);
   }
   db.exec(createFts);
@@ -177,6 +180,7 @@ void upgrade(SqlConnection& db, int from) {
         "FROM main.cached_messages AS m WHERE m.client_id IN (SELECT client_id FROM main.outbox)"));
     db.exec(QStringLiteral("DROP TABLE main.outbox"));
   }
+  if (from < 8) db.exec(createChatsInOrder);
 }
 
 void prepareOutboxStore(SqlConnection& db) {

@@ -4,7 +4,7 @@
 
 namespace talvio {
 
-// The local store's schema: seven tables, two indexes, and two full-text
+// The local store's schema: seven tables, three indexes, and two full-text
 // indexes over message texts (message_fts by row id, message_search by sent
 // time) that writes reach through a queue of rows waiting to be indexed.
 //
@@ -16,7 +16,7 @@ namespace talvio {
 // that a rebuilt cache gets its unsent messages back.
 namespace TalvioSchema {
 
-inline constexpr int version = 7;
+inline constexpr int version = 8;
 inline constexpr int outboxStoreVersion = 1;
 // The schema name the outbox file is attached under.
 inline const QString outboxStore = QStringLiteral("outbox_store");

@@ -64,7 +64,7 @@ TEST_F(MigrationTest, EveryOlderVersionReachesTheFullSchema) {
     auto db = raw(key());
     EXPECT_EQ(db->userVersion(), TalvioSchema::version);
     // Every object of the schema; the outbox moved to its own file.
-    EXPECT_EQ(schemaObjects(*db).size(), 14) << schemaObjects(*db).join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(schemaObjects(*db).size(), 15) << schemaObjects(*db).join(QLatin1Char(',')).toStdString();
     EXPECT_FALSE(schemaObjects(*db).contains(QStringLiteral("outbox")));
     // The stored rows are searchable after the upgrade, through both indexes.
     EXPECT_EQ(db->select(QStringLiteral("SELECT rowid FROM message_fts WHERE message_fts MATCH '\"the\"'")).size(), 1u);

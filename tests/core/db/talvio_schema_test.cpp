@@ -9,6 +9,7 @@ namespace talvio {
 namespace {
 
 const QStringList kAllObjects{QStringLiteral("cached_chats"),
+                              QStringLiteral("cached_chats_in_order"),
                               QStringLiteral("cached_group_members"),
                               QStringLiteral("cached_messages"),
                               QStringLiteral("cached_messages_by_chat"),

@@ -36,7 +36,7 @@ class GlobalSearchTest : public MessageBackendTest {
         messageRepositoryProvider.overrideWithValue(std::shared_ptr<MessageRepository>(repository)),
         peopleRepositoryProvider.overrideWithValue(std::shared_ptr<PeopleRepository>(people)),
         connectionStatusProvider.overrideWith([status](Ref&) { return status->watch(); }),
-        chatListChatsProvider.overrideWith([](Ref&) { return Stream<QList<Chat>>::of({QList<Chat>{}}); }),
+        chatListReadProvider.overrideWith([](Ref&) { return Stream<ChatListRead>::of({ChatListRead{}}); }),
         currentUserIdProvider.overrideWithValue(std::optional<QString>(kMe)),
     });
   }

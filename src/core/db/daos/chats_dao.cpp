@@ -8,14 +8,28 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <variant>
+#include <vector>
+
 namespace talvio {
 
 namespace {
 
-const QString kOrdered = QStringLiteral("SELECT payload FROM cached_chats ORDER BY is_pinned DESC, updated_at_ms DESC");
-const QString kById = QStringLiteral("SELECT payload FROM cached_chats WHERE id = ?");
+// Payloads are read as their UTF-8 bytes, which the JSON parser takes as they are.
+// The id settles ties, so that a first page is the head of the whole list.
+const QString kOrdered = QStringLiteral(
+    "SELECT CAST(payload AS BLOB) AS payload FROM cached_chats ORDER BY is_pinned DESC, updated_at_ms DESC, id");
+const QString kOrderedHead = kOrdered + QStringLiteral(" LIMIT ?");
+const QString kById = QStringLiteral("SELECT CAST(payload AS BLOB) AS payload FROM cached_chats WHERE id = ?");
 
-Chat decodeChat(const SqlRow& row) { return Chat::fromJson(decodePayload(row.text(QStringLiteral("payload")))); }
+Chat decodeChat(const SqlRow& row) {
+  const auto* bytes = std::get_if<QByteArray>(&row.value(QStringLiteral("payload")));
+  if (!bytes) return Chat::fromJson(decodePayload(row.text(QStringLiteral("payload"))));
+  return Chat::fromJson(Json::parse(bytes->cbegin(), bytes->cend()));
+}
 
 QList<Chat> decodeChats(const SqlRows& rows) {
   QList<Chat> chats;
@@ -57,8 +71,139 @@ QCoro::Task<QList<Chat>> ChatsDao::chats() {
   co_return co_await std::move(work);
 }
 
+// The reads of one page size, shared by every listener.
+struct ChatsDao::SharedReads {
+  std::vector<std::pair<int, Listener<ChatListRead>>> listeners;
+  int nextId = 0;
+  std::optional<ChatListRead> last;
+  Subscription source;
+
+  // Ends the shared reads (an error or the end): its listeners go with it,
+  // and the next listener starts new reads.
+  std::vector<std::pair<int, Listener<ChatListRead>>> finish() {
+    last.reset();
+    Subscription ended = std::exchange(source, Subscription{});
+    ended.cancel();
+    return std::exchange(listeners, {});
+  }
+};
+
+ChatsDao::ChatsDao(TalvioDatabase& db) : db_(db) {}
+
+ChatsDao::~ChatsDao() {
+  for (const auto& shared : std::as_const(shared_)) shared->finish();
+}
+
 Stream<QList<Chat>> ChatsDao::watchChats() {
-  return db_.executor().watch(WatchScope::table(TalvioSchema::cachedChats), &ordered);
+  return watchChatsFromTop(firstPageSize)
+      .where([](const ChatListRead& read) { return read.complete; })
+      .map([](const ChatListRead& read) { return read.chats; });
+}
+
+Stream<ChatListRead> ChatsDao::watchChatsFromTop(int firstPage) {
+  std::shared_ptr<SharedReads>& slot = shared_[firstPage];
+  if (!slot) slot = std::make_shared<SharedReads>();
+  std::weak_ptr<SharedReads> weak = slot;
+  Stream<ChatListRead> source = readFromTop(firstPage);
+  return Stream<ChatListRead>([weak, source](Listener<ChatListRead> out) {
+    auto shared = weak.lock();
+    if (!shared) return Subscription();
+    const int id = shared->nextId++;
+    shared->listeners.emplace_back(id, out);
+    // A listener that comes later starts from the last read.
+    if (shared->last && out.onData) out.onData(*shared->last);
+    if (!shared->source) {
+      shared->source = source.listen(
+          [weak](const ChatListRead& read) {
+            auto shared = weak.lock();
+            if (!shared) return;
+            shared->last = read;
+            // A listener may leave (or another come) from inside a callback.
+            const auto listeners = shared->listeners;
+            for (const auto& [key, listener] : listeners) {
+              const bool stillThere = std::any_of(shared->listeners.cbegin(), shared->listeners.cend(),
+                                                  [key = key](const auto& entry) { return entry.first == key; });
+              if (stillThere && listener.onData) listener.onData(read);
+            }
+          },
+          [weak](std::exception_ptr error) {
+            auto shared = weak.lock();
+            if (!shared) return;
+            for (const auto& [key, listener] : shared->finish()) {
+              if (listener.onError) listener.onError(error);
+            }
+          },
+          [weak] {
+            auto shared = weak.lock();
+            if (!shared) return;
+            for (const auto& [key, listener] : shared->finish()) {
+              if (listener.onDone) listener.onDone();
+            }
+          });
+    }
+    return Subscription([weak, id] {
+      auto shared = weak.lock();
+      if (!shared) return;
+      std::erase_if(shared->listeners, [id](const auto& entry) { return entry.first == id; });
+      if (shared->listeners.empty()) shared->finish();
+    });
+  });
+}
+
+Stream<ChatListRead> ChatsDao::readFromTop(int firstPage) {
+  struct FromTopState {
+    Listener<ChatListRead> out;
+    bool cancelled = false;
+    bool wholeSeen = false;
+    // A first page that was the whole list: the first whole read repeats it.
+    std::optional<QList<Chat>> wholePage;
+    Subscription whole;
+  };
+  std::weak_ptr<QueryExecutor> weak = db_.executor().weak_from_this();
+  Stream<QList<Chat>> whole = db_.executor().watch(WatchScope::table(TalvioSchema::cachedChats), &ordered);
+  return Stream<ChatListRead>([weak, whole, firstPage](Listener<ChatListRead> out) {
+    auto state = std::make_shared<FromTopState>();
+    state->out = std::move(out);
+    std::weak_ptr<FromTopState> weakState = state;
+    // Jobs run in order: the page is read before the first whole list.
+    if (auto executor = weak.lock(); executor && !executor->isClosed() && firstPage > 0) {
+      auto page = std::make_shared<QList<Chat>>();
+      executor->submit(
+          [page, firstPage](SqlConnection& db) {
+            *page = decodeChats(db.select(kOrderedHead, {std::int64_t{firstPage}}));
+          },
+          false,
+          [weakState, page, firstPage](std::exception_ptr error) {
+            auto state = weakState.lock();
+            // A failed page is left to the whole read, which fails the same way.
+            if (!state || state->cancelled || state->wholeSeen || error) return;
+            const bool complete = page->size() < firstPage;
+            if (complete) state->wholePage = *page;
+            state->out.onData(ChatListRead{*page, complete});
+          });
+    }
+    state->whole = whole.listen(
+        [weakState](const QList<Chat>& chats) {
+          auto state = weakState.lock();
+          if (!state || state->cancelled) return;
+          state->wholeSeen = true;
+          const std::optional<QList<Chat>> page = std::exchange(state->wholePage, std::nullopt);
+          if (page && *page == chats) return;
+          state->out.onData(ChatListRead{chats, true});
+        },
+        [weakState](std::exception_ptr error) {
+          auto state = weakState.lock();
+          if (state && !state->cancelled) state->out.onError(error);
+        },
+        [weakState] {
+          auto state = weakState.lock();
+          if (state && !state->cancelled) state->out.onDone();
+        });
+    return Subscription([state] {
+      state->cancelled = true;
+      state->whole.cancel();
+    });
+  });
 }
 
 Stream<Watched<QList<Chat>>> ChatsDao::watchChatsWithChanges() {

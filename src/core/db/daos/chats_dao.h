@@ -5,9 +5,11 @@
 #include "features/chats/domain/chat.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QSet>
 
+#include <memory>
 #include <optional>
 
 namespace talvio {
@@ -19,12 +21,25 @@ class TalvioDatabase;
 // the most recently updated.
 class ChatsDao {
  public:
-  explicit ChatsDao(TalvioDatabase& db) : db_(db) {}
+  // The chat list screen's first page.
+  static constexpr int firstPageSize = 50;
+
+  explicit ChatsDao(TalvioDatabase& db);
+  ~ChatsDao();
 
   QCoro::Task<std::optional<Chat>> chat(QString id);
   Stream<std::optional<Chat>> watchChat(QString id);
   QCoro::Task<QList<Chat>> chats();
+  // Whole lists only.
   Stream<QList<Chat>> watchChats();
+  // The same list, the first `firstPage` chats read and delivered first
+  // (incomplete, unless they are all there are), then every whole list.
+  // Listeners share one series of reads (per page size): the list is read
+  // and decoded once per change however many screens and services follow
+  // it, a listener that comes later starts from the last read, and the
+  // first page is never queued behind another listener's whole read.
+  // watchChats() shares it too.
+  Stream<ChatListRead> watchChatsFromTop(int firstPage = firstPageSize);
   // The same, each list with the chats (by id) changed since the previous one.
   Stream<Watched<QList<Chat>>> watchChatsWithChanges();
   // Inserts, or overwrites every column of the row with the same id.
@@ -38,7 +53,12 @@ class ChatsDao {
   static void upsertChatIn(SqlConnection& db, const Chat& chat);
 
  private:
+  struct SharedReads;
+  // One listener's own reads: the page job, then the watched whole list.
+  Stream<ChatListRead> readFromTop(int firstPage);
+
   TalvioDatabase& db_;
+  QHash<int, std::shared_ptr<SharedReads>> shared_;
 };
 
 }  // namespace talvio

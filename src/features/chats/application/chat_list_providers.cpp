@@ -75,10 +75,23 @@ void refreshWhenAMuteEnds(Ref& ref, const QList<Chat>& chats, const QDateTime& n
 
 const NotifierProvider<ChatListQuery> chatListQueryProvider{QStringLiteral("chatListQueryProvider")};
 
-const StreamProvider<QList<Chat>> chatListChatsProvider{
-    QStringLiteral("chatListChatsProvider"),
-    [](Ref& ref) { return ref.watch(chatRepositoryProvider)->watchChats(); },
+const StreamProvider<ChatListRead> chatListReadProvider{
+    QStringLiteral("chatListReadProvider"),
+    [](Ref& ref) { return ref.watch(chatRepositoryProvider)->watchChatsFromTop(); },
     {.autoDispose = true, .retry = retryUnlessBackendFailed}};
+
+const Provider<AsyncValue<QList<Chat>>> chatListChatsProvider{
+    QStringLiteral("chatListChatsProvider"),
+    [](Ref& ref) -> AsyncValue<QList<Chat>> {
+      const AsyncValue<ChatListRead> read = ref.watch(chatListReadProvider);
+      const ChatListRead* value = read.valueOrNull();
+      if (value && value->complete) return read.whenData([](const ChatListRead& list) { return list.chats; });
+      di::AsyncState state = read.state();
+      state.data = nullptr;
+      if (!state.error) state.loading = true;
+      return AsyncValue<QList<Chat>>(std::move(state));
+    },
+    {.autoDispose = true}};
 
 const Provider<ChatListPeers> chatListPeersProvider{QStringLiteral("chatListPeersProvider"),
                                                     [](Ref& ref) {
@@ -109,7 +122,7 @@ const StreamProvider<QHash<QString, Presence>> chatListPresenceProvider{
 const Provider<ChatListState> chatListProvider{
     QStringLiteral("chatListProvider"),
     [](Ref& ref) -> ChatListState {
-      const AsyncValue<QList<Chat>> chats = ref.watch(chatListChatsProvider);
+      const AsyncValue<ChatListRead> chats = ref.watch(chatListReadProvider);
       const AsyncValue<QHash<QString, Presence>> presenceValue = ref.watch(chatListPresenceProvider);
       const OwnIdentity me = ref.watch(myProfileProvider.select([](const AsyncValue<Person>& profile) {
         OwnIdentity identity;
@@ -122,8 +135,9 @@ const Provider<ChatListState> chatListProvider{
 
       const QHash<QString, Presence> presence =
           presenceValue.valueOrNull() ? *presenceValue.valueOrNull() : QHash<QString, Presence>{};
-      const QList<Chat>* list = chats.valueOrNull();
-      if (!list) return LoadFailure::showsLoadFailure(chats) ? ChatListState(ChatListFailed{}) : ChatListState();
+      const ChatListRead* read = chats.valueOrNull();
+      if (!read) return LoadFailure::showsLoadFailure(chats) ? ChatListState(ChatListFailed{}) : ChatListState();
+      const QList<Chat>* list = &read->chats;
       if (!me.settled) return ChatListState();
 
       const QDateTime now = Clock::current().now().toUTC();
@@ -132,6 +146,7 @@ const Provider<ChatListState> chatListProvider{
       ChatListReady ready;
       ready.query = query.trimmed();
       ready.total = static_cast<int>(list->size());
+      ready.complete = read->complete;
       ready.entries.reserve(list->size());
       for (const Chat& chat : *list) {
         if (!nameMatchesSearch(chatTitleOf(chat), terms)) continue;

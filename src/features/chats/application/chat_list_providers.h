@@ -42,7 +42,10 @@ class ChatListActions {
 };
 
 extern const NotifierProvider<ChatListQuery> chatListQueryProvider;
-extern const StreamProvider<QList<Chat>> chatListChatsProvider;
+// The list as the chat list screen reads it: its top first on a start.
+extern const StreamProvider<ChatListRead> chatListReadProvider;
+// Whole lists only (loading while only the top is read).
+extern const Provider<AsyncValue<QList<Chat>>> chatListChatsProvider;
 extern const Provider<ChatListPeers> chatListPeersProvider;
 extern const StreamProvider<QHash<QString, Presence>> chatListPresenceProvider;
 extern const Provider<ChatListState> chatListProvider;

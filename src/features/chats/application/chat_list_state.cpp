@@ -31,7 +31,9 @@ ChatListLayout ChatListState::layout() const {
   const ChatListReady& ready = *as<ChatListReady>();
   ChatListLayout layout;
   layout.query = ready.query;
-  if (ready.total == 0) {
+  if (ready.entries.isEmpty() && !ready.complete) {
+    layout.view = ChatListView::loading;
+  } else if (ready.total == 0) {
     layout.view = ChatListView::empty;
   } else if (ready.entries.isEmpty()) {
     layout.view = ChatListView::noResults;

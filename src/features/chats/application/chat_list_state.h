@@ -37,6 +37,9 @@ struct ChatListReady {
   QString query;
   // Chats before the search filter.
   int total = 0;
+  // False while only the top of the list is read: no chat missing from
+  // `entries` counts as gone, and no "empty" or "no results" is shown yet.
+  bool complete = true;
   bool operator==(const ChatListReady&) const = default;
   std::optional<ChatListEntry> entryOf(const QString& chatId) const;
 };

@@ -87,6 +87,17 @@ Stream<QList<Chat>> CachedChatRepository::watchChats() {
       mirror_, [](const QList<Chat>& chats) { return chats.isEmpty(); }, true);
 }
 
+Stream<ChatListRead> CachedChatRepository::watchChatsFromTop() {
+  auto cache = cache_;
+  return mirroredCache<ChatListRead>(
+      [cache]() -> QCoro::Task<Stream<ChatListRead>> {
+        auto opening = cache->database();
+        const auto db = co_await std::move(opening);
+        co_return db->chatsDao().watchChatsFromTop();
+      },
+      mirror_, [](const ChatListRead& read) { return read.chats.isEmpty(); }, true);
+}
+
 Stream<std::optional<Chat>> CachedChatRepository::watchChat(QString chatId) {
   auto cache = cache_;
   return mirroredCache<std::optional<Chat>>(

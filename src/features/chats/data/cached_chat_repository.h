@@ -33,6 +33,9 @@ class CachedChatRepository final : public ChatRepository, public std::enable_sha
   ~CachedChatRepository() override;
 
   Stream<QList<Chat>> watchChats() override;
+  // The stored list's first page before its whole (a restart's list paints
+  // before every chat is read).
+  Stream<ChatListRead> watchChatsFromTop() override;
   Stream<std::optional<Chat>> watchChat(QString chatId) override;
   QCoro::Task<Result<void>> markRead(QString chatId) override;
   QCoro::Task<Result<void>> markUnread(QString chatId) override;

@@ -5,6 +5,7 @@
 #include "features/chats/domain/message_preview.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -54,6 +55,15 @@ struct Chat {
   static Chat fromJson(const Json& json);
 
   std::size_t hash() const;
+};
+
+// A read of the chat list in list order. A start may deliver the top chats
+// first, marked incomplete, while the rest is read: an incomplete list says
+// nothing about the chats it lacks.
+struct ChatListRead {
+  QList<Chat> chats;
+  bool complete = true;
+  bool operator==(const ChatListRead&) const = default;
 };
 
 }  // namespace talvio

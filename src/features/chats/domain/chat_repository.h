@@ -20,6 +20,11 @@ class ChatRepository {
 
   // The whole list, pinned chats first, then the latest activity first.
   virtual Stream<QList<Chat>> watchChats() = 0;
+  // The same list for a screen that shows its top first: a repository may
+  // deliver the top chats (incomplete) before the whole list.
+  virtual Stream<ChatListRead> watchChatsFromTop() {
+    return watchChats().map([](const QList<Chat>& chats) { return ChatListRead{chats, true}; });
+  }
   // That chat, or none while it is not in the list; changes only.
   virtual Stream<std::optional<Chat>> watchChat(QString chatId) = 0;
   virtual QCoro::Task<Result<void>> markRead(QString chatId) = 0;

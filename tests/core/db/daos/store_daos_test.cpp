@@ -7,6 +7,7 @@
 #include "core/db/store_fixture.h"
 #include "core/db/tables/cached_people.h"
 #include "support/event_loop.h"
+#include "support/eventually.h"
 
 namespace talvio {
 namespace {
@@ -65,6 +66,76 @@ TEST_F(StoreDaosTest, ChatsAreListedPinnedFirstThenNewestAndReplacedWhole) {
   resultOf(db_->chatsDao().replaceAll({}));
   EXPECT_TRUE(chatIds().isEmpty());
   EXPECT_EQ(resultOf(db_->chatsDao().deleteChats({})), 0);
+}
+
+// What a listener of watchChatsFromTop saw: each read's ids and completeness.
+struct ChatReads {
+  QList<QStringList> ids;
+  QList<bool> complete;
+  void add(const ChatListRead& read) {
+    QStringList list;
+    for (const Chat& c : read.chats) list.append(c.id);
+    ids.append(list);
+    complete.append(read.complete);
+  }
+};
+
+TEST_F(StoreDaosTest, TheTopOfTheListComesFirstAndIsTheHeadOfTheWholeList) {
+  // Ties in pin and time are settled the same way in the page and the whole list.
+  resultOf(db_->chatsDao().replaceAll({chat(QStringLiteral("e"), false, 50), chat(QStringLiteral("b"), true, 10),
+                                       chat(QStringLiteral("d"), false, 50), chat(QStringLiteral("a"), false, 60),
+                                       chat(QStringLiteral("c"), true, 10), chat(QStringLiteral("f"), false, 1)}));
+  const QStringList whole{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a"),
+                          QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("f")};
+  ASSERT_EQ(chatIds(), whole);
+
+  ChatReads reads;
+  Subscription sub = db_->chatsDao().watchChatsFromTop(4).listen([&](const ChatListRead& r) { reads.add(r); });
+  ASSERT_EVENTUALLY_EQ(reads.ids.size(), 2);
+  EXPECT_EQ(reads.ids[0], whole.mid(0, 4));
+  EXPECT_EQ(reads.ids[1], whole);
+  EXPECT_EQ(reads.complete, (QList<bool>{false, true}));
+
+  // A later listener starts from the last read; listeners share one read per change, as whole lists.
+  ChatReads later;
+  Subscription second = db_->chatsDao().watchChatsFromTop(4).listen([&](const ChatListRead& r) { later.add(r); });
+  ASSERT_EQ(later.ids, QList<QStringList>{whole});
+  const std::uint64_t runs = db_->executor().watchRuns();
+  resultOf(db_->chatsDao().deleteChats({QStringLiteral("a")}));
+  const QStringList left{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e"),
+                         QStringLiteral("f")};
+  ASSERT_EVENTUALLY(reads.ids.size() == 3 && later.ids.size() == 2);
+  EXPECT_EQ(db_->executor().watchRuns(), runs + 1);
+  EXPECT_EQ(reads.ids[2], left);
+  EXPECT_EQ(later.ids[1], left);
+  EXPECT_EQ(reads.complete[2] && later.complete[1], true);
+
+  // The whole-list watch gives whole lists only.
+  QList<qsizetype> sizes;
+  Subscription wholeOnly = db_->chatsDao().watchChats().listen([&](const QList<Chat>& c) { sizes.append(c.size()); });
+  ASSERT_EVENTUALLY_EQ(sizes, QList<qsizetype>{5});
+}
+
+TEST_F(StoreDaosTest, AListNoLongerThanItsFirstPageComesOnceAndComplete) {
+  for (const int count : {0, 2, 3}) {
+    SCOPED_TRACE(count);
+    QList<Chat> chats;
+    for (int i = 0; i < count; ++i) chats.append(chat(QStringLiteral("c%1").arg(i), false, i));
+    resultOf(db_->chatsDao().replaceAll(chats));
+    ChatReads reads;
+    Subscription sub = db_->chatsDao().watchChatsFromTop(3).listen([&](const ChatListRead& r) { reads.add(r); });
+    ASSERT_EVENTUALLY(!reads.ids.isEmpty());
+    // A full page may have more behind it; a shorter one is the list.
+    EXPECT_EQ(reads.complete.front(), count < 3);
+    EXPECT_EQ(reads.ids.front().size(), count);
+    resultOf(db_->chatsDao().upsertChat(chat(QStringLiteral("new"), true, 0)));
+    ASSERT_EVENTUALLY(reads.ids.size() >= 2 && reads.ids.last().size() == count + 1);
+    EXPECT_EQ(reads.ids.last().front(), QStringLiteral("new"));
+    EXPECT_TRUE(reads.complete.last());
+    // The whole read that only repeats a complete page is not delivered again.
+    if (count < 3) EXPECT_EQ(reads.ids.size(), 2);
+    resultOf(db_->chatsDao().deleteChats({QStringLiteral("new")}));
+  }
 }
 
 TEST_F(StoreDaosTest, WatchChatFollowsItsRow) {

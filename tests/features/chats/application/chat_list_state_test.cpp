@@ -8,6 +8,7 @@
 #include "features/chats/application/chat_providers.h"
 #include "support/event_loop.h"
 #include "core/utils/wait_for.h"
+#include "support/eventually.h"
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,19 @@ const QDateTime kNine = QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC);
 class ScriptedChats final : public ChatRepository {
  public:
   Stream<QList<Chat>> watchChats() override { return chats.watch(); }
+  // The whole lists of `chats`, and between them whatever `tops` is set to.
+  Stream<ChatListRead> watchChatsFromTop() override {
+    Stream<ChatListRead> whole = chats.watch().map([](const QList<Chat>& list) { return ChatListRead{list, true}; });
+    Stream<ChatListRead> top = tops.changes();
+    return Stream<ChatListRead>([whole, top](Listener<ChatListRead> out) {
+      auto both = std::make_shared<std::pair<Subscription, Subscription>>(whole.listen(out.onData),
+                                                                            top.listen(out.onData));
+      return Subscription([both] {
+        both->first.cancel();
+        both->second.cancel();
+      });
+    });
+  }
   Stream<std::optional<Chat>> watchChat(QString) override { return Stream<std::optional<Chat>>::never(); }
   QCoro::Task<Result<void>> markRead(QString id) override { co_return record(QStringLiteral("read ") + id); }
   QCoro::Task<Result<void>> markUnread(QString id) override { co_return record(QStringLiteral("unread ") + id); }
@@ -39,6 +53,7 @@ class ScriptedChats final : public ChatRepository {
   }
 
   ValueStream<QList<Chat>> chats;
+  ValueStream<ChatListRead> tops;
   QStringList calls;
 };
 
@@ -136,6 +151,38 @@ TEST_F(ChatListStateTest, SearchKeepsChatsWhoseTitleHoldsEveryTerm) {
   repository->chats.set({});
   settle();
   EXPECT_EQ(state.layout().view, ChatListView::empty);
+}
+
+TEST_F(ChatListStateTest, TheTopOfTheListShowsFirstAndOnlyTheWholeListCountsAsTheList) {
+  ASSERT_TRUE(ready());
+  repository->tops.set(ChatListRead{{chat(QStringLiteral("a"), QStringLiteral("Ann")),
+                                     chat(QStringLiteral("b"), QStringLiteral("Ben"))},
+                                    false});
+  ASSERT_EVENTUALLY_EQ(state.layout().rowIds, QStringList({"a", "b"}));
+  EXPECT_FALSE(state.as<ChatListReady>()->complete);
+  // The list's other readers (peers, search over chats, forward targets) wait for the whole list.
+  EXPECT_FALSE(container->read(chatListChatsProvider).hasValue());
+
+  // A search over the top alone shows what it finds, and never "no results".
+  struct Case {
+    QString query;
+    ChatListLayout layout;
+  };
+  for (const Case& c : {Case{QStringLiteral("ben"), {ChatListView::list, {"b"}, QStringLiteral("ben")}},
+                        Case{QStringLiteral("zzz"), {ChatListView::loading, {}, QStringLiteral("zzz")}}}) {
+    container->read(chatListQueryProvider.notifier())->set(c.query);
+    settle();
+    EXPECT_EQ(state.layout(), c.layout) << c.query.toStdString();
+  }
+  container->read(chatListQueryProvider.notifier())->set(QString());
+
+  repository->chats.set({chat(QStringLiteral("a"), QStringLiteral("Ann")), chat(QStringLiteral("b"), QStringLiteral("Ben")),
+                         chat(QStringLiteral("c"), QStringLiteral("Cy"))});
+  ASSERT_EVENTUALLY_EQ(state.layout().rowIds, QStringList({"a", "b", "c"}));
+  EXPECT_TRUE(state.as<ChatListReady>()->complete);
+  const AsyncValue<QList<Chat>> whole = container->read(chatListChatsProvider);
+  ASSERT_TRUE(whole.hasValue());
+  EXPECT_EQ(whole.valueOrNull()->size(), 3);
 }
 
 TEST_F(ChatListStateTest, EntriesMarkMyOwnLastMessageAndBlockedPeersShowOffline) {

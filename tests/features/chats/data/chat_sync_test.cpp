@@ -113,6 +113,42 @@ TEST_F(ChatSyncTest, AFirstSignInShowsTheFirstPageWhileTheRestLoadsAndAFailedPag
   EXPECT_LT(sizes.indexOf(101), sizes.indexOf(258));
 }
 
+TEST_F(ChatSyncTest, ARestartShowsTheStoredTopBeforeTheWholeStoredListAndThePollStillMergesIn) {
+  // More stored chats than a first page, read with no backend in reach.
+  online->value.set(false);
+  const int stored = ChatsDao::firstPageSize + 10;
+  QList<Chat> chats;
+  for (int i = 0; i < stored; ++i) {
+    chats.append(directChat(QStringLiteral("chat-%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("user-%1").arg(i))
+                     .withUpdatedAt(QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL - i * 1000LL, Qt::UTC)));
+  }
+  wait(db->chatsDao().replaceAll(chats));
+  QStringList all;
+  for (const Chat& chat : chats) all.append(chat.id);
+
+  auto repository = makeCached();
+  QList<ChatListRead> reads;
+  auto subscription = repository->watchChatsFromTop().listen([&](const ChatListRead& read) { reads.append(read); });
+  ASSERT_EVENTUALLY_EQ(reads.size(), 2);
+  const auto idsOf = [](const ChatListRead& read) {
+    QStringList ids;
+    for (const Chat& chat : read.chats) ids.append(chat.id);
+    return ids;
+  };
+  EXPECT_FALSE(reads[0].complete);
+  EXPECT_EQ(idsOf(reads[0]), all.mid(0, ChatsDao::firstPageSize));
+  EXPECT_TRUE(reads[1].complete);
+  EXPECT_EQ(idsOf(reads[1]), all);
+
+  // Back online, the polled complete list replaces the stored one, as whole lists.
+  signIn();
+  online->value.set(true);
+  ASSERT_EVENTUALLY(idsOf(reads.last()).contains(QStringLiteral("chat-anna")) &&
+                    !idsOf(reads.last()).contains(QStringLiteral("chat-000")));
+  EXPECT_EQ(idsOf(reads.last()), storedIds());
+  for (qsizetype i = 1; i < reads.size(); ++i) EXPECT_TRUE(reads[i].complete) << i;
+}
+
 TEST_F(ChatSyncTest, AnIncompleteOrLaggingListNeverDeletesUnsentMessages) {
   signIn();
   stagedChat = QStringLiteral("chat-gone");

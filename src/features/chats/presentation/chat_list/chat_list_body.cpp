@@ -43,10 +43,10 @@ QAbstractScrollArea* ChatListBody::list() const { return list_; }
 
 void ChatListBody::onState(const ChatListState& state) {
   state_ = state;
-  entries_.clear();
-  if (const auto* ready = state.as<ChatListReady>()) {
-    entries_.reserve(ready->entries.size());
-    for (const ChatListEntry& entry : ready->entries) entries_.insert(entry.id, entry);
+  entryIndex_.clear();
+  if (const auto* ready = state_.as<ChatListReady>()) {
+    entryIndex_.reserve(ready->entries.size());
+    for (qsizetype i = 0; i < ready->entries.size(); ++i) entryIndex_.insert(ready->entries[i].id, i);
   }
   const ChatListLayout next = state.layout();
   if (!hasLayout_ || next != layout_) {
@@ -64,11 +64,15 @@ void ChatListBody::onState(const ChatListState& state) {
   syncRows();
 }
 
+std::optional<ChatListEntry> ChatListBody::entryOf(const QString& chatId) const {
+  const auto* ready = state_.as<ChatListReady>();
+  const auto at = entryIndex_.constFind(chatId);
+  if (!ready || at == entryIndex_.constEnd()) return std::nullopt;
+  return ready->entries.at(*at);
+}
+
 void ChatListBody::syncRows() {
-  for (auto it = rows_.cbegin(); it != rows_.cend(); ++it) {
-    const auto entry = entries_.constFind(it.key());
-    it.value()->setEntry(entry == entries_.constEnd() ? std::nullopt : std::optional<ChatListEntry>(*entry));
-  }
+  for (auto it = rows_.cbegin(); it != rows_.cend(); ++it) it.value()->setEntry(entryOf(it.key()));
 }
 
 QWidget* ChatListBody::buildRow(const QString& key) {
@@ -80,8 +84,7 @@ QWidget* ChatListBody::buildRow(const QString& key) {
       },
       twoPane_);
   row->setSelected(selected_ == id);
-  const auto entry = entries_.constFind(id);
-  row->setEntry(entry == entries_.constEnd() ? std::nullopt : std::optional<ChatListEntry>(*entry));
+  row->setEntry(entryOf(id));
   rows_.insert(id, row);
   // Rows outlive this body's members while its base class deletes them.
   connect(row, &QObject::destroyed, this, lifetime_.bind([this, id, row](QObject*) {
@@ -107,7 +110,7 @@ void ChatListBody::showView() {
       params.body = ChatTexts::of(texts).chatListErrorBody();
       params.compact = twoPane_;
       params.actions.push_back(TlStateAction{ChatTexts::of(texts).chatListRetry(),
-                                             [this] { container_.invalidate(chatListChatsProvider); },
+                                             [this] { container_.invalidate(chatListReadProvider); },
                                              TlButtonVariant::primary, QStringLiteral("chatList.retry")});
       view = new TlFullScreenState(params);
       view->setObjectName(QStringLiteral("chatList.error"));

@@ -47,6 +47,7 @@ class ChatListBody final : public QWidget {
   void showView();
   QWidget* buildRow(const QString& key);
   void syncRows();
+  std::optional<ChatListEntry> entryOf(const QString& chatId) const;
   int rowHeight() const { return twoPane_ ? 64 : 72; }
 
   ProviderContainer& container_;
@@ -57,7 +58,8 @@ class ChatListBody final : public QWidget {
   ChatListState state_;
   ChatListLayout layout_;
   bool hasLayout_ = false;
-  QHash<QString, ChatListEntry> entries_;
+  // Where each chat's entry sits in the state's entries (the state holds them once).
+  QHash<QString, qsizetype> entryIndex_;
   QPointer<QWidget> view_;
   TlVirtualList* list_ = nullptr;
   // The realised rows by chat id.
