@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 
 namespace talvio::voicetest {
 namespace {
@@ -80,20 +81,44 @@ TEST_F(VoiceComposerTest, AClickRecordsTheBarSendsAndTheBubblePlaysTheOwnRecordi
   const Message sent = thread().messages().front();
   ASSERT_TRUE(sent.content.as<VoiceContent>());
 
-  VoicePlayButton* play = nullptr;
+  // The row is built again as the message goes out: only the shown button counts.
+  const QString playKey = QStringLiteral("voice.play.") + sent.clientId;
+  const auto shownPlay = [&]() -> VoicePlayButton* {
+    for (auto* button : window_->findChildren<VoicePlayButton*>(playKey)) {
+      if (button->isVisibleTo(window_.get())) return button;
+    }
+    return nullptr;
+  };
   ASSERT_TRUE(until([&] {
-    return (play = window_->findChild<VoicePlayButton*>(QStringLiteral("voice.play.") + sent.clientId)) != nullptr;
+    const QList<Message> messages = thread().messages();
+    const bool out = std::any_of(messages.begin(), messages.end(), [&](const Message& m) {
+      return m.clientId == sent.clientId && m.status == MessageStatus::sent;
+    });
+    return out && shownPlay();
   }));
   auto* waveform = window_->findChild<VoiceWaveform*>(QStringLiteral("voice.waveform.") + sent.clientId);
   ASSERT_TRUE(waveform);
   EXPECT_EQ(waveform->look().barCount, 15);
-  EXPECT_EQ(play->accessibleLabel(), QStringLiteral("Play voice message"));
+  EXPECT_EQ(shownPlay()->accessibleLabel(), QStringLiteral("Play voice message"));
+  // A short recording may play to its end between two looks on a busy machine:
+  // what the button said while it played is kept.
+  std::optional<QString> labelWhilePlaying;
+  ProviderSubscription playing = container->listen(voicePlaybackProvider, [&](const VoicePlaybackState& state) {
+    if (state.playing && state.isCurrent(sent) && !labelWhilePlaying) {
+      QTimer::singleShot(0, window_.get(), [&] {
+        if (VoicePlayButton* button = shownPlay(); button && !labelWhilePlaying) {
+          labelWhilePlaying = button->accessibleLabel();
+        }
+      });
+    }
+  });
+  VoicePlayButton* play = shownPlay();
   QTest::mouseClick(play, Qt::LeftButton, {}, play->rect().center());
-  ASSERT_TRUE(until([&] { return play->playing(); }));
-  EXPECT_EQ(play->accessibleLabel(), QStringLiteral("Pause voice message"));
+  ASSERT_TRUE(until([&] { return labelWhilePlaying.has_value(); }));
+  EXPECT_EQ(*labelWhilePlaying, QStringLiteral("Pause voice message"));
   // It plays to its end and the button returns to play.
   ASSERT_TRUE(until([&] { return !container->read(voicePlaybackProvider).messageId; }));
-  EXPECT_FALSE(play->playing());
+  EXPECT_TRUE(until([&] { return shownPlay() && !shownPlay()->playing(); }));
   EXPECT_TRUE(note().isEmpty()) << note().toStdString();
 }
 
