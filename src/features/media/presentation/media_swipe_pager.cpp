@@ -1,5 +1,7 @@
 #include "features/media/presentation/media_swipe_pager.h"
 
+#include "core/widgets/release_away.h"
+
 #include <QApplication>
 #include <QChildEvent>
 #include <QMouseEvent>
@@ -92,13 +94,7 @@ bool MediaSwipePager::eventFilter(QObject* watched, QEvent* event) {
       if (!dragging_) break;
       dragging_ = false;
       // What was pressed sees its release away from itself: no tap.
-      if (!forwarding_) {
-        forwarding_ = true;
-        QMouseEvent away(QEvent::MouseButtonRelease, QPointF(-1e6, -1e6), QPointF(-1e6, -1e6), Qt::LeftButton,
-                         Qt::NoButton, mouse->modifiers());
-        QCoreApplication::sendEvent(watched, &away);
-        forwarding_ = false;
-      }
+      releaseAway(watched, mouse->modifiers(), forwarding_);
       endDrag();
       return true;
     }

@@ -3,6 +3,7 @@
 #include "core/theme/talvio_colors.h"
 #include "core/theme/talvio_icons.h"
 #include "core/theme/theme_scope.h"
+#include "core/widgets/release_away.h"
 #include "features/messages/application/message_actions.h"
 
 #include <QApplication>
@@ -166,13 +167,7 @@ bool SwipeToReply::eventFilter(QObject* watched, QEvent* event) {
       if (!pulling_) break;
       pulling_ = false;
       // What was pressed sees its release away from itself: no tap.
-      if (!forwarding_) {
-        forwarding_ = true;
-        QMouseEvent away(QEvent::MouseButtonRelease, QPointF(-1e6, -1e6), QPointF(-1e6, -1e6), Qt::LeftButton,
-                         Qt::NoButton, mouse->modifiers());
-        QCoreApplication::sendEvent(watched, &away);
-        forwarding_ = false;
-      }
+      releaseAway(watched, mouse->modifiers(), forwarding_);
       endDrag();
       return true;
     }
