@@ -98,6 +98,17 @@ void viewerForward(QWidget* from, ProviderContainer& container, const Message& m
   }(QPointer<QWidget>(from), &container, message));
 }
 
+// The page between its previous and next buttons, no wider than a viewer's page.
+QHBoxLayout* viewerStageRow(MediaIconButton* previous, QWidget* stage, MediaIconButton* next) {
+  auto* middle = new QHBoxLayout;
+  middle->setContentsMargins(8, 0, 8, 0);
+  middle->addWidget(previous, 0, Qt::AlignVCenter);
+  stage->setMaximumWidth(kViewerPageMaxWidth);
+  middle->addWidget(stage, 1);
+  middle->addWidget(next, 0, Qt::AlignVCenter);
+  return middle;
+}
+
 QWidget* viewerHeader(TlText*& sender, TlText*& when, const QList<MediaIconButton*>& buttons) {
   auto* header = new QWidget;
   header->setMinimumHeight(56);
@@ -404,17 +415,11 @@ void MediaViewerContent::buildFrame() {
     column->addWidget(viewerHeader(sender_, when_, {reply_, forward_, saveButton, closeButton}));
     when_->setKey(QStringLiteral("viewer.count"));
 
-    auto* middle = new QHBoxLayout;
-    middle->setContentsMargins(8, 0, 8, 0);
     previous_ = new MediaIconButton(tlIcon("chevron-left"), MediaScreenTexts::previousPhoto(), {},
                                     QStringLiteral("viewer.previous"));
     next_ = new MediaIconButton(tlIcon("chevron-right"), MediaScreenTexts::nextPhoto(), {},
                                 QStringLiteral("viewer.next"));
-    middle->addWidget(previous_, 0, Qt::AlignVCenter);
-    stage->setMaximumWidth(kViewerPageMaxWidth);
-    middle->addWidget(stage, 1);
-    middle->addWidget(next_, 0, Qt::AlignVCenter);
-    column->addLayout(middle, 1);
+    column->addLayout(viewerStageRow(previous_, stage, next_), 1);
 
     scrubber_->setMaximumWidth(kViewerPageMaxWidth);
     column->addWidget(scrubber_, 0, Qt::AlignHCenter);
@@ -741,17 +746,11 @@ void AlbumViewerContent::buildFrame() {
                                             QStringLiteral("albumViewer.close"));
     column->addWidget(viewerHeader(sender, position_, {reply, forward, saveButton, closeButton}));
 
-    auto* middle = new QHBoxLayout;
-    middle->setContentsMargins(8, 0, 8, 0);
     previous_ = new MediaIconButton(tlIcon("chevron-left"), MediaScreenTexts::previous(), {},
                                     QStringLiteral("albumViewer.previous"));
     next_ = new MediaIconButton(tlIcon("chevron-right"), MediaScreenTexts::next(), {},
                                 QStringLiteral("albumViewer.next"));
-    middle->addWidget(previous_, 0, Qt::AlignVCenter);
-    stage->setMaximumWidth(kViewerPageMaxWidth);
-    middle->addWidget(stage, 1);
-    middle->addWidget(next_, 0, Qt::AlignVCenter);
-    column->addLayout(middle, 1);
+    column->addLayout(viewerStageRow(previous_, stage, next_), 1);
   } else {
     frame_->setObjectName(QStringLiteral("albumViewer.screen"));
     auto* header = new QWidget;
