@@ -16,6 +16,8 @@
 #include "features/calls/application/call_providers.h"
 #include "features/calls/data/livekit/call_media_module.h"
 #include "features/calls/data/livekit/livekit_media_engine.h"
+#include "features/chats/application/chat_providers.h"
+#include "features/people/application/people_providers.h"
 #include "support/dev_server.h"
 #include "support/eventually.h"
 #include "support/log_capture.h"
@@ -217,6 +219,16 @@ TEST_F(CallsBetweenTwoClientsTest, AVideoCallRingsConnectsCarriesPicturesAndHang
   auto video = alex->container->read(callVideoProvider);
   EXPECT_EVENTUALLY(video->remoteView().has_value() && video->remoteView()->frames->frameCount() > 5);
   EXPECT_EVENTUALLY(alex->call()->flags.remoteCamera);
+
+  // The chats and people services built again (a new store, say) leave the call alone.
+  for (const auto& client : {alex.get(), anna.get()}) {
+    client->container->invalidate(chatRepositoryProvider);
+    client->container->invalidate(peopleRepositoryProvider);
+    client->container->read(chatRepositoryProvider);
+  }
+  EXPECT_TRUE(alex->in<CallConnected>());
+  EXPECT_TRUE(anna->in<CallConnected>());
+  EXPECT_TRUE(annaMedia->running());
 
   // A third person cannot reach Alex while he talks: the backend says busy.
   std::string refusal;

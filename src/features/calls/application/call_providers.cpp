@@ -4,7 +4,12 @@
 #include "core/di/realtime_providers.h"
 #include "core/network/backend_capabilities.h"
 #include "core/utils/reactive/stream_await.h"
+#include "core/diagnostics/developer_log.h"
 #include "core/diagnostics/uncaught_errors.h"
+#include "core/db/daos/chats_dao.h"
+#include "core/db/daos/people_dao.h"
+#include "core/db/talvio_database.h"
+#include "core/sync/local_cache_provider.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/calls/application/call_media_providers.h"
 #include "features/calls/data/api/api_call_signaling_repository.h"
@@ -24,28 +29,65 @@ const Provider<std::shared_ptr<CallClock>> callClockProvider{
       return std::make_shared<SystemCallClock>();
     }};
 
+namespace {
+
+const QString kCallProvidersLog = QStringLiteral("talvio.calls");
+
+std::optional<QString> callNameIfAny(const QString& name) {
+  if (name.trimmed().isEmpty()) return std::nullopt;
+  return name;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> callPeerName(std::shared_ptr<LocalCache> cache,
+                                                 std::shared_ptr<PeopleRepository> people, QString personId,
+                                                 QString chatId) {
+  std::optional<QString> fallback;
+  try {
+    auto opening = cache->database();
+    const std::shared_ptr<TalvioDatabase> db = co_await std::move(opening);
+    auto readingPerson = db->peopleDao().person(personId);
+    const std::optional<Person> person = co_await std::move(readingPerson);
+    if (person && callNameIfAny(person->name)) co_return person->name;
+    auto readingChat = db->chatsDao().chat(chatId);
+    const std::optional<Chat> chat = co_await std::move(readingChat);
+    if (chat) {
+      if (const auto* direct = chat->kind.as<DirectChatKind>()) {
+        if (direct->peerId == personId && callNameIfAny(direct->peerName)) co_return direct->peerName;
+        fallback = callNameIfAny(direct->peerName);
+      } else if (const auto* group = chat->kind.as<GroupChatKind>()) {
+        fallback = callNameIfAny(group->title);
+      }
+    }
+  } catch (...) {
+    developerLog(kCallProvidersLog, LogLevel::info,
+                 QStringLiteral("no cached name for a call: ") + errorTypeName(std::current_exception()));
+    fallback.reset();
+  }
+  auto asking = people->getPerson(personId);
+  const Result<Person> answer = co_await std::move(asking);
+  if (const auto* ok = answer.ok(); ok && callNameIfAny(ok->value.name)) co_return ok->value.name;
+  co_return fallback;
+}
+
 const Provider<std::shared_ptr<CallSignalingRepository>> callSignalingRepositoryProvider{
     QStringLiteral("callSignalingRepositoryProvider"), [](Ref& ref) -> std::shared_ptr<CallSignalingRepository> {
       if (!ref.watch(backendCapabilitiesProvider).calls) return std::make_shared<NoCallSignalingRepository>();
       const std::shared_ptr<SessionTokens> tokens = watchSessionTokens(ref);
-      auto people = ref.watch(peopleRepositoryProvider);
-      auto chats = ref.watch(chatRepositoryProvider);
-      auto nameLookup = [people, chats](QString personId, QString chatId) -> QCoro::Task<std::optional<QString>> {
-        auto reading = firstOf(chats->watchChat(chatId));
-        const std::optional<Chat> chat = co_await std::move(reading);
-        if (chat) {
-          if (const auto* direct = chat->kind.as<DirectChatKind>();
-              direct && direct->peerId == personId && !direct->peerName.trimmed().isEmpty()) {
-            co_return direct->peerName;
-          }
-        }
-        auto asking = people->getPerson(personId);
-        const Result<Person> person = co_await std::move(asking);
-        if (const auto* ok = person.ok()) co_return ok->value.name;
-        co_return std::nullopt;
+      // The chats, the people and the local cache are read when an operation
+      // runs: their rebuilds (a wipe, a new store) must not rebuild this
+      // repository, whose rebuild ends the call that is going on.
+      const Ref wiring(ref);
+      auto nameLookup = [wiring](QString personId, QString chatId) -> QCoro::Task<std::optional<QString>> {
+        if (!wiring.mounted()) co_return std::nullopt;
+        auto looking = callPeerName(wiring.read(localCacheProvider), wiring.read(peopleRepositoryProvider),
+                                    std::move(personId), std::move(chatId));
+        co_return co_await std::move(looking);
       };
-      auto chatForPeer = [chats](QString personId) -> QCoro::Task<Result<QString>> {
-        auto opening = chats->getOrCreateDirectChat(personId);
+      auto chatForPeer = [wiring](QString personId) -> QCoro::Task<Result<QString>> {
+        if (!wiring.mounted()) co_return Err{AppFailure::unknown(QStringLiteral("the call services were rebuilt"))};
+        auto opening = wiring.read(chatRepositoryProvider)->getOrCreateDirectChat(personId);
         const Result<Chat> chat = co_await std::move(opening);
         co_return chat.map([](const Chat& c) { return c.id; });
       };
@@ -53,10 +95,11 @@ const Provider<std::shared_ptr<CallSignalingRepository>> callSignalingRepository
           ref.watch(apiClientProvider), watchOwnUserId(ref), ref.watch(foregroundSignalProvider),
           std::move(nameLookup), std::move(chatForPeer), ref.watch(realtimeFeedProvider), tokens->signedInChanges(),
           [tokens]() { return tokens->bearerToken(); });
-      repository->setDirectChatCheck([chats](QString chatId, QString personId) -> QCoro::Task<bool> {
-        auto reading = firstOf(chats->watchChat(chatId));
-        const std::optional<Chat> chat = co_await std::move(reading);
+      repository->setDirectChatCheck([wiring](QString chatId, QString personId) -> QCoro::Task<bool> {
         // A chat not cached yet is taken as it comes: the backend names it.
+        if (!wiring.mounted()) co_return true;
+        auto reading = firstOf(wiring.read(chatRepositoryProvider)->watchChat(chatId));
+        const std::optional<Chat> chat = co_await std::move(reading);
         if (!chat) co_return true;
         const auto* direct = chat->kind.as<DirectChatKind>();
         co_return direct && direct->peerId == personId;

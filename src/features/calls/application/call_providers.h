@@ -14,11 +14,20 @@
 
 namespace talvio {
 
+class LocalCache;
+class PeopleRepository;
+
 extern const Provider<CallTimings> callTimingsProvider;
 extern const Provider<std::shared_ptr<CallClock>> callClockProvider;
 // NoCallSignalingRepository when the backend has no calls; else an
 // ApiCallSignalingRepository, recovered right away and disposed with the provider.
 extern const Provider<std::shared_ptr<CallSignalingRepository>> callSignalingRepositoryProvider;
+// The name of the other side of a call: the people cache's, else the direct
+// chat's; else the backend's, with the chat's name (the peer's or the group's
+// title) when the backend has none. Blank names count as none.
+QCoro::Task<std::optional<QString>> callPeerName(std::shared_ptr<LocalCache> cache,
+                                                 std::shared_ptr<PeopleRepository> people, QString personId,
+                                                 QString chatId);
 // In memory over the signalling's call log; empty when calls are off.
 extern const Provider<std::shared_ptr<CallHistoryRepository>> callHistoryRepositoryProvider;
 // The one call of the app (none: no call).
