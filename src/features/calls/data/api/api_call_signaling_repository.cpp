@@ -4,6 +4,7 @@
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/utils/json/json.h"
 #include "core/utils/json/json_errors.h"
+#include "core/utils/overloaded.h"
 #include "core/utils/wait_at_most.h"
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,20 @@ constexpr auto kCallNameLimit = std::chrono::seconds(3);
 constexpr auto kCallPollRinging = std::chrono::seconds(3);
 constexpr auto kCallPollAccepted = std::chrono::seconds(10);
 const QString kCallFallbackName = QStringLiteral("Talvio");
+// Declines and ends kept for the backend at most; the oldest goes first.
+constexpr int kPendingCallCloseLimit = 32;
+
+// Whether a decline or an end that failed is sent again: only when the backend
+// may not have heard it. A refusal (the call is over, not ours, gone) is final.
+bool callCloseWorthRetrying(const AppFailure& failure) {
+  return std::visit(
+      Overloaded{
+          [](const OneOf<AppFailureNetwork, AppFailureRateLimited, AppFailureUnknown> auto&) { return true; },
+          [](const OneOf<AppFailureSessionRevoked, AppFailureForbidden, AppFailureNotFound, AppFailureValidation,
+                         AppFailureConflict, AppFailureFileTooLarge> auto&) { return false; },
+      },
+      failure.variant());
+}
 
 std::optional<QString> callUsableName(const std::optional<QString>& name) {
   if (!name || name->trimmed().isEmpty()) return std::nullopt;
@@ -153,8 +168,11 @@ ApiCallSignalingRepository::TrackedPtr ApiCallSignalingRepository::track(const Q
   added->role = role;
   tracked_.push_back(added);
   if (static_cast<int>(tracked_.size()) > kTrackedLimit) {
-    const auto old = std::find_if(tracked_.begin(), tracked_.end(), [this](const TrackedPtr& t) { return !isLive(*t); });
-    if (old != tracked_.end()) tracked_.erase(old);
+    // The call just added is not live yet (nothing was announced): it stays,
+    // or a ringing call would ring again with its next object.
+    const auto old = std::find_if(tracked_.begin(), std::prev(tracked_.end()),
+                                  [this](const TrackedPtr& t) { return !isLive(*t); });
+    if (old != std::prev(tracked_.end())) tracked_.erase(old);
   }
   return added;
 }
@@ -243,6 +261,8 @@ QCoro::Task<> ApiCallSignalingRepository::apply(CallDto call, bool rerun) {
     case CallStatusDto::ended: {
       const bool wasEnded = tracked->ended;
       tracked->ended = true;
+      // The backend has it over: nothing left to tell it.
+      forgetPendingClose(tracked->callId);
       if (!wasEnded || (rerun && !tracked->endSignalled)) endSignal(*tracked);
       if (!wasEnded) {
         auto logging = logEnded(tracked, generation);
@@ -433,6 +453,9 @@ QCoro::Task<Result<QString>> ApiCallSignalingRepository::start(QString peerId, C
   const Result<QString> chat = co_await std::move(resolving);
   if (const Err* err = chat.err()) co_return *err;
   const QString chatId = chat.ok()->value;
+  // An end that has not reached the backend yet would make it refuse this call.
+  auto closing = sendPendingCloses();
+  co_await std::move(closing);
   auto reading = bearerToken_();
   const std::optional<QString> token = co_await std::move(reading);
   if (generation != generation_) co_return Err{AppFailure::sessionRevoked()};
@@ -499,8 +522,7 @@ QCoro::Task<Result<CallMediaAccess>> ApiCallSignalingRepository::accept(QString 
     tracked->closedHere = true;
     if (stillTracked) {
       spawn([](std::shared_ptr<ApiCallSignalingRepository> self, QString callId) -> QCoro::Task<> {
-        auto posting = self->api_->post(CallApiPaths::end(callId), ApiClient::ignoreBody, PostOptions{},
-                                        callRecover<void>());
+        auto posting = self->postClose(callId, QStringLiteral("end"));
         const Result<void> ended = co_await std::move(posting);
         if (const Err* err = ended.err()) {
           logWarning(QStringLiteral("a call given up on was not ended: ") + err->failure.code());
@@ -529,8 +551,7 @@ QCoro::Task<Result<void>> ApiCallSignalingRepository::close(QString callId, QStr
     tracked->closedHere = true;
     replan();
   }
-  const QString path = verb == QLatin1String("decline") ? CallApiPaths::decline(callId) : CallApiPaths::end(callId);
-  auto posting = api_->post(path, ApiClient::ignoreBody, PostOptions{}, callRecover<void>());
+  auto posting = postClose(callId, verb);
   const Result<void> answer = co_await std::move(posting);
   if (answer.ok() && tracked && find(callId) == tracked) {
     enqueue([self, tracked]() { return self->logClosedHere(tracked); });
@@ -538,12 +559,75 @@ QCoro::Task<Result<void>> ApiCallSignalingRepository::close(QString callId, QStr
   co_return answer;
 }
 
+QCoro::Task<Result<void>> ApiCallSignalingRepository::postClose(QString callId, QString verb) {
+  auto self = shared_from_this();
+  const int generation = generation_;
+  const QString path = verb == QLatin1String("decline") ? CallApiPaths::decline(callId) : CallApiPaths::end(callId);
+  auto posting = api_->post(path, ApiClient::ignoreBody, PostOptions{}, callRecover<void>());
+  const Result<void> answer = co_await std::move(posting);
+  if (stale(generation)) co_return answer;
+  forgetPendingClose(callId);
+  if (const Err* err = answer.err(); err && callCloseWorthRetrying(err->failure)) {
+    // Left open, the call would refuse every later one ("already in a call").
+    pendingCloses_.push_back(PendingClose{callId, verb});
+    if (static_cast<int>(pendingCloses_.size()) > kPendingCallCloseLimit) {
+      logWarning(QStringLiteral("a call close was given up: too many wait"));
+      pendingCloses_.pop_front();
+    }
+    replan();
+  }
+  co_return answer;
+}
+
+void ApiCallSignalingRepository::forgetPendingClose(const QString& callId) {
+  pendingCloses_.remove_if([&callId](const PendingClose& pending) { return pending.callId == callId; });
+}
+
+QCoro::Task<> ApiCallSignalingRepository::sendPendingCloses() {
+  auto self = shared_from_this();
+  if (disposed_ || pendingCloses_.empty()) co_return;
+  if (!closing_) {
+    closing_ = std::make_shared<SharedLoad<bool>>([self]() -> QCoro::Task<bool> {
+      auto sending = self->sendPendingClosesNow();
+      co_await std::move(sending);
+      co_return true;
+    });
+  }
+  auto mine = closing_;
+  auto waiting = mine->get();
+  co_await std::move(waiting);
+  if (closing_ == mine) closing_.reset();
+}
+
+QCoro::Task<> ApiCallSignalingRepository::sendPendingClosesNow() {
+  auto self = shared_from_this();
+  const int generation = generation_;
+  const std::vector<PendingClose> waiting(pendingCloses_.begin(), pendingCloses_.end());
+  for (const PendingClose& pending : waiting) {
+    if (stale(generation)) co_return;
+    const bool stillWaiting = std::any_of(pendingCloses_.begin(), pendingCloses_.end(),
+                                          [&](const PendingClose& p) { return p.callId == pending.callId; });
+    if (!stillWaiting) continue;
+    auto posting = postClose(pending.callId, pending.verb);
+    const Result<void> answer = co_await std::move(posting);
+    if (stale(generation)) co_return;
+    if (answer.ok()) {
+      if (TrackedPtr tracked = find(pending.callId)) {
+        enqueue([self, tracked]() { return self->logClosedHere(tracked); });
+      }
+    } else if (!callCloseWorthRetrying(answer.err()->failure)) {
+      logWarning(QStringLiteral("a call was not closed: ") + answer.err()->failure.code());
+    }
+  }
+}
+
 void ApiCallSignalingRepository::replan() {
   pollTimer_.reset();
   plannedPoll_.reset();
   if (disposed_ || pollingGeneration_ == generation_) return;
-  bool anyLive = false;
-  bool anyNotAccepted = false;
+  // A close the backend has not taken yet is tried again as often as a ringing call is read.
+  bool anyLive = !pendingCloses_.empty();
+  bool anyNotAccepted = anyLive;
   for (const TrackedPtr& t : tracked_) {
     if (!isLive(*t)) continue;
     anyLive = true;
@@ -565,6 +649,8 @@ QCoro::Task<> ApiCallSignalingRepository::pollRound(int generation) {
   pollTimer_.reset();
   plannedPoll_.reset();
   pollingGeneration_ = generation;
+  auto closing = sendPendingCloses();
+  co_await std::move(closing);
   std::vector<TrackedPtr> live;
   for (const TrackedPtr& t : tracked_) {
     if (isLive(*t)) live.push_back(t);
@@ -593,6 +679,7 @@ QCoro::Task<> ApiCallSignalingRepository::reread(TrackedPtr tracked, int generat
   const AppFailure& failure = answer.err()->failure;
   if (failure.is<AppFailureNotFound>()) {
     tracked->gone = true;
+    forgetPendingClose(tracked->callId);
   } else {
     logWarning(QStringLiteral("a call was not read again: ") + failure.code());
   }
@@ -620,6 +707,11 @@ QCoro::Task<> ApiCallSignalingRepository::runRecovery() {
   auto asking = signedInUser();
   const std::optional<QString> me = co_await std::move(asking);
   if (!me || stale(generation)) co_return;
+  // What this device closed while the backend could not be reached goes first:
+  // the active call read afterwards then no longer shows it.
+  auto closing = sendPendingCloses();
+  co_await std::move(closing);
+  if (stale(generation)) co_return;
   auto reading = api_->get(CallApiPaths::active(), activeCallOf);
   const Result<std::optional<CallDto>> active = co_await std::move(reading);
   if (stale(generation)) co_return;
@@ -673,12 +765,16 @@ void ApiCallSignalingRepository::reset(bool signedIn) {
   plannedPoll_.reset();
   pollingGeneration_.reset();
   recovery_.reset();
+  if (!pendingCloses_.empty()) logWarning(QStringLiteral("a call closed before a sign-out was not closed"));
+  pendingCloses_.clear();
+  closing_.reset();
   sessionResets_.add(signedIn);
 }
 
 void ApiCallSignalingRepository::dispose() {
   if (disposed_) return;
   disposed_ = true;
+  pendingCloses_.clear();
   pollTimer_.reset();
   plannedPoll_.reset();
   subscriptions_.cancelAll();

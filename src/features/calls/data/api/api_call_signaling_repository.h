@@ -77,6 +77,8 @@ class ApiCallSignalingRepository final : public CallSignalingRepository,
 
   // How many calls are tracked (tests).
   int trackedCount() const { return static_cast<int>(tracked_.size()); }
+  // How many declines and ends wait for the backend to take them (tests).
+  int pendingCloseCount() const { return static_cast<int>(pendingCloses_.size()); }
   // The delay of the planned poll, if one is planned (tests).
   std::optional<std::chrono::milliseconds> plannedPoll() const { return plannedPoll_; }
 
@@ -115,7 +117,13 @@ class ApiCallSignalingRepository final : public CallSignalingRepository,
   QCoro::Task<> logEnded(TrackedPtr tracked, int generation);
   QCoro::Task<> logClosedHere(TrackedPtr tracked);
   QCoro::Task<> logBusy(QString peerId, QString chatId, CallMedia media);
-  QCoro::Task<Result<void>> close(QString callId, QString path);
+  QCoro::Task<Result<void>> close(QString callId, QString verb);
+  // Posts a decline or an end; one that could not reach the backend is kept
+  // and sent again at the next recovery, poll or start until it is taken.
+  QCoro::Task<Result<void>> postClose(QString callId, QString verb);
+  QCoro::Task<> sendPendingCloses();
+  QCoro::Task<> sendPendingClosesNow();
+  void forgetPendingClose(const QString& callId);
   QCoro::Task<> reread(TrackedPtr tracked, int generation);
   QCoro::Task<> pollRound(int generation);
   QCoro::Task<> runRecovery();
@@ -142,6 +150,13 @@ class ApiCallSignalingRepository final : public CallSignalingRepository,
   std::optional<QString> knownPerson_;
   std::shared_ptr<SharedLoad<bool>> chainTail_;
   std::shared_ptr<SharedLoad<bool>> recovery_;
+  struct PendingClose {
+    QString callId;
+    QString verb;
+  };
+  // Oldest first.
+  std::list<PendingClose> pendingCloses_;
+  std::shared_ptr<SharedLoad<bool>> closing_;
   std::unique_ptr<TimerHandle> pollTimer_;
   std::optional<std::chrono::milliseconds> plannedPoll_;
   std::optional<int> pollingGeneration_;
