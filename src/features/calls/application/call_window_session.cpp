@@ -85,7 +85,8 @@ QCoro::Task<std::shared_ptr<CallWindow>> CallWindowSession::create() {
     window = co_await std::move(making);
     auto readying = callWindowWithin(*clock_, ready->wait(), kReadyLimit, QStringLiteral("ready"));
     co_await std::move(readying);
-    auto telling = channel_->invoke(QStringLiteral("window"), windowMessage(window->id()));
+    auto telling = callWindowWithin(*clock_, channel_->invoke(QStringLiteral("window"), windowMessage(window->id())),
+                                    kWindowReplyLimit, QStringLiteral("window"));
     co_await std::move(telling);
   } catch (...) {
     failure = std::current_exception();

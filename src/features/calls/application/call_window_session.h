@@ -27,6 +27,9 @@ class CallWindowSession final : public std::enable_shared_from_this<CallWindowSe
 
   static constexpr std::chrono::milliseconds kReadyLimit{5000};
   static constexpr std::chrono::milliseconds kReleaseLimit{2000};
+  // A window that takes its id and never answers would hold every later
+  // creation waiting on this one.
+  static constexpr std::chrono::milliseconds kWindowReplyLimit{5000};
 
   CallWindowSession(std::shared_ptr<CallWindowFactory> factory, std::shared_ptr<CallWindowChannel> channel,
                     std::shared_ptr<CallClock> clock, FocusMainWindow focusMainWindow);

@@ -165,6 +165,25 @@ TEST_F(CallWindowSessionTest, TwoCreationsThatFailInARowEndSeparateWindows) {
   EXPECT_EQ(log.matching(kWindowLog, LogLevel::warning, QStringLiteral("failed twice")).size(), 1);
 }
 
+TEST_F(CallWindowSessionTest, AWindowThatNeverTakesItsIdIsClosedAndTheNextCreationIsNotHeld) {
+  side.silentFor.insert(QStringLiteral("window"));
+  auto creation = session->ensure();
+  ASSERT_EVENTUALLY(side.count(QStringLiteral("window")) == 1);
+  time.advance(4999ms);
+  EXPECT_FALSE(creation.isReady());
+  time.advance(1ms);
+  EXPECT_EQ(resultOf(std::move(creation)), nullptr);
+  EXPECT_EVENTUALLY_EQ(factory->windows.front()->destroyed, 1);
+  EXPECT_TRUE(log.contains(kWindowLog, LogLevel::warning, QStringLiteral("could not make the call window")));
+
+  // The next call makes a window of its own.
+  side.silentFor.clear();
+  const auto window = ensured();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(factory->made, 2);
+  EXPECT_EQ(session->currentWindow(), window);
+}
+
 TEST_F(CallWindowSessionTest, TwoLossesInOneCallEndSeparateWindowsButOnePerCallDoesNot) {
   std::vector<int> lost;
   Subscription listening = session->windowLost().listen([&](int) { lost.push_back(0); });
