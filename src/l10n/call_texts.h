@@ -67,15 +67,15 @@ class CallTexts {
   }
   QString microphoneDeniedTitle() const { return QStringLiteral("The microphone is turned off for Talvio"); }
   QString microphoneDeniedBody() const {
-    return QStringLiteral("You cannot make or answer calls until you allow it in Windows Settings.");
+    return QStringLiteral("You cannot make or answer calls until the microphone is allowed for Talvio.");
   }
   QString cameraDeniedTitle() const { return QStringLiteral("The camera is turned off for Talvio"); }
   QString cameraDeniedBody() const {
-    return QStringLiteral("You can still make a voice call. To use video, allow the camera in Windows Settings.");
+    return QStringLiteral("You can still make a voice call. To use video, the camera must be allowed for Talvio.");
   }
   QString continueLabel() const { return QStringLiteral("Continue"); }
   QString notNow() const { return QStringLiteral("Not now"); }
-  QString openSettings() const { return QStringLiteral("Open Windows Settings"); }
+  QString openSettings() const { return QStringLiteral("Open Settings"); }
   QString callWithVoiceOnly() const { return QStringLiteral("Call with voice only"); }
   QString cancel() const { return QStringLiteral("Cancel"); }
   // Calls view.

@@ -2,7 +2,6 @@
 
 #include "core/diagnostics/developer_log.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -121,13 +120,9 @@ void RecordVoiceRecorder::dispose() {
 }
 
 QCoro::Task<bool> PlatformMicrophoneSettings::open() {
-  try {
-    co_return QDesktopServices::openUrl(QUrl(QStringLiteral("ms-settings:privacy-microphone")));
-  } catch (...) {
-    developerLog(kVoiceRecorderLog, LogLevel::warning,
-                 QStringLiteral("could not open the settings: ") + errorTypeName(std::current_exception()));
-    co_return false;
-  }
+  developerLog(kVoiceRecorderLog, LogLevel::warning,
+               QStringLiteral("could not open the settings: no settings page on this desktop"));
+  co_return false;
 }
 
 }  // namespace talvio

@@ -44,7 +44,8 @@ class RecordVoiceRecorder final : public VoiceRecorder {
   StreamController<double> levels_;
 };
 
-// The system's microphone privacy page.
+// The system's microphone privacy page: this desktop has none, so opening it
+// answers false.
 class PlatformMicrophoneSettings final : public MicrophoneSettings {
  public:
   QCoro::Task<bool> open() override;

@@ -9,6 +9,8 @@
 #include "features/voice/domain/voice_file_store.h"
 #include "features/voice/domain/voice_recorder.h"
 #include "core/utils/reactive/stream_controller.h"
+#include "core/diagnostics/developer_log.h"
+#include "support/log_capture.h"
 #include "support/task_result.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +71,23 @@ TEST(CallMediaProviders, CallsAskForTheMicrophoneThroughTheVoiceRecorderAndItsSe
   EXPECT_EQ(resultOf(permissions->microphone()), CallPermission::blocked);
   EXPECT_FALSE(resultOf(permissions->openMicrophoneSettings()));
   EXPECT_EQ(page->opened, 1);
+}
+
+TEST(CallMediaProviders, OnThisDesktopADeviceIsThereOrNotAndNoSettingsPageIsOffered) {
+  // Nothing on this desktop refuses the microphone or the camera, so the call
+  // never shows a page that sends the user to system settings; and asked for
+  // one, no settings address is opened.
+  LogCapture log;
+  ProviderContainer container;
+  const std::shared_ptr<CallPermissions> permissions = container.read(callPermissionsProvider);
+  EXPECT_EQ(resultOf(permissions->microphone()), CallPermission::granted);
+  EXPECT_EQ(resultOf(permissions->camera()), CallPermission::granted);
+  EXPECT_FALSE(resultOf(permissions->openMicrophoneSettings()));
+  EXPECT_FALSE(resultOf(permissions->openCameraSettings()));
+  EXPECT_EQ(log.matching(QStringLiteral("talvio.calls"), LogLevel::warning,
+                         QStringLiteral("no settings page on this desktop")).size(), 1);
+  EXPECT_EQ(log.matching(QStringLiteral("talvio.voice"), LogLevel::warning,
+                         QStringLiteral("no settings page on this desktop")).size(), 1);
 }
 
 }  // namespace

@@ -2,31 +2,23 @@
 
 #include "core/diagnostics/developer_log.h"
 
-#include <QDesktopServices>
-
 namespace talvio {
 
 namespace {
 const QString kCallPermissionsLog = QStringLiteral("talvio.calls");
 }  // namespace
 
-bool openWithUrlLauncher(const QUrl& page) { return QDesktopServices::openUrl(page); }
-
-ComputerCameraPermission::ComputerCameraPermission(std::shared_ptr<CallDevicesChannel> channel, SettingsOpener open)
-    : channel_(std::move(channel)), open_(std::move(open)) {}
+ComputerCameraPermission::ComputerCameraPermission(std::shared_ptr<CallDevicesChannel> channel)
+    : channel_(std::move(channel)) {}
 
 QCoro::Task<CallPermission> ComputerCameraPermission::status() { return channel_->cameraStatus(); }
 
 QCoro::Task<CallPermission> ComputerCameraPermission::request() { return channel_->requestCamera(); }
 
 QCoro::Task<bool> ComputerCameraPermission::openSettings() {
-  try {
-    co_return open_(QUrl(QStringLiteral("ms-settings:privacy-webcam")));
-  } catch (...) {
-    developerLog(kCallPermissionsLog, LogLevel::warning,
-                 QStringLiteral("could not open the camera settings: ") + errorTypeName(std::current_exception()));
-    co_return false;
-  }
+  developerLog(kCallPermissionsLog, LogLevel::warning,
+               QStringLiteral("could not open the camera settings: no settings page on this desktop"));
+  co_return false;
 }
 
 DeviceCallPermissions::DeviceCallPermissions(std::shared_ptr<VoiceRecorder> recorder,

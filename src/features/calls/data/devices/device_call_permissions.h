@@ -5,29 +5,21 @@
 #include "features/voice/domain/voice_file_store.h"
 #include "features/voice/domain/voice_recorder.h"
 
-#include <QUrl>
-
-#include <functional>
 #include <memory>
 
 namespace talvio {
 
-// Opens a settings page; answers whether it opened.
-using SettingsOpener = std::function<bool(const QUrl& page)>;
-// The platform's URL launcher.
-bool openWithUrlLauncher(const QUrl& page);
-
-// The camera permission of a computer over the calls device channel.
+// The camera permission of a computer over the calls device channel. This
+// desktop has no camera settings page: opening it answers false.
 class ComputerCameraPermission : public CameraPermission {
  public:
-  ComputerCameraPermission(std::shared_ptr<CallDevicesChannel> channel, SettingsOpener open = openWithUrlLauncher);
+  explicit ComputerCameraPermission(std::shared_ptr<CallDevicesChannel> channel);
   QCoro::Task<CallPermission> status() override;
   QCoro::Task<CallPermission> request() override;
   QCoro::Task<bool> openSettings() override;
 
  private:
   std::shared_ptr<CallDevicesChannel> channel_;
-  SettingsOpener open_;
 };
 
 // The call permissions over the voice recorder's microphone access, the

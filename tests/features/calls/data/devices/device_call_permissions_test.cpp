@@ -102,11 +102,7 @@ TEST(CallDevicesChannel, RouteNoticesAreAnsweredOnlyWhileListenedTo) {
 TEST(DeviceCallPermissions, ACameraTheSystemBlocksIsAskableUntilARequestOfThisRunIsRefused) {
   ScriptedPlatform platform;
   auto channel = std::make_shared<CallDevicesChannel>(platform.handler());
-  QList<QUrl> opened;
-  auto camera = std::make_shared<ComputerCameraPermission>(channel, [&opened](const QUrl& page) {
-    opened << page;
-    return true;
-  });
+  auto camera = std::make_shared<ComputerCameraPermission>(channel);
   DeviceCallPermissions permissions(std::make_shared<ScriptedMicrophone>(), std::make_shared<CountingMicrophoneSettings>(),
                                     camera);
   const ScriptedPlatform::Answer blocked{QStringLiteral("denied"), {}};
@@ -114,8 +110,8 @@ TEST(DeviceCallPermissions, ACameraTheSystemBlocksIsAskableUntilARequestOfThisRu
   EXPECT_EQ(resultOf(permissions.camera()), CallPermission::askable);
   EXPECT_EQ(resultOf(permissions.requestCamera()), CallPermission::blocked);
   EXPECT_EQ(resultOf(permissions.camera()), CallPermission::blocked);
-  EXPECT_TRUE(resultOf(permissions.openCameraSettings()));
-  EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("ms-settings:privacy-webcam"))});
+  // This desktop has no camera settings page; asking for it still lets the camera be asked again.
+  EXPECT_FALSE(resultOf(permissions.openCameraSettings()));
   EXPECT_EQ(resultOf(permissions.camera()), CallPermission::askable);
   platform.answers = {{std::nullopt, QStringLiteral("ERR")}};
   EXPECT_EQ(resultOf(permissions.requestCamera()), CallPermission::blocked);
