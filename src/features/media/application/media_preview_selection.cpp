@@ -56,6 +56,8 @@ void MediaPreviewSelection::add(const QList<LocalFile>& files) {
 
 void MediaPreviewSelection::removeAt(int index) {
   if (index < 0 || index >= items_.size()) return;
+  // A probe still running is left to finish; its answer finds no entry.
+  probes_.remove(items_[index].key);
   items_.removeAt(index);
   leftOut_ = 0;
   pickFailed_ = false;
@@ -76,6 +78,25 @@ void MediaPreviewSelection::showPickFailed() {
 }
 
 void MediaPreviewSelection::dispose() { disposed_ = true; }
+
+std::optional<std::optional<VideoInfo>> MediaPreviewSelection::videoInfoOf(const PreviewItem& item,
+                                                                           const std::shared_ptr<VideoProbe>& probe) {
+  const auto found = probes_.constFind(item.key);
+  if (found != probes_.cend()) return *found;
+  probes_.insert(item.key, std::nullopt);
+  if (!probe) {
+    probes_[item.key] = std::optional<VideoInfo>();
+    return probes_.value(item.key);
+  }
+  const int key = item.key;
+  lifetime_.run(probe->probe(item.file.path), [this, key](std::optional<VideoInfo> info) {
+    const auto entry = probes_.find(key);
+    if (entry == probes_.end()) return;
+    *entry = std::move(info);
+    if (!disposed_) Q_EMIT probed(key);
+  });
+  return std::nullopt;
+}
 
 QList<LocalFile> MediaPreviewSelection::files() const {
   QList<LocalFile> files;

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core/utils/lifetime.h"
 #include "features/media/domain/local_file.h"
+#include "features/media/domain/video_probe.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -41,6 +45,11 @@ class MediaPreviewSelection final : public QObject {
   // No more notifications after this.
   void dispose();
 
+  // What the probe found of a video item: none while it runs (the first call
+  // starts it), then its answer, which may itself be none. `probed` says when
+  // an answer came; a removed item's answer is dropped.
+  std::optional<std::optional<VideoInfo>> videoInfoOf(const PreviewItem& item, const std::shared_ptr<VideoProbe>& probe);
+
   QList<PreviewItem> items() const { return items_; }
   QList<LocalFile> files() const;
   bool isMixed() const;
@@ -52,6 +61,8 @@ class MediaPreviewSelection final : public QObject {
 
  Q_SIGNALS:
   void changed();
+  // The video probe of the item with this key has answered.
+  void probed(int key);
 
  private:
   void append(const QList<LocalFile>& files);
@@ -63,6 +74,9 @@ class MediaPreviewSelection final : public QObject {
   int leftOut_ = 0;
   bool pickFailed_ = false;
   bool disposed_ = false;
+  // By item key: absent before the first ask, none while the probe runs.
+  QHash<int, std::optional<std::optional<VideoInfo>>> probes_;
+  Lifetime lifetime_;
 };
 
 inline constexpr int kPreviewCaptionLimit = 4096;

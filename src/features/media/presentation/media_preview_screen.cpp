@@ -10,8 +10,10 @@
 #include "core/widgets/tl_text.h"
 #include "features/chats/application/chat_list_entry.h"
 #include "features/media/application/media_picker.h"
+#include "features/media/application/media_tool_providers.h"
 #include "features/media/presentation/media_icon_button.h"
 #include "features/media/presentation/media_swipe_pager.h"
+#include "features/media/presentation/media_thumb_strip.h"
 #include "features/messages/application/conversation_state.h"
 #include "l10n/app_localizations.h"
 #include "l10n/media_screen_texts.h"
@@ -22,6 +24,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -30,20 +33,38 @@ namespace talvio {
 
 namespace {
 
+// A video's details: its length, when known, and its size.
+QString previewVideoDetails(const PreviewItem& item, const std::optional<std::optional<VideoInfo>>& probed) {
+  std::optional<std::chrono::microseconds> length;
+  if (probed && *probed && (*probed)->duration) length = (*probed)->duration;
+  // While the probe runs, or when it found nothing: the file's own length.
+  if (!length && item.file.duration) length = item.file.duration;
+  const QString size = formatFileSize(item.file.sizeBytes);
+  return length ? formatMediaDuration(*length) + QStringLiteral(" · ") + size : size;
+}
+
 // One item large: a photo fitted, or a video's badge and details.
 class PreviewScreenPage final : public QWidget {
  public:
-  PreviewScreenPage(const PreviewItem& item, int index, int count) : item_(item) {
+  PreviewScreenPage(const PreviewItem& item, int index, int count, const QString& details)
+      : item_(item), index_(index), count_(count) {
     setObjectName(QStringLiteral("preview.page.") + QString::number(index));
     const AppLocalizations& texts = AppLocalizations::english();
     if (item.isVideo()) {
-      details_ = formatFileSize(item.file.sizeBytes);
-      if (item.file.duration) details_ = formatMediaDuration(*item.file.duration) + QStringLiteral(" · ") + details_;
-      setAccessibleName(texts.mediaPreviewVideoOf(index + 1, count) + QStringLiteral(", ") + details_);
+      setDetails(details);
     } else {
       setAccessibleName(texts.mediaPreviewPhotoOf(index + 1, count));
       picture_ = new PreviewPicture(item.file, 2048, false, this);
     }
+  }
+
+  const PreviewItem& item() const { return item_; }
+  const QString& details() const { return details_; }
+  void setDetails(const QString& details) {
+    details_ = details;
+    setAccessibleName(AppLocalizations::english().mediaPreviewVideoOf(index_ + 1, count_) + QStringLiteral(", ") +
+                      details_);
+    update();
   }
 
  protected:
@@ -80,10 +101,14 @@ class PreviewScreenPage final : public QWidget {
 
  private:
   PreviewItem item_;
+  int index_;
+  int count_;
   PreviewPicture* picture_ = nullptr;
   QString details_;
 };
 
+// A thumbnail of the strip: the photo (or a video's icon), framed strongly
+// when it is the item on screen.
 class PreviewScreenThumb final : public TlTapTarget {
  public:
   PreviewScreenThumb(const PreviewItem& item, int index, bool selected, std::function<void()> onTap)
@@ -93,17 +118,25 @@ class PreviewScreenThumb final : public TlTapTarget {
     setAccessibleName(video_ ? AppLocalizations::english().mediaPreviewVideoNumber(index + 1)
                              : AppLocalizations::english().mediaPreviewPhotoNumber(index + 1));
     if (!video_) {
-      auto* picture = new PreviewPicture(item.file, int(std::ceil(devicePixelRatioF() * 112)), true, this);
-      picture->setGeometry(rect());
+      picture_ = new PreviewPicture(item.file, int(std::ceil(devicePixelRatioF() * 112)), true, this);
+      picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
+      picture_->setGeometry(rect());
     }
+    frame_ = new QWidget(this);
+    frame_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    frame_->setGeometry(rect());
+    frame_->installEventFilter(this);
     setOnTap(std::move(onTap));
   }
+  QSize sizeHint() const override { return {56, 56}; }
   QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
   QAccessible::State accessibleState() const override {
     QAccessible::State state = TlTapTarget::accessibleState();
     state.selected = selected_;
+    state.selectable = true;
     return state;
   }
+  bool selected() const { return selected_; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -113,12 +146,30 @@ class PreviewScreenThumb final : public TlTapTarget {
     QPainterPath box;
     box.addRoundedRect(QRectF(rect()), 10, 10);
     painter.fillPath(box, c.surfaceRaised);
-    if (video_) TalvioIcons::paint(painter, QRectF(rect()), tlIcon("video"), c.inkMuted, 20);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != frame_ || event->type() != QEvent::Paint) return TlTapTarget::eventFilter(watched, event);
+    const TalvioColors c = colors();
+    QPainter painter(frame_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Over the picture: the icon while it has none, then the frame.
+    if (video_) {
+      TalvioIcons::paint(painter, QRectF(frame_->rect()), tlIcon("video"), c.inkMuted, 20);
+    } else if (picture_ && !picture_->hasPicture()) {
+      TalvioIcons::paint(painter, QRectF(frame_->rect()), tlIcon("photo"), c.inkMuted, 20);
+    }
+    const double width = selected_ ? 2 : 1;
+    painter.setPen(QPen(selected_ ? c.onBubbleOut : withAlphaFactor(c.onBubbleOut, 0.3), width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(frame_->rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2), 10, 10);
+    return true;
   }
 
  private:
   bool video_;
   bool selected_;
+  PreviewPicture* picture_ = nullptr;
+  QWidget* frame_ = nullptr;
 };
 
 }  // namespace
@@ -171,8 +222,14 @@ MediaPreviewScreen::MediaPreviewScreen(ProviderContainer& container, QString cha
                                          const int target = selection_->currentIndex() + delta;
                                          if (target >= 0 && target < selection_->items().size()) selection_->select(target);
                                        }});
-  strip_ = new QWidget;
-  column->addWidget(strip_);
+  stripHolder_ = new QWidget;
+  auto* stripBox = new QVBoxLayout(stripHolder_);
+  stripBox->setContentsMargins(0, 12, 0, 0);
+  strip_ = new MediaThumbStrip(16, 8, false);
+  strip_->setObjectName(QStringLiteral("preview.strip"));
+  strip_->setFixedHeight(56);
+  stripBox->addWidget(strip_);
+  column->addWidget(stripHolder_);
   note_ = new TlText(QString(), TalvioTypography::small(), ColorRole::inkMuted);
   note_->setLiveRegion(true);
   note_->setContentsMargins(16, 8, 16, 0);
@@ -197,7 +254,11 @@ MediaPreviewScreen::MediaPreviewScreen(ProviderContainer& container, QString cha
   column->addWidget(counter_);
 
   connect(selection_, &MediaPreviewSelection::changed, this, [this] { rebuild(); });
-  connect(caption_, &QPlainTextEdit::textChanged, this, [this] { rebuild(); });
+  connect(caption_, &QPlainTextEdit::textChanged, this, [this] { renderCaption(); });
+  connect(selection_, &MediaPreviewSelection::probed, this, [this](int key) {
+    auto* page = dynamic_cast<PreviewScreenPage*>(page_);
+    if (page && page->item().key == key) page->setDetails(videoDetailsOf(page->item()));
+  });
   rebuild();
 }
 
@@ -239,6 +300,16 @@ void MediaPreviewScreen::addMore() {
   });
 }
 
+QString MediaPreviewScreen::videoDetailsOf(const PreviewItem& item) {
+  if (!item.isVideo()) return {};
+  return previewVideoDetails(item, selection_->videoInfoOf(item, container_.read(videoProbeProvider)));
+}
+
+void MediaPreviewScreen::showItem(int index) {
+  // A thumbnail shows its item; the page and the strip follow the selection.
+  selection_->select(index);
+}
+
 void MediaPreviewScreen::rebuild() {
   const AppLocalizations& texts = AppLocalizations::english();
   const QList<PreviewItem> items = selection_->items();
@@ -252,32 +323,42 @@ void MediaPreviewScreen::rebuild() {
   subtitle_->setText(texts.mediaPreviewTo(chatName()));
   remove_->setVisible(count > 1);
 
-  QWidget* page = count > 0 ? static_cast<QWidget*>(new PreviewScreenPage(items[current], current, count))
-                            : new QWidget;
-  delete pageRow_->replaceWidget(page_, page);
-  page_->deleteLater();
-  page_ = page;
+  // The page stays while the same item shows at the same place.
+  auto* shown = dynamic_cast<PreviewScreenPage*>(page_);
+  const bool samePage = count > 0 && shown && shown->item().key == items[current].key &&
+                        shown->property("index").toInt() == current && shown->property("count").toInt() == count;
+  if (!samePage) {
+    QWidget* page = new QWidget;
+    if (count > 0) {
+      page = new PreviewScreenPage(items[current], current, count, videoDetailsOf(items[current]));
+      page->setProperty("index", current);
+      page->setProperty("count", count);
+    }
+    delete pageRow_->replaceWidget(page_, page);
+    page_->deleteLater();
+    page_ = page;
+  }
 
-  auto* strip = new QWidget;
-  strip->setObjectName(QStringLiteral("preview.strip"));
+  stripHolder_->setVisible(count > 1);
+  QList<QWidget*> thumbs;
   if (count > 1) {
-    auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(16, 12, 16, 0);
-    row->setSpacing(8);
     for (int i = 0; i < count; ++i) {
-      row->addWidget(new PreviewScreenThumb(items[i], i, i == current, lifetime_.bind([this, i] { selection_->select(i); })));
+      thumbs.append(
+          new PreviewScreenThumb(items[i], i, i == current, lifetime_.bind([this, i] { showItem(i); })));
     }
     if (selection_->canAddMore()) {
-      auto* more = new MediaIconButton(tlIcon("plus"), MediaScreenTexts::addMore(),
-                                       lifetime_.bind([this] { addMore(); }), QStringLiteral("preview.addMore"), 56, 24,
-                                       ColorRole::ink);
-      row->addWidget(more);
+      thumbs.append(new MediaIconButton(tlIcon("plus"), MediaScreenTexts::addMore(),
+                                        lifetime_.bind([this] { addMore(); }), QStringLiteral("preview.addMore"), 56,
+                                        24, ColorRole::ink));
     }
-    row->addStretch(1);
   }
-  delete layout()->replaceWidget(strip_, strip);
-  strip_->deleteLater();
-  strip_ = strip;
+  strip_->setEntries(thumbs);
+  // Once laid out: the current thumbnail comes into view.
+  if (count > 1) {
+    QTimer::singleShot(0, this, lifetime_.bind([this] {
+      if (selection_->items().size() > 1) strip_->reveal(selection_->currentIndex(), true);
+    }));
+  }
 
   const auto note = previewNote(*selection_, texts, container_.read(backendCapabilitiesProvider).mixedAlbums);
   note_->setVisible(note.has_value());
@@ -285,6 +366,11 @@ void MediaPreviewScreen::rebuild() {
     note_->setKey(note->first);
     note_->setText(note->second);
   }
+  renderCaption();
+}
+
+void MediaPreviewScreen::renderCaption() {
+  const AppLocalizations& texts = AppLocalizations::english();
   const QString caption = caption_->toPlainText();
   const std::optional<QString> counter = previewCaptionCounter(caption, texts);
   counter_->setVisible(counter.has_value());

@@ -14,6 +14,7 @@ namespace talvio {
 
 class MediaIconButton;
 class MediaSwipePager;
+class MediaThumbStrip;
 class TlText;
 
 // The media preview of narrow windows, full-window and dark: one photo or
@@ -37,6 +38,9 @@ class MediaPreviewScreen final : public TlRouteContent {
   void cancel();
   void addMore();
   MediaSwipePager* swipePager() const { return swipe_; }
+  MediaThumbStrip* strip() const { return strip_; }
+  // The page on screen.
+  QWidget* page() const { return page_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -44,6 +48,10 @@ class MediaPreviewScreen final : public TlRouteContent {
 
  private:
   void rebuild();
+  void renderCaption();
+  void showItem(int index);
+  // A video's length (once probed) and size; empty for a photo.
+  QString videoDetailsOf(const PreviewItem& item);
   QString chatName() const;
 
   ProviderContainer& container_;
@@ -56,7 +64,8 @@ class MediaPreviewScreen final : public TlRouteContent {
   QWidget* page_ = nullptr;
   QHBoxLayout* pageRow_ = nullptr;
   MediaSwipePager* swipe_ = nullptr;
-  QWidget* strip_ = nullptr;
+  QWidget* stripHolder_ = nullptr;
+  MediaThumbStrip* strip_ = nullptr;
   TlText* note_ = nullptr;
   TlText* counter_ = nullptr;
   PreviewCaptionEdit* caption_ = nullptr;

@@ -23,6 +23,7 @@
 #include "features/media/presentation/media_icon_button.h"
 #include "features/media/presentation/media_image.h"
 #include "features/media/presentation/media_swipe_pager.h"
+#include "features/media/presentation/media_thumb_strip.h"
 #include "features/media/presentation/media_viewer.h"
 #include "features/media/presentation/viewer_pages.h"
 #include "features/media/presentation/viewer_video_slot.h"
@@ -147,6 +148,7 @@ class AlbumViewerThumb final : public TlTapTarget {
     setKey(QStringLiteral("albumViewer.thumb.") + QString::number(index));
     const QSize size = twoPane ? QSize(72, 54) : QSize(56, 56);
     setFixedSize(size);
+    size_ = size;
     MediaImage::Config config{attachment, size};
     config.radius = radius_;
     config.fit = MediaFit::cover;
@@ -163,6 +165,7 @@ class AlbumViewerThumb final : public TlTapTarget {
     setOnTap(std::move(onTap));
   }
 
+  QSize sizeHint() const override { return size_; }
   QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
   QString accessibleLabel() const override {
     return video_ ? MediaScreenTexts::tileVideo(index_ + 1, count_) : MediaScreenTexts::tilePhoto(index_ + 1, count_);
@@ -203,6 +206,7 @@ class AlbumViewerThumb final : public TlTapTarget {
   int count_;
   bool selected_;
   double radius_;
+  QSize size_;
   QWidget* frame_ = nullptr;
 };
 
@@ -712,7 +716,6 @@ void AlbumViewerContent::buildFrame() {
   delete frame_;
   page_ = nullptr;
   previous_ = next_ = nullptr;
-  thumbs_.clear();
   captionScroll_ = nullptr;
   frame_ = new QWidget(this);
   layout()->addWidget(frame_);
@@ -785,21 +788,16 @@ void AlbumViewerContent::buildFrame() {
   sender->setText(viewerSenderName(container_, album_, AppLocalizations::ofOrEnglish(this)));
   position_->setKey(QStringLiteral("albumViewer.position"));
 
-  auto* strip = new QWidget;
-  strip->setObjectName(QStringLiteral("albumViewer.strip"));
-  auto* stripRow = new QHBoxLayout(strip);
-  const int side = twoPane_ ? 20 : 16;
-  stripRow->setContentsMargins(side, 8, side, 8);
-  stripRow->setSpacing(8);
-  stripRow->addStretch(1);
-  for (int i = 0; i < items_.size(); ++i) {
-    auto* thumb = new AlbumViewerThumb(container_, items_[i], i, int(items_.size()), i == index_, twoPane_,
-                                       lifetime_.bind([this, i] { goTo(i); }));
-    thumbs_.append(thumb);
-    stripRow->addWidget(thumb);
-  }
-  stripRow->addStretch(1);
-  column->addWidget(strip);
+  // As narrow as its thumbnails and centred; it scrolls once they do not fit.
+  strip_ = new MediaThumbStrip(twoPane_ ? 20 : 16, 8, true);
+  strip_->setObjectName(QStringLiteral("albumViewer.strip"));
+  strip_->setFixedHeight(twoPane_ ? 54 : 56);
+  auto* stripHolder = new QWidget;
+  auto* stripBox = new QVBoxLayout(stripHolder);
+  stripBox->setContentsMargins(0, 8, 0, 8);
+  stripBox->addWidget(strip_);
+  column->addWidget(stripHolder);
+  thumbsShownAt_ = -1;
   if (caption_) {
     auto* caption = new TlText(*caption_, TalvioTypography::body(), ColorRole::ink);
     caption->setKey(QStringLiteral("albumViewer.caption"));
@@ -859,15 +857,18 @@ void AlbumViewerContent::rebuild() {
   page_->setObjectName(QStringLiteral("albumViewer.page.") + key);
   pageRow_->addWidget(page_, 1);
   slot_->show(key, item.isVideo() ? std::optional<Attachment>(item) : std::nullopt);
-  for (int i = 0; i < thumbs_.size(); ++i) {
-    // Thumbnails are few (ten at most): rebuilt with their selection.
-    auto* old = thumbs_[i];
-    auto* thumb = new AlbumViewerThumb(container_, items_[i], i, n, i == index_, twoPane_,
-                                       lifetime_.bind([this, i] { goTo(i); }));
-    old->parentWidget()->layout()->replaceWidget(old, thumb);
-    old->deleteLater();
-    thumbs_[i] = thumb;
+  // Thumbnails are few (ten at most): built again with their selection.
+  QList<QWidget*> thumbs;
+  for (int i = 0; i < n; ++i) {
+    thumbs.append(new AlbumViewerThumb(container_, items_[i], i, n, i == index_, twoPane_,
+                                       lifetime_.bind([this, i] { goTo(i); })));
   }
+  strip_->setEntries(thumbs);
+  // Once laid out, the current thumbnail moves to the middle: at once when the
+  // strip is new, else animated.
+  const bool animated = thumbsShownAt_ >= 0;
+  thumbsShownAt_ = index_;
+  QTimer::singleShot(0, this, lifetime_.bind([this, animated] { strip_->centre(index_, animated); }));
 }
 
 void AlbumViewerContent::step(int delta) {

@@ -20,6 +20,7 @@ class QScrollArea;
 namespace talvio {
 
 class MediaSwipePager;
+class MediaThumbStrip;
 class TlText;
 class WidthClassWatcher;
 class ViewerScrubber;
@@ -138,6 +139,7 @@ class AlbumViewerContent final : public TlRouteContent {
   QWidget* page() const { return page_; }
   bool twoPane() const { return twoPane_; }
   MediaSwipePager* swipePager() const { return swipe_; }
+  MediaThumbStrip* strip() const { return strip_; }
   // "reply", "forward", "show" and "copy", as far as they apply; and running a pick.
   std::vector<TlMenuItem> moreEntries() const;
   void runMore(const QString& value);
@@ -164,7 +166,9 @@ class AlbumViewerContent final : public TlRouteContent {
   TlText* position_ = nullptr;
   MediaIconButton* previous_ = nullptr;
   MediaIconButton* next_ = nullptr;
-  QList<QWidget*> thumbs_;
+  MediaThumbStrip* strip_ = nullptr;
+  // The index the strip last showed; -1 while it is new.
+  int thumbsShownAt_ = -1;
   QScrollArea* captionScroll_ = nullptr;
   WidthClassWatcher* widthWatch_ = nullptr;
   bool twoPane_ = true;

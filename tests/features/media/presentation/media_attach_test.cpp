@@ -20,6 +20,8 @@
 #include "features/media/presentation/map_card.h"
 #include "features/media/presentation/media_preview_dialog.h"
 #include "features/media/presentation/media_preview_screen.h"
+#include "features/media/presentation/media_thumb_strip.h"
+#include "features/media/application/media_tool_providers.h"
 #include "features/messages/application/conversation_state.h"
 #include "l10n/app_localizations.h"
 #include "support/event_loop.h"
@@ -29,6 +31,7 @@
 
 #include <QKeyEvent>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -278,6 +281,88 @@ TEST_F(DropTargetTest, ANarrowWindowPreviewsFullWindowOneItemAtATime) {
   QTest::keyClick(screen, Qt::Key_Escape);
   EXPECT_EVENTUALLY(closed);
   EXPECT_EQ(sentIds().size(), 0u);
+}
+
+// Finds a video's length after a moment, counting what it was asked.
+class CountingProbe final : public VideoProbe {
+ public:
+  QCoro::Task<std::optional<VideoInfo>> probe(QString path) override {
+    asked.append(path);
+    co_await delayFor(std::chrono::milliseconds(150));
+    if (path.endsWith(QLatin1String("silent.mp4"))) co_return std::nullopt;
+    co_return VideoInfo{std::chrono::seconds(42), 640, 360};
+  }
+  QStringList asked;
+};
+
+// Whether a thumbnail shows whole inside its strip.
+bool showsWhole(QWidget* thumb, QScrollArea* strip) {
+  if (!thumb || !strip) return false;
+  const QRect at(thumb->mapTo(strip->viewport(), QPoint(0, 0)), thumb->size());
+  return strip->viewport()->rect().contains(at);
+}
+
+TEST(MediaPreviewScreenTest, AVideoShowsItsProbedLengthAndTheStripFollowsTheCurrentItem) {
+  ensureUiKit();
+  auto probe = std::make_shared<CountingProbe>();
+  ProviderContainer app({videoProbeProvider.overrideWithValue(std::shared_ptr<VideoProbe>(probe)),
+                         backendCapabilitiesProvider.overrideWithValue(BackendCapabilities{}),
+                         openChatProvider.overrideWith([](Ref&, const QString&) {
+                           return Stream<std::optional<Chat>>::of({std::optional<Chat>()});
+                         })});
+  QList<LocalFile> files;
+  LocalFile clip = fileNamed(QStringLiteral("clip.mp4"), QStringLiteral("video/mp4"));
+  clip.sizeBytes = 12'897'485;
+  files.append(clip);
+  LocalFile silent = fileNamed(QStringLiteral("silent.mp4"), QStringLiteral("video/mp4"));
+  silent.sizeBytes = 12'897'485;
+  files.append(silent);
+  files.append(photos(8));
+  auto outcome = std::make_shared<std::optional<MediaPreviewSend>>();
+  QWidget narrow;
+  narrow.resize(360, 640);
+  narrow.show();
+  auto* screen = new MediaPreviewScreen(app, kChat, files, outcome);
+  TlModalRoute::open(&narrow, screen);
+  const auto detailsShown = [&] {
+    auto* page = screen->findChild<QWidget*>(QStringLiteral("preview.page.0"));
+    return page ? page->accessibleName() : QString();
+  };
+  // The file's size while the probe runs, then the length it found.
+  EXPECT_EQ(detailsShown(), "Video 1 of 10, 12.3 MB");
+  EXPECT_EVENTUALLY(detailsShown() == "Video 1 of 10, 0:42 · 12.3 MB");
+  // A probe that finds nothing leaves the size alone; each video is probed once.
+  screen->selection()->select(1);
+  EXPECT_EVENTUALLY(probe->asked.size() == 2);
+  screen->selection()->select(0);
+  QTest::keyClicks(screen->caption(), QStringLiteral("hi"));
+  EXPECT_EQ(detailsShown(), "Video 1 of 10, 0:42 · 12.3 MB");
+  screen->selection()->select(1);
+  processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("preview.page.1"))->accessibleName(), "Video 2 of 10, 12.3 MB");
+  EXPECT_EQ(probe->asked.size(), 2);
+
+  // Ten thumbnails do not fit 360 px: the strip scrolls to keep the current one whole.
+  MediaThumbStrip* strip = screen->strip();
+  ASSERT_NE(strip, nullptr);
+  EXPECT_GT(strip->widget()->minimumSizeHint().width(), strip->viewport()->width());
+  for (int current : {9, 4, 0, 7}) {
+    screen->selection()->select(current);
+    const QString key = QStringLiteral("preview.thumb.") + QString::number(current);
+    EXPECT_EVENTUALLY(showsWhole(screen->findChild<QWidget*>(key), strip)) << current;
+  }
+  // The wheel scrolls the strip; a tapped thumbnail shows its item.
+  QWidget* last = screen->findChild<QWidget*>(QStringLiteral("preview.thumb.9"));
+  EXPECT_FALSE(showsWhole(last, strip));
+  for (int turn = 0; turn < 4 && !showsWhole(last, strip); ++turn) {
+    QWheelEvent wheel(QPointF(20, 20), strip->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -240),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(strip->viewport(), &wheel);
+  }
+  ASSERT_TRUE(showsWhole(last, strip));
+  QTest::mouseClick(last, Qt::LeftButton);
+  EXPECT_EQ(screen->selection()->currentIndex(), 9);
+  EXPECT_EQ(screen->page()->objectName(), "preview.page.9");
 }
 
 // A position service answering from a script.

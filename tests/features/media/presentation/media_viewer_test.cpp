@@ -14,6 +14,7 @@
 #include "features/media/generated_media.h"
 #include "features/media/presentation/media_icon_button.h"
 #include "features/media/presentation/media_viewer.h"
+#include "features/media/presentation/media_thumb_strip.h"
 #include "features/media/presentation/media_viewers.h"
 #include "features/media/presentation/media_image.h"
 #include "features/media/presentation/mpv_video_playback.h"
@@ -31,6 +32,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -382,6 +384,46 @@ TEST_F(MediaViewerTest, TheNarrowAlbumViewerOffersItsActionsInTheMenu) {
   dragViewerPage(viewer, QStringLiteral("albumViewer.pages"), -150);
   EXPECT_EVENTUALLY(viewer->index() == 1);
   EXPECT_EQ(viewer->page()->objectName(), "albumViewer.page.1");
+}
+
+TEST_F(MediaViewerTest, TheAlbumStripScrollsTheCurrentThumbnailToTheMiddle) {
+  Message album = photoMessage("alb", 4);
+  QList<Attachment> parts;
+  for (int i = 0; i < 10; ++i) {
+    Attachment a = album.content.attachments().front();
+    a.id = QStringLiteral("alb-%1").arg(i);
+    parts.append(a);
+  }
+  album.content = AlbumContent{parts, std::nullopt};
+  ProviderContainer container = containerWith({});
+  window.resize(420, 760);
+  auto* viewer = qobject_cast<AlbumViewerContent*>(openAlbumViewer(&window, container, album, 9));
+  ASSERT_NE(viewer, nullptr);
+  MediaThumbStrip* strip = viewer->strip();
+  const auto placeOf = [&](int i) -> QRect {
+    QWidget* thumb = viewer->findChild<QWidget*>(QStringLiteral("albumViewer.thumb.") + QString::number(i));
+    return thumb ? QRect(thumb->mapTo(strip->viewport(), QPoint(0, 0)), thumb->size()) : QRect();
+  };
+  // The last of ten, opened narrow: in view at once, at the strip's end.
+  ASSERT_EVENTUALLY(strip->viewport()->rect().contains(placeOf(9)));
+  EXPECT_EQ(strip->horizontalScrollBar()->value(), strip->horizontalScrollBar()->maximum());
+  // One in the middle of the album sits in the middle of the strip.
+  QTest::keyClick(viewer, Qt::Key_Left);
+  for (int step = 0; step < 4; ++step) QTest::keyClick(viewer, Qt::Key_Left);
+  EXPECT_EQ(viewer->index(), 4);
+  EXPECT_EVENTUALLY(std::abs(placeOf(4).center().x() - strip->viewport()->rect().center().x()) <= 1);
+  // A few thumbnails in a wide window sit together in the middle, unscrolled.
+  window.resize(1100, 760);
+  Message three = album;
+  three.content = AlbumContent{parts.mid(0, 3), std::nullopt};
+  auto* wide = qobject_cast<AlbumViewerContent*>(openAlbumViewer(&window, container, three, 0));
+  ASSERT_NE(wide, nullptr);
+  ASSERT_EVENTUALLY(wide->twoPane());
+  QWidget* first = wide->findChild<QWidget*>(QStringLiteral("albumViewer.thumb.0"));
+  QWidget* last = wide->findChild<QWidget*>(QStringLiteral("albumViewer.thumb.2"));
+  EXPECT_EVENTUALLY(std::abs((first->mapTo(wide, QPoint(0, 0)).x() + last->mapTo(wide, QPoint(last->width(), 0)).x()) / 2 -
+                             wide->width() / 2) <= 2);
+  EXPECT_EQ(wide->strip()->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST(ViewerPagesTest, PicturesFitTheirPage) {
