@@ -122,6 +122,11 @@ void VoicePlayButton::paintEvent(QPaintEvent*) {
   TalvioIcons::paint(painter, rect(), playing_ ? tlIcon("player-pause") : tlIcon("player-play"), glyph);
 }
 
+void VoicePlayButton::resizeEvent(QResizeEvent* event) {
+  KitWidget::resizeEvent(event);
+  spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
+}
+
 // The press is the button's: the bubble around it never sees it as the start of a long press.
 void VoicePlayButton::mousePressEvent(QMouseEvent* event) { event->accept(); }
 

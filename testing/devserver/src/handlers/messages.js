@@ -541,17 +541,37 @@ function media(ctx) {
 
 // Control: appends `count` text messages to a chat (seq numbers following on),
 // spaced one second apart and ending now; those whose seq is in `deleted` are
-// deleted; `type` 'FILE' makes them file messages. Returns the seq range added.
+// deleted; `type` 'FILE', 'IMAGE', 'VIDEO' or 'VOICE' makes them media messages
+// of that kind, each with one stored item. Returns the seq range added.
 // `text`, when given, is every seeded message's text, taken as it is: no
 // limit applies, as from a server that does not enforce one.
 function seedMessages(store, { chatId, count, senderId, deleted, type, text }) {
-  if (type && type !== 'TEXT' && type !== 'FILE') throw httpError(400, 'VALIDATION_ERROR', 'type must be TEXT or FILE');
-  const file = type === 'FILE';
+  const kinds = { FILE: 'FILE', IMAGE: 'IMAGE', VIDEO: 'VIDEO', VOICE: 'AUDIO' };
+  if (type && type !== 'TEXT' && !kinds[type]) {
+    throw httpError(400, 'VALIDATION_ERROR', 'type must be TEXT, FILE, IMAGE, VIDEO or VOICE');
+  }
+  const kind = type && type !== 'TEXT' ? kinds[type] : null;
   if (!store.chat(chatId)) throw httpError(404, 'NOT_FOUND', 'chat not found');
   const list = listOf(store, chatId);
   const first = list.reduce((max, m) => Math.max(max, m.seq), 0) + 1;
   const end = Date.now();
   const gone = new Set(Array.isArray(deleted) ? deleted : []);
+  // The stored item a seeded media message carries (no file is uploaded for it).
+  const itemFor = (seq) => {
+    const id = `media-${chatId}-${seq}`;
+    switch (kind) {
+      case 'FILE':
+        return { id, kind, fileName: `report-${seq}.pdf`, mimeType: 'application/pdf', sizeBytes: 2048 };
+      case 'IMAGE':
+        return { id, kind, fileName: `photo-${seq}.jpg`, mimeType: 'image/jpeg', sizeBytes: 2048, width: 400, height: 300 };
+      case 'VIDEO':
+        return { id, kind, fileName: `clip-${seq}.mp4`, mimeType: 'video/mp4', sizeBytes: 4096, width: 640, height: 360,
+          durationSec: 75 };
+      default:
+        return { id, kind, fileName: `voice-${seq}.m4a`, mimeType: 'audio/mp4', sizeBytes: 1024, durationSec: 7,
+          waveform: [0.2, 0.6, 0.4] };
+    }
+  };
   for (let i = 0; i < count; i += 1) {
     const seq = first + i;
     const at = new Date(end - (count - i) * 1000).toISOString();
@@ -559,11 +579,9 @@ function seedMessages(store, { chatId, count, senderId, deleted, type, text }) {
       id: `msg-${chatId}-${seq}`,
       chatId,
       seq,
-      type: file ? 'FILE' : 'TEXT',
-      text: file ? null : text !== undefined ? text : `message ${seq}`,
-      media: file
-        ? [{ id: `media-${chatId}-${seq}`, kind: 'FILE', fileName: `report-${seq}.pdf`, mimeType: 'application/pdf', sizeBytes: 2048 }]
-        : [],
+      type: kind ? type : 'TEXT',
+      text: kind ? null : text !== undefined ? text : `message ${seq}`,
+      media: kind ? [itemFor(seq)] : [],
       senderId: senderId || membersOf(store, chatId)[0],
       replyToId: null,
       mentions: [],

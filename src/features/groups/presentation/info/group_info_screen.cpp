@@ -268,7 +268,10 @@ QWidget* GroupInfoView::buildBody(const Chat& chat) {
     for (SharedKind kind : {SharedKind::media, SharedKind::files, SharedKind::voice}) {
       column->addWidget(new GroupInfoPaneShared(
           container_, chatId, kind,
-          [container, chatId](const Message& message) { openSharedItemInPane(*container, chatId, message); }, content));
+          lifetime_.bind([this, container, chatId](const Message& message, const QList<Message>& loaded) {
+            openSharedItemInPane(this, *container, chatId, message, loaded);
+          }),
+          content));
     }
   } else {
     column->addSpacing(8);
@@ -301,10 +304,12 @@ QWidget* GroupInfoView::buildBody(const Chat& chat) {
   ProviderContainer* container = &container_;
   AppRouter* router = &router_;
   const QString chatId = params_.chatId;
-  stack->addWidget(new SharedItemsList(container_, chatId, kinds[tab_ - 1],
-                                       [container, router, chatId](const Message& message) {
-                                         openSharedItem(*container, router, chatId, message);
-                                       }),
+  stack->addWidget(new SharedItemsList(
+                       container_, chatId, kinds[tab_ - 1],
+                       lifetime_.bind([this, container, router, chatId](const Message& message,
+                                                                        const QList<Message>& loaded) {
+                         openSharedItem(this, *container, router, chatId, message, loaded);
+                       })),
                    1);
   return holder;
 }

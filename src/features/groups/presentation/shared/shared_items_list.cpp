@@ -3,6 +3,8 @@
 #include "core/theme/talvio_icons.h"
 #include "features/media/presentation/media_viewer.h"
 #include "features/media/presentation/shared_media_tile.h"
+#include "features/voice/application/voice_playback.h"
+#include "features/voice/presentation/voice_message_body.h"
 
 #include "core/router/app_router.h"
 #include "core/router/app_routes.h"
@@ -12,6 +14,10 @@
 #include "core/widgets/tl_loading_pill.h"
 #include "core/widgets/tl_text.h"
 #include "core/widgets/tl_virtual_list.h"
+#include "core/utils/clock.h"
+#include "core/utils/date_labels.h"
+#include "features/people/application/current_user_provider.h"
+#include "l10n/message_action_texts.h"
 #include "features/groups/application/group_commands_logic.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/messages/application/message_providers.h"
@@ -22,6 +28,7 @@
 #include "l10n/message_labels.h"
 
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -30,6 +37,38 @@ namespace talvio {
 namespace {
 
 const QString kMoreKey = QStringLiteral("\x01more");
+
+// One row of the media grid: square tiles sized to the row's width, 4 from
+// its sides and 4 apart (half of it above and below each row, 4 above the first).
+class SharedMediaRow final : public QWidget {
+ public:
+  SharedMediaRow(const QList<QWidget*>& tiles, int columns, bool first)
+      : tiles_(tiles), columns_(std::max(1, columns)), top_(first ? SharedItemsList::tileGap : SharedItemsList::tileGap / 2) {
+    for (QWidget* tile : tiles_) tile->setParent(this);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return top_ + sideFor(width) + SharedItemsList::tileGap / 2; }
+  QSize sizeHint() const override { return {width(), heightForWidth(width())}; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    const int side = sideFor(width());
+    for (int i = 0; i < tiles_.size(); ++i) {
+      tiles_[i]->setGeometry(SharedItemsList::tileGap + i * (side + SharedItemsList::tileGap), top_, side, side);
+    }
+  }
+
+ private:
+  int sideFor(int width) const {
+    const int usable = width - 2 * SharedItemsList::tileGap - (columns_ - 1) * SharedItemsList::tileGap;
+    return std::max(1, usable / columns_);
+  }
+
+  QList<QWidget*> tiles_;
+  int columns_;
+  int top_;
+};
 
 QString emptyTextOf(SharedKind kind) {
   switch (kind) {
@@ -46,13 +85,14 @@ QString emptyTextOf(SharedKind kind) {
 }  // namespace
 
 SharedItemsList::SharedItemsList(ProviderContainer& container, QString chatId, SharedKind kind,
-                                 std::function<void(const Message&)> onOpen, QWidget* parent)
+                                 SharedItemOpener onOpen, QWidget* parent)
     : QWidget(parent), container_(container), chatId_(std::move(chatId)), kind_(kind), onOpen_(std::move(onOpen)) {
   setObjectName(QStringLiteral("groupInfo.") + nameOf(kind_));
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
   list_ = new TlVirtualList(this);
   list_->setDelegate({.build = [this](const QString& key) { return buildRow(key); }});
+  list_->viewport()->installEventFilter(this);
   column_->addWidget(list_, 1);
   // Scrolling is the user asking for more after a failed page.
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
@@ -84,42 +124,51 @@ QWidget* SharedItemsList::buildRow(const QString& key) {
   }
   const int index = key.toInt();
   if (kind_ == SharedKind::media) {
-    auto* box = new QWidget;
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->setSpacing(4);
-    const int first = index * tilesPerRow;
-    for (int i = first; i < first + tilesPerRow; ++i) {
-      if (i >= state.items.size()) {
-        row->addStretch(1);
-        continue;
-      }
+    QList<QWidget*> tiles;
+    const int first = index * columns_;
+    for (int i = first; i < first + columns_ && i < state.items.size(); ++i) {
       const Message message = state.items[i];
       QMetaObject::invokeMethod(
           this, [this, i] { items_->nearEnd(i); }, Qt::QueuedConnection);
-      // A thumbnail that opens the shared item in the viewers, its album whole.
-      auto* tile = new SharedMediaTile(
-          container_, message, 96,
-          [this, message] {
-            const QList<Message> items = items_->state().items;
-            openSharedMedia(this, container_, message, items);
-          },
-          box);
-      tile->setObjectName(QStringLiteral("groupInfo.media.item.") + message.clientId);
-      row->addWidget(tile, 1, Qt::AlignHCenter);
+      auto* tile = new SharedMediaTile(container_, message, [this, message] {
+        if (onOpen_) onOpen_(message, items_->state().items);
+      });
+      tile->setObjectName(sharedMediaTileKey(state.items, i));
+      tiles.append(tile);
     }
-    return box;
+    return new SharedMediaRow(tiles, columns_, index == 0);
   }
   if (index >= state.items.size()) return new QWidget;
   // After this build: the list must not change while it builds a row.
   QMetaObject::invokeMethod(
       this, [this, index] { items_->nearEnd(index); }, Qt::QueuedConnection);
   const Message message = state.items[index];
-  auto* row = makeSharedItemRow(message, [this, message] {
-    if (onOpen_) onOpen_(message);
-  });
+  auto* row = makeSharedItemRow(
+      container_, message,
+      [this, message] {
+        if (onOpen_) onOpen_(message, items_->state().items);
+      },
+      false);
   row->setObjectName(QStringLiteral("groupInfo.") + nameOf(kind_) + QStringLiteral(".item.") + message.clientId);
   return row;
+}
+
+std::pair<int, int> SharedItemsList::gridFor(int width) {
+  // As many columns as fit tiles of at most 160, with 4 between them and around.
+  const int usable = std::max(1, width - 2 * tileGap);
+  const int columns = std::max(1, (usable + tileGap + maxTileWidth + tileGap - 1) / (maxTileWidth + tileGap));
+  const int side = std::max(1, (usable - (columns - 1) * tileGap) / columns);
+  return {columns, side};
+}
+
+bool SharedItemsList::eventFilter(QObject* watched, QEvent* event) {
+  // Another number of columns regroups the rows; the rows size their tiles.
+  if (watched == list_->viewport() && event->type() == QEvent::Resize && kind_ == SharedKind::media &&
+      gridFor(list_->viewport()->width()).first != columns_) {
+    QMetaObject::invokeMethod(
+        this, [this] { render(); }, Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void SharedItemsList::render() {
@@ -161,38 +210,117 @@ void SharedItemsList::render() {
   list_->show();
   QStringList keys;
   const int count = static_cast<int>(state.items.size());
-  const int rows = kind_ == SharedKind::media ? (count + tilesPerRow - 1) / tilesPerRow : count;
+  const int columns = gridFor(list_->viewport()->width()).first;
+  const bool regrouped = kind_ == SharedKind::media && columns != columns_;
+  columns_ = columns;
+  const int rows = kind_ == SharedKind::media ? (count + columns - 1) / columns : count;
   for (int i = 0; i < rows; ++i) keys.append(QString::number(i));
   if (state.loading || state.pagingStopped) keys.append(kMoreKey);
   list_->setKeys(keys);
   list_->updateKeys({kMoreKey});
-  if (kind_ == SharedKind::media && rows > 0) list_->updateKeys({QString::number(rows - 1)});
+  if (regrouped) {
+    list_->updateKeys(keys);
+  } else if (kind_ == SharedKind::media && rows > 0) {
+    list_->updateKeys({QString::number(rows - 1)});
+  }
 }
 
-QWidget* makeSharedItemRow(const Message& message, std::function<void()> onTap, QWidget* parent) {
+QString sharedMediaTileKey(const QList<Message>& items, int index) {
+  const Message& message = items[index];
+  const QString key = QStringLiteral("shared.item.") + message.id.value_or(message.clientId);
+  // Later items of one album share its id: their attachment tells them apart.
+  if (index > 0 && isLaterAlbumItem(items, index)) {
+    const QList<Attachment> attachments = message.content.attachments();
+    if (!attachments.isEmpty()) return key + QStringLiteral(".") + attachments.front().id;
+  }
+  return key;
+}
+
+namespace {
+
+// "You" for the user's own, else the sender's name ("Unknown" until known).
+QString sharedRowSender(ProviderContainer& container, const Message& message, const AppLocalizations& texts) {
+  const auto* me = container.read(currentUserIdProvider).valueOrNull();
+  if (me && *me && **me == message.senderId) return MessageActionTexts::of().you();
+  QString name;
+  if (const auto* person = container.read(chatPersonProvider(message.senderId)).valueOrNull()) {
+    if (*person) name = (*person)->name;
+  }
+  return displayPersonName(name, texts);
+}
+
+// A shared voice message: its play button, then the row's words.
+class SharedVoiceRow final : public QWidget {
+ public:
+  SharedVoiceRow(ProviderContainer& container, const Message& message, TlListRow* words, bool compact)
+      : container_(container), message_(message) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(compact ? 0 : 16, 0, 0, 0);
+    row->setSpacing(0);
+    const VoiceSemanticsAction toggle = voiceSemanticsAction(this, container_, message_);
+    play_ = new VoicePlayButton(false, toggle.run);
+    const int side = compact ? 36 : 40;
+    play_->setFixedSize(side, side);
+    // The row is the stop of the Tab order; the button is for the pointer.
+    play_->setFocusPolicy(Qt::NoFocus);
+    play_->setKey(QStringLiteral("shared.play.") + message_.id.value_or(message_.clientId));
+    row->addWidget(play_, 0, Qt::AlignVCenter);
+    row->addWidget(words, 1);
+    lifetime_ += container_.listen(
+        voicePlaybackProvider.select(
+            [message = message_](const VoicePlaybackState& state) { return voiceProgressOf(state, message); }),
+        [this](const VoiceProgress& progress) { play_->setProgress(progress.playing, progress.loading); }, true);
+  }
+
+ private:
+  ProviderContainer& container_;
+  Message message_;
+  VoicePlayButton* play_ = nullptr;
+  Lifetime lifetime_;
+};
+
+}  // namespace
+
+QWidget* makeSharedItemRow(ProviderContainer& container, const Message& message, std::function<void()> onTap,
+                           bool compact, QWidget* parent) {
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(parent);
   TlListRow::Params params;
+  QString details;
   message.content.visit(Overloaded{
       [&](const FileContent& file) {
         params.title = file.attachment.fileName;
-        params.subtitle = fileDetails(file.attachment);
+        details = fileDetails(file.attachment);
         params.icon = tlIcon("file");
       },
       [&](const VoiceContent& voice) {
         params.title = ChatTexts::of(texts).chatListPreviewVoiceMessage();
-        params.subtitle = formatMediaDuration(voice.duration);
-        params.icon = tlIcon("microphone");
+        details = formatMediaDuration(voice.duration);
       },
       [&](const OneOf<TextContent, ImageContent, VideoContent, AlbumContent, StickerContent, LocationContent,
                       CallLogContent, SystemContent> auto&) {
         params.title = messagePreviewText(message.content, texts);
+        params.icon = tlIcon("message-circle");
       },
   });
-  return new TlListRow(std::move(params), std::move(onTap), parent);
+  const QString day = formatThreadDay(message.sentAt, texts, Clock::current().now());
+  if (compact) {
+    params.subtitle = sharedRowSender(container, message, texts) + QStringLiteral(" · ") + day;
+  } else {
+    params.subtitle = details.isEmpty() ? day : details + QStringLiteral(" · ") + day;
+  }
+  if (!message.content.as<VoiceContent>()) return new TlListRow(std::move(params), std::move(onTap), parent);
+  auto* words = new TlListRow(std::move(params), std::move(onTap));
+  auto* row = new SharedVoiceRow(container, message, words, compact);
+  row->setParent(parent);
+  return row;
 }
 
-void openSharedItem(ProviderContainer& container, AppRouter* router, const QString& chatId, const Message& message) {
-  // The media viewer comes with the media wave; until then a photo opens where it was sent.
+void openSharedItem(QWidget* context, ProviderContainer& container, AppRouter* router, const QString& chatId,
+                    const Message& message, const QList<Message>& loaded) {
+  if (message.content.as<ImageContent>() || message.content.as<VideoContent>()) {
+    openSharedMedia(context, container, message, loaded);
+    return;
+  }
   if (!message.id) return;
   container.read(chatJumpProvider(chatId).notifier())->jumpTo(*message.id, message.seq);
   if (router) router->go(AppRoutes::chat(chatId));

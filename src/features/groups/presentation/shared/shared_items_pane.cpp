@@ -12,6 +12,8 @@
 #include "features/chats/application/chat_providers.h"
 #include "features/groups/presentation/shared/shared_items_list.h"
 #include "features/groups/presentation/widgets/group_widgets.h"
+#include "features/media/presentation/media_viewer.h"
+#include "features/media/presentation/shared_media_tile.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/messages/application/message_providers.h"
 #include "features/messages/domain/message_repository.h"
@@ -58,8 +60,7 @@ QString tabLabelOf(SharedKind kind) {
 // The dialog's body: three tabs over the paged list of the selected kind.
 class SharedItemsDialogBody final : public QWidget {
  public:
-  SharedItemsDialogBody(ProviderContainer& container, QString chatId, SharedKind kind,
-                        std::function<void(const Message&)> onOpen)
+  SharedItemsDialogBody(ProviderContainer& container, QString chatId, SharedKind kind, SharedItemOpener onOpen)
       : container_(container), chatId_(std::move(chatId)), kind_(kind), onOpen_(std::move(onOpen)) {
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
@@ -90,12 +91,13 @@ class SharedItemsDialogBody final : public QWidget {
       row->addWidget(tab, 1);
     }
     column_->addWidget(bar);
-    auto* list = new SharedItemsList(container_, chatId_, kind_, lifetime_.bind([this](const Message& message) {
-      // Close first: the caller may move the conversation under the dialog.
-      const auto onOpen = onOpen_;
-      if (TlModalRoute* route = TlModalRoute::of(this)) route->close();
-      if (onOpen) onOpen(message);
-    }));
+    auto* list = new SharedItemsList(container_, chatId_, kind_,
+                                     lifetime_.bind([this](const Message& message, const QList<Message>& loaded) {
+                                       // Close first: the caller may move the conversation under the dialog.
+                                       const auto onOpen = onOpen_;
+                                       if (TlModalRoute* route = TlModalRoute::of(this)) route->close();
+                                       if (onOpen) onOpen(message, loaded);
+                                     }));
     auto* holder = new PeopleSurface(ColorRole::surface);
     holder->setObjectName(QStringLiteral("groupInfo.sharedDialog.") + nameOf(kind_));
     auto* inner = new QVBoxLayout(holder);
@@ -107,7 +109,7 @@ class SharedItemsDialogBody final : public QWidget {
   ProviderContainer& container_;
   QString chatId_;
   SharedKind kind_;
-  std::function<void(const Message&)> onOpen_;
+  SharedItemOpener onOpen_;
   QVBoxLayout* column_ = nullptr;
   Lifetime lifetime_;
 };
@@ -115,7 +117,7 @@ class SharedItemsDialogBody final : public QWidget {
 }  // namespace
 
 GroupInfoPaneShared::GroupInfoPaneShared(ProviderContainer& container, QString chatId, SharedKind kind,
-                                         std::function<void(const Message&)> onOpen, QWidget* parent)
+                                         SharedItemOpener onOpen, QWidget* parent)
     : QWidget(parent), container_(container), chatId_(std::move(chatId)), kind_(kind), onOpen_(std::move(onOpen)) {
   setObjectName(QStringLiteral("groupInfo.pane.") + nameOf(kind_));
   column_ = new QVBoxLayout(this);
@@ -149,24 +151,27 @@ void GroupInfoPaneShared::render() {
   const int shown = std::min<int>(shownItems, static_cast<int>(state.items.size()));
   const QString itemKey = QStringLiteral("groupInfo.pane.") + nameOf(kind_) + QStringLiteral(".item.");
   if (kind_ == SharedKind::media) {
-    // Three equal cells; missing items leave their cell empty.
+    // Three equal cells 76 high; missing items leave their cell empty.
     auto* row = new QHBoxLayout;
     row->setSpacing(4);
     for (int i = 0; i < shownItems; ++i) {
       if (i >= shown) {
         auto* empty = new QWidget(body_);
+        empty->setFixedHeight(76);
+        empty->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         row->addWidget(empty, 1);
         continue;
       }
       const Message message = state.items[i];
-      auto* tile = new TlListRow(
-          {.title = messagePreviewText(message.content, AppLocalizations::english()), .icon = tlIcon("photo")},
+      auto* tile = new SharedMediaTile(
+          container_, message,
           [this, message] {
-            if (onOpen_) onOpen_(message);
+            if (onOpen_) onOpen_(message, items_->state().items);
           },
           body_);
-      tile->setObjectName(itemKey + message.clientId);
       tile->setFixedHeight(76);
+      tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+      tile->setObjectName(sharedMediaTileKey(state.items.mid(0, shownItems), i));
       row->addWidget(tile, 1);
     }
     column->addLayout(row);
@@ -174,11 +179,11 @@ void GroupInfoPaneShared::render() {
     for (int i = 0; i < shown; ++i) {
       const Message message = state.items[i];
       auto* row = makeSharedItemRow(
-          message,
+          container_, message,
           [this, message] {
-            if (onOpen_) onOpen_(message);
+            if (onOpen_) onOpen_(message, items_->state().items);
           },
-          body_);
+          true, body_);
       row->setObjectName(itemKey + message.clientId);
       column->addWidget(row);
     }
@@ -201,7 +206,7 @@ void GroupInfoPaneShared::render() {
 }
 
 QCoro::Task<> showSharedItemsDialog(QWidget* context, ProviderContainer& container, QString chatId, SharedKind kind,
-                                    std::function<void(const Message&)> onOpen) {
+                                    SharedItemOpener onOpen) {
   ProviderContainer* containerPtr = &container;
   auto showing = showTlFramedDialog(context, [containerPtr, chatId, kind, onOpen]() -> QWidget* {
     QString title;
@@ -217,8 +222,12 @@ QCoro::Task<> showSharedItemsDialog(QWidget* context, ProviderContainer& contain
   co_await std::move(showing);
 }
 
-void openSharedItemInPane(ProviderContainer& container, const QString& chatId, const Message& message) {
-  // Media opens where it was sent until the media viewer comes.
+void openSharedItemInPane(QWidget* context, ProviderContainer& container, const QString& chatId,
+                          const Message& message, const QList<Message>& loaded) {
+  if (message.content.as<ImageContent>() || message.content.as<VideoContent>()) {
+    openSharedMedia(context, container, message, loaded);
+    return;
+  }
   if (!message.id) return;
   container.read(chatJumpProvider(chatId).notifier())->jumpTo(*message.id, message.seq);
 }

@@ -3,6 +3,7 @@
 #include "core/di/provider_container.h"
 #include "core/utils/lifetime.h"
 #include "features/groups/application/shared_items.h"
+#include "features/groups/presentation/shared/shared_items_list.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -23,8 +24,8 @@ class GroupInfoPaneShared final : public QWidget {
  public:
   static constexpr int shownItems = 3;
 
-  GroupInfoPaneShared(ProviderContainer& container, QString chatId, SharedKind kind,
-                      std::function<void(const Message&)> onOpen, QWidget* parent = nullptr);
+  GroupInfoPaneShared(ProviderContainer& container, QString chatId, SharedKind kind, SharedItemOpener onOpen,
+                      QWidget* parent = nullptr);
 
  private:
   void render();
@@ -32,7 +33,7 @@ class GroupInfoPaneShared final : public QWidget {
   ProviderContainer& container_;
   QString chatId_;
   SharedKind kind_;
-  std::function<void(const Message&)> onOpen_;
+  SharedItemOpener onOpen_;
   QVBoxLayout* column_ = nullptr;
   QWidget* body_ = nullptr;
   std::unique_ptr<SharedItems> items_;
@@ -42,10 +43,12 @@ class GroupInfoPaneShared final : public QWidget {
 // The chat's shared items with a tab per kind, starting on `kind`. Tapping an
 // item closes the dialog, then calls `onOpen`. Completes when it closes.
 QCoro::Task<> showSharedItemsDialog(QWidget* context, ProviderContainer& container, QString chatId, SharedKind kind,
-                                    std::function<void(const Message&)> onOpen);
+                                    SharedItemOpener onOpen);
 
-// Opening a shared item from the pane: the conversation beside it jumps to the
-// message; the route stays.
-void openSharedItemInPane(ProviderContainer& container, const QString& chatId, const Message& message);
+// Opening a shared item from the pane: a photo or video in the viewers (an
+// album's item in the album viewer); anything else makes the conversation
+// beside the pane jump to the message, and the route stays.
+void openSharedItemInPane(QWidget* context, ProviderContainer& container, const QString& chatId,
+                          const Message& message, const QList<Message>& loaded);
 
 }  // namespace talvio
