@@ -276,6 +276,17 @@ void viewerShowInChat(ProviderContainer& container, const Message& message) {
   if (router && currentLocationOf(*router) != route) router->go(route);
 }
 
+// Reply from a viewer (closed first by the caller): the composer of the
+// message's chat replies to it, takes the focus, and the chat shows, so the
+// reply is seen whatever the viewer was opened from (group info included).
+void viewerReply(ProviderContainer& container, const Message& message) {
+  const QString route = AppRoutes::chat(message.chatId);
+  replyToMessage(container, message);
+  container.read(composerFocusRequestProvider.notifier())->request(message.chatId);
+  const std::shared_ptr<AppRouter> router = container.read(appRouterProvider);
+  if (router && currentLocationOf(*router) != route) router->go(route);
+}
+
 void viewerCopyCaption(QWidget* viewer, const QString& caption) {
   QGuiApplication::clipboard()->setText(caption);
   if (QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(viewer)) {
@@ -571,8 +582,9 @@ void MediaViewerContent::rebuild() {
   const Message actionTarget = target();
   const bool onServer = isOnServer(actionTarget);
   reply_->setAction(onServer ? lifetime_.bind([this, actionTarget] {
-    replyToMessage(container_, actionTarget);
+    ProviderContainer& container = container_;
     TlModalRoute::closeFrom(this);
+    viewerReply(container, actionTarget);
   })
                              : std::function<void()>());
   forward_->setAction(onServer ? lifetime_.bind([this, actionTarget] { viewerForward(window(), container_, actionTarget); })
@@ -700,8 +712,10 @@ std::vector<TlMenuItem> AlbumViewerContent::moreEntries() const {
 
 void AlbumViewerContent::runMore(const QString& value) {
   if (value == QLatin1String("reply")) {
-    replyToMessage(container_, album_);
+    ProviderContainer& container = container_;
+    const Message album = album_;
     TlModalRoute::closeFrom(this);
+    viewerReply(container, album);
   } else if (value == QLatin1String("forward")) {
     viewerForward(window(), container_, album_);
   } else if (value == QLatin1String("show")) {

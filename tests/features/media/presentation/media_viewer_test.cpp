@@ -4,6 +4,10 @@
 // plays, pauses and seeks through the real engine.
 
 #include "core/di/provider_container.h"
+#include "core/router/app_route_table.h"
+#include "core/router/app_router.h"
+#include "core/router/app_router_provider.h"
+#include "core/router/app_routes.h"
 #include "core/utils/media/media_engine.h"
 #include "core/widgets/tl_modal_route.h"
 #include "core/widgets/tl_text.h"
@@ -424,6 +428,43 @@ TEST_F(MediaViewerTest, TheAlbumStripScrollsTheCurrentThumbnailToTheMiddle) {
   EXPECT_EVENTUALLY(std::abs((first->mapTo(wide, QPoint(0, 0)).x() + last->mapTo(wide, QPoint(last->width(), 0)).x()) / 2 -
                              wide->width() / 2) <= 2);
   EXPECT_EQ(wide->strip()->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(MediaViewerTest, ReplyClosesTheViewerAndShowsTheChatReplying) {
+  // Opened from the group's information: the chat is not on screen.
+  auto router = std::make_shared<AppRouter>(
+      appRouteTable([] { return false; }),
+      [](const QString&, const RouterConfiguration*) { return std::optional<QString>(); },
+      AppRoutes::groupInfo(QStringLiteral("chat-anna")));
+  const Message photo = photoMessage("c1", 1);
+  Message album = photoMessage("alb", 4);
+  album.content = AlbumContent{{photo.content.attachments().front(), photo.content.attachments().front()}, std::nullopt};
+  ProviderContainer container({mediaRepositoryProvider.overrideWithValue(std::shared_ptr<MediaRepository>(repository)),
+                               appRouterProvider.overrideWithValue(router),
+                               chatMediaItemsProvider.overrideWith(
+                                   [](Ref&, const QString&) -> QCoro::Task<QList<Message>> { co_return {}; })});
+  // The chat's composer mode lives while a screen watches it.
+  ComposerMode mode;
+  auto watching = container.listen(composerModeOfProvider(QStringLiteral("chat-anna")),
+                                   [&](const ComposerMode& now) { mode = now; });
+  for (const Message& replied : {photo, album}) {
+    router->go(AppRoutes::groupInfo(QStringLiteral("chat-anna")));
+    container.read(composerModeOfProvider(QStringLiteral("chat-anna")).notifier())->clear();
+    QPointer<QWidget> viewer = replied.content.as<AlbumContent>() ? openAlbumViewer(&window, container, replied, 1)
+                                                                   : openMediaViewer(&window, container, replied);
+    ASSERT_NE(viewer, nullptr);
+    const QString key = replied.content.as<AlbumContent>() ? QStringLiteral("albumViewer.reply")
+                                                           : QStringLiteral("viewer.reply");
+    auto* reply = viewer->findChild<MediaIconButton*>(key);
+    ASSERT_NE(reply, nullptr);
+    ASSERT_TRUE(reply->interactive()) << key.toStdString();
+    QTest::mouseClick(reply, Qt::LeftButton);
+    EXPECT_EVENTUALLY(viewer.isNull());
+    EXPECT_EQ(currentLocationOf(*router).toStdString(), "/chats/chat-anna");
+    ASSERT_TRUE(std::holds_alternative<ComposerReplying>(mode));
+    EXPECT_EQ(std::get<ComposerReplying>(mode).message.clientId, replied.clientId);
+    EXPECT_EQ(container.read(composerFocusRequestProvider), std::optional<QString>(QStringLiteral("chat-anna")));
+  }
 }
 
 TEST(ViewerPagesTest, PicturesFitTheirPage) {
