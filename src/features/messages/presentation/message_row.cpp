@@ -37,10 +37,14 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTimer>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace talvio {
 
@@ -183,13 +187,15 @@ class BubbleHost final : public QWidget {
 class MessageRowNode final : public KitWidget {
  public:
   MessageRowNode(const MessageRowInputs& in, QString label)
-      : label_(std::move(label)), onMenu_(in.onMenu), menuTop_(in.gap) {
+      : label_(std::move(label)), onMenu_(in.onMenu), menuTop_(in.gap), highlightLevel_(in.highlightLevel) {
     setKey(QStringLiteral("chat.message.") + in.message.clientId);
     setFocusPolicy(Qt::StrongFocus);
     new FocusRing(this, {10, true, 2, true});  // the row owns it
   }
 
   void setActions(QList<MessageRowAction> actions) { actions_ = std::move(actions); }
+  // The tint of a jump starts at this part (the bubble or the line).
+  void setTintFrom(QWidget* part) { tintFrom_ = part; }
 
   // Where the keyboard opens the menu: at the row, under its top edge.
   QPoint menuAnchor() const { return mapToGlobal(QPoint(24, menuTop_ + 16)); }
@@ -237,11 +243,27 @@ class MessageRowNode final : public KitWidget {
     KitWidget::contextMenuEvent(event);
   }
 
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    // The target of a jump: a rounded brand tint behind the message.
+    const double level = highlightLevel_ ? std::clamp(highlightLevel_(), 0.0, 1.0) : 0.0;
+    if (level <= 0) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Around the message itself, not the day or the unread line above it.
+    const double top = tintFrom_ ? std::max(0, tintFrom_->geometry().top() - 4) : menuTop_ / 2.0;
+    QPainterPath tint;
+    tint.addRoundedRect(QRectF(rect()).adjusted(0, top, 0, 0), 10, 10);
+    painter.fillPath(tint, withAlphaFactor(colors().brand100, level));
+  }
+
  private:
   QString label_;
   QList<MessageRowAction> actions_;
   std::function<void(const QPoint&)> onMenu_;
   int menuTop_ = 0;
+  std::function<double()> highlightLevel_;
+  QWidget* tintFrom_ = nullptr;
 };
 
 QWidget* bubbleOf(const MessageRowInputs& in, const AppLocalizations& texts) {
@@ -274,7 +296,7 @@ QWidget* bubbleOf(const MessageRowInputs& in, const AppLocalizations& texts) {
     config.mediaStyle = TlBubbleMediaStyle{false, true, true};
   }
   config.bare = drawsWithoutBubble(message.content);
-  config.highlighted = in.highlighted || in.searchFocused;
+  config.highlighted = in.searchFocused;
   auto* bubble = new TlMessageBubble(config);
   const std::optional<int> cap = in.twoPane ? std::optional<int>(kTwoPaneBubbleCap) : std::nullopt;
   auto* host = new BubbleHost(new TlMessageBubbleRow(bubble, cap), in);
@@ -288,6 +310,23 @@ QWidget* bubbleOf(const MessageRowInputs& in, const AppLocalizations& texts) {
   return swipe;
 }
 
+// The mark before "Not sent.": 16 px, in the danger colour; the text says it.
+class NotSentMark final : public KitWidget {
+ public:
+  NotSentMark() {
+    setFixedSize(16, 16);
+    setExcludedFromAccessibility(true);
+    setObjectName(QStringLiteral("chat.message.notSentIcon"));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    TalvioIcons::paint(painter, QRectF(rect()), tlIcon("alert-circle"), colors().danger, 16);
+  }
+};
+
 QWidget* notSentLine(const MessageRowInputs& in, const AppLocalizations& texts) {
   const ConversationTexts& words = ConversationTexts::of(texts);
   auto* line = new QWidget;
@@ -295,9 +334,10 @@ QWidget* notSentLine(const MessageRowInputs& in, const AppLocalizations& texts) 
   row->setContentsMargins(0, 4, 8, 0);
   row->setSpacing(4);
   row->addStretch(1);
+  row->addWidget(new NotSentMark, 0, Qt::AlignVCenter);
   auto* note = new TlText(words.notSent(), TalvioTypography::small(), ColorRole::danger);
   note->setLiveRegion(true);
-  row->addWidget(note);
+  row->addWidget(note, 0, Qt::AlignVCenter);
   const QString prefix = QStringLiteral("chat.message.") + in.message.clientId;
   // Real buttons: reached with Tab, pressed with Enter or Space, read as buttons.
   const TalvioColors colors = TalvioColorsContext::colors(line);
@@ -348,7 +388,8 @@ QWidget* messageBody(const MessageRowInputs& in, const AppLocalizations& texts, 
     MediaBodyInputs media;
     media.message = in.message;
     media.outgoing = outgoing;
-    media.maxWidth = in.twoPane ? std::optional<int>(kTwoPaneBubbleCap) : std::nullopt;
+    // The pinned list (not interactive) sets no width limit.
+    media.maxWidth = in.twoPane && in.interactive ? std::optional<int>(kTwoPaneBubbleCap) : std::nullopt;
     media.interactive = in.interactive;
     media.highlights = in.searchRanges;
     media.onRetry = in.onRetry;
@@ -542,13 +583,19 @@ QWidget* buildMessageRow(const MessageRowInputs& in, const AppLocalizations& tex
       [&](const CallLogContent& call) {
         auto* entry = callEntryOf(in, call, texts);
         column->addWidget(entry);
+        row->setTintFrom(entry);
         for (auto* action : entry->findChildren<TlCallActionChip*>()) row->addAccessiblePart(action);
       },
-      [&](const SystemContent& system) { column->addWidget(new TlThreadLine(systemEventText(system.event, texts))); },
+      [&](const SystemContent& system) {
+        auto* line = new TlThreadLine(systemEventText(system.event, texts));
+        column->addWidget(line);
+        row->setTintFrom(line);
+      },
       [&](const OneOf<TextContent, ImageContent, VideoContent, AlbumContent, FileContent, VoiceContent,
                       StickerContent, LocationContent> auto&) {
         QWidget* bubble = bubbleOf(in, texts);
         column->addWidget(bubble);
+        row->setTintFrom(bubble);
         for (auto* part : bubble->findChildren<QWidget*>()) {
           if (part->property(kMessageRowPart).toBool()) row->addAccessiblePart(part);
         }

@@ -40,7 +40,9 @@ struct MessageRowInputs {
   // Space above the row: 0, 8 or 16.
   int gap = 16;
   bool unreadDividerAbove = false;
-  bool highlighted = false;
+  // How strongly the row is tinted as the target of a jump (0 to 1), asked
+  // at each paint: the tint fades in and out while the row stays as built.
+  std::function<double()> highlightLevel;
   bool twoPane = false;
   // Mentioned people's names, for drawing and tapping mentions.
   MentionNames mentionNames;

@@ -1,5 +1,7 @@
 #include "features/messages/presentation/message_thread_view.h"
 
+#include "core/theme/talvio_motion.h"
+
 #include "core/theme/talvio_icons.h"
 #include "core/di/di.h"
 #include "core/domain/width_class.h"
@@ -25,6 +27,7 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTimer>
+#include <QVariantAnimation>
 
 namespace talvio {
 
@@ -206,8 +209,7 @@ void MessageThreadView::refreshAll() {
     std::size_t signature = hashCombine(shared, message.hash());
     signature = hashCombine(signature, i + 1 < messages.size() ? messages[i + 1].hash() : 0);
     signature = hashCombine(signature, qHash(names_.value(message.senderId)));
-    signature = hashCombine(
-        signature, std::size_t(highlighted_ == message.clientId) * 2 + std::size_t(unreadAnchor_ == message.clientId));
+    signature = hashCombine(signature, std::size_t(unreadAnchor_ == message.clientId));
     for (const QString& id : message.mentions) signature = hashCombine(signature, qHash(names_.value(id)));
     if (searchHighlight_) {
       signature = hashCombine(signature, qHash(searchHighlight_->query));
@@ -254,7 +256,9 @@ QWidget* MessageThreadView::buildRow(const QString& key) {
   if (newDay) in.dayLabel = formatThreadDay(message.sentAt, texts, Clock::current().now());
   in.gap = !older ? 0 : (grouped ? 8 : 16);
   in.unreadDividerAbove = unreadAnchor_ == message.clientId;
-  in.highlighted = highlighted_ == message.clientId;
+  in.highlightLevel = [tint = std::shared_ptr<const Tint>(tint_), id = message.clientId] {
+    return tint->clientId == id ? tint->level : 0.0;
+  };
   in.twoPane = twoPane();
   for (const QString& id : message.mentions) {
     const QString name = names_.value(id);
@@ -393,13 +397,43 @@ QCoro::Task<> MessageThreadView::runJump(JumpRequest request) {
   }
   if (!clientId) co_return;
   list_->scrollToKey(kItem + *clientId);
+  // Another row lit before loses its tint at once.
+  if (tint_->clientId && tint_->clientId != clientId) {
+    if (QWidget* row = list_->row(kItem + *tint_->clientId)) row->update();
+    tint_->level = 0;
+  }
   highlighted_ = clientId;
-  refreshAll();
+  tint_->clientId = clientId;
+  fadeHighlight(1);
   lifetime_.after(std::chrono::milliseconds(highlightMs), [this, clientId] {
     if (highlighted_ != clientId) return;
     highlighted_.reset();
-    refreshAll();
+    fadeHighlight(0);
   });
+}
+
+void MessageThreadView::fadeHighlight(double to) {
+  if (!tintFade_) {
+    tintFade_ = new QVariantAnimation(this);
+    tintFade_->setDuration(250);
+    connect(tintFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+      tint_->level = value.toDouble();
+      if (tint_->clientId) {
+        if (QWidget* row = list_->row(kItem + *tint_->clientId)) row->update();
+      }
+    });
+  }
+  tintFade_->stop();
+  if (TalvioMotion::reduced()) {
+    tint_->level = to;
+    if (tint_->clientId) {
+      if (QWidget* row = list_->row(kItem + *tint_->clientId)) row->update();
+    }
+    return;
+  }
+  tintFade_->setStartValue(tint_->level);
+  tintFade_->setEndValue(to);
+  tintFade_->start();
 }
 
 void MessageThreadView::note(const QString& text) {

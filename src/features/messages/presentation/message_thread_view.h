@@ -13,9 +13,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QStackedLayout;
+class QVariantAnimation;
 
 namespace talvio {
 
@@ -53,6 +55,8 @@ class MessageThreadView final : public QWidget {
 
   TlVirtualList* list() const { return list_; }
   std::optional<QString> highlighted() const { return highlighted_; }
+  // How strongly the highlighted row is tinted now (0 to 1).
+  double highlightLevel() const { return tint_->level; }
   const std::optional<ThreadHighlight>& searchHighlight() const { return searchHighlight_; }
   // Builds again the rows whose offered actions changed (pins, read-only).
   void refreshActions() { refreshAll(); }
@@ -73,6 +77,8 @@ class MessageThreadView final : public QWidget {
   QCoro::Task<> runJump(JumpRequest request);
   void note(const QString& text);
   bool twoPane() const;
+  // Fades the highlighted row's tint in (1) or out (0) over 250 ms.
+  void fadeHighlight(double to);
 
   ProviderContainer& container_;
   QString chatId_;
@@ -96,6 +102,13 @@ class MessageThreadView final : public QWidget {
   bool unreadPlaced_ = false;
   std::optional<qint64> openedUnread_;
   std::optional<QString> highlighted_;
+  // What the rows read when they paint: the tinted row and how strongly.
+  struct Tint {
+    std::optional<QString> clientId;
+    double level = 0;
+  };
+  std::shared_ptr<Tint> tint_ = std::make_shared<Tint>();
+  QVariantAnimation* tintFade_ = nullptr;
   std::optional<ThreadHighlight> searchHighlight_;
   bool jumping_ = false;
   std::optional<JumpRequest> pendingJump_;

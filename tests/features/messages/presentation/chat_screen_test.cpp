@@ -21,6 +21,8 @@
 #include "features/messages/presentation/chat_composer_view.h"
 #include "features/messages/presentation/chat_header.h"
 #include "features/messages/presentation/chat_screen_fixture.h"
+#include "core/theme/theme_scope.h"
+#include "core/widgets/tl_message_bubble.h"
 #include "features/messages/presentation/chat_screen.h"
 #include "features/messages/presentation/message_thread_view.h"
 #include "features/signed_in_container.h"
@@ -363,6 +365,23 @@ TEST_F(ChatScreenTest, AJumpRevealsAnOldMessageAndHighlightsIt) {
   for (const Message& m : thread(kAnna).messages()) held = held || m.id == QStringLiteral("msg-chat-anna-10");
   EXPECT_TRUE(held);
   EXPECT_EQ(container->read(chatJumpProvider(kAnna)), std::nullopt);
+  // The message is tinted, not outlined: the brand tint fills in beside its bubble on screen.
+  MessageThreadView* view = screen_->thread();
+  QWidget* row = view->findChild<QWidget*>(QStringLiteral("chat.message.") + *view->highlighted());
+  ASSERT_NE(row, nullptr);
+  auto* bubble = row->findChild<TlMessageBubble*>();
+  ASSERT_NE(bubble, nullptr);
+  EXPECT_FALSE(bubble->config().highlighted);
+  const QColor tint = TalvioColorsContext::colors(row).brand100;
+  const auto besideBubble = [&] {
+    const QPoint at = row->mapTo(window_.get(), QPoint(row->width() - 12, bubble->mapTo(row, bubble->rect().center()).y()));
+    return window_->grab(QRect(at, QSize(1, 1))).toImage().pixelColor(0, 0);
+  };
+  ASSERT_TRUE(until([&] { return view->highlightLevel() == 1.0; }));
+  EXPECT_EQ(besideBubble(), tint);
+  // Then it fades away.
+  ASSERT_TRUE(until([&] { return !view->highlighted() && view->highlightLevel() == 0.0; }));
+  EXPECT_NE(besideBubble(), tint);
 }
 
 }  // namespace

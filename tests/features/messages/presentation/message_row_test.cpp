@@ -6,7 +6,15 @@
 #include "core/widgets/tl_bubble_text.h"
 #include "core/widgets/tl_bubble_quote.h"
 #include "core/widgets/tl_call_entry.h"
+#include "core/di/provider_container.h"
+#include "core/theme/theme_scope.h"
+#include "core/widgets/tl_bubble_attachment.h"
 #include "core/widgets/tl_message_bubble.h"
+#include "core/widgets/tl_text.h"
+#include "features/media/application/media_providers.h"
+#include "features/media/domain/media_repository.h"
+#include "features/media/presentation/media_image.h"
+#include "features/messages/presentation/pinned/pinned_item.h"
 #include "features/messages/application/link_target.h"
 #include "features/messages/presentation/message_row.h"
 #include "features/messages/presentation/reply_thumbnail.h"
@@ -16,6 +24,8 @@
 #include "l10n/app_localizations.h"
 #include "support/ui_kit.h"
 
+#include <QPainter>
+#include <QPixmap>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -24,6 +34,16 @@
 
 namespace talvio {
 namespace {
+
+// Storage that never answers: pictures stay on their placeholder.
+class NoStorageRepository final : public MediaRepository {
+ public:
+  Stream<UploadProgress> upload(LocalFile, UploadPurpose, QList<double>) override { return {}; }
+  Stream<DownloadProgress> download(Attachment, MediaVariant) override { return Stream<DownloadProgress>::never(); }
+  Stream<DownloadProgress> downloadToFile(Attachment, QString) override { return {}; }
+  QCoro::Task<Result<QUrl>> resolveDownload(Attachment) override { co_return Err{AppFailure::notFound()}; }
+  void forgetUrls(const QSet<QString>&) override {}
+};
 
 Message messageWith(MessageContent content, const QString& sender = "user-anna") {
   Message message;
@@ -140,6 +160,90 @@ TEST_F(MessageRowTest, AFailedMessageOffersRetryAndDiscard) {
   QTest::mouseClick(discard, Qt::LeftButton);
   EXPECT_EQ(retried, 1);
   EXPECT_EQ(discarded, 1);
+}
+
+TEST_F(MessageRowTest, NotSentLeadsWithItsMarkBesideTheText) {
+  MessageRowInputs inputs;
+  inputs.currentUserId = QString("user-demo");
+  inputs.message = messageWith(TextContent{"lost"}, "user-demo");
+  inputs.message.status = MessageStatus::failed;
+  QWidget* row = show(inputs);
+  QCoreApplication::processEvents();
+  auto* mark = row->findChild<QWidget*>("chat.message.notSentIcon");
+  ASSERT_NE(mark, nullptr);
+  TlText* words = nullptr;
+  for (auto* text : row->findChildren<TlText*>()) {
+    if (text->text() == "Not sent.") words = text;
+  }
+  ASSERT_NE(words, nullptr);
+  // 16 px, 4 before the words, centred on their line, and drawn in the danger colour.
+  EXPECT_EQ(mark->size(), QSize(16, 16));
+  const QRect markAt(mark->mapTo(row, QPoint()), mark->size());
+  const QRect wordsAt(words->mapTo(row, QPoint()), words->size());
+  EXPECT_EQ(wordsAt.left() - markAt.right() - 1, 4);
+  EXPECT_LE(std::abs(markAt.center().y() - wordsAt.center().y()), 1);
+  const QImage drawn = mark->grab().toImage();
+  const QColor danger = TalvioColorsContext::colors(row).danger;
+  bool inDanger = false;
+  for (int y = 0; y < drawn.height() && !inDanger; ++y) {
+    for (int x = 0; x < drawn.width() && !inDanger; ++x) {
+      const QColor at = drawn.pixelColor(x, y);
+      inDanger = at.alpha() > 200 && std::abs(at.red() - danger.red()) < 12 && std::abs(at.green() - danger.green()) < 12 &&
+                 std::abs(at.blue() - danger.blue()) < 12;
+    }
+  }
+  EXPECT_TRUE(inDanger);
+}
+
+TEST_F(MessageRowTest, AJumpTintsTheRowBehindTheBubbleAsStrongAsAsked) {
+  double level = 0;
+  MessageRowInputs inputs;
+  inputs.message = messageWith(TextContent{"found"});
+  inputs.highlightLevel = [&level] { return level; };
+  QWidget* row = show(inputs);
+  QCoreApplication::processEvents();
+  auto* bubble = row->findChild<TlMessageBubble*>();
+  ASSERT_NE(bubble, nullptr);
+  EXPECT_FALSE(bubble->config().highlighted) << "a jump tints the row; the outline is the search's";
+  // Beside the incoming bubble, in the row's free width.
+  const QPoint beside(row->width() - 20, bubble->mapTo(row, bubble->rect().center()).y());
+  const QColor brandTint = TalvioColorsContext::colors(row).brand100;
+  const auto shownAt = [&] {
+    QPixmap canvas(row->size());
+    row->render(&canvas);
+    return canvas.toImage().pixelColor(beside);
+  };
+  const QColor plain = shownAt();
+  EXPECT_NE(plain, brandTint);
+  level = 1;
+  EXPECT_EQ(shownAt(), brandTint);
+  level = 0.5;
+  const QColor half = shownAt();
+  EXPECT_NEAR(half.red(), (plain.red() + brandTint.red()) / 2, 2);
+  EXPECT_NEAR(half.blue(), (plain.blue() + brandTint.blue()) / 2, 2);
+}
+
+TEST_F(MessageRowTest, APinnedPhotoDrawsItsPictureAndTakesNoTap) {
+  ProviderContainer container({mediaRepositoryProvider.overrideWithValue(
+      std::shared_ptr<MediaRepository>(std::make_shared<NoStorageRepository>()))});
+  Attachment photo;
+  photo.id = "m-photo";
+  photo.mimeType = "image/jpeg";
+  photo.width = 400;
+  photo.height = 300;
+  PinnedItem::Params params;
+  params.pin.message = messageWith(ImageContent{photo, QString("beach")});
+  params.pin.pinnedBy = PersonRef{"user-anna", "Anna"};
+  params.container = &container;
+  PinnedItem item(params);
+  item.resize(600, 500);
+  item.show();
+  EXPECT_NE(item.findChild<MediaImage*>(), nullptr) << "the picture, as in the thread";
+  EXPECT_EQ(item.findChild<TlBubbleAttachment*>(), nullptr) << "no static card";
+  EXPECT_EQ(item.findChild<QWidget*>("chat.message.c1.media"), nullptr) << "the tile opens no viewer here";
+  auto* caption = item.findChild<TlBubbleText*>();
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->text(), "beach");
 }
 
 TEST_F(MessageRowTest, TheKeyboardReachesTryAgainAndDeleteAndTheRowReadsAsOneSentence) {

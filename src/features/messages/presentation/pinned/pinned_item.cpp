@@ -125,6 +125,9 @@ PinnedItem::PinnedItem(Params params, QWidget* parent) : KitContainer(parent) {
   MessageRowInputs body;
   body.message = message;
   body.currentUserId = params.currentUserId;
+  body.container = params.container;
+  body.interactive = false;
+  body.twoPane = params.twoPane;
   config.child = messageBody(body, texts, false);
   config.time = time;
   config.senderName = sender;

@@ -12,6 +12,8 @@
 
 namespace talvio {
 
+class ProviderContainer;
+
 // The time label of a pinned message: the clock time today, the weekday and
 // time within a week, else the date (with the year only when not this year).
 QString formatPinnedTime(const QDateTime& time, const QString& localeName, const QDateTime& now, bool use24Hour);
@@ -48,6 +50,9 @@ class PinnedItem final : public KitContainer {
     std::optional<QString> senderName;
     bool mayPin = false;
     bool twoPane = false;
+    // Draws media with the thread's bodies, not interactive; without it they
+    // show as their kind and size.
+    ProviderContainer* container = nullptr;
     std::function<void()> onOpen;
     std::function<void()> onUnpin;
   };

@@ -139,6 +139,7 @@ QWidget* PinnedList::buildItem(const QString& key) {
   if (!name.isEmpty()) params.senderName = name;
   params.mayPin = mayPinIn(chat_);
   params.twoPane = twoPane;
+  params.container = &container_;
   params.onOpen = [this, pin] {
     if (onOpen_) onOpen_(pin);
   };
