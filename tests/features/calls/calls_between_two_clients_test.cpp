@@ -115,7 +115,12 @@ struct Client {
     container = std::make_unique<ProviderContainer>(std::move(overrides));
     // As the app does: the realtime connection and sync run while signed in.
     syncing = container->listen(backgroundSyncProvider, [](const std::monostate&) {}, true);
-    watching = container->listen(callControllerProvider, [](const std::optional<Call>&) {}, true);
+    watching = container->listen(
+        callControllerProvider,
+        [this](const std::optional<Call>& call) {
+          if (call) phases.push_back(call->phase);
+        },
+        true);
     history = container->listen(callHistoryProvider, [](const AsyncValue<QList<CallHistoryEntry>>&) {}, true);
   }
   ~Client() {
@@ -154,6 +159,10 @@ struct Client {
     return false;
   }
 
+  // Every phase this side's call went through, in order.
+  std::vector<CallPhase> phases;
+  bool went(const CallPhase& phase) const { return std::find(phases.begin(), phases.end(), phase) != phases.end(); }
+
   QTemporaryDir databaseDir;
   std::unique_ptr<ProviderContainer> container;
   ProviderSubscription syncing;
@@ -191,6 +200,7 @@ class CallsBetweenTwoClientsTest : public DevServerTest {
   }
 
   static CallPeer annaPeer() { return {QStringLiteral("user-anna"), QStringLiteral("Anna Keller"), QStringLiteral("chat-anna")}; }
+  static CallPeer alexPeer() { return {QStringLiteral("user-demo"), QStringLiteral("Alex Morgan"), QStringLiteral("chat-anna")}; }
 
   // Alex calls Anna and her client rings.
   void ring(CallMedia media) {
@@ -330,6 +340,40 @@ TEST_F(CallsBetweenTwoClientsTest, CallEventsForAnotherChatOrPersonAreDroppedAnd
                 QStringLiteral("user-anna"));
   EXPECT_EVENTUALLY(log.matching(QStringLiteral("talvio.calls.api"), 900, dropped).size() >= 2);
   EXPECT_TRUE(anna->in<CallIncomingRinging>());
+}
+
+TEST_F(CallsBetweenTwoClientsTest, TwoPeopleWhoCallEachOtherAtOnceEndUpInOneCall) {
+  // Either may reach the backend first; both orders are tried.
+  for (const bool alexFirst : {true, false}) {
+    alex->phases.clear();
+    anna->phases.clear();
+    std::optional<QCoro::Task<bool>> fromAlex;
+    std::optional<QCoro::Task<bool>> fromAnna;
+    if (alexFirst) fromAlex.emplace(alex->controller().startCall(annaPeer(), CallMedia::voice));
+    fromAnna.emplace(anna->controller().startCall(alexPeer(), CallMedia::voice));
+    if (!alexFirst) fromAlex.emplace(alex->controller().startCall(annaPeer(), CallMedia::voice));
+    EXPECT_TRUE(resultOf(std::move(*fromAlex), 20s));
+    EXPECT_TRUE(resultOf(std::move(*fromAnna), 20s));
+    ASSERT_EVENTUALLY(alex->in<CallConnected>() && anna->in<CallConnected>())
+        << (alex->call() ? alex->call()->toString().toStdString() : "Alex: no call") << " / "
+        << (anna->call() ? anna->call()->toString().toStdString() : "Anna: no call");
+    EXPECT_EQ(alex->call()->id, anna->call()->id);
+    // Nobody was told anything untrue on the way.
+    for (const auto& side : {alex.get(), anna.get()}) {
+      for (const CallPhase& phase : side->phases) EXPECT_FALSE(phase.is<CallEnded>()) << phase.toString().toStdString();
+    }
+    // The backend holds one live call, the one both are in.
+    int live = 0;
+    for (const auto& call : server().control("GET", QStringLiteral("/control/calls"))) {
+      if (call.value("status", "") != "ENDED") ++live;
+    }
+    EXPECT_EQ(live, 1);
+
+    alex->controller().hangUp();
+    ASSERT_EVENTUALLY(!anna->call());
+    ASSERT_EVENTUALLY(!alex->call());
+    ASSERT_EVENTUALLY(!annaMedia->running());
+  }
 }
 
 TEST_F(CallsBetweenTwoClientsTest, ADroppedMediaConnectionReconnectsAndTheCallGoesOn) {

@@ -57,6 +57,7 @@ std::optional<Call> CallController::build(Ref& ref) {
 void CallController::disposeBuild() {
   cancelTimers();
   queuedSignals_.clear();
+  crossing_.reset();
   ++attempt_;
   if (lastCall_) {
     // A rebuild must not leave the other party ringing or talking to nobody:
@@ -256,6 +257,12 @@ QCoro::Task<> CallController::dial(int attempt, LifetimeGuard alive) {
   }
   if (const Err* err = started.err()) {
     logCallWarning(QStringLiteral("could not start a call: ") + err->failure.code());
+    // The backend took the peer's call to this side first and refused this
+    // one: the two want to talk, so that call is answered.
+    if (crossing_) {
+      takeCrossing();
+      co_return;
+    }
     endCall(refusalReason(err->failure));
     co_return;
   }
@@ -270,6 +277,7 @@ QCoro::Task<> CallController::dial(int attempt, LifetimeGuard alive) {
   for (const CallSignal& signal : queued) {
     if (callIdOf(signal) == id) onSignal(signal);
   }
+  resolveCrossing();
 }
 
 QCoro::Task<bool> CallController::callAgain() {
@@ -356,11 +364,12 @@ QCoro::Task<> CallController::accept(bool voiceOnly) {
   co_await std::move(answering);
 }
 
-QCoro::Task<> CallController::answer(bool voiceOnly, int attempt, LifetimeGuard alive) {
+QCoro::Task<> CallController::answer(bool voiceOnly, int attempt, LifetimeGuard alive, bool crossed) {
   const QString callId = *current()->id;
   auto stillRinging = [&] {
     auto now = current();
-    return isCurrent(alive, attempt) && now && now->phase.is<CallIncomingRinging>();
+    return isCurrent(alive, attempt) && now &&
+           (now->phase.is<CallIncomingRinging>() || (crossed && now->phase.is<CallConnecting>()));
   };
   try {
     auto listing = mediaDevices_->current();
@@ -539,6 +548,11 @@ void CallController::onSignal(const CallSignal& signal) {
       clear();
       call.reset();
     }
+    if (call && crosses(*call, *incoming)) {
+      crossing_ = *incoming;
+      resolveCrossing();
+      return;
+    }
     if (call) {
       quietly(signaling_->decline(incoming->callId));
       return;
@@ -559,6 +573,14 @@ void CallController::onSignal(const CallSignal& signal) {
   auto call = current();
   if (!call) return;
   const QString callId = callIdOf(signal);
+  if (crossing_ && crossing_->callId == callId) {
+    // The held call was given up or taken elsewhere: only this side's own goes on.
+    const bool over = std::holds_alternative<CallCancelledSignal>(signal) ||
+                      std::holds_alternative<CallAnsweredElsewhereSignal>(signal) ||
+                      std::holds_alternative<CallEndedSignal>(signal);
+    if (over) crossing_.reset();
+    return;
+  }
   if (!call->id) {
     const bool queueable = std::holds_alternative<CallAcceptedSignal>(signal) ||
                            std::holds_alternative<CallDeclinedSignal>(signal);
@@ -591,6 +613,52 @@ void CallController::onSignal(const CallSignal& signal) {
              signal);
 }
 
+// ---- Crossing calls ----------------------------------------------------------------
+//
+// Two people who call each other at once both want the one conversation. The
+// backend usually takes the first call and refuses the second caller; a side
+// whose start was refused answers the peer's call. Where the backend took
+// both, each side sees both ids and keeps the same one: the smaller.
+
+bool CallController::crosses(const Call& call, const IncomingCallSignal& incoming) const {
+  return call.direction == CallDirection::outgoing && call.peer.id == incoming.peer.id &&
+         (call.phase.is<CallPreparing>() || call.phase.is<CallOutgoingRinging>());
+}
+
+void CallController::resolveCrossing() {
+  auto call = current();
+  if (!call || !crossing_ || !crosses(*call, *crossing_)) return;
+  // Not dialled yet: the peer's call is the only one.
+  if (call->phase.is<CallPreparing>()) {
+    takeCrossing();
+    return;
+  }
+  // Dialled: wait for the start's answer, then keep the smaller id.
+  if (!call->id) return;
+  if (crossing_->callId < *call->id) takeCrossing();
+}
+
+void CallController::takeCrossing() {
+  auto call = current();
+  if (!call || !crossing_) return;
+  const IncomingCallSignal incoming = *crossing_;
+  crossing_.reset();
+  // This side's own call is withdrawn: a start still under way is withdrawn
+  // when it answers, since the attempt changes here.
+  if (call->id) quietly(signaling_->cancel(*call->id));
+  const bool voiceOnly = call->media == CallMedia::voice;
+  const bool muted = call->flags.muted;
+  const int attempt = newAttempt();
+  queuedSignals_.clear();
+  engineCommand(engine_->disconnect(), QStringLiteral("leave the call"));
+  CallFlags flags = initialFlags(incoming.media);
+  flags.localCamera = false;
+  flags.muted = muted;
+  publish(Call{incoming.peer, incoming.media, CallDirection::incoming, CallConnecting{}, flags, incoming.callId,
+               std::nullopt, std::chrono::seconds(0)});
+  spawn(answer(voiceOnly, attempt, lifetime_.guard(), true));
+}
+
 // ---- Ending ------------------------------------------------------------------------
 
 void CallController::endCall(CallEndReason reason) {
@@ -598,6 +666,7 @@ void CallController::endCall(CallEndReason reason) {
   if (!call) return;
   cancelTimers();
   queuedSignals_.clear();
+  crossing_.reset();
   const int attempt = ++attempt_;
   engineCommand(engine_->disconnect(), QStringLiteral("leave the call"));
   Call ended = *call;
@@ -629,6 +698,7 @@ void CallController::endCall(CallEndReason reason) {
 void CallController::clear() {
   cancelTimers();
   queuedSignals_.clear();
+  crossing_.reset();
   ++attempt_;
   if (current()) {
     engineCommand(engine_->disconnect(), QStringLiteral("leave the call"));

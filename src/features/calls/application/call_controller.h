@@ -70,7 +70,12 @@ class CallController : public Notifier<std::optional<Call>> {
   QCoro::Task<> cameraCheck(int attempt, LifetimeGuard alive);
   QCoro::Task<> dial(int attempt, LifetimeGuard alive);
   QCoro::Task<> join(int attempt, QString callId, CallMediaAccess access, bool camera, bool microphone);
-  QCoro::Task<> answer(bool voiceOnly, int attempt, LifetimeGuard alive);
+  // `crossed`: answering the peer's call that crossed this side's own, which
+  // is already shown as connecting rather than ringing.
+  QCoro::Task<> answer(bool voiceOnly, int attempt, LifetimeGuard alive, bool crossed = false);
+  bool crosses(const Call& call, const IncomingCallSignal& incoming) const;
+  void resolveCrossing();
+  void takeCrossing();
   void outgoingAccepted(const CallAcceptedSignal& signal);
   void onSignal(const CallSignal& signal);
   void onMediaEvent(const MediaEvent& event);
@@ -95,6 +100,9 @@ class CallController : public Notifier<std::optional<Call>> {
   std::optional<Call> lastCall_;
   bool requestingMicrophone_ = false;
   std::vector<CallSignal> queuedSignals_;
+  // The peer's call to this side that arrived while this side was calling the
+  // peer, held until it is clear which of the two calls goes on.
+  std::optional<IncomingCallSignal> crossing_;
   MediaDevices devices_{true, true};
   Lifetime lifetime_;
 };

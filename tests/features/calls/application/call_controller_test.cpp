@@ -379,5 +379,57 @@ TEST_F(CallControllerTest, MediaEventsMoveTheCallAndTheReconnectLimitEndsIt) {
   EXPECT_TRUE(hasRequest(QStringLiteral("end c1")));
 }
 
+TEST_F(CallControllerTest, CallsThatCrossAreResolvedToOneThatBothSidesKeep) {
+  // The backend took both calls: each side keeps the smaller id. Here the
+  // peer's is smaller, so this side answers it and withdraws its own.
+  signaling->startAnswer = Ok(QStringLiteral("c2"));
+  placeCall();
+  ringHere(QStringLiteral("c1"));
+  EXPECT_EVENTUALLY(hasRequest(QStringLiteral("accept c1")));
+  EXPECT_TRUE(hasRequest(QStringLiteral("cancel c2")));
+  EXPECT_FALSE(hasRequest(QStringLiteral("decline c1")));
+  ASSERT_TRUE(phase().is<CallConnecting>());
+  EXPECT_EQ(call()->id, QStringLiteral("c1"));
+  EXPECT_EQ(call()->direction, CallDirection::incoming);
+  EXPECT_EVENTUALLY(engine->count(QStringLiteral("connect wss://media callee mic=1 cam=0")) == 1);
+  controller().hangUp();
+  time.advance(3s);
+  ASSERT_FALSE(call());
+
+  // This side's id is the smaller: it keeps ringing the peer, who answers it;
+  // the peer's own call is neither declined nor shown, and goes when withdrawn.
+  signaling->requests.clear();
+  signaling->startAnswer = Ok(QStringLiteral("c3"));
+  placeCall();
+  ringHere(QStringLiteral("c4"));
+  EXPECT_TRUE(phase().is<CallOutgoingRinging>());
+  EXPECT_EQ(call()->id, QStringLiteral("c3"));
+  signaling->emit(CallCancelledSignal{QStringLiteral("c4")});
+  EXPECT_TRUE(phase().is<CallOutgoingRinging>());
+  signaling->emit(CallAcceptedSignal{QStringLiteral("c3"), {QStringLiteral("wss://media"), QStringLiteral("t")},
+                                     CallMedia::voice});
+  EXPECT_TRUE(phase().is<CallConnecting>());
+  EXPECT_EQ(signaling->requests, std::vector<QString>{QStringLiteral("start user-anna")});
+  controller().hangUp();
+  time.advance(3s);
+
+  // The backend took the peer's call first and refuses this one: the peer's
+  // call rings here meanwhile and is answered, with no untrue end screen.
+  signaling->requests.clear();
+  signaling->holdStart = true;
+  signaling->startAnswer = Err{AppFailure::validation(QStringLiteral("call"), QStringLiteral("already_in_call"))};
+  auto starting = controller().startCall(CallPeer{QStringLiteral("user-anna"), QStringLiteral("Anna"), {}},
+                                         CallMedia::video);
+  ASSERT_EVENTUALLY(phase().is<CallOutgoingRinging>());
+  ringHere(QStringLiteral("in9"), CallMedia::video);
+  EXPECT_TRUE(phase().is<CallOutgoingRinging>());
+  signaling->startGate.add(true);
+  resultOf(std::move(starting));
+  EXPECT_EVENTUALLY(hasRequest(QStringLiteral("accept in9")));
+  EXPECT_TRUE(phase().is<CallConnecting>());
+  EXPECT_EQ(call()->media, CallMedia::video);
+  EXPECT_FALSE(hasRequest(QStringLiteral("decline in9")));
+}
+
 }  // namespace
 }  // namespace talvio

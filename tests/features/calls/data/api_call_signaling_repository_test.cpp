@@ -242,6 +242,36 @@ TEST_F(ApiCallSignalingRepositoryTest, PollingFollowsTheLiveCallsAndRecoveryFind
   EXPECT_EVENTUALLY(repository->plannedPoll() == std::nullopt);
 }
 
+TEST_F(ApiCallSignalingRepositoryTest, AStartRefusedBecauseThePeerCalledFirstRingsThePeersCallFirst) {
+  // Anna's call reached the backend first; its realtime event has not arrived.
+  const auto started = server().control("POST", QStringLiteral("/control/calls/start"),
+                                        {{"callerId", "user-anna"}, {"chatId", "chat-anna"}, {"kind", "VOICE"}});
+  const QString id = QString::fromStdString(started["call"]["id"].get<std::string>());
+  // The backend may call it this person's own call or the peer's: either way
+  // the peer's call rings before the refusal is answered, and no busy entry is made.
+  server().script({.method = QStringLiteral("POST"),
+                   .path = QStringLiteral("/api/v1/mobile/chats/chat-anna/calls"),
+                   .status = 409,
+                   .body = nlohmann::json{{"statusCode", 409}, {"code", "PEER_BUSY"}, {"message", "busy"}}});
+  for (const char* code : {"peer_busy", "already_in_call"}) {
+    seen.clear();
+    const Result<QString> refused = resultOf(repository->start(kSignalingAnna, CallMedia::voice), 10s);
+    ASSERT_TRUE(refused.err());
+    const auto* validation = refused.err()->failure.as<AppFailureValidation>();
+    ASSERT_TRUE(validation);
+    EXPECT_EQ(validation->message, QString::fromLatin1(code));
+    if (std::string(code) == "peer_busy") {
+      ASSERT_EQ(seen.size(), 1u);
+      EXPECT_EQ(callIdOf(seen[0]), id);
+      EXPECT_TRUE(std::holds_alternative<IncomingCallSignal>(seen[0]));
+    } else {
+      EXPECT_TRUE(seen.empty()) << "rings once";
+    }
+  }
+  settle();
+  EXPECT_TRUE(logged.empty());
+}
+
 TEST_F(ApiCallSignalingRepositoryTest, AnEndTheBackendDidNotGetIsSentAgainUntilItHasIt) {
   // Alex calls Anna and she answers.
   const auto started = resultOf(repository->start(kSignalingAnna, CallMedia::voice), 10s);

@@ -469,7 +469,21 @@ QCoro::Task<Result<QString>> ApiCallSignalingRepository::start(QString peerId, C
   }
   if (const Err* err = answer.err()) {
     const auto* validation = err->failure.as<AppFailureValidation>();
-    if (validation && validation->field == QLatin1String("call") && validation->message == QLatin1String("peer_busy")) {
+    const bool inCall = validation && validation->field == QLatin1String("call") &&
+                        (validation->message == QLatin1String("peer_busy") ||
+                         validation->message == QLatin1String("already_in_call"));
+    bool crossed = false;
+    if (inCall) {
+      // The call in the way may be the peer's own call to this person, made a
+      // moment earlier: it is read now, so that it rings before this refusal
+      // is answered and the two calls can be told to have crossed.
+      auto reading = readActiveCall(generation);
+      const std::optional<CallDto> active = co_await std::move(reading);
+      if (disposed_ || generation != generation_) co_return Err{AppFailure::sessionRevoked()};
+      crossed = active && active->status == CallStatusDto::ringing && active->callerId == peerId &&
+                active->chatId == chatId;
+    }
+    if (!crossed && validation && validation->message == QLatin1String("peer_busy")) {
       spawn(logBusy(peerId, chatId, media));
     }
     co_return *err;
@@ -712,20 +726,13 @@ QCoro::Task<> ApiCallSignalingRepository::runRecovery() {
   auto closing = sendPendingCloses();
   co_await std::move(closing);
   if (stale(generation)) co_return;
-  auto reading = api_->get(CallApiPaths::active(), activeCallOf);
-  const Result<std::optional<CallDto>> active = co_await std::move(reading);
+  bool read = false;
+  auto reading = readActiveCall(generation, &read);
+  const std::optional<CallDto> call = co_await std::move(reading);
   if (stale(generation)) co_return;
-  if (const Err* err = active.err()) {
-    logWarning(QStringLiteral("active call not read: ") + err->failure.code());
+  if (!read) {
     replan();
     co_return;
-  }
-  const std::optional<CallDto> call = active.ok()->value;
-  if (call) {
-    const CallDto dto = *call;
-    auto applied = enqueue([self, dto]() { return self->apply(dto, false); });
-    auto waiting = applied->get();
-    co_await std::move(waiting);
   }
   std::vector<TrackedPtr> live;
   for (const TrackedPtr& t : tracked_) {
@@ -737,6 +744,26 @@ QCoro::Task<> ApiCallSignalingRepository::runRecovery() {
     co_await std::move(rereading);
   }
   if (!stale(generation)) replan();
+}
+
+QCoro::Task<std::optional<CallDto>> ApiCallSignalingRepository::readActiveCall(int generation, bool* read) {
+  auto self = shared_from_this();
+  auto reading = api_->get(CallApiPaths::active(), activeCallOf);
+  const Result<std::optional<CallDto>> active = co_await std::move(reading);
+  if (stale(generation)) co_return std::nullopt;
+  if (const Err* err = active.err()) {
+    logWarning(QStringLiteral("active call not read: ") + err->failure.code());
+    co_return std::nullopt;
+  }
+  if (read) *read = true;
+  const std::optional<CallDto> call = active.ok()->value;
+  if (call) {
+    const CallDto dto = *call;
+    auto applied = enqueue([self, dto]() { return self->apply(dto, false); });
+    auto waiting = applied->get();
+    co_await std::move(waiting);
+  }
+  co_return call;
 }
 
 QCoro::Task<> ApiCallSignalingRepository::onSessionSaved() {

@@ -127,6 +127,9 @@ class ApiCallSignalingRepository final : public CallSignalingRepository,
   QCoro::Task<> reread(TrackedPtr tracked, int generation);
   QCoro::Task<> pollRound(int generation);
   QCoro::Task<> runRecovery();
+  // Reads the person's active call and applies it; none when there is none or
+  // it could not be read (`read` then stays false).
+  QCoro::Task<std::optional<CallDto>> readActiveCall(int generation, bool* read = nullptr);
   QCoro::Task<> onSessionSaved();
   QCoro::Task<> endStartedBeforeSignOut(QString callId, std::optional<QString> token);
   void replan();
