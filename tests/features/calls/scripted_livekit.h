@@ -17,10 +17,27 @@ namespace talvio::scripted {
 
 class Frames : public VideoFrames {
  public:
-  QImage latest() const override { return {}; }
-  std::uint64_t frameCount() const override { return 0; }
-  int addListener(std::function<void()>) override { return 1; }
-  void removeListener(int) override {}
+  QImage latest() const override { return image_; }
+  std::uint64_t frameCount() const override { return count_; }
+  int addListener(std::function<void()> changed) override {
+    listeners_[++nextListener_] = std::move(changed);
+    return nextListener_;
+  }
+  void removeListener(int id) override { listeners_.erase(id); }
+  // A frame arrives, and the listeners hear of it.
+  void push(QImage image) {
+    image_ = std::move(image);
+    ++count_;
+    const auto listeners = listeners_;
+    for (const auto& [id, listener] : listeners) listener();
+  }
+  std::size_t listenerCount() const { return listeners_.size(); }
+
+ private:
+  QImage image_;
+  std::uint64_t count_ = 0;
+  std::map<int, std::function<void()>> listeners_;
+  int nextListener_ = 0;
 };
 
 class CameraTrack : public livekit::LocalCameraTrack {
@@ -150,6 +167,19 @@ class Room : public livekit::Room {
     std::erase_if(participants_, [&](const livekit::RemoteParticipant& p) { return p.identity == identity; });
     raise(event(livekit::RoomEvent::Kind::participantDisconnected));
   }
+  // A peer already in the room publishes its camera, and it is subscribed.
+  void peerCameraArrives(const QString& identity) {
+    for (auto& participant : participants_) {
+      if (participant.identity != identity) continue;
+      participant.publications.push_back({.sid = identity + QStringLiteral("-video"),
+                                           .kind = livekit::TrackKind::video,
+                                           .source = livekit::TrackSource::camera,
+                                           .muted = false,
+                                           .subscribed = true});
+    }
+    raise(event(livekit::RoomEvent::Kind::trackSubscribed));
+  }
+  std::shared_ptr<Frames> remoteFrames() const { return remoteFrames_; }
   void muteRemoteVideo(const QString& identity, bool muted) {
     for (auto& participant : participants_) {
       for (auto& publication : participant.publications) {

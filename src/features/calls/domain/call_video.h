@@ -29,6 +29,9 @@ class CallVideo {
   virtual ~CallVideo() = default;
   virtual std::optional<CallVideoView> localView(bool mirror) const = 0;
   virtual std::optional<CallVideoView> remoteView() const = 0;
+  // The peer's picture stopped: it had frames and no new one came for a while,
+  // or it went with the peer or the connection. Listeners hear of changes.
+  virtual bool remoteStalled() const { return false; }
   virtual int addVideoListener(std::function<void()> changed) = 0;
   virtual void removeVideoListener(int id) = 0;
 };

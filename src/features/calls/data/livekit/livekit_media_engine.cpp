@@ -189,7 +189,10 @@ void LiveKitMediaEngine::onSignal(const RoomSignal& signal) {
                      if (!roomReconnecting_) emit(MediaReconnecting{});
                    } else if (peer.present && peerLost_) {
                      peerLost_ = false;
-                     if (!roomReconnecting_) emit(MediaReconnected{});
+                     if (!roomReconnecting_) {
+                       emit(MediaReconnected{});
+                       bothBack();
+                     }
                    }
                  },
                  [this](const RoomReconnecting&) {
@@ -200,14 +203,31 @@ void LiveKitMediaEngine::onSignal(const RoomSignal& signal) {
                  [this](const RoomReconnected&) {
                    if (!roomReconnecting_) return;
                    roomReconnecting_ = false;
-                   if (announced_ && !peerLost_) emit(MediaReconnected{});
+                   if (announced_ && !peerLost_) {
+                     emit(MediaReconnected{});
+                     bothBack();
+                   }
                  },
                  [this](const RoomLeft& left) {
                    if (left.unexpected) emit(MediaDisconnected{});
                  },
                  [this](const RoomQualityChanged& quality) { emit(MediaQualityChanged{quality.quality}); },
                  [this](const RoomPeerVideoChanged& video) {
-                   if (video.on == peerVideoOn_) return;
+                   if (!video.on && peerVideoOn_ && announced_ && (peerLost_ || roomReconnecting_)) {
+                     // The picture went with the peer or the connection, not
+                     // with the peer's camera: nobody turned it off.
+                     peerVideoHeld_ = true;
+                     changed();
+                     return;
+                   }
+                   if (video.on) {
+                     peerVideoHeld_ = false;
+                     heldVideoTimer_.reset();
+                   }
+                   if (video.on == peerVideoOn_) {
+                     changed();
+                     return;
+                   }
                    peerVideoOn_ = video.on;
                    if (announced_) emit(RemoteCameraChanged{video.on});
                    changed();
@@ -215,6 +235,71 @@ void LiveKitMediaEngine::onSignal(const RoomSignal& signal) {
                  [this](const RoomLocalVideoChanged&) { changed(); },
              },
              signal);
+}
+
+void LiveKitMediaEngine::bothBack() {
+  if (!peerVideoHeld_) return;
+  if (room_ && room_->hasPeerVideo()) {
+    peerVideoHeld_ = false;
+    changed();
+    return;
+  }
+  // The peer's camera comes back a moment after the peer: only a picture
+  // that stays away means the camera was turned off meanwhile.
+  heldVideoTimer_ = Clock::current().startTimer(kHeldVideoLimit, lifetime_.bind([this] {
+    heldVideoTimer_.reset();
+    if (!peerVideoHeld_ || disposed_) return;
+    peerVideoHeld_ = false;
+    if (room_ && room_->hasPeerVideo()) {
+      changed();
+      return;
+    }
+    peerVideoOn_ = false;
+    if (announced_) emit(RemoteCameraChanged{false});
+    changed();
+  }));
+}
+
+void LiveKitMediaEngine::followRemoteFrames() {
+  const std::optional<CallVideoView> view = remoteView();
+  std::shared_ptr<VideoFrames> frames = view ? view->frames : nullptr;
+  if (frames != watchedFrames_) {
+    if (watchedFrames_ && watchedListener_) watchedFrames_->removeListener(watchedListener_);
+    watchedFrames_ = frames;
+    watchedListener_ = 0;
+    lastFrameCount_ = 0;
+    if (frames) {
+      watchedListener_ = frames->addListener(lifetime_.bind([this] { remoteFrameArrived(); }));
+      remoteFrameArrived();
+    }
+  }
+  // Without the peer's camera there is no picture to stall.
+  if (!peerVideoOn_ || !announced_) {
+    stallTimer_.reset();
+    sawRemoteFrame_ = false;
+    setRemoteStalled(false);
+  }
+}
+
+void LiveKitMediaEngine::remoteFrameArrived() {
+  if (!watchedFrames_ || disposed_) return;
+  const std::uint64_t count = watchedFrames_->frameCount();
+  if (count == 0 || count == lastFrameCount_) return;
+  lastFrameCount_ = count;
+  sawRemoteFrame_ = true;
+  setRemoteStalled(false);
+  // A link that goes quiet (a media server gone, a peer whose network went)
+  // shows only as frames that stop: the room says so many seconds later.
+  stallTimer_ = Clock::current().startTimer(kRemoteStallLimit, lifetime_.bind([this] {
+    stallTimer_.reset();
+    if (peerVideoOn_ && sawRemoteFrame_) setRemoteStalled(true);
+  }));
+}
+
+void LiveKitMediaEngine::setRemoteStalled(bool stalled) {
+  if (stalled == remoteStalled_) return;
+  remoteStalled_ = stalled;
+  notifyVideo();
 }
 
 void LiveKitMediaEngine::changed() {
@@ -228,6 +313,12 @@ void LiveKitMediaEngine::changed() {
       logMediaFailure(QStringLiteral("keep the screen on"));
     }
   }
+  followRemoteFrames();
+  notifyVideo();
+}
+
+void LiveKitMediaEngine::notifyVideo() {
+  if (disposed_) return;
   std::vector<int> ids;
   for (const auto& [id, listener] : videoListeners_) ids.push_back(id);
   for (const int id : ids) {
@@ -315,6 +406,8 @@ QCoro::Task<> LiveKitMediaEngine::disconnect() {
   roomReconnecting_ = false;
   peerLost_ = false;
   peerVideoOn_ = false;
+  peerVideoHeld_ = false;
+  heldVideoTimer_.reset();
   microphoneOn_ = true;
   cameraOn_ = false;
   facing_ = CameraFacing::front;
@@ -336,6 +429,10 @@ QCoro::Task<> LiveKitMediaEngine::disconnect() {
 void LiveKitMediaEngine::dispose() {
   if (disposed_) return;
   disposed_ = true;
+  heldVideoTimer_.reset();
+  stallTimer_.reset();
+  if (watchedFrames_ && watchedListener_) watchedFrames_->removeListener(watchedListener_);
+  watchedFrames_.reset();
   routeChanges_.cancel();
   roomSignals_.cancel();
   if (room_) spawn(closeRoomLater(std::move(room_)));

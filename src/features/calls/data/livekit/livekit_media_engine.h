@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/clock.h"
 #include "core/utils/lifetime.h"
 #include "core/utils/reactive/stream_controller.h"
 #include "features/calls/data/livekit/livekit_audio_devices.h"
@@ -7,6 +8,8 @@
 #include "features/calls/data/livekit/screen_wake_lock.h"
 #include "features/calls/domain/media_engine.h"
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,6 +40,7 @@ class LiveKitMediaEngine : public MediaEngine, public CallVideo {
   QCoro::Task<> setAudioRoute(AudioRoute route) override;
   std::optional<CallVideoView> localView(bool mirror) const override;
   std::optional<CallVideoView> remoteView() const override;
+  bool remoteStalled() const override { return remoteStalled_; }
   void dispose() override;
 
   int addVideoListener(std::function<void()> changed) override;
@@ -52,11 +56,22 @@ class LiveKitMediaEngine : public MediaEngine, public CallVideo {
   // wss; throws MediaJoinError for anything else.
   static QString roomAddress(const QString& url);
 
+  // How long the peer's picture may go without a new frame before it counts
+  // as stalled; and how long a picture that went with a lost peer or
+  // connection is awaited once both are back before its camera counts as off.
+  static constexpr std::chrono::milliseconds kRemoteStallLimit{2000};
+  static constexpr std::chrono::milliseconds kHeldVideoLimit{5000};
+
  private:
   void makeRoom();
   void onSignal(const RoomSignal& signal);
   void announceIfReady();
   void changed();
+  void notifyVideo();
+  void followRemoteFrames();
+  void remoteFrameArrived();
+  void setRemoteStalled(bool stalled);
+  void bothBack();
   void emit(MediaEvent event);
   QCoro::Task<> refreshRoutes();
   QCoro::Task<> publishMicrophone(std::shared_ptr<LiveKitMediaRoom> room);
@@ -79,6 +94,17 @@ class LiveKitMediaEngine : public MediaEngine, public CallVideo {
   bool microphoneOn_ = true;
   bool cameraOn_ = false;
   bool peerVideoOn_ = false;
+  // The peer's picture went away with the peer or the connection: its camera
+  // still counts as on until both are back and the picture stays away.
+  bool peerVideoHeld_ = false;
+  std::unique_ptr<TimerHandle> heldVideoTimer_;
+  // The remote frames followed for stalls, and what was seen of them.
+  std::shared_ptr<VideoFrames> watchedFrames_;
+  int watchedListener_ = 0;
+  std::uint64_t lastFrameCount_ = 0;
+  bool sawRemoteFrame_ = false;
+  bool remoteStalled_ = false;
+  std::unique_ptr<TimerHandle> stallTimer_;
   bool screenAwake_ = false;
   bool disposed_ = false;
   CameraFacing facing_ = CameraFacing::front;

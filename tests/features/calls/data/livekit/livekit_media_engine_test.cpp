@@ -4,6 +4,7 @@
 #include "features/calls/data/livekit/livekit_media_engine.h"
 #include "features/calls/scripted_livekit.h"
 #include "support/eventually.h"
+#include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/task_result.h"
 
@@ -13,6 +14,7 @@ namespace talvio {
 namespace {
 
 using Kind = livekit::RoomEvent::Kind;
+using namespace std::chrono_literals;
 
 class RecordingWakeLock : public ScreenWakeLock {
  public:
@@ -88,6 +90,66 @@ TEST_F(LiveKitMediaEngineTest, ALostConnectionAndALostPeerAreOneReconnectingUnti
   EXPECT_EQ(callEvents(), (std::vector<MediaEvent>{MediaReconnecting{}})) << "the peer is still away";
   room().peerJoins(QStringLiteral("peer"), false);
   EXPECT_EQ(callEvents(), (std::vector<MediaEvent>{MediaReconnecting{}, MediaReconnected{}}));
+}
+
+TEST_F(LiveKitMediaEngineTest, APictureThatStopsIsStalledAndOneThatWentWithThePeerWasNotTurnedOff) {
+  FakeTime time;
+  auto connecting = engine_.connect(QStringLiteral("wss://media.example"), QStringLiteral("token"), true, false);
+  room().addPeer(QStringLiteral("peer"), /*camera=*/true);
+  room().finishJoin();
+  resultOf(std::move(connecting));
+  int notices = 0;
+  engine_.addVideoListener([&notices] { ++notices; });
+  QImage frame(64, 36, QImage::Format_RGB32);
+  frame.fill(Qt::darkGreen);
+
+  // No frame yet is no stall: the picture is still coming.
+  time.advance(3s);
+  EXPECT_FALSE(engine_.remoteStalled());
+  // Frames that keep coming; then none for two seconds.
+  room().remoteFrames()->push(frame);
+  time.advance(1900ms);
+  room().remoteFrames()->push(frame);
+  time.advance(1900ms);
+  EXPECT_FALSE(engine_.remoteStalled());
+  notices = 0;
+  time.advance(100ms);
+  EXPECT_TRUE(engine_.remoteStalled());
+  EXPECT_EQ(notices, 1);
+  room().remoteFrames()->push(frame);
+  EXPECT_FALSE(engine_.remoteStalled());
+  EXPECT_EQ(notices, 2);
+
+  // The peer is lost: its picture goes with it, which is no camera turned off.
+  events_.clear();
+  room().peerLeaves(QStringLiteral("peer"));
+  EXPECT_EQ(callEvents(), (std::vector<MediaEvent>{MediaReconnecting{}}));
+  EXPECT_FALSE(engine_.remoteView().has_value());
+  time.advance(2s);
+  EXPECT_TRUE(engine_.remoteStalled());
+  // Back, and the camera follows a moment later: nothing to tell but the reconnection.
+  room().peerJoins(QStringLiteral("peer"), false);
+  time.advance(1s);
+  room().peerCameraArrives(QStringLiteral("peer"));
+  room().remoteFrames()->push(frame);
+  EXPECT_FALSE(engine_.remoteStalled());
+  time.advance(10s);
+  EXPECT_EQ(callEvents(), (std::vector<MediaEvent>{MediaReconnecting{}, MediaReconnected{}}));
+
+  // Lost again, and back without a camera that ever returns: after five
+  // seconds the camera counts as turned off.
+  events_.clear();
+  raise(Kind::reconnecting);
+  room().peerLeaves(QStringLiteral("peer"));
+  room().peerJoins(QStringLiteral("peer"), false);
+  raise(Kind::reconnected);
+  EXPECT_EQ(callEvents(), (std::vector<MediaEvent>{MediaReconnecting{}, MediaReconnected{}}));
+  time.advance(4900ms);
+  EXPECT_TRUE(engine_.remoteStalled());
+  time.advance(100ms);
+  EXPECT_EQ(callEvents(), (std::vector<MediaEvent>{MediaReconnecting{}, MediaReconnected{}, RemoteCameraChanged{false}}));
+  EXPECT_FALSE(engine_.remoteStalled());
+  EXPECT_EQ(room().remoteFrames()->listenerCount(), 0u);
 }
 
 TEST_F(LiveKitMediaEngineTest, APeerLeavingBeforeTheAnnouncementIsNoReconnecting) {
