@@ -380,9 +380,14 @@ TEST_F(CallsBetweenTwoClientsTest, ADroppedMediaConnectionReconnectsAndTheCallGo
   ring(CallMedia::voice);
   resultOf(anna->controller().accept(), 20s);
   ASSERT_EVENTUALLY(alex->in<CallConnected>());
+  alex->phases.clear();
   server().control("POST", QStringLiteral("/control/livekit/drop"), {{"identity", "user-demo"}});
-  EXPECT_EVENTUALLY(alex->in<CallReconnecting>() || alex->in<CallConnected>());
+  // The drop is noticed and the call comes back: reconnecting, then connected again.
+  ASSERT_EVENTUALLY(alex->went(CallReconnecting{}));
   ASSERT_EVENTUALLY(alex->in<CallConnected>());
+  const auto reconnecting = std::find(alex->phases.begin(), alex->phases.end(), CallPhase(CallReconnecting{}));
+  EXPECT_NE(std::find(reconnecting, alex->phases.end(), CallPhase(CallConnected{})), alex->phases.end());
+  EXPECT_TRUE(anna->in<CallConnected>());
   alex->controller().hangUp();
   EXPECT_EVENTUALLY(!anna->call());
 }
