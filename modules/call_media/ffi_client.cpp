@@ -1,5 +1,7 @@
 #include "ffi_client.h"
 
+#include "realtime_rights.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
@@ -8,6 +10,9 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
 namespace talvio::callmedia {
 
@@ -33,9 +38,24 @@ std::atomic<int> ffiUnknownDrops{0};
 constexpr int kFfiWarning = 900;
 constexpr int kFfiSevere = 1000;
 
+// How long the process's exit waits for the library to stop its threads.
+constexpr std::chrono::seconds kFfiDisposeLimit{3};
+
 void disposeFfiAtExit() {
+  if (!ffiFunctions.dispose) return;
   // The library's threads stop before the process takes its objects apart.
-  if (ffiFunctions.dispose) ffiFunctions.dispose();
+  // A library that does not stop in time (a room whose server is gone) is
+  // left to the process's end, so that quitting always ends.
+  auto stopped = std::make_shared<std::promise<void>>();
+  std::future<void> waiting = stopped->get_future();
+  std::thread([stopped] {
+    ffiFunctions.dispose();
+    stopped->set_value();
+  }).detach();
+  if (waiting.wait_for(kFfiDisposeLimit) == std::future_status::ready) return;
+  if (FfiClient* client = ffiInstance.load()) {
+    client->log(kFfiWarning, QStringLiteral("the media client did not stop in time; the program ends all the same"));
+  }
 }
 
 // The handles an event hands over, for the kinds of events this client reads.
@@ -113,6 +133,8 @@ FfiClient* FfiClient::open(const QString& sdkFile, const QString& stubFile, LogF
     return nullptr;
   };
   if (!QFile::exists(sdkFile)) return fail(QStringLiteral("the media client library is not installed"));
+  // Before the library makes its first thread.
+  keepOffRealTimePriority();
   // The stub's symbols must be global for the client library's imports to find them.
   if (!::dlopen(QFile::encodeName(stubFile).constData(), RTLD_NOW | RTLD_GLOBAL)) {
     return fail(QStringLiteral("the media client's runtime stub cannot be loaded: ") + QString::fromLocal8Bit(::dlerror()));
@@ -149,6 +171,8 @@ void FfiClient::dropHandle(std::uint64_t id) noexcept {
 int FfiClient::unknownDrops() const { return ffiUnknownDrops.load(); }
 
 proto::FfiResponse FfiClient::request(const proto::FfiRequest& request) {
+  // A request may make threads of the library on this thread.
+  keepOffRealTimePriority();
   std::string bytes;
   if (!request.SerializePartialToString(&bytes)) throw FfiError("the request could not be written");
   const std::uint8_t* answer = nullptr;
