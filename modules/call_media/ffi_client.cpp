@@ -1,5 +1,6 @@
 #include "ffi_client.h"
 
+#include "livekit_ffi_handles.h"
 #include "realtime_rights.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,8 @@ struct FfiFunctions {
 FfiFunctions ffiFunctions;
 std::atomic<FfiClient*> ffiInstance{nullptr};
 std::atomic<int> ffiUnknownDrops{0};
+std::atomic<std::int64_t> ffiHeldHandles{0};
+std::atomic<std::uint64_t> ffiUnreadEvents{0};
 
 // Log levels of the developer log.
 constexpr int kFfiWarning = 900;
@@ -58,41 +61,55 @@ void disposeFfiAtExit() {
   }
 }
 
-// The handles an event hands over, for the kinds of events this client reads.
+// The handles an event hands over, whatever its kind: found through every
+// field of the library's messages that can lead to one.
 std::vector<std::uint64_t> ownedHandlesOf(const proto::FfiEvent& event) {
   std::vector<std::uint64_t> ids;
-  const auto add = [&ids](const proto::FfiOwnedHandle& handle) {
-    if (handle.id() != 0) ids.push_back(handle.id());
-  };
-  switch (event.message_case()) {
-    case proto::FfiEvent::kConnect:
-      if (event.connect().has_result()) {
-        const auto& result = event.connect().result();
-        add(result.room().handle());
-        add(result.local_participant().handle());
-        for (const auto& participant : result.participants()) {
-          add(participant.participant().handle());
-          for (const auto& publication : participant.publications()) add(publication.handle());
-        }
-      }
-      break;
-    case proto::FfiEvent::kPublishTrack:
-      if (event.publish_track().has_publication()) add(event.publish_track().publication().handle());
-      break;
-    case proto::FfiEvent::kRoomEvent: {
-      const auto& room = event.room_event();
-      if (room.has_participant_connected()) add(room.participant_connected().info().handle());
-      if (room.has_track_published()) add(room.track_published().publication().handle());
-      if (room.has_track_subscribed()) add(room.track_subscribed().track().handle());
-      break;
-    }
-    default:
-      break;
-  }
+  generated::collectOwnedHandles(event, ids);
   return ids;
 }
 
+// Whether the client reads an event of this kind; the others are dropped on
+// arrival with every handle they hand over.
+bool readByClient(const proto::FfiEvent& event) {
+  switch (event.message_case()) {
+    case proto::FfiEvent::kConnect:
+    case proto::FfiEvent::kDisconnect:
+    case proto::FfiEvent::kDispose:
+    case proto::FfiEvent::kPublishTrack:
+    case proto::FfiEvent::kUnpublishTrack:
+      return true;
+    case proto::FfiEvent::kRoomEvent:
+      switch (event.room_event().message_case()) {
+        case proto::RoomEvent::kParticipantConnected:
+        case proto::RoomEvent::kParticipantDisconnected:
+        case proto::RoomEvent::kLocalTrackPublished:
+        case proto::RoomEvent::kLocalTrackUnpublished:
+        case proto::RoomEvent::kTrackPublished:
+        case proto::RoomEvent::kTrackUnpublished:
+        case proto::RoomEvent::kTrackSubscribed:
+        case proto::RoomEvent::kTrackUnsubscribed:
+        case proto::RoomEvent::kTrackMuted:
+        case proto::RoomEvent::kTrackUnmuted:
+        case proto::RoomEvent::kConnectionQualityChanged:
+        case proto::RoomEvent::kDisconnected:
+        case proto::RoomEvent::kReconnecting:
+        case proto::RoomEvent::kReconnected:
+        case proto::RoomEvent::kEos:
+          return true;
+        default:
+          return false;
+      }
+    default:
+      return false;
+  }
+}
+
 }  // namespace
+
+FfiHandle::FfiHandle(std::uint64_t id) noexcept : id_(id) {
+  if (id_ != 0) ffiHeldHandles.fetch_add(1);
+}
 
 FfiHandle& FfiHandle::operator=(FfiHandle&& other) noexcept {
   if (this != &other) {
@@ -108,6 +125,10 @@ void FfiHandle::reset() noexcept {
   id_ = 0;
 }
 
+HandleBag::HandleBag(std::vector<std::uint64_t> ids) : ids_(std::move(ids)) {
+  ffiHeldHandles.fetch_add(static_cast<std::int64_t>(ids_.size()));
+}
+
 HandleBag::~HandleBag() {
   for (const std::uint64_t id : ids_) FfiClient::dropHandle(id);
 }
@@ -116,7 +137,7 @@ FfiHandle HandleBag::take(std::uint64_t id) {
   for (auto it = ids_.begin(); it != ids_.end(); ++it) {
     if (*it == id) {
       ids_.erase(it);
-      return FfiHandle(id);
+      return FfiHandle(id, FfiHandle::Counted{});
     }
   }
   return {};
@@ -164,11 +185,17 @@ FfiClient* FfiClient::open(const QString& sdkFile, const QString& stubFile, LogF
 }
 
 void FfiClient::dropHandle(std::uint64_t id) noexcept {
-  if (id == 0 || !ffiFunctions.drop) return;
+  if (id == 0) return;
+  ffiHeldHandles.fetch_sub(1);
+  if (!ffiFunctions.drop) return;
   if (!ffiFunctions.drop(id)) ffiUnknownDrops.fetch_add(1);
 }
 
 int FfiClient::unknownDrops() const { return ffiUnknownDrops.load(); }
+
+std::int64_t FfiClient::heldHandles() { return ffiHeldHandles.load(); }
+
+std::uint64_t FfiClient::unreadEvents() { return ffiUnreadEvents.load(); }
 
 proto::FfiResponse FfiClient::request(const proto::FfiRequest& request) {
   // A request may make threads of the library on this thread.
@@ -269,6 +296,13 @@ void FfiClient::receive(const std::uint8_t* data, std::size_t length) {
       return;
     default:
       break;
+  }
+  if (!readByClient(*event)) {
+    // Dropped here, on the library's thread, with whatever it hands over: a
+    // flood of them never waits in the UI thread's queue.
+    const HandleBag unread(ownedHandlesOf(*event));
+    ffiUnreadEvents.fetch_add(1);
+    return;
   }
   QMetaObject::invokeMethod(this, [this, event] { dispatch(*event); }, Qt::QueuedConnection);
 }

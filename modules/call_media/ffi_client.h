@@ -31,7 +31,8 @@ using LogFunction = std::function<void(int level, const QString& message)>;
 class FfiHandle {
  public:
   FfiHandle() = default;
-  explicit FfiHandle(std::uint64_t id) noexcept : id_(id) {}
+  // Takes over a handle the library handed out (an answer's).
+  explicit FfiHandle(std::uint64_t id) noexcept;
   FfiHandle(FfiHandle&& other) noexcept : id_(other.id_) { other.id_ = 0; }
   FfiHandle& operator=(FfiHandle&& other) noexcept;
   FfiHandle(const FfiHandle&) = delete;
@@ -43,6 +44,10 @@ class FfiHandle {
   void reset() noexcept;
 
  private:
+  friend class HandleBag;
+  struct Counted {};
+  // A handle already counted as held (taken out of a bag).
+  FfiHandle(std::uint64_t id, Counted) noexcept : id_(id) {}
   std::uint64_t id_ = 0;
 };
 
@@ -52,7 +57,7 @@ class FfiHandle {
 class HandleBag {
  public:
   HandleBag() = default;
-  explicit HandleBag(std::vector<std::uint64_t> ids) : ids_(std::move(ids)) {}
+  explicit HandleBag(std::vector<std::uint64_t> ids);
   HandleBag(const HandleBag&) = delete;
   HandleBag& operator=(const HandleBag&) = delete;
   ~HandleBag();
@@ -102,6 +107,10 @@ class FfiClient : public QObject {
   void log(int level, const QString& message) const;
   // How often a handle was dropped that the library did not know (a second drop).
   int unknownDrops() const;
+  // Handles of the library this side holds now, and the events it dropped
+  // unread (kinds the app has no use for: data packets, streams and the like).
+  static std::int64_t heldHandles();
+  static std::uint64_t unreadEvents();
 
   static void dropHandle(std::uint64_t id) noexcept;
 

@@ -35,6 +35,13 @@ class ModuleClient : public livekit::Client {
     return audio;
   }
 
+  livekit::MediaFigures figures() const override {
+    livekit::MediaFigures figures;
+    figures.heldHandles = FfiClient::heldHandles();
+    figures.unreadEvents = FfiClient::unreadEvents();
+    return figures;
+  }
+
  private:
   FfiClient& ffi_;
   ModuleSettings settings_;

@@ -1,11 +1,16 @@
 #!/usr/bin/env node
-// Writes one .proto file with every message and enum of the SDK's C interface,
-// read from the field lists that ship with its JavaScript bindings (proto2).
+// Writes one .proto file with the messages and enums of the SDK's C interface,
+// read from the field lists that ship with its JavaScript bindings (proto2),
+// and a C++ header that finds every owned handle inside an event.
 // Only the members of the dispatching unions that the client uses are kept
 // (with their field numbers), and only the types they reach: the others would
 // triple the generated code. A message with a member left out still parses; the
-// member stays an unknown field.
-// Usage: node make-proto.js OUTPUT.proto
+// member stays an unknown field. Of the events, every member that can hand
+// over an owned handle is kept too, whether the client reads it or not: the
+// client must find each handle and drop it, or a participant who sends what
+// the client never reads (data packets, streams) keeps the library's memory
+// growing. Which members those are is read from the field lists.
+// Usage: node make-proto.js OUTPUT.proto HANDLES.h
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -18,11 +23,49 @@ const scalarNames = {
   8: "bool", 9: "string", 12: "bytes", 13: "uint32", 15: "sfixed32", 16: "sfixed64", 17: "sint32", 18: "sint64",
 };
 
-const kept = {
+const OWNED = PACKAGE + ".FfiOwnedHandle";
+
+// Every message class of the bindings by name.
+const allClasses = new Map();
+for (const file of fs.readdirSync(protoDir).filter((f) => f.endsWith("_pb.js"))) {
+  for (const value of Object.values(require(path.join(protoDir, file)))) {
+    if (typeof value === "function" && value.typeName && value.fields) allClasses.set(value.typeName, value);
+  }
+}
+if (!allClasses.has(OWNED)) throw new Error("the interface has no " + OWNED);
+
+const messageFieldsIn = (fields) =>
+  fields.filter((f) => (f.kind === "map" ? f.V.kind === "message" : f.kind === "message"));
+const targetOf = (f) => (f.kind === "map" ? f.V.T.typeName : f.T.typeName);
+
+// The messages that can hold an owned handle somewhere inside them, over
+// given field lists, to a fixed point (messages may contain themselves).
+function handleHolders(classes, fieldsOfClass) {
+  const holds = new Set();
+  for (let changed = true; changed;) {
+    changed = false;
+    for (const [name, cls] of classes) {
+      if (name === OWNED || holds.has(name)) continue;
+      if (messageFieldsIn(fieldsOfClass(cls)).some((f) => targetOf(f) === OWNED || holds.has(targetOf(f)))) {
+        holds.add(name);
+        changed = true;
+      }
+    }
+  }
+  return holds;
+}
+const holdsAnywhere = handleHolders(allClasses, (cls) => cls.fields.list());
+const leadsToHandle = (f) =>
+  (f.kind === "message" || (f.kind === "map" && f.V.kind === "message")) &&
+  (targetOf(f) === OWNED || holdsAnywhere.has(targetOf(f)));
+
+// What the client reads or sends, by union.
+const used = {
   "livekit.proto.FfiRequest": [
     "dispose", "connect", "disconnect", "publish_track", "unpublish_track", "create_video_track",
     "create_audio_track", "local_track_mute", "new_video_stream", "new_video_source", "capture_video_frame",
     "new_audio_stream", "new_audio_source", "capture_audio_frame", "clear_audio_buffer", "ready_for_room_event",
+    "set_subscribed", "new_apm", "apm_process_stream", "apm_process_reverse_stream", "apm_set_stream_delay",
   ],
   "livekit.proto.FfiEvent": [
     "room_event", "video_stream_event", "audio_stream_event", "connect", "disconnect", "dispose",
@@ -36,27 +79,37 @@ const kept = {
   ],
 };
 // A response answers the request of the same name.
-kept["livekit.proto.FfiResponse"] = kept["livekit.proto.FfiRequest"];
+used["livekit.proto.FfiResponse"] = used["livekit.proto.FfiRequest"];
+const events = new Set(["livekit.proto.FfiEvent", "livekit.proto.RoomEvent"]);
 
 function fieldsOf(cls) {
-  const keep = kept[cls.typeName];
+  const keep = used[cls.typeName];
   const all = cls.fields.list();
   if (!keep) return all;
   for (const name of keep) {
     if (!all.some((f) => f.name === name)) throw new Error(cls.typeName + " has no member " + name);
   }
-  return all.filter((f) => !f.oneof || keep.includes(f.name));
+  return all.filter((f) => !f.oneof || keep.includes(f.name) || (events.has(cls.typeName) && leadsToHandle(f)));
 }
 
 const messages = new Map();  // typeName -> class
 const enums = new Map();     // typeName -> enum type
 
+// A nested type needs the message it is declared in.
+function addEnclosing(name) {
+  const enclosing = allClasses.get(name.slice(0, name.lastIndexOf(".")));
+  if (enclosing) addMessage(enclosing);
+}
+
 function addEnum(enumType) {
-  if (!enums.has(enumType.typeName)) enums.set(enumType.typeName, enumType);
+  if (enums.has(enumType.typeName)) return;
+  enums.set(enumType.typeName, enumType);
+  addEnclosing(enumType.typeName);
 }
 function addMessage(cls) {
   if (messages.has(cls.typeName)) return;
   messages.set(cls.typeName, cls);
+  addEnclosing(cls.typeName);
   for (const f of fieldsOf(cls)) {
     const types = f.kind === "map" ? [f.V] : [f];
     for (const t of types) {
@@ -140,8 +193,72 @@ const out = [
 for (const name of [...enums.keys()].filter((n) => !parentOf(n)).sort()) writeEnum(enums.get(name), "", out);
 for (const name of [...messages.keys()].filter((n) => !parentOf(n)).sort()) writeMessage(name, "", out);
 
-const target = process.argv[2];
-if (!target) throw new Error("usage: make-proto.js OUTPUT.proto");
-fs.mkdirSync(path.dirname(target), { recursive: true });
-const text = out.join("\n") + "\n";
-if (!fs.existsSync(target) || fs.readFileSync(target, "utf8") !== text) fs.writeFileSync(target, text);
+// --- the owned handles of an event ---------------------------------------------
+
+// Over the kept fields, which reach every handle an event can hold.
+const holds = handleHolders(messages, fieldsOf);
+const messageFieldsOf = (cls) => messageFieldsIn(fieldsOf(cls));
+const rootEvent = PACKAGE + ".FfiEvent";
+if (!holds.has(rootEvent)) throw new Error("no event hands over a handle: the field lists changed shape");
+
+const cppKeywords = new Set(["and", "auto", "bool", "case", "char", "class", "const", "default", "delete", "do",
+  "double", "else", "enum", "explicit", "export", "float", "for", "friend", "goto", "if", "int", "long", "new",
+  "not", "operator", "or", "private", "protected", "public", "register", "return", "short", "signed", "sizeof",
+  "static", "struct", "switch", "template", "this", "throw", "try", "typedef", "union", "unsigned", "using",
+  "virtual", "void", "volatile", "while"]);
+const cppType = (name) => "::" + PACKAGE.replace(/\./g, "::") + "::" + name.slice(PACKAGE.length + 1).replace(/\./g, "_");
+const cppField = (name) => (cppKeywords.has(name) ? name + "_" : name.toLowerCase());
+
+function collectLine(f, value) {
+  return targetOf(f) === OWNED ? `add(${value});` : `collectOwnedHandles(${value}, ids);`;
+}
+
+const handleLines = [
+  "// Generated by third_party/livekit/make-proto.js from @livekit/rtc-ffi-bindings; do not edit.",
+  "// Every owned handle inside a message of the library's interface, found through",
+  "// every field that can lead to one.",
+  "#pragma once",
+  "",
+  '#include "livekit_ffi.pb.h"',
+  "",
+  "#include <cstdint>",
+  "#include <vector>",
+  "",
+  "namespace talvio::callmedia::generated {",
+  "",
+];
+const holding = [...holds].sort();
+for (const name of holding) {
+  handleLines.push(`inline void collectOwnedHandles(const ${cppType(name)}& message, std::vector<std::uint64_t>& ids);`);
+}
+handleLines.push("");
+for (const name of holding) {
+  handleLines.push(`inline void collectOwnedHandles(const ${cppType(name)}& message, std::vector<std::uint64_t>& ids) {`);
+  handleLines.push("  [[maybe_unused]] const auto add = [&ids](const " + cppType(OWNED) + "& handle) {");
+  handleLines.push("    if (handle.id() != 0) ids.push_back(handle.id());");
+  handleLines.push("  };");
+  for (const f of messageFieldsOf(messages.get(name))) {
+    if (targetOf(f) !== OWNED && !holds.has(targetOf(f))) continue;
+    const field = cppField(f.name);
+    if (f.kind === "map") {
+      handleLines.push(`  for (const auto& entry : message.${field}()) ${collectLine(f, "entry.second")}`);
+    } else if (f.repeated) {
+      handleLines.push(`  for (const auto& item : message.${field}()) ${collectLine(f, "item")}`);
+    } else {
+      handleLines.push(`  if (message.has_${field}()) ${collectLine(f, `message.${field}()`)}`);
+    }
+  }
+  handleLines.push("}");
+  handleLines.push("");
+}
+handleLines.push("}  // namespace talvio::callmedia::generated");
+
+function writeIfChanged(target, text) {
+  fs.mkdirSync(path.dirname(target), { recursive: true });
+  if (!fs.existsSync(target) || fs.readFileSync(target, "utf8") !== text) fs.writeFileSync(target, text);
+}
+
+const [target, handlesTarget] = process.argv.slice(2);
+if (!target || !handlesTarget) throw new Error("usage: make-proto.js OUTPUT.proto HANDLES.h");
+writeIfChanged(target, out.join("\n") + "\n");
+writeIfChanged(handlesTarget, handleLines.join("\n") + "\n");

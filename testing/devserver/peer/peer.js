@@ -26,7 +26,10 @@
 // error.
 // Commands ("cmd"): {"cmd":"mute","on":bool} (microphone), {"cmd":"camera","on":bool}
 // (unpublish or publish the camera again), {"cmd":"camera_mute","on":bool},
-// {"cmd":"data","text":"..."} (a reliable data packet to the room), {"cmd":"leave"}.
+// {"cmd":"data","text":"..."} (a reliable data packet to the room),
+// {"cmd":"flood_data","count":N,"bytes":B} (N reliable data packets of B bytes, one
+// after the other; reports flooded), {"cmd":"flood_text","count":N,"bytes":B} (N
+// text streams of B characters; reports flooded), {"cmd":"leave"}.
 //
 // Certificates: the SDK trusts what SSL_CERT_FILE names (the test CA in tests).
 
@@ -435,6 +438,19 @@ async function main() {
       } else if (cmd.cmd === 'data') {
         await room.localParticipant.publishData(Buffer.from(String(cmd.text || '')), { reliable: true, topic: cmd.topic || 'peer' });
         report('data_sent', { text: String(cmd.text || '') });
+      } else if (cmd.cmd === 'flood_data' || cmd.cmd === 'flood_text') {
+        const count = Number(cmd.count) || 0;
+        const payload = 'x'.repeat(Number(cmd.bytes) || 0);
+        const bytes = Buffer.from(payload);
+        const started = Date.now();
+        for (let i = 0; i < count; i += 1) {
+          if (cmd.cmd === 'flood_data') {
+            await room.localParticipant.publishData(bytes, { reliable: true, topic: 'flood' });
+          } else {
+            await room.localParticipant.sendText(payload, { topic: 'flood' });
+          }
+        }
+        report('flooded', { kind: cmd.cmd === 'flood_data' ? 'data' : 'text', count, bytes: bytes.length, ms: Date.now() - started });
       } else if (cmd.cmd === 'leave') {
         await leave(0);
       } else {

@@ -162,12 +162,22 @@ struct ReceivedAudio {
   std::vector<std::int16_t> recent;
 };
 
+// How the module holds up, for checks and benchmarks.
+struct MediaFigures {
+  // Handles of the client library this side holds now.
+  std::int64_t heldHandles = 0;
+  // Events dropped on arrival because nothing here reads them (data packets,
+  // streams and other kinds a call has no use for).
+  std::uint64_t unreadEvents = 0;
+};
+
 class Client {
  public:
   virtual ~Client() = default;
   virtual std::shared_ptr<Room> createRoom(const RoomOptions& options) = 0;
   virtual DeviceList devices() = 0;
   virtual ReceivedAudio receivedAudio() const = 0;
+  virtual MediaFigures figures() const = 0;
 };
 
 // How the app starts the module.

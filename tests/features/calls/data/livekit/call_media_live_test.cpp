@@ -10,6 +10,7 @@
 #include "support/task_result.h"
 #include "support/test_paths.h"
 
+#include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -93,6 +94,16 @@ class ScriptedPeer {
   QProcess process_;
   std::vector<nlohmann::json> reports_;
 };
+
+// Resident memory of this process, in MiB.
+double residentMib() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+  }
+  return 0;
+}
 
 // The session's sound server (scripts/with-test-session) gives the default
 // microphone a steady tone; 0 without one.
@@ -210,6 +221,32 @@ TEST_F(CallMediaLiveTest, MuteAndCameraReachTheOtherSideAsSignals) {
   // The peer hanging up is the peer lost.
   peer.command({{"cmd", "leave"}});
   EXPECT_EVENTUALLY(seen(MediaReconnecting{}) == 1);
+}
+
+TEST_F(CallMediaLiveTest, DataAndStreamsOfAParticipantAreDroppedWithWhatTheyHold) {
+  const auto [url, token] = access(QStringLiteral("app"));
+  const auto [peerUrl, peerToken] = access(QStringLiteral("peer"));
+  ScriptedPeer peer(peerUrl, peerToken, {QStringLiteral("--no-video")});
+  resultOf(engine_.connect(url, token, true, false), 30s);
+  ASSERT_EVENTUALLY(seen(MediaConnected{}) == 1);
+  livekit::Client& client = CallMediaModule::client();
+  ASSERT_EVENTUALLY(client.receivedAudio().samples > 0);
+  const livekit::MediaFigures before = client.figures();
+  const double residentBefore = residentMib();
+
+  // 120 MB of data packets and 18 MB of text streams that a call never reads.
+  peer.command({{"cmd", "flood_data"}, {"count", 2000}, {"bytes", 60'000}});
+  peer.command({{"cmd", "flood_text"}, {"count", 300}, {"bytes", 60'000}});
+  const auto savedTimeout = eventuallyTimeout();
+  eventuallyTimeout() = 180s;
+  ASSERT_EVENTUALLY(peer.count("flooded") == 2);
+  EXPECT_EVENTUALLY(client.figures().unreadEvents - before.unreadEvents >= 2'300u) << "every packet and stream came";
+  eventuallyTimeout() = savedTimeout;
+  EXPECT_EVENTUALLY(client.figures().heldHandles <= before.heldHandles);
+  EXPECT_LT(residentMib() - residentBefore, 40.0) << "MiB kept after 138 MB arrived unread";
+  // The call itself goes on.
+  const auto heard = client.receivedAudio().samples;
+  EXPECT_EVENTUALLY(client.receivedAudio().samples > heard + 48'000);
 }
 
 TEST_F(CallMediaLiveTest, ADroppedSignallingSocketIsReconnectingThenReconnected) {
