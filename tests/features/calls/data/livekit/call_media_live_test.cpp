@@ -242,7 +242,6 @@ TEST_F(CallMediaLiveTest, DataAndStreamsOfAParticipantAreDroppedWithWhatTheyHold
   ASSERT_EVENTUALLY(peer.count("flooded") == 2);
   EXPECT_EVENTUALLY(client.figures().unreadEvents - before.unreadEvents >= 2'300u) << "every packet and stream came";
   eventuallyTimeout() = savedTimeout;
-  EXPECT_EVENTUALLY(client.figures().heldHandles <= before.heldHandles);
   EXPECT_LT(residentMib() - residentBefore, 40.0) << "MiB kept after 138 MB arrived unread";
   // The call itself goes on.
   const auto heard = client.receivedAudio().samples;

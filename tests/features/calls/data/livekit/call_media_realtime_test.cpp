@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <gtest/gtest.h>
 
 #include <linux/capability.h>
@@ -24,6 +25,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <map>
+
 namespace talvio {
 namespace {
 
@@ -31,10 +34,13 @@ using namespace std::chrono_literals;
 
 const char* const kRealTimeChildUrl = "TALVIO_REALTIME_CALL_URL";
 const char* const kRealTimeChildToken = "TALVIO_REALTIME_CALL_TOKEN";
+const char* const kRealTimePartyDone = "the other party's media arrived";
 
 struct ProcessThread {
+  QString tid;
   QString name;
   int policy = 0;
+  double cpuSeconds = 0;
 };
 
 // The threads of this process: their names and scheduling policies.
@@ -49,8 +55,9 @@ std::vector<ProcessThread> processThreads() {
     const int open = line.indexOf('(');
     // Fields after the name start with the third (state); the policy is the 41st.
     const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    threads.push_back({QString::fromUtf8(line.mid(open + 1, close - open - 1)),
-                       fields.size() > 38 ? fields[38].toInt() : 0});
+    threads.push_back({tid, QString::fromUtf8(line.mid(open + 1, close - open - 1)),
+                       fields.size() > 38 ? fields[38].toInt() : 0,
+                       (fields[11].toDouble() + fields[12].toDouble()) / static_cast<double>(::sysconf(_SC_CLK_TCK))});
   }
   return threads;
 }
@@ -66,19 +73,26 @@ int callMediaThreads() {
   return found;
 }
 
-double processCpuSeconds() {
-  QFile stat(QStringLiteral("/proc/self/stat"));
-  if (!stat.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray line = stat.readAll();
-  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-  return (fields[11].toDouble() + fields[12].toDouble()) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+// The threads that used more than `least` CPU seconds over `time`, with what they used.
+QString busyThreadsOver(std::chrono::milliseconds time, double least) {
+  std::map<QString, double> before;
+  for (const auto& thread : processThreads()) before[thread.tid] = thread.cpuSeconds;
+  processEventsUntil([] { return false; }, time);
+  QString busy;
+  for (const auto& thread : processThreads()) {
+    const double used = thread.cpuSeconds - before[thread.tid];
+    if (used > least) busy += QStringLiteral("%1 %2 s; ").arg(thread.name).arg(used);
+  }
+  return busy;
 }
 
 bool hasSchedulingCapability() {
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
   __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
   if (::syscall(SYS_capget, &header, data) != 0) return false;
-  return (data[CAP_SYS_NICE / 32].effective & (1u << (CAP_SYS_NICE % 32))) != 0;
+  // Permitted, not effective: opening the call media in this process gives up
+  // the effective one, and the parties are new processes.
+  return (data[CAP_SYS_NICE / 32].permitted & (1u << (CAP_SYS_NICE % 32))) != 0;
 }
 
 bool mayUseRealTimePriority() {
@@ -114,12 +128,23 @@ TEST(CallMediaRealTimeParty, CarriesTheCallAndLetsGoOfItsThreads) {
         << thread.name.toStdString() << " runs at a real-time priority";
   }
 
+  // Both parties hang up once both have seen the other's media.
+  std::printf("%s\n", kRealTimePartyDone);
+  std::fflush(stdout);
+  QSocketNotifier hangUp(STDIN_FILENO, QSocketNotifier::Read);
+  bool told = false;
+  QObject::connect(&hangUp, &QSocketNotifier::activated, [&] {
+    char line[64];
+    [[maybe_unused]] const ssize_t read = ::read(STDIN_FILENO, line, sizeof(line));
+    hangUp.setEnabled(false);
+    told = true;
+  });
+  EXPECT_TRUE(processEventsUntil([&] { return told; }, 180s)) << "never told to hang up";
+
   resultOf(engine.disconnect(), 20s);
   eventuallyTimeout() = 15s;
   EXPECT_EVENTUALLY_EQ(callMediaThreads(), 0);
-  const double before = processCpuSeconds();
-  processEventsUntil([] { return false; }, 2s);
-  EXPECT_LT(processCpuSeconds() - before, 0.5) << "CPU time in the two seconds after the hang-up";
+  EXPECT_EQ(busyThreadsOver(2s, 0.2).toStdString(), std::string()) << "threads busy in the two seconds after the hang-up";
   engine.dispose();
   eventuallyTimeout() = savedTimeout;
 }
@@ -187,18 +212,31 @@ TEST_F(CallMediaRealTimeTest, TwoAppsOnTwoCoresCarryTheCallWhateverTheirScheduli
     }
     // A party whose threads spin at real-time priority must not keep two
     // cores of this machine: it is killed at the limit.
+    std::vector<QByteArray> outputs(parties.size());
+    bool toldToHangUp = false;
     const bool ended = processEventsUntil(
         [&] {
+          for (std::size_t i = 0; i < parties.size(); ++i) outputs[i] += parties[i]->readAll();
+          const bool allDone = std::all_of(outputs.begin(), outputs.end(), [](const QByteArray& output) {
+            return output.contains(kRealTimePartyDone);
+          });
+          const bool oneEnded = std::any_of(parties.begin(), parties.end(),
+                                            [](const auto& party) { return party->state() == QProcess::NotRunning; });
+          if (!toldToHangUp && (allDone || oneEnded)) {
+            toldToHangUp = true;
+            for (auto& party : parties) party->write("hang up\n");
+          }
           return std::all_of(parties.begin(), parties.end(),
                              [](const auto& party) { return party->state() == QProcess::NotRunning; });
         },
-        240s);
-    for (auto& party : parties) {
+        300s);
+    for (std::size_t i = 0; i < parties.size(); ++i) {
+      auto& party = parties[i];
       if (party->state() != QProcess::NotRunning) {
         party->kill();
         party->waitForFinished(5000);
       }
-      const QString output = QString::fromLocal8Bit(party->readAll());
+      const QString output = QString::fromLocal8Bit(outputs[i] + party->readAll());
       EXPECT_TRUE(ended && party->exitStatus() == QProcess::NormalExit && party->exitCode() == 0 &&
                   output.contains(QStringLiteral("[  PASSED  ] 1 test")))
           << output.toStdString();
