@@ -138,6 +138,31 @@ class CloseConfirmation final : public QWidget {
   std::function<void()> onKeep_;
 };
 
+// Over the peer's stopped picture: the frame dimmed, "Reconnecting" with
+// moving dots in the middle. Mouse events go through to what is below.
+class CallStoppedPictureNote final : public QWidget {
+ public:
+  // `live`: announced as it shows; not while the call's own status already says it.
+  CallStoppedPictureNote(QWidget* parent, bool live) : QWidget(parent) {
+    setObjectName(QStringLiteral("call.remoteVideo.reconnecting"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->addStretch(1);
+    column->addWidget(callStatusLine(callWindowTexts().reconnecting(), true, live, CallPalette::light, 17,
+                                     QStringLiteral("call.remoteVideo.reconnecting.text")),
+                      0, Qt::AlignHCenter);
+    column->addStretch(1);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QColor dim = CallPalette::videoBlack;
+    dim.setAlpha(0x8C);
+    QPainter(this).fillRect(rect(), dim);
+  }
+};
+
 QString endReasonText(CallEndReason reason, std::chrono::seconds elapsed) {
   const CallTexts& words = callWindowTexts();
   switch (reason) {
@@ -188,9 +213,32 @@ CallVideoPane::~CallVideoPane() {
 void CallVideoPane::refresh() {
   std::optional<CallVideoView> view;
   if (video_) view = remote_ ? video_->remoteView() : video_->localView(mirror_);
-  const bool shown = view.has_value();
+  // A picture that stopped or went with the connection is not a camera that
+  // went off: its last frame stays, and the note says what is going on.
+  const bool stopped = remote_ && (reconnecting_ || (video_ && video_->remoteStalled()));
+  widget_->setHolding(stopped);
+  const bool shown = view.has_value() || (stopped && !widget_->lastFrame().isNull());
   widget_->setView(std::move(view));
   stack_->setCurrentWidget(shown || !placeholder_ ? static_cast<QWidget*>(widget_) : placeholder_);
+  if (stopped && !note_) {
+    note_ = new CallStoppedPictureNote(this, !reconnecting_);
+    note_->setGeometry(rect());
+  }
+  if (note_) {
+    note_->setVisible(stopped);
+    note_->raise();
+  }
+}
+
+void CallVideoPane::setReconnecting(bool reconnecting, QImage frame) {
+  widget_->holdFrame(std::move(frame));
+  reconnecting_ = reconnecting;
+  refresh();
+}
+
+void CallVideoPane::resizeEvent(QResizeEvent* event) {
+  KitWidget::resizeEvent(event);
+  if (note_) note_->setGeometry(rect());
 }
 
 // The peer's video while their camera is on (a placeholder until it arrives), else their avatar and a note.
@@ -203,6 +251,7 @@ QWidget* DesktopCallWindow::remoteVideo() {
       callVideoPlaceholder(tlIcon("video"), texts.callRemoteVideoLabel(name), texts.callRemoteVideoSemantics(name)),
       texts.callRemoteVideoSemantics(name));
   pane->setObjectName(QStringLiteral("call.remoteVideo"));
+  pane->setReconnecting(call_.phase.is<CallReconnecting>(), remoteFrame_);
   return pane;
 }
 
@@ -380,6 +429,15 @@ void DesktopCallWindow::rebuildTitleBar() {
 void DesktopCallWindow::rebuildBody() {
   signature_ = bodySignature();
   timer_ = nullptr;
+  // The peer's last frame outlives the body, for a picture that stopped; a
+  // call that is over forgets it.
+  if (call_.phase.is<CallConnected>() || call_.phase.is<CallReconnecting>()) {
+    if (const auto* pane = body_ ? body_->findChild<CallVideoPane*>(QStringLiteral("call.remoteVideo")) : nullptr) {
+      if (const QImage frame = pane->videoWidget()->lastFrame(); !frame.isNull()) remoteFrame_ = frame;
+    }
+  } else {
+    remoteFrame_ = QImage();
+  }
   QWidget* next = buildBody();
   if (body_) {
     root_->replaceWidget(body_, next);

@@ -4,6 +4,7 @@
 #include "features/calls/domain/call.h"
 #include "features/calls/domain/call_video.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -38,6 +39,14 @@ class CallVideoPane final : public KitWidget {
   CallVideoWidget* videoWidget() const { return widget_; }
   QWidget* placeholder() const { return placeholder_; }
   QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
+  // The peer's picture while the call reconnects or the picture stalled: the
+  // last frame stays, with "Reconnecting" over it. `frame` is the last frame
+  // an earlier pane drew.
+  void setReconnecting(bool reconnecting, QImage frame = {});
+  QWidget* reconnectingNote() const { return note_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void refresh();
@@ -49,6 +58,8 @@ class CallVideoPane final : public KitWidget {
   CallVideoWidget* widget_ = nullptr;
   QWidget* placeholder_ = nullptr;
   QStackedLayout* stack_ = nullptr;
+  bool reconnecting_ = false;
+  QWidget* note_ = nullptr;
 };
 
 // The content of a call on the desktop for every phase but the incoming card:
@@ -103,6 +114,8 @@ class DesktopCallWindow final : public QWidget {
   QWidget* confirm_ = nullptr;
   QPointer<QLabel> timer_;
   QString signature_;
+  // The peer's last frame, kept across rebuilds while the call may come back.
+  QImage remoteFrame_;
 };
 
 }  // namespace talvio

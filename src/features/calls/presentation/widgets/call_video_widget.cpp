@@ -25,6 +25,18 @@ void CallVideoWidget::setView(std::optional<CallVideoView> view) {
   update();
 }
 
+void CallVideoWidget::setHolding(bool holding) {
+  if (holding == holding_) return;
+  holding_ = holding;
+  update();
+}
+
+void CallVideoWidget::holdFrame(QImage frame) {
+  if (frame.isNull()) return;
+  last_ = std::move(frame);
+  update();
+}
+
 QRect CallVideoWidget::coverSource(QSize frame, QSize size) {
   if (frame.isEmpty() || size.isEmpty()) return {};
   // The frame scaled to cover the box; what falls outside is cut evenly on both sides.
@@ -37,12 +49,16 @@ QRect CallVideoWidget::coverSource(QSize frame, QSize size) {
 void CallVideoWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
-  if (!view_ || !view_->frames) return;
-  const QImage frame = view_->frames->latest();
+  QImage frame = view_ && view_->frames ? view_->frames->latest() : QImage();
+  if (!frame.isNull()) {
+    last_ = frame;
+  } else if (holding_) {
+    frame = last_;
+  }
   if (frame.isNull()) return;
   const QRect source = coverSource(frame.size(), size());
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  if (view_->mirror) {
+  if (view_ && view_->mirror) {
     painter.translate(width(), 0);
     painter.scale(-1, 1);
   }

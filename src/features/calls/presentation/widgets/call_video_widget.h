@@ -2,6 +2,7 @@
 
 #include "features/calls/domain/call_video.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <optional>
@@ -18,6 +19,12 @@ class CallVideoWidget : public QWidget {
 
   void setView(std::optional<CallVideoView> view);
   const std::optional<CallVideoView>& view() const { return view_; }
+  // The last frame it drew; null before the first.
+  QImage lastFrame() const { return last_; }
+  // While holding, the last frame stays drawn when no new one is there (a
+  // picture that stopped or went with its view); `frame` seeds it.
+  void setHolding(bool holding);
+  void holdFrame(QImage frame);
   // How many frames were painted (tests, benchmarks).
   std::uint64_t paintedFrames() const { return painted_; }
 
@@ -31,6 +38,8 @@ class CallVideoWidget : public QWidget {
   void detach();
 
   std::optional<CallVideoView> view_;
+  QImage last_;
+  bool holding_ = false;
   int listener_ = 0;
   std::uint64_t painted_ = 0;
 };

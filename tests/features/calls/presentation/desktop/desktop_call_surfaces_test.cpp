@@ -224,6 +224,7 @@ class HandCallVideo final : public CallVideo {
  public:
   std::optional<CallVideoView> localView(bool) const override { return local; }
   std::optional<CallVideoView> remoteView() const override { return remote; }
+  bool remoteStalled() const override { return stalled; }
   int addVideoListener(std::function<void()> changed) override {
     listeners[++next] = std::move(changed);
     return next;
@@ -231,8 +232,17 @@ class HandCallVideo final : public CallVideo {
   void removeVideoListener(int id) override { listeners.erase(id); }
   void setRemote(std::optional<CallVideoView> view) {
     remote = std::move(view);
-    for (auto& [id, listener] : listeners) listener();
+    tell();
   }
+  void setStalled(bool value) {
+    stalled = value;
+    tell();
+  }
+  void tell() {
+    const auto all = listeners;
+    for (const auto& [id, listener] : all) listener();
+  }
+  bool stalled = false;
   std::optional<CallVideoView> local;
   std::optional<CallVideoView> remote;
   std::map<int, std::function<void()>> listeners;
@@ -307,6 +317,104 @@ TEST(DesktopCallWindowTest, VideoPlaceholdersStandInForCamerasThatAreOffOrNotThe
     EXPECT_EQ(preview->accessibleName(), QString::fromUtf8(c.label));
     EXPECT_EQ(shownText(preview), QString::fromUtf8(c.text));
   }
+}
+
+// Frames a test hands in one by one.
+class HandFrames final : public VideoFrames {
+ public:
+  QImage latest() const override { return image; }
+  std::uint64_t frameCount() const override { return count; }
+  int addListener(std::function<void()> changed) override {
+    listeners[++next] = std::move(changed);
+    return next;
+  }
+  void removeListener(int id) override { listeners.erase(id); }
+  void push(const QColor& colour) {
+    image = QImage(320, 180, QImage::Format_RGB32);
+    image.fill(colour);
+    ++count;
+    const auto all = listeners;
+    for (const auto& [id, listener] : all) listener();
+  }
+  void clear() {
+    image = QImage();
+    const auto all = listeners;
+    for (const auto& [id, listener] : all) listener();
+  }
+  QImage image;
+  std::uint64_t count = 0;
+  std::map<int, std::function<void()>> listeners;
+  int next = 0;
+};
+
+TEST(DesktopCallWindowTest, AStoppedPictureKeepsItsLastFrameWithReconnectingOverIt) {
+  auto video = std::make_shared<HandCallVideo>();
+  auto frames = std::make_shared<HandFrames>();
+  video->remote = CallVideoView{frames, false, QStringLiteral("call.remoteVideo.live")};
+  Call call = callIn(CallConnected{}, CallMedia::video);
+  call.flags.remoteCamera = true;
+  call.flags.cameraAvailable = true;
+  DesktopCallWindow window(call, [](CallWindowAction) {}, {}, video);
+  window.resize(880, 560);
+  window.show();
+  frames->push(QColor(0, 200, 0));
+  // A point of the peer's picture clear of the names, the pill and the controls.
+  const QPoint inPicture(120, 300);
+  auto shown = [&] { return window.grab().toImage().pixelColor(inPicture); };
+  auto green = [](const QColor& c) { return c.green() > 40 && c.green() > c.red() + 30 && c.green() > c.blue() + 30; };
+  auto noteShown = [&] {
+    QWidget* note = keyed(window, QStringLiteral("call.remoteVideo.reconnecting"));
+    return note && note->isVisible();
+  };
+  // The note's text fits inside the picture, unclipped.
+  auto noteFits = [&] {
+    QWidget* text = keyed(window, QStringLiteral("call.remoteVideo.reconnecting.text"));
+    QWidget* pane = keyed(window, QStringLiteral("call.remoteVideo"));
+    if (!text || !pane || !text->isVisible()) return false;
+    const QRect inPane(text->mapTo(pane, QPoint(0, 0)), text->size());
+    return pane->rect().contains(inPane) && text->width() >= text->sizeHint().width();
+  };
+  ASSERT_TRUE(green(shown()));
+  EXPECT_FALSE(noteShown());
+
+  // The frames stop (the media server went, say): the last one stays, dimmed,
+  // with "Reconnecting" over it; nothing says the camera was turned off.
+  video->setStalled(true);
+  EXPECT_TRUE(green(shown())) << shown().name().toStdString();
+  EXPECT_TRUE(noteShown());
+  EXPECT_TRUE(noteFits());
+
+  // The call reconnects and the picture goes with the peer (the view is gone,
+  // its frames cleared): still the last frame, under the note.
+  frames->clear();
+  video->setRemote(std::nullopt);
+  call.phase = CallReconnecting{};
+  window.setCall(call);
+  // The new body shows at the next turn of the event loop.
+  EXPECT_EVENTUALLY(green(shown()));
+  EXPECT_TRUE(noteShown());
+  EXPECT_TRUE(noteFits());
+  EXPECT_FALSE(keyed(window, QStringLiteral("call.remoteCameraOff")));
+
+  // Back with new frames: the live picture, no note.
+  video->setStalled(false);
+  video->setRemote(CallVideoView{frames, false, QStringLiteral("call.remoteVideo.live")});
+  call.phase = CallConnected{};
+  window.setCall(call);
+  frames->push(QColor(0, 0, 200));
+  EXPECT_EVENTUALLY(shown().blue() > 150 && shown().green() < 50);
+  EXPECT_FALSE(noteShown());
+
+  // A call that ended forgets the frame: the next one starts without it.
+  call.phase = CallEnded{CallEndReason::hungUp};
+  window.setCall(call);
+  frames->clear();
+  video->setRemote(std::nullopt);
+  call.phase = CallReconnecting{};
+  window.setCall(call);
+  EXPECT_EVENTUALLY(keyed(window, QStringLiteral("call.remoteVideo")) &&
+                    keyed(window, QStringLiteral("call.remoteVideo"))->isVisible());
+  EXPECT_FALSE(green(shown()));
 }
 
 TEST(DesktopIncomingCardTest, AVideoCallOffersVoiceOnly) {
