@@ -682,8 +682,16 @@ void CallController::endCall(CallEndReason reason) {
     case CallEndReason::declined:
       endScreen = call->direction == CallDirection::outgoing;
       break;
-    default:
+    case CallEndReason::noAnswer:
+    case CallEndReason::busy:
+    case CallEndReason::hungUp:
+    case CallEndReason::connectionLost:
+    case CallEndReason::failed:
+    case CallEndReason::peerUnavailable:
+    case CallEndReason::callsUnavailable:
+    case CallEndReason::inCallElsewhere:
       endScreen = true;
+      break;
   }
   if (!endScreen) {
     clear();

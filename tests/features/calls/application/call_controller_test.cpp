@@ -112,7 +112,15 @@ class ScriptedPermissions final : public CallPermissions {
     if (throwOnMicrophone) throw std::runtime_error("no access service");
     co_return mic;
   }
-  QCoro::Task<CallPermission> requestMicrophone() override { co_return micRequest; }
+  QCoro::Task<CallPermission> requestMicrophone() override {
+    ++micRequests;
+    if (holdMicRequest) {
+      auto waiting = firstOf(micGate.stream());
+      co_await std::move(waiting);
+    }
+    if (throwOnMicRequest) throw std::runtime_error("no access service");
+    co_return micRequest;
+  }
   QCoro::Task<CallPermission> camera() override { co_return cam; }
   QCoro::Task<CallPermission> requestCamera() override { co_return camRequest; }
   QCoro::Task<bool> openMicrophoneSettings() override { co_return true; }
@@ -123,6 +131,10 @@ class ScriptedPermissions final : public CallPermissions {
   CallPermission cam = CallPermission::granted;
   CallPermission camRequest = CallPermission::granted;
   bool throwOnMicrophone = false;
+  bool throwOnMicRequest = false;
+  bool holdMicRequest = false;
+  StreamController<bool> micGate;
+  int micRequests = 0;
 };
 
 class CallControllerTest : public ::testing::Test {
@@ -156,9 +168,10 @@ class CallControllerTest : public ::testing::Test {
   }
   void connectOutgoing() {
     placeCall();
+    const int joins = engine->count(QStringLiteral("connect wss://media t mic=1 cam=0"));
     signaling->emit(CallAcceptedSignal{QStringLiteral("c1"), {QStringLiteral("wss://media"), QStringLiteral("t")},
                                        CallMedia::voice});
-    ASSERT_EVENTUALLY(engine->count(QStringLiteral("connect wss://media t mic=1 cam=0")) == 1);
+    ASSERT_EVENTUALLY(engine->count(QStringLiteral("connect wss://media t mic=1 cam=0")) == joins + 1);
     engine->emit(MediaConnected{});
     ASSERT_TRUE(phase().is<CallConnected>());
   }
@@ -429,6 +442,159 @@ TEST_F(CallControllerTest, CallsThatCrossAreResolvedToOneThatBothSidesKeep) {
   EXPECT_TRUE(phase().is<CallConnecting>());
   EXPECT_EQ(call()->media, CallMedia::video);
   EXPECT_FALSE(hasRequest(QStringLiteral("decline in9")));
+}
+
+TEST_F(CallControllerTest, MediaThatDoesNotConnectOrDropsEndsTheCallAtTheServer) {
+  // Accepted, but the media never connects: failed after 30 seconds.
+  placeCall();
+  signaling->emit(CallAcceptedSignal{QStringLiteral("c1"), {QStringLiteral("wss://media"), QStringLiteral("t")},
+                                     CallMedia::voice});
+  ASSERT_TRUE(phase().is<CallConnecting>());
+  time.advance(29s);
+  EXPECT_TRUE(phase().is<CallConnecting>());
+  time.advance(1s);
+  EXPECT_EQ(phase(), CallPhase(CallEnded{CallEndReason::failed}));
+  EXPECT_EVENTUALLY(hasRequest(QStringLiteral("end c1")));
+  // A late connection changes nothing.
+  engine->emit(MediaConnected{});
+  EXPECT_EQ(phase(), CallPhase(CallEnded{CallEndReason::failed}));
+  controller().dismiss();
+
+  // Connected, then the room is left without this side asking: connection lost.
+  signaling->requests.clear();
+  connectOutgoing();
+  engine->emit(MediaDisconnected{});
+  EXPECT_EQ(phase(), CallPhase(CallEnded{CallEndReason::connectionLost}));
+  EXPECT_EVENTUALLY(hasRequest(QStringLiteral("end c1")));
+  time.advance(3s);
+  EXPECT_FALSE(call());
+  // While it still rings, a disconnected room is no call lost.
+  placeCall();
+  engine->emit(MediaDisconnected{});
+  EXPECT_TRUE(phase().is<CallOutgoingRinging>());
+}
+
+TEST_F(CallControllerTest, AnAcceptRefusedBecauseTheCallChangedClearsItSilently) {
+  signaling->acceptAnswer = Err{AppFailure::conflict()};
+  ringHere(QStringLiteral("in1"));
+  resultOf(controller().accept());
+  EXPECT_FALSE(call()) << "no end screen for a call taken elsewhere";
+  EXPECT_FALSE(hasRequest(QStringLiteral("end in1")));
+
+  signaling->acceptAnswer = Err{AppFailure::forbidden()};
+  ringHere(QStringLiteral("in2"));
+  resultOf(controller().accept());
+  EXPECT_EQ(phase(), CallPhase(CallEnded{CallEndReason::peerUnavailable}));
+}
+
+TEST_F(CallControllerTest, TheCameraFollowsItsControlsItsFailuresAndTheSwitchToVideo) {
+  // A voice call becomes a video call with the camera on.
+  connectOutgoing();
+  ASSERT_EQ(call()->media, CallMedia::voice);
+  EXPECT_TRUE(resultOf(controller().switchToVideo()));
+  EXPECT_EQ(call()->media, CallMedia::video);
+  EXPECT_TRUE(call()->flags.localCamera);
+  EXPECT_TRUE(call()->flags.controlsVisible);
+  EXPECT_EVENTUALLY(engine->count(QStringLiteral("camera 1")) == 1);
+  // Once video, there is no switching again, and the camera toggles.
+  EXPECT_FALSE(resultOf(controller().switchToVideo()));
+  controller().toggleCamera();
+  EXPECT_FALSE(call()->flags.localCamera);
+  EXPECT_EVENTUALLY(engine->count(QStringLiteral("camera 0")) == 1);
+  controller().toggleCamera();
+  EXPECT_TRUE(call()->flags.localCamera);
+  // A camera that fails is off, and the call goes on.
+  engine->emit(CameraFailed{});
+  EXPECT_FALSE(call()->flags.localCamera);
+  EXPECT_TRUE(phase().is<CallConnected>());
+  controller().hangUp();
+  time.advance(3s);
+
+  // Refused, or no camera at all: the call stays a voice call.
+  permissions->cam = CallPermission::askable;
+  permissions->camRequest = CallPermission::blocked;
+  connectOutgoing();
+  EXPECT_FALSE(resultOf(controller().switchToVideo()));
+  EXPECT_EQ(call()->media, CallMedia::voice);
+  controller().hangUp();
+  time.advance(3s);
+
+  // Switched while it still rings: the preview starts, not the published camera.
+  permissions->cam = CallPermission::granted;
+  const int published = engine->count(QStringLiteral("camera 1"));
+  placeCall();
+  EXPECT_TRUE(resultOf(controller().switchToVideo()));
+  EXPECT_EVENTUALLY(engine->count(QStringLiteral("preview")) == 1);
+  EXPECT_EQ(engine->count(QStringLiteral("camera 1")), published);
+}
+
+TEST_F(CallControllerTest, CallAgainAndVoiceOnlyDialAfreshUnderANewAttempt) {
+  // A busy peer, called again: the same peer and media, and the old end
+  // screen's timer cannot clear the new call.
+  signaling->startAnswer = Err{AppFailure::validation(QStringLiteral("call"), QStringLiteral("peer_busy"))};
+  placeCall(CallMedia::video);
+  ASSERT_EQ(phase(), CallPhase(CallEnded{CallEndReason::busy}));
+  const int before = controller().attempt();
+  time.advance(2s);
+  signaling->startAnswer = Ok(QStringLiteral("c2"));
+  EXPECT_TRUE(resultOf(controller().callAgain()));
+  EXPECT_GT(controller().attempt(), before);
+  EXPECT_TRUE(phase().is<CallOutgoingRinging>());
+  EXPECT_EQ(call()->media, CallMedia::video);
+  EXPECT_EQ(call()->peer.id, QStringLiteral("user-anna"));
+  time.advance(2s);
+  EXPECT_TRUE(phase().is<CallOutgoingRinging>());
+  EXPECT_FALSE(resultOf(controller().callAgain())) << "only an ended call is called again";
+  controller().hangUp();
+
+  // The camera refused for a video call: the voice-only choice dials a voice call.
+  signaling->requests.clear();
+  permissions->cam = CallPermission::blocked;
+  placeCall(CallMedia::video);
+  ASSERT_TRUE(phase().isPreparing(CallPreparation::cameraDenied));
+  EXPECT_TRUE(signaling->requests.empty());
+  resultOf(controller().callWithVoiceOnly());
+  EXPECT_TRUE(phase().is<CallOutgoingRinging>());
+  EXPECT_EQ(call()->media, CallMedia::voice);
+  EXPECT_FALSE(call()->flags.localCamera);
+  EXPECT_TRUE(hasRequest(QStringLiteral("start user-anna")));
+}
+
+TEST_F(CallControllerTest, AllowingTheMicrophoneAsksOnceAndGoesOnWithTheAnswer) {
+  permissions->mic = CallPermission::askable;
+  placeCall();
+  ASSERT_TRUE(phase().isPreparing(CallPreparation::askMicrophone));
+  EXPECT_TRUE(signaling->requests.empty());
+
+  // A service that throws fails the call, and the next call may ask again.
+  permissions->throwOnMicRequest = true;
+  resultOf(controller().allowMicrophone());
+  EXPECT_EQ(phase(), CallPhase(CallEnded{CallEndReason::failed}));
+  controller().dismiss();
+  placeCall();
+  ASSERT_TRUE(phase().isPreparing(CallPreparation::askMicrophone));
+
+  // One question at a time: a second press while it waits asks nothing.
+  permissions->throwOnMicRequest = false;
+  permissions->holdMicRequest = true;
+  permissions->micRequests = 0;
+  auto asking = controller().allowMicrophone();
+  resultOf(controller().allowMicrophone());
+  EXPECT_EQ(permissions->micRequests, 1);
+  permissions->micGate.add(true);
+  resultOf(std::move(asking));
+  EXPECT_TRUE(phase().is<CallOutgoingRinging>());
+  EXPECT_TRUE(hasRequest(QStringLiteral("start user-anna")));
+  controller().hangUp();
+
+  // Refused: the page says so, and nothing is dialled.
+  signaling->requests.clear();
+  permissions->holdMicRequest = false;
+  permissions->micRequest = CallPermission::blocked;
+  placeCall();
+  resultOf(controller().allowMicrophone());
+  EXPECT_TRUE(phase().isPreparing(CallPreparation::microphoneDenied));
+  EXPECT_TRUE(signaling->requests.empty());
 }
 
 }  // namespace
