@@ -25,6 +25,8 @@
 #include "support/test_paths.h"
 
 #include <QProcess>
+#include <csignal>
+#include <sys/types.h>
 #include "support/event_loop.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -78,6 +80,10 @@ class PeerMediaEngine final : public MediaEngine {
     return found;
   }
   bool running() const { return process_ && process_->state() != QProcess::NotRunning; }
+  // Stops the peer dead, as a network that goes quiet does, or lets it go on.
+  void freeze(bool frozen) {
+    if (running()) ::kill(static_cast<pid_t>(process_->processId()), frozen ? SIGSTOP : SIGCONT);
+  }
   int joins = 0;
 
  private:
@@ -260,6 +266,30 @@ TEST_F(CallsBetweenTwoClientsTest, AVideoCallRingsConnectsCarriesPicturesAndHang
   EXPECT_EVENTUALLY(anna->hasEntry(CallDirection::incoming, CallResult::answered));
   EXPECT_EQ(alex->entries().front().name, QStringLiteral("Anna Keller"));
   EXPECT_EQ(anna->entries().front().name, QStringLiteral("Alex Morgan"));
+}
+
+TEST_F(CallsBetweenTwoClientsTest, APictureThatStopsIsSeenWithinSecondsAndComesBack) {
+  ring(CallMedia::video);
+  resultOf(anna->controller().accept(), 20s);
+  ASSERT_EVENTUALLY(alex->in<CallConnected>());
+  auto video = alex->container->read(callVideoProvider);
+  ASSERT_EVENTUALLY(video->remoteView().has_value() && video->remoteView()->frames->frameCount() > 5);
+  EXPECT_FALSE(video->remoteStalled());
+
+  // Anna's side goes quiet: long before the room would notice (its ping limit
+  // is 15 seconds), the picture counts as stalled; the call is still on.
+  annaMedia->freeze(true);
+  const auto frozenAt = std::chrono::steady_clock::now();
+  const bool seen = processEventsUntil([&] { return video->remoteStalled(); }, 10s);
+  const auto after = std::chrono::steady_clock::now() - frozenAt;
+  annaMedia->freeze(false);
+  ASSERT_TRUE(seen);
+  EXPECT_LT(after, 10s);
+  EXPECT_TRUE(alex->in<CallConnected>());
+  EXPECT_TRUE(alex->call()->flags.remoteCamera) << "a stopped picture is no camera turned off";
+  // It comes back on its own.
+  ASSERT_EVENTUALLY(!video->remoteStalled());
+  EXPECT_TRUE(alex->in<CallConnected>());
 }
 
 TEST_F(CallsBetweenTwoClientsTest, ADeclinedCallShowsTheCallerWhyAndBothHistoriesSaySo) {
