@@ -558,6 +558,16 @@ TEST_F(CallControllerTest, CallAgainAndVoiceOnlyDialAfreshUnderANewAttempt) {
   EXPECT_EQ(call()->media, CallMedia::voice);
   EXPECT_FALSE(call()->flags.localCamera);
   EXPECT_TRUE(hasRequest(QStringLiteral("start user-anna")));
+  controller().hangUp();
+
+  // A video call answered with voice only is a voice call without the camera.
+  permissions->cam = CallPermission::granted;
+  ringHere(QStringLiteral("in5"), CallMedia::video);
+  resultOf(controller().accept(/*voiceOnly=*/true));
+  EXPECT_TRUE(phase().is<CallConnecting>());
+  EXPECT_EQ(call()->media, CallMedia::voice);
+  EXPECT_FALSE(call()->flags.localCamera);
+  EXPECT_EVENTUALLY(engine->count(QStringLiteral("connect wss://media callee mic=1 cam=0")) == 1);
 }
 
 TEST_F(CallControllerTest, AllowingTheMicrophoneAsksOnceAndGoesOnWithTheAnswer) {
