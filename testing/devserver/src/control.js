@@ -243,6 +243,22 @@ function createControlRouter(store, realtime, livekit, storage) {
     storage.lifetimeMs = ms;
     return { ok: true };
   });
+  router.add('POST', '/control/storage/throttle', (ctx) => {
+    const rate = nonNegativeInt(body(ctx), 'bytesPerSecond', 0);
+    storage.throttle = rate > 0 ? { bytesPerSecond: rate } : null;
+    return { ok: true };
+  });
+  router.add('POST', '/control/storage/stall', (ctx) => {
+    const b = body(ctx);
+    if (b.method === undefined || b.method === null) {
+      storage.stall = null;
+      return { ok: true };
+    }
+    const method = requiredString(b, 'method').toUpperCase();
+    if (method !== 'PUT' && method !== 'GET') throw httpError(400, 'INVALID_BODY', '"method" must be PUT or GET');
+    storage.stall = { method, afterBytes: nonNegativeInt(b, 'afterBytes', 0) };
+    return { ok: true };
+  });
   router.add('POST', '/control/storage/script', (ctx) => {
     const b = body(ctx);
     const method = requiredString(b, 'method').toUpperCase();

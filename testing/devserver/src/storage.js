@@ -52,6 +52,11 @@ class Storage {
     this.expected = new Map();
     this.scripts = [];
     this.requests = [];
+    // A slow link: { bytesPerSecond } for bodies in both directions, or null.
+    this.throttle = null;
+    // A link that stops: { method, afterBytes }: a request of that method moves
+    // that many body bytes, then none (its socket stays open), or null.
+    this.stall = null;
     this.epoch = (this.epoch || 0) + 1;
     this.lifetimeMs = 10 * 60 * 1000;
   }
@@ -108,6 +113,18 @@ class Storage {
   // Every later address stops working: the next request with an older one gets 403.
   expireAll() {
     this.epoch += 1;
+  }
+
+  // How long to wait before moving more bytes, having moved `moved` bytes
+  // since `startedAt` under the throttle (0 when there is none).
+  throttleWait(moved, startedAt) {
+    if (!this.throttle) return 0;
+    const due = startedAt + (moved * 1000) / this.throttle.bytesPerSecond;
+    return Math.max(0, due - Date.now());
+  }
+
+  stallsAfter(method) {
+    return this.stall && this.stall.method === method ? this.stall.afterBytes : null;
   }
 
   addScript(entry) {
@@ -232,6 +249,8 @@ class Storage {
     const bytes = Buffer.allocUnsafe(declared);
     let received = 0;
     let over = false;
+    const startedAt = Date.now();
+    const stallAt = this.stallsAfter('PUT');
     const done = await new Promise((resolve) => {
       req.on('data', (chunk) => {
         if (received + chunk.length > declared) {
@@ -241,6 +260,18 @@ class Storage {
         chunk.copy(bytes, received);
         received += chunk.length;
         entry.receivedBytes = received;
+        if (stallAt !== null && received >= stallAt) {
+          // Reads nothing more: the sender's buffers fill and it stops moving.
+          req.pause();
+          return;
+        }
+        const wait = this.throttleWait(received, startedAt);
+        if (wait > 0) {
+          req.pause();
+          setTimeout(() => {
+            if (!req.destroyed) req.resume();
+          }, wait);
+        }
       });
       req.on('end', () => resolve(true));
       req.on('error', () => resolve(false));
@@ -297,8 +328,36 @@ class Storage {
       return;
     }
     res.writeHead(200, { 'content-type': object.contentType, 'content-length': total, 'accept-ranges': 'bytes' });
-    res.end(object.bytes);
-    entry.sentBytes = total;
+    const stallAt = this.stallsAfter('GET');
+    if (!this.throttle && stallAt === null) {
+      res.end(object.bytes);
+      entry.sentBytes = total;
+      return;
+    }
+    this.sendSlowly(res, object.bytes, stallAt, entry);
+  }
+
+  // Writes a body in small pieces at the throttle's rate, stopping for good
+  // after `stallAt` bytes when that is set.
+  sendSlowly(res, bytes, stallAt, entry) {
+    const startedAt = Date.now();
+    const piece = 16 * 1024;
+    let sent = 0;
+    const next = () => {
+      if (res.destroyed) return;
+      if (sent >= bytes.length) {
+        res.end();
+        return;
+      }
+      const limit = stallAt !== null ? Math.min(bytes.length, stallAt) : bytes.length;
+      if (sent >= limit) return;
+      const end = Math.min(limit, sent + piece);
+      res.write(bytes.subarray(sent, end));
+      sent = end;
+      entry.sentBytes = sent;
+      setTimeout(next, this.throttleWait(sent, startedAt));
+    };
+    next();
   }
 }
 

@@ -93,7 +93,7 @@ class MediaBackendTest : public messagestest::MessageBackendTest {
  protected:
   void SetUp() override {
     makeUploader = [this]() -> std::shared_ptr<AttachmentUploader> {
-      media = makeMedia();
+      media = makeMedia(uploadStorage);
       OutboxAttachmentUploader::Inputs inputs;
       inputs.media = media;
       inputs.cache = cache;
@@ -242,6 +242,8 @@ class MediaBackendTest : public messagestest::MessageBackendTest {
   std::shared_ptr<FixedVideoProbe> probe = std::make_shared<FixedVideoProbe>();
   std::shared_ptr<ReencodingCompressor> compressor = std::make_shared<ReencodingCompressor>();
   std::shared_ptr<ApiMediaRepository> media;
+  // The storage client of the app's uploads, when set before SetUp.
+  MediaStorageClient::Options uploadStorage{};
   std::shared_ptr<OutboxAttachmentUploader> uploader;
   int retries = 0;
 };

@@ -244,27 +244,10 @@ QCoro::Task<> ApiMediaRepository::uploadJob(std::shared_ptr<Run<UploadProgress>>
     co_return;
   }
   const MediaKindDto kind = mediaWireKindOf(purpose);
-  std::optional<QByteArray> poster;
-  if (purpose == UploadPurpose::video) {
-    if (!file.width || !file.height || !file.duration) {
-      mediaRepositoryLog(QStringLiteral("a video without its size or length was not uploaded"));
-      run->add(UploadFailed{AppFailure::validation(QStringLiteral("video"), QStringLiteral("unreadable"))});
-      co_return;
-    }
-    if (in_.posters) {
-      auto making = in_.posters->posterOf(file.path, file.height, file.width);
-      poster = co_await std::move(making);
-      if (run->stopped()) co_return;
-    }
-    if (poster && poster->size() > kPosterLimitBytes) {
-      mediaRepositoryLog(QStringLiteral("a video poster over 1 MB was not uploaded"));
-      run->add(UploadFailed{AppFailure::validation(QStringLiteral("poster"), QStringLiteral("too_large"))});
-      co_return;
-    }
-    if (!poster) {
-      run->add(UploadFailed{AppFailure::validation(QStringLiteral("poster"), QStringLiteral("missing"))});
-      co_return;
-    }
+  if (purpose == UploadPurpose::video && (!file.width || !file.height || !file.duration)) {
+    mediaRepositoryLog(QStringLiteral("a video without its size or length was not uploaded"));
+    run->add(UploadFailed{AppFailure::validation(QStringLiteral("video"), QStringLiteral("unreadable"))});
+    co_return;
   }
   // The declared size is what storage is told: the file must still be that size.
   const QFileInfo info(file.path);
@@ -274,77 +257,152 @@ QCoro::Task<> ApiMediaRepository::uploadJob(std::shared_ptr<Run<UploadProgress>>
     co_return;
   }
 
-  PostOptions options;
-  options.body = nlohmann::json(
-      createMediaDtoFor(file, kind, poster ? std::optional<qint64>(poster->size()) : std::nullopt, waveform).toJson());
-  options.transfer.cancel = run->token;
-  auto read = [](const ApiResponse& response) {
-    if (!response.body().is_object()) throw JsonFormatError(QStringLiteral("expected a JSON object"));
-    return CreateMediaResponseDto::fromJson(Json(response.body()));
-  };
-  auto creating = in_.api->post(QStringLiteral("/api/v1/mobile/media"), std::move(read), std::move(options));
-  const Result<CreateMediaResponseDto> created = co_await std::move(creating);
-  if (run->stopped()) co_return;
-  if (const Err* err = created.err()) {
-    run->add(UploadFailed{err->failure});
-    co_return;
-  }
-  const CreateMediaResponseDto& answer = created.ok()->value;
-  const std::optional<StringMap> headers = storageHeadersToSend(answer.headers);
-  const QUrl target(answer.uploadUrl, QUrl::StrictMode);
-  if (!headers || !isAllowedStorageAddress(target, in_.storage.rule)) {
-    mediaRepositoryLog(QStringLiteral("the media answer named an upload that cannot be sent"));
-    run->add(UploadFailed{AppFailure::unknown(QStringLiteral("unusable upload target"))});
-    co_return;
-  }
-
-  const qint64 size = file.sizeBytes;
-  run->add(UploadInProgress{0, size});
-  const QByteArray method = answer.method.isEmpty() ? QByteArray("PUT") : answer.method.toUpper().toLatin1();
-  std::weak_ptr<Run<UploadProgress>> weakRun = run;
-  auto sending = storage_.upload(
-      method, target, *headers, file.path, size,
-      [weakRun, size](qint64 sent, qint64) {
-        if (auto r = weakRun.lock()) r->add(UploadInProgress{std::clamp<qint64>(sent, 0, size), size});
-      },
-      run->token);
-  const StorageOutcome sent = co_await std::move(sending);
-  if (run->stopped()) {
-    if (!sent.succeeded() && !sent.cancelled) {
-      mediaRepositoryLog(QStringLiteral("a transfer failed: ") + storageErrorOf(sent).toString());
-    }
-    co_return;
-  }
-  if (!sent.succeeded()) {
-    mediaRepositoryLog(QStringLiteral("a transfer failed: ") + storageErrorOf(sent).toString());
-    run->add(UploadFailed{storageFailureOf(sent, limit)});
-    co_return;
-  }
-
-  if (purpose == UploadPurpose::video) {
-    if (!answer.poster) {
-      mediaRepositoryLog(QStringLiteral("the media answer for a video had no poster upload"));
+  // An earlier attempt's media id and addresses, while they hold; once only:
+  // refused addresses are forgotten and a new upload is asked for.
+  std::optional<UnfinishedUpload> earlier = unfinishedOf(file, purpose);
+  for (;;) {
+    const bool again = earlier.has_value();
+    std::optional<QByteArray> poster = again ? earlier->poster : std::nullopt;
+    CreateMediaResponseDto answer;
+    if (again) {
+      answer = earlier->answer;
     } else {
-      const std::optional<StringMap> posterHeaders = storageHeadersToSend(answer.poster->headers);
-      const QUrl posterTarget(answer.poster->uploadUrl, QUrl::StrictMode);
-      if (!posterHeaders || !isAllowedStorageAddress(posterTarget, in_.storage.rule)) {
-        mediaRepositoryLog(QStringLiteral("the media answer named a poster upload that cannot be sent"));
-        run->add(UploadFailed{AppFailure::unknown(QStringLiteral("unusable poster target"))});
+      if (purpose == UploadPurpose::video) {
+        if (in_.posters) {
+          auto making = in_.posters->posterOf(file.path, file.height, file.width);
+          poster = co_await std::move(making);
+          if (run->stopped()) co_return;
+        }
+        if (poster && poster->size() > kPosterLimitBytes) {
+          mediaRepositoryLog(QStringLiteral("a video poster over 1 MB was not uploaded"));
+          run->add(UploadFailed{AppFailure::validation(QStringLiteral("poster"), QStringLiteral("too_large"))});
+          co_return;
+        }
+        if (!poster) {
+          run->add(UploadFailed{AppFailure::validation(QStringLiteral("poster"), QStringLiteral("missing"))});
+          co_return;
+        }
+      }
+      PostOptions options;
+      options.body = nlohmann::json(
+          createMediaDtoFor(file, kind, poster ? std::optional<qint64>(poster->size()) : std::nullopt, waveform)
+              .toJson());
+      options.transfer.cancel = run->token;
+      auto read = [](const ApiResponse& response) {
+        if (!response.body().is_object()) throw JsonFormatError(QStringLiteral("expected a JSON object"));
+        return CreateMediaResponseDto::fromJson(Json(response.body()));
+      };
+      auto creating = in_.api->post(QStringLiteral("/api/v1/mobile/media"), std::move(read), std::move(options));
+      const Result<CreateMediaResponseDto> created = co_await std::move(creating);
+      if (run->stopped()) co_return;
+      if (const Err* err = created.err()) {
+        run->add(UploadFailed{err->failure});
         co_return;
       }
-      const QByteArray posterMethod =
-          answer.poster->method.isEmpty() ? QByteArray("PUT") : answer.poster->method.toUpper().toLatin1();
-      auto posting = storage_.uploadBytes(posterMethod, posterTarget, *posterHeaders, *poster, run->token);
-      const StorageOutcome posted = co_await std::move(posting);
-      if (run->stopped()) co_return;
-      if (!posted.succeeded()) {
-        mediaRepositoryLog(QStringLiteral("a transfer failed: ") + storageErrorOf(posted).toString());
-        run->add(UploadFailed{storageFailureOf(posted, kPosterLimitBytes)});
-        co_return;
+      answer = created.ok()->value;
+    }
+    const std::optional<StringMap> headers = storageHeadersToSend(answer.headers);
+    const QUrl target(answer.uploadUrl, QUrl::StrictMode);
+    if (!headers || !isAllowedStorageAddress(target, in_.storage.rule)) {
+      unfinished_.remove(file.path);
+      mediaRepositoryLog(QStringLiteral("the media answer named an upload that cannot be sent"));
+      run->add(UploadFailed{AppFailure::unknown(QStringLiteral("unusable upload target"))});
+      co_return;
+    }
+    if (!again) keepUnfinished(file, purpose, answer, poster);
+
+    const qint64 size = file.sizeBytes;
+    run->add(UploadInProgress{0, size});
+    const QByteArray method = answer.method.isEmpty() ? QByteArray("PUT") : answer.method.toUpper().toLatin1();
+    std::weak_ptr<Run<UploadProgress>> weakRun = run;
+    auto sending = storage_.upload(
+        method, target, *headers, file.path, size,
+        [weakRun, size](qint64 sent, qint64) {
+          if (auto r = weakRun.lock()) r->add(UploadInProgress{std::clamp<qint64>(sent, 0, size), size});
+        },
+        run->token);
+    const StorageOutcome sent = co_await std::move(sending);
+    if (run->stopped()) {
+      if (!sent.succeeded() && !sent.cancelled) {
+        mediaRepositoryLog(QStringLiteral("a transfer failed: ") + storageErrorOf(sent).toString());
+      }
+      co_return;
+    }
+    if (!sent.succeeded()) {
+      mediaRepositoryLog(QStringLiteral("a transfer failed: ") + storageErrorOf(sent).toString());
+      const AppFailure failure = storageFailureOf(sent, limit);
+      if (again && (failure.is<AppFailureForbidden>() || failure.is<AppFailureNotFound>())) {
+        // The kept addresses no longer hold: ask for new ones.
+        unfinished_.remove(file.path);
+        earlier.reset();
+        continue;
+      }
+      // Kept for the next attempt only when the link failed; a refusal is final.
+      if (!failure.is<AppFailureNetwork>()) unfinished_.remove(file.path);
+      run->add(UploadFailed{failure});
+      co_return;
+    }
+
+    if (purpose == UploadPurpose::video) {
+      if (!answer.poster) {
+        mediaRepositoryLog(QStringLiteral("the media answer for a video had no poster upload"));
+      } else {
+        const std::optional<StringMap> posterHeaders = storageHeadersToSend(answer.poster->headers);
+        const QUrl posterTarget(answer.poster->uploadUrl, QUrl::StrictMode);
+        if (!posterHeaders || !isAllowedStorageAddress(posterTarget, in_.storage.rule)) {
+          unfinished_.remove(file.path);
+          mediaRepositoryLog(QStringLiteral("the media answer named a poster upload that cannot be sent"));
+          run->add(UploadFailed{AppFailure::unknown(QStringLiteral("unusable poster target"))});
+          co_return;
+        }
+        const QByteArray posterMethod =
+            answer.poster->method.isEmpty() ? QByteArray("PUT") : answer.poster->method.toUpper().toLatin1();
+        auto posting = storage_.uploadBytes(posterMethod, posterTarget, *posterHeaders, *poster, run->token);
+        const StorageOutcome posted = co_await std::move(posting);
+        if (run->stopped()) co_return;
+        if (!posted.succeeded()) {
+          mediaRepositoryLog(QStringLiteral("a transfer failed: ") + storageErrorOf(posted).toString());
+          const AppFailure failure = storageFailureOf(posted, kPosterLimitBytes);
+          if (!failure.is<AppFailureNetwork>()) unfinished_.remove(file.path);
+          run->add(UploadFailed{failure});
+          co_return;
+        }
       }
     }
+    unfinished_.remove(file.path);
+    run->add(UploadDone{attachmentFromUpload(answer, file)});
+    co_return;
   }
-  run->add(UploadDone{attachmentFromUpload(answer, file)});
+}
+
+std::optional<ApiMediaRepository::UnfinishedUpload> ApiMediaRepository::unfinishedOf(const LocalFile& file,
+                                                                                     UploadPurpose purpose) {
+  const auto found = unfinished_.constFind(file.path);
+  if (found == unfinished_.constEnd()) return std::nullopt;
+  const UnfinishedUpload kept = *found;
+  const QFileInfo info(file.path);
+  const bool sameFile = kept.purpose == purpose && kept.size == file.sizeBytes && info.lastModified() == kept.modified;
+  // Addresses are used until a minute before they expire, as signed downloads are.
+  const bool holds =
+      !kept.answer.expiresAt || clock_.now() < kept.answer.expiresAt->addSecs(-kUrlMargin.count());
+  if (!sameFile || !holds) {
+    unfinished_.remove(file.path);
+    return std::nullopt;
+  }
+  return kept;
+}
+
+void ApiMediaRepository::keepUnfinished(const LocalFile& file, UploadPurpose purpose,
+                                        const CreateMediaResponseDto& answer, const std::optional<QByteArray>& poster) {
+  static constexpr int kMostUnfinishedUploads = 64;
+  unfinished_.insert(file.path,
+                     UnfinishedUpload{answer, purpose, file.sizeBytes, QFileInfo(file.path).lastModified(), poster,
+                                      ++useCounter_});
+  while (unfinished_.size() > kMostUnfinishedUploads) {
+    auto oldest = std::min_element(unfinished_.begin(), unfinished_.end(),
+                                   [](const UnfinishedUpload& a, const UnfinishedUpload& b) { return a.made < b.made; });
+    unfinished_.erase(oldest);
+  }
 }
 
 QCoro::Task<> ApiMediaRepository::downloadJob(std::shared_ptr<Run<DownloadProgress>> run, Attachment attachment,

@@ -64,6 +64,8 @@ class ApiMediaRepository final : public MediaRepository, public std::enable_shar
 
   // How many signed addresses are cached now (expired ones included until met).
   int cachedUrlCount() const { return int(urls_.size()); }
+  // How many started uploads are kept for sending again.
+  int unfinishedUploadCount() const { return int(unfinished_.size()); }
 
  private:
   template <class E>
@@ -71,6 +73,17 @@ class ApiMediaRepository final : public MediaRepository, public std::enable_shar
   struct CachedUrl {
     SignedMediaUrl url;
     std::uint64_t used = 0;
+  };
+  // An upload the backend has answered whose bytes did not all arrive: the
+  // same file is sent again to the same media id while its addresses hold,
+  // instead of a new media id at every attempt.
+  struct UnfinishedUpload {
+    CreateMediaResponseDto answer;
+    UploadPurpose purpose = UploadPurpose::file;
+    qint64 size = 0;
+    QDateTime modified;
+    std::optional<QByteArray> poster;
+    std::uint64_t made = 0;
   };
 
   explicit ApiMediaRepository(Inputs inputs);
@@ -87,6 +100,9 @@ class ApiMediaRepository final : public MediaRepository, public std::enable_shar
   QCoro::Task<Result<SignedMediaUrl>> signedUrlOf(QString mediaId, bool fresh);
   bool isFresh(const SignedMediaUrl& url) const;
   void remember(const QString& mediaId, SignedMediaUrl url);
+  std::optional<UnfinishedUpload> unfinishedOf(const LocalFile& file, UploadPurpose purpose);
+  void keepUnfinished(const LocalFile& file, UploadPurpose purpose, const CreateMediaResponseDto& answer,
+                      const std::optional<QByteArray>& poster);
 
   Inputs in_;
   Clock& clock_;
@@ -94,6 +110,8 @@ class ApiMediaRepository final : public MediaRepository, public std::enable_shar
   std::map<std::uint64_t, CancelToken> live_;
   std::uint64_t nextId_ = 0;
   QHash<QString, CachedUrl> urls_;
+  // By the staged file's path.
+  QHash<QString, UnfinishedUpload> unfinished_;
   std::uint64_t useCounter_ = 0;
   bool disposed_ = false;
 };

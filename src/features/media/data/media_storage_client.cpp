@@ -44,6 +44,13 @@ bool storageHeaderValue(const QString& value) {
 
 }  // namespace
 
+std::chrono::milliseconds StorageTimeouts::overallFor(qint64 bytes) const {
+  const qint64 rate = std::max<qint64>(1, slowestBytesPerSecond);
+  // Whole milliseconds, rounded up; sizes are at most a few GiB, far from overflow.
+  const qint64 moving = (std::max<qint64>(0, bytes) * 1000 + rate - 1) / rate;
+  return connect + receive + std::chrono::milliseconds(moving);
+}
+
 std::optional<StringMap> storageHeadersToSend(const StringMap& given) {
   StringMap headers;
   for (const auto& [name, value] : given) {
@@ -198,30 +205,49 @@ QCoro::Task<StorageOutcome> MediaStorageClient::run(std::shared_ptr<Request> req
   raw->setReadBufferSize(kStorageReadBuffer);
 
   const StorageTimeouts limits = options_.timeouts;
-  std::unique_ptr<TimerHandle> connectDeadline;
-  std::unique_ptr<TimerHandle> sendDeadline;
-  std::unique_ptr<TimerHandle> receiveDeadline;
+  // One timer for the pause allowed now (connecting, then sending, then
+  // receiving), restarted whenever a byte moves, and one for the whole request.
+  std::unique_ptr<TimerHandle> idle;
+  std::unique_ptr<TimerHandle> overall;
   const auto expire = [&outcome, raw] {
     outcome.timedOut = true;
     raw->abort();
   };
-  connectDeadline = clock_.startTimer(limits.connect, expire);
-  sendDeadline = clock_.startTimer(limits.connect + limits.send, expire);
   bool connected = false;
   bool sent = false;
+  const auto quietFor = [&](std::chrono::milliseconds limit) { idle = clock_.startTimer(limit, expire); };
+  const auto allowFor = [&](qint64 bytes) { overall = clock_.startTimer(limits.overallFor(bytes), expire); };
+  quietFor(limits.connect);
+  allowFor(request->body ? request->bodySize : request->maxBytes);
+  // A byte went out: the next may take `send`.
+  const auto onSending = [&] {
+    connected = true;
+    if (!sent) quietFor(limits.send);
+  };
   const auto onConnected = [&] {
     if (connected) return;
-    connected = true;
-    connectDeadline.reset();
-    if (!sent) sendDeadline = clock_.startTimer(limits.send, expire);
+    onSending();
   };
+  // The whole request is handed over. Bytes of a body may still sit in the
+  // system's buffers, moving at the link's pace where nothing shows it: until
+  // the answer begins, only the whole request's limit applies.
   const auto onSent = [&] {
-    onConnected();
     if (sent) return;
+    connected = true;
     sent = true;
-    sendDeadline.reset();
-    receiveDeadline = clock_.startTimer(limits.receive, expire);
+    if (request->body) {
+      idle.reset();
+    } else {
+      quietFor(limits.receive);
+    }
   };
+  // A part of the answer came: the next may take `receive`.
+  const auto onAnswer = [&] {
+    connected = true;
+    sent = true;
+    quietFor(limits.receive);
+  };
+  qint64 lastSent = 0;
 
   qint64 received = 0;
   qint64 declared = -1;
@@ -259,7 +285,10 @@ QCoro::Task<StorageOutcome> MediaStorageClient::run(std::shared_ptr<Request> req
   watching << QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [&](qint64 done, qint64 total) {
     // Qt reports (0, 0) once a request is over: that is no progress.
     if (total <= 0) return;
-    if (done > 0) onConnected();
+    if (done > lastSent) {
+      lastSent = done;
+      onSending();
+    }
     if (request->sendProgress) request->sendProgress(std::clamp<qint64>(done, 0, request->bodySize), request->bodySize);
     if (done >= request->bodySize && request->bodySize >= 0) onSent();
   });
@@ -271,7 +300,7 @@ QCoro::Task<StorageOutcome> MediaStorageClient::run(std::shared_ptr<Request> req
     Q_EMIT raw->redirectAllowed();
   });
   watching << QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [&] {
-    onSent();
+    onAnswer();
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     errorAnswer = status.isValid() && (status.toInt() < 200 || status.toInt() >= 300);
     const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
@@ -281,10 +310,13 @@ QCoro::Task<StorageOutcome> MediaStorageClient::run(std::shared_ptr<Request> req
     if (declared > limit) {
       if (!errorAnswer) outcome.tooLarge = true;
       raw->abort();
+      return;
     }
+    // A download's whole limit follows the length it says it has.
+    if (!request->body && !errorAnswer && declared >= 0) allowFor(declared);
   });
   watching << QObject::connect(raw, &QIODevice::readyRead, raw, [&] {
-    onSent();
+    onAnswer();
     drain();
   });
   Subscription cancelling;
@@ -304,9 +336,8 @@ QCoro::Task<StorageOutcome> MediaStorageClient::run(std::shared_ptr<Request> req
     co_await std::move(finishing);
   }
   for (const auto& connection : watching) QObject::disconnect(connection);
-  connectDeadline.reset();
-  sendDeadline.reset();
-  receiveDeadline.reset();
+  idle.reset();
+  overall.reset();
   cancelling.cancel();
   closing.cancel();
 

@@ -21,14 +21,21 @@ class QNetworkAccessManager;
 
 namespace talvio {
 
-// Limits of one storage request, each a deadline of its phase rather than a
-// pause between parts: the connection is up within `connect`, the request
-// goes out within `send` once it is, and the whole answer arrives within
-// `receive` once the request is out.
+// Limits of one storage request. The connection is up within `connect`;
+// after that the request ends when no byte has moved for `send` while the body
+// goes out, or for `receive` while the answer is awaited or comes, so a slow
+// link that keeps moving is never cut. Between a body handed over whole and
+// the answer nothing shows how far the bytes got, and a link that moves a byte
+// now and then must not hold a request for ever either: the whole request ends
+// by `connect` + `receive` plus its bytes at `slowestBytesPerSecond`.
 struct StorageTimeouts {
   std::chrono::milliseconds connect{15000};
   std::chrono::milliseconds send{120000};
   std::chrono::milliseconds receive{120000};
+  qint64 slowestBytesPerSecond = 16 * 1024;
+
+  // The whole request's limit for a body or answer of `bytes`.
+  std::chrono::milliseconds overallFor(qint64 bytes) const;
 };
 
 // What came of one storage request.

@@ -252,9 +252,26 @@ QCoro::Task<OutboxSender::Next> OutboxSender::sendNext(QSet<QString>& held) {
     co_return Next::next;
   }
   if (std::holds_alternative<UploadDeferred>(step)) {
-    // Waits for the uploader, holding back only its own chat.
+    if (!isOnline()) {
+      // Waits for the connection, holding back only its own chat.
+      auto marking = markAttempt(entry, kOffline);
+      co_await std::move(marking);
+      held.insert(entry.chatId);
+      co_return Next::holdChat;
+    }
+    // Online, the link to storage broke off: tried again after a pause, and
+    // failed after a few such attempts rather than holding the chat for ever.
+    if (entry.lastError == kUploadWaiting && entry.attempts + 1 >= maxUploadStalls) {
+      log(QStringLiteral("gave up uploading after %1 attempts").arg(entry.attempts + 1));
+      auto failing = failRow(entry.clientId, std::nullopt);
+      co_await std::move(failing);
+      auto dequeuing = db->outboxDao().dequeue(entry.clientId);
+      co_await std::move(dequeuing);
+      co_return Next::next;
+    }
     auto marking = markAttempt(entry, kUploadWaiting);
     co_await std::move(marking);
+    retryNeeded_ = true;
     held.insert(entry.chatId);
     co_return Next::holdChat;
   }

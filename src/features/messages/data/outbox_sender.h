@@ -33,6 +33,10 @@ class OutboxSender : public std::enable_shared_from_this<OutboxSender> {
   // After this many attempts without an answer the message is failed, so one
   // that can never go does not wait in the queue for ever.
   static constexpr int maxAttempts = 10;
+  // After this many uploads that the link broke off while online, the message
+  // is failed (the user can send it again), so that the chat's later messages
+  // are not held behind it.
+  static constexpr int maxUploadStalls = 3;
 
   struct Inputs {
     // The API repository: its send makes the request.

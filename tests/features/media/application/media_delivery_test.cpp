@@ -174,6 +174,51 @@ TEST_F(MediaDeliveryTest, ARestartInTheMiddleOfAnUploadResumesAndSendsOnce) {
   EXPECT_EQ(times, 1);
 }
 
+// Storage that stops taking bytes: each attempt ends after a short pause.
+class StalledStorageDeliveryTest : public MediaDeliveryTest {
+ protected:
+  StalledStorageDeliveryTest() {
+    uploadStorage.timeouts.connect = std::chrono::seconds(2);
+    uploadStorage.timeouts.send = std::chrono::seconds(1);
+    uploadStorage.timeouts.receive = std::chrono::seconds(1);
+    uploadStorage.timeouts.slowestBytesPerSecond = 1'000'000;
+  }
+  void TearDown() override {
+    server().control("POST", "/control/storage/stall", nlohmann::json::object());
+    MediaDeliveryTest::TearDown();
+  }
+};
+
+TEST_F(StalledStorageDeliveryTest, AStuckFileKeepsItsMediaIdThenGivesWayToTheChatsText) {
+  server().control("POST", "/control/storage/stall", {{"method", "PUT"}, {"afterBytes", 0}});
+  server().control("POST", "/control/requests/clear");
+  MediaSender sending = makeSender();
+  const LocalFile doc = pickedFile(QStringLiteral("plan.pdf"), QByteArray(40'000, 'p'), QStringLiteral("application/pdf"));
+  const MediaSendReport report = wait(sending.send(kChat, {doc}, false, std::nullopt, std::nullopt));
+  ASSERT_EQ(report.sentCount, 1);
+  const QString fileId = report.clientIds.front();
+  repository->send(text(QStringLiteral("c0ffee00-0000-4000-8000-000000000054"), QStringLiteral("after the file")));
+
+  // Tried again after pauses, each time to the same media id, then given up:
+  // the file is "not sent" (it can be sent again) and the text goes.
+  std::optional<Message> failed;
+  processEventsUntil(
+      [&] {
+        failed = row(fileId);
+        return failed && failed->status == MessageStatus::failed;
+      },
+      std::chrono::seconds(60));
+  ASSERT_TRUE(failed && failed->status == MessageStatus::failed);
+  EXPECT_GE(storageRequests(QStringLiteral("PUT")), OutboxSender::maxUploadStalls);
+  EXPECT_EQ(server().requests(QStringLiteral("POST"), QStringLiteral("/api/v1/mobile/media")).size(), 1u);
+  const std::optional<Message> textRow = sentRow(QStringLiteral("c0ffee00-0000-4000-8000-000000000054"));
+  ASSERT_TRUE(textRow);
+  EXPECT_EQ(textRow->status, MessageStatus::sent);
+  // Its staged copy stays for sending again.
+  EXPECT_TRUE(AttachmentOnDevice::localFile(failed->content.attachments().front()).has_value());
+  EXPECT_TRUE(QFileInfo::exists(AttachmentOnDevice::localFile(failed->content.attachments().front())->path));
+}
+
 TEST_F(MediaDeliveryTest, CancelRacingCompletionEitherRemovesTheMessageOrLetsItThroughButNeverBoth) {
   MediaSender sending = makeSender();
   for (int round = 0; round < 4; ++round) {
