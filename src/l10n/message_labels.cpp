@@ -1,4 +1,5 @@
 #include "l10n/message_labels.h"
+#include "core/utils/file_names.h"
 
 #include "core/utils/overloaded.h"
 #include "features/chats/domain/chat.h"
@@ -46,7 +47,7 @@ QString messagePreviewText(const MessageContent& content, const AppLocalizations
       [&](const ImageContent& c) { return labelWithCaption(chat.chatListPreviewPhoto(), c.caption); },
       [&](const VideoContent& c) { return labelWithCaption(chat.chatListPreviewVideo(), c.caption); },
       [&](const AlbumContent& c) { return labelWithCaption(albumKindText(c, texts), c.caption); },
-      [](const FileContent& c) { return c.attachment.fileName; },
+      [](const FileContent& c) { return shownFileName(c.attachment.fileName); },
       [&](const VoiceContent& c) {
         if (c.duration.count() < 1) return chat.chatListPreviewVoiceMessage();
         return texts.chatListPreviewVoice(formatMediaDuration(c.duration));
@@ -142,7 +143,7 @@ QString contentPreview(const MessageContent& content, const AppLocalizations& te
         const auto shown = previewCaption(c.caption);
         return shown ? texts.chatListPreviewAlbumCaption(kind, *shown) : kind;
       },
-      [](const FileContent& c) { return oneLine(c.attachment.fileName); },
+      [](const FileContent& c) { return oneLine(shownFileName(c.attachment.fileName)); },
       [&](const VoiceContent& c) {
         if (content.isVoiceWithoutLength()) return chat.chatListPreviewVoiceMessage();
         return texts.chatListPreviewVoice(formatMediaDuration(c.duration));

@@ -1,4 +1,5 @@
 #include "features/media/application/attach_notices.h"
+#include "core/utils/file_names.h"
 
 #include "core/di/provider_container.h"
 #include "core/utils/overloaded.h"
@@ -29,7 +30,7 @@ QString attachNoticeText(const AttachNotice& notice, const AppLocalizations& tex
                         [&](const AttachNoCamera&) { return MediaTexts::attachNoCamera(); },
                         [&](const AttachUnreadable& n) { return texts.attachUnreadable(n.count); },
                         [&](const AttachTooLarge& n) {
-                          return texts.attachTooLarge(n.fileName, formatLimitSize(n.sizeBytes));
+                          return texts.attachTooLarge(shownFileName(n.fileName), formatLimitSize(n.sizeBytes));
                         },
                         [&](const AttachTooLargeMany& n) { return texts.attachTooLargeMany(n.count); },
                     },

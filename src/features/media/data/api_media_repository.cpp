@@ -10,6 +10,7 @@
 #include <QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <nlohmann/json.hpp>
@@ -80,11 +81,26 @@ LocalRead readLocalMedia(const QString& path, qint64 limit) {
   return read;
 }
 
-// Copies a file of this device to `target`. On a worker thread.
-int copyLocalMedia(const QString& source, const QString& target) {
-  QFile::remove(target);
-  if (QFile::copy(source, target)) return 0;
-  return errno != 0 ? errno : EIO;
+struct LocalCopy {
+  int error = 0;
+  // The source was read but the target could not be written.
+  bool writing = false;
+};
+
+// Copies a file of this device to `target`, which appears only once whole.
+// On a worker thread.
+LocalCopy copyLocalMedia(const QString& source, const QString& target) {
+  QFile from(source);
+  if (!from.open(QIODevice::ReadOnly)) return LocalCopy{errno != 0 ? errno : ENOENT, false};
+  QSaveFile to(target);
+  if (!to.open(QIODevice::WriteOnly)) return LocalCopy{errno != 0 ? errno : EIO, true};
+  QByteArray part;
+  while (!(part = from.read(256 * 1024)).isEmpty()) {
+    if (to.write(part) != part.size()) return LocalCopy{errno != 0 ? errno : EIO, true};
+  }
+  if (from.error() != QFileDevice::NoError) return LocalCopy{errno != 0 ? errno : EIO, false};
+  if (!to.commit()) return LocalCopy{errno != 0 ? errno : EIO, true};
+  return {};
 }
 
 }  // namespace
@@ -417,10 +433,15 @@ QCoro::Task<> ApiMediaRepository::downloadJob(std::shared_ptr<Run<DownloadProgre
     }
     if (path) {
       auto copying = QtConcurrent::run([from = *local, to = *path] { return copyLocalMedia(from, to); });
-      const int error = co_await copying;
+      const LocalCopy copied = co_await copying;
       if (run->stopped()) co_return;
-      if (error != 0) {
-        mediaRepositoryLog(QStringLiteral("a local file could not be read: ") + QString::number(error));
+      if (copied.writing) {
+        mediaRepositoryLog(QStringLiteral("a download could not be written: ") + QString::number(copied.error));
+        run->add(DownloadFailed{AppFailure::unknown(QStringLiteral("download not written"))});
+        co_return;
+      }
+      if (copied.error != 0) {
+        mediaRepositoryLog(QStringLiteral("a local file could not be read: ") + QString::number(copied.error));
         run->add(DownloadFailed{AppFailure::notFound()});
         co_return;
       }

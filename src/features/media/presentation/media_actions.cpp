@@ -2,6 +2,7 @@
 
 #include "core/di/provider_container.h"
 #include "core/diagnostics/developer_log.h"
+#include "core/utils/file_names.h"
 #include "core/utils/signal_wait.h"
 #include "core/widgets/snack_bar_messenger.h"
 #include "features/chats/domain/chat.h"
@@ -22,9 +23,12 @@
 #include "l10n/message_action_texts.h"
 
 #include <QCoroFuture>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
@@ -55,11 +59,20 @@ bool isSaveWriteFailure(const AppFailure& failure) {
 
 }  // namespace
 
+QString saveFolder() {
+  const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+  if (!downloads.isEmpty() && QFileInfo(downloads).isDir()) return downloads;
+  return QDir::homePath();
+}
+
 QCoro::Task<std::optional<QString>> SystemFileSaver::choosePath(QWidget* parent, QString suggestedName) {
   QPointer<QFileDialog> dialog = new QFileDialog(parent);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setObjectName(QStringLiteral("media.saveDialog"));
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
+  // Always the user's own folder, never wherever a dialog was last.
+  dialog->setDirectory(saveFolder());
   dialog->selectFile(suggestedName);
   dialog->open();
   // Empty when the dialog went without an answer (its window closed under it).
@@ -102,12 +115,13 @@ QCoro::Task<SaveOutcome> saveAttachment(QWidget* screen, ProviderContainer& cont
   const std::shared_ptr<FileSaver> saver = container.read(fileSaverProvider);
   const std::shared_ptr<MediaRepository> media = container.read(mediaRepositoryProvider);
   const std::shared_ptr<MediaMemoryCache> cache = container.read(mediaMemoryCacheProvider);
-  QPointer<QWidget> alive = screen;
-  // Where first: the file then streams there, never whole in memory.
-  auto choosing = saver->choosePath(screen, attachment.fileName);
+  // Where first: the file then streams there, never whole in memory. A name
+  // from someone else is offered only as a plain name in the user's folder.
+  auto choosing = saver->choosePath(screen, safeSaveName(attachment.fileName));
   const std::optional<QString> path = co_await std::move(choosing);
   if (!path) co_return SaveOutcome::cancelled;
-  if (!alive) co_return SaveOutcome::failed;
+  // The save goes on if the screen went meanwhile; its note goes to the
+  // messenger taken before.
   auto saving = saveAttachmentTo(media, cache, attachment, *path);
   const Result<void> result = co_await std::move(saving);
   if (const Err* err = result.err()) {

@@ -30,7 +30,11 @@ class FileSaver {
   virtual QCoro::Task<std::optional<QString>> choosePath(QWidget* parent, QString suggestedName) = 0;
 };
 
-// The desktop's save dialog, suggesting the name, without a type filter.
+// The user's Downloads folder, else their home folder.
+QString saveFolder();
+
+// The desktop's save dialog in the user's Downloads folder, suggesting the
+// name, without a type filter.
 class SystemFileSaver final : public FileSaver {
  public:
   QCoro::Task<std::optional<QString>> choosePath(QWidget* parent, QString suggestedName) override;
@@ -44,8 +48,9 @@ QCoro::Task<Result<void>> saveAttachmentTo(std::shared_ptr<MediaRepository> medi
                                            std::shared_ptr<MediaMemoryCache> cache, Attachment attachment,
                                            QString path);
 
-// Asks where to save, then saves, and says how it went ("Saved.", the
-// download or save failure); a closed dialog says nothing.
+// Asks where to save (proposing the attachment's name made safe), then saves,
+// and says how it went ("Saved.", the download or save failure); a closed
+// dialog says nothing. The one save of every screen that offers it.
 QCoro::Task<SaveOutcome> saveAttachment(QWidget* screen, ProviderContainer& container, Attachment attachment);
 
 // Picks chats and forwards the message to them, saying how it went.

@@ -1,4 +1,5 @@
 #include "features/media/presentation/media_message_body.h"
+#include "core/utils/file_names.h"
 
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/theme/theme_scope.h"
@@ -198,14 +199,14 @@ class MediaFileRow final : public TlTapTarget {
     const int nameWidth = width - 52 - (withDownload ? 48 : 0);
     const TextStyle nameStyle = TalvioTypography::strongBody();
     const QString shown =
-        QFontMetricsF(nameStyle.font()).elidedText(attachment.fileName, Qt::ElideRight, std::max(0, nameWidth));
+        QFontMetricsF(nameStyle.font()).elidedText(shownFileName(attachment.fileName), Qt::ElideRight, std::max(0, nameWidth));
     name_ = new TlBubbleText(shown, {}, outgoingColors, mediaBodyRanges(nameHighlights), this);
     name_->setGeometry(52, 2, std::max(0, nameWidth), 22);
     details_ = fileDetails(attachment);
     const auto save = [this, &container, attachment] { spawnSave(container, attachment); };
     if (withDownload) {
       auto* download = new MediaIconButton(
-          QStringLiteral("download"), AppLocalizations::ofOrEnglish(this).fileDownload(attachment.fileName), save,
+          QStringLiteral("download"), AppLocalizations::ofOrEnglish(this).fileDownload(shownFileName(attachment.fileName)), save,
           QStringLiteral("chat.message.") + in.message.clientId + QStringLiteral(".download"), 44, 20,
           outgoingColors ? ColorRole::onBubbleOut : ColorRole::brand600, this);
       download->setGeometry(width - 44, 2, 44, 44);
@@ -217,7 +218,7 @@ class MediaFileRow final : public TlTapTarget {
     setExcludedFromAccessibility(!interactive());
   }
 
-  QString accessibleLabel() const override { return attachment_.fileName; }
+  QString accessibleLabel() const override { return shownFileName(attachment_.fileName); }
   QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
 
  protected:

@@ -1,4 +1,5 @@
 #include "features/messages/presentation/message_row.h"
+#include "core/utils/file_names.h"
 #include "features/voice/presentation/voice_message_body.h"
 
 #include "core/theme/talvio_icons.h"
@@ -414,7 +415,7 @@ QWidget* messageBody(const MessageRowInputs& in, const AppLocalizations& texts, 
       },
       [&](const FileContent& c) {
         // A file's searchable text is its name, a line feed, then the caption.
-        return withCaption(attachmentBody(tlIcon("file"), c.attachment.fileName, fileDetails(c.attachment)),
+        return withCaption(attachmentBody(tlIcon("file"), shownFileName(c.attachment.fileName), fileDetails(c.attachment)),
                            c.caption, int(c.attachment.fileName.size()) + 1);
       },
       [&](const VoiceContent&) -> QWidget* {

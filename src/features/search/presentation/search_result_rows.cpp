@@ -1,4 +1,5 @@
 #include "features/search/presentation/search_result_rows.h"
+#include "core/utils/file_names.h"
 
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/domain/width_class.h"
@@ -299,7 +300,7 @@ void SearchHitResult::rebuild() {
       },
       [&](const FileContent& file) {
         config.leading = searchIconWell(tlIcon("file"));
-        config.title = file.attachment.fileName;
+        config.title = shownFileName(file.attachment.fileName);
         config.titleRanges = searchRangesWithin(hit_.matches, file.attachment.fileName.size());
         config.subtitle = searchJoinedParts({chatName, fileDetails(file.attachment)}, QStringLiteral(" · "));
       },

@@ -1,4 +1,5 @@
 #include "features/groups/presentation/shared/shared_items_list.h"
+#include "core/utils/file_names.h"
 
 #include "core/theme/talvio_icons.h"
 #include "features/media/presentation/media_viewer.h"
@@ -288,7 +289,7 @@ QWidget* makeSharedItemRow(ProviderContainer& container, const Message& message,
   QString details;
   message.content.visit(Overloaded{
       [&](const FileContent& file) {
-        params.title = file.attachment.fileName;
+        params.title = shownFileName(file.attachment.fileName);
         details = fileDetails(file.attachment);
         params.icon = tlIcon("file");
       },
