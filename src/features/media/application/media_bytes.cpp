@@ -55,8 +55,9 @@ const FutureFamily<MediaBytesKey, Result<QByteArray>> mediaBytesProvider{
       if (variant == MediaVariant::thumbnail) {
         // A thumbnail is often the whole stored picture: what stays in memory
         // is cut down to the size bubbles draw, off the UI thread.
-        auto shrinking = QtConcurrent::run(mediaPicturePool(), [bytes, side = thumbnailShortSidePixels()] {
-          return shrinkThumbnailBytes(bytes, side);
+        auto shrinking = QtConcurrent::run(mediaPicturePool(), [bytes, mime = attachment.mimeType,
+                                                                side = thumbnailShortSidePixels()] {
+          return shrinkThumbnailBytes(bytes, mime, side);
         });
         bytes = co_await shrinking;
       }

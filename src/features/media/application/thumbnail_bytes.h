@@ -24,11 +24,11 @@ inline constexpr int kThumbnailShortSide = 360;
 int thumbnailShortSidePixels();
 
 // A downloaded thumbnail cut down to what bubbles and tiles show, so that the
-// memory cache keeps no more of a picture than is drawn: a JPEG or PNG whose
-// shorter side passes `shortSide` pixels comes back upright with that shorter
-// side, as a JPEG (a PNG when it has transparency). Anything else (not such a
-// picture, past the pixel budget, small already, or no smaller once encoded
-// again) comes back as it was. Safe on any thread.
-QByteArray shrinkThumbnailBytes(const QByteArray& bytes, int shortSide);
+// memory cache keeps no more of a picture than is drawn: a picture announced
+// (`mimeType`) and read as JPEG or PNG whose shorter side passes `shortSide`
+// pixels comes back upright with that shorter side, in its own format.
+// Anything else (not such a picture, past the pixel budget, small already, or
+// no smaller once encoded again) comes back as it was. Safe on any thread.
+QByteArray shrinkThumbnailBytes(const QByteArray& bytes, const QString& mimeType, int shortSide);
 
 }  // namespace talvio

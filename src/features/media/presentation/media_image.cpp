@@ -4,6 +4,7 @@
 #include "core/theme/talvio_typography.h"
 #include "core/theme/text_block.h"
 #include "features/media/application/media_bytes.h"
+#include "features/media/application/picture_formats.h"
 #include "features/media/application/thumbnail_bytes.h"
 #include "features/media/domain/local_attachment.h"
 #include "l10n/app_localizations.h"
@@ -11,6 +12,7 @@
 
 #include <QBuffer>
 #include <QCoroFuture>
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
@@ -35,7 +37,7 @@ QImage mediaImageRead(QImageReader& reader, int targetWidth) {
   const QSize stored = reader.size();
   if (!stored.isValid() || stored.isEmpty()) return {};
   const qint64 pixels = qint64(stored.width()) * qint64(stored.height());
-  const bool jpeg = reader.format() == "jpeg" || reader.format() == "jpg";
+  const bool jpeg = reader.format() == "jpeg";
   if (pixels > (jpeg ? kMediaJpegPixelBudget : kMediaPixelBudget)) return {};
   const bool quarterTurn = reader.transformation() & QImageIOHandler::TransformationRotate90;
   const int uprightWidth = quarterTurn ? stored.height() : stored.width();
@@ -50,18 +52,18 @@ QImage mediaImageRead(QImageReader& reader, int targetWidth) {
 // The picture comes back with the widget's pixel ratio set on the worker:
 // setting it later on the UI thread would copy a picture still shared with
 // the finished future.
-QCoro::Task<QImage> mediaImageDecode(QByteArray bytes, int targetWidth, double ratio) {
-  auto decoding = QtConcurrent::run(mediaPicturePool(), [bytes = std::move(bytes), targetWidth, ratio] {
-    QImage picture = decodeMediaPicture(bytes, targetWidth);
+QCoro::Task<QImage> mediaImageDecode(QByteArray bytes, QString mimeType, int targetWidth, double ratio) {
+  auto decoding = QtConcurrent::run(mediaPicturePool(), [bytes = std::move(bytes), mimeType, targetWidth, ratio] {
+    QImage picture = decodeMediaPicture(bytes, mimeType, targetWidth);
     if (!picture.isNull()) picture.setDevicePixelRatio(ratio);
     return picture;
   });
   co_return co_await decoding;
 }
 
-QCoro::Task<QImage> mediaImageDecodeFile(QString path, int targetWidth, double ratio) {
-  auto decoding = QtConcurrent::run(mediaPicturePool(), [path = std::move(path), targetWidth, ratio] {
-    QImage picture = decodeMediaPictureFile(path, targetWidth);
+QCoro::Task<QImage> mediaImageDecodeFile(QString path, QString mimeType, int targetWidth, double ratio) {
+  auto decoding = QtConcurrent::run(mediaPicturePool(), [path = std::move(path), mimeType, targetWidth, ratio] {
+    QImage picture = decodeMediaPictureFile(path, mimeType, targetWidth);
     if (!picture.isNull()) picture.setDevicePixelRatio(ratio);
     return picture;
   });
@@ -78,17 +80,23 @@ double mediaDecodeWidth(std::optional<qint64> width, std::optional<qint64> heigh
   return boxWidth;
 }
 
-QImage decodeMediaPicture(const QByteArray& bytes, int targetWidth) {
+QImage decodeMediaPicture(const QByteArray& bytes, const QString& mimeType, int targetWidth) {
   QByteArray copy = bytes;
   QBuffer buffer(&copy);
   if (!buffer.open(QIODevice::ReadOnly)) return {};
-  QImageReader reader(&buffer);
-  return mediaImageRead(reader, targetWidth);
+  for (const QByteArray& format : pictureFormatsOf(mimeType)) {
+    if (auto reader = pictureReaderOf(&buffer, format)) return mediaImageRead(*reader, targetWidth);
+  }
+  return {};
 }
 
-QImage decodeMediaPictureFile(const QString& path, int targetWidth) {
-  QImageReader reader(path);
-  return mediaImageRead(reader, targetWidth);
+QImage decodeMediaPictureFile(const QString& path, const QString& mimeType, int targetWidth) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  for (const QByteArray& format : pictureFormatsOf(mimeType)) {
+    if (auto reader = pictureReaderOf(&file, format)) return mediaImageRead(*reader, targetWidth);
+  }
+  return {};
 }
 
 MediaPlaceholder::MediaPlaceholder(Config config, QWidget* parent)
@@ -148,7 +156,8 @@ MediaImage::MediaImage(ProviderContainer& container, Config config, QWidget* par
     showWaiting(Waiting::failed);
   } else {
     showWaiting(Waiting::loading);
-    lifetime_.run(mediaImageDecodeFile(*AttachmentOnDevice::localPath(attachment), decodePixels(), devicePixelRatioF()),
+    lifetime_.run(mediaImageDecodeFile(*AttachmentOnDevice::localPath(attachment), attachment.mimeType, decodePixels(),
+                                       devicePixelRatioF()),
                   [this](QImage picture) {
                     if (picture.isNull()) {
                       showWaiting(Waiting::failed);
@@ -225,7 +234,8 @@ void MediaImage::showWaiting(Waiting waiting) {
 void MediaImage::showBytes(const QByteArray& bytes) {
   if (bytes == decodedFrom_ && !picture_.isNull()) return;
   const quint64 generation = ++decodeGeneration_;
-  lifetime_.run(mediaImageDecode(bytes, decodePixels(), devicePixelRatioF()), [this, bytes, generation](QImage picture) {
+  lifetime_.run(mediaImageDecode(bytes, config_.attachment.mimeType, decodePixels(), devicePixelRatioF()),
+                [this, bytes, generation](QImage picture) {
     if (generation != decodeGeneration_) return;
     if (picture.isNull()) {
       // Bytes that are not a picture, or one too large to decode: nothing to retry.

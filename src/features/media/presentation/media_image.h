@@ -26,12 +26,13 @@ double mediaDecodeWidth(std::optional<qint64> width, std::optional<qint64> heigh
                         MediaFit fit);
 
 // Decodes encoded picture bytes (or the file at a path) upright at no more than
-// `targetWidth` pixels wide, never enlarged. A null image for bytes that are not
-// a picture Qt reads, whose header gives no size, or whose size passes the
-// pixel budget: a picture is never decoded whole to find out. Safe on any
-// thread.
-QImage decodeMediaPicture(const QByteArray& bytes, int targetWidth);
-QImage decodeMediaPictureFile(const QString& path, int targetWidth);
+// `targetWidth` pixels wide, never enlarged, with only the readers the
+// announced `mimeType` allows (`pictureFormatsOf`). A null image for bytes
+// that are not such a picture, whose header gives no size, or whose size
+// passes the pixel budget: a picture is never decoded whole to find out. Safe
+// on any thread.
+QImage decodeMediaPicture(const QByteArray& bytes, const QString& mimeType, int targetWidth);
+QImage decodeMediaPictureFile(const QString& path, const QString& mimeType, int targetWidth);
 
 // A box standing in for a picture: an icon (a refresh icon when it retries)
 // and a short label, on the sunken surface (the raised one in viewers). With

@@ -36,8 +36,9 @@ namespace talvio {
 
 namespace {
 
-QCoro::Task<QImage> previewDecodeFile(QString path, int side) {
-  auto decoding = QtConcurrent::run([path = std::move(path), side] { return decodeMediaPictureFile(path, side); });
+QCoro::Task<QImage> previewDecodeFile(QString path, QString mimeType, int side) {
+  auto decoding = QtConcurrent::run(
+      [path = std::move(path), mimeType, side] { return decodeMediaPictureFile(path, mimeType, side); });
   co_return co_await decoding;
 }
 
@@ -177,7 +178,7 @@ void PreviewCaptionEdit::inputMethodEvent(QInputMethodEvent* event) {
 PreviewPicture::PreviewPicture(LocalFile file, int decodeSide, bool cover, QWidget* parent)
     : QWidget(parent), cover_(cover) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  lifetime_.run(previewDecodeFile(file.path, decodeSide), [this](const QImage& image) {
+  lifetime_.run(previewDecodeFile(file.path, file.mimeType, decodeSide), [this](const QImage& image) {
     picture_ = image;
     update();
   });

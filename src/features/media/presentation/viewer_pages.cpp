@@ -40,16 +40,16 @@ bool viewerUses24Hour() {
   return !format.contains(QLatin1String("AP"), Qt::CaseInsensitive);
 }
 
-QCoro::Task<QImage> viewerDecode(QByteArray bytes, int targetWidth) {
-  auto decoding = QtConcurrent::run([bytes = std::move(bytes), targetWidth] {
-    return decodeMediaPicture(bytes, targetWidth);
+QCoro::Task<QImage> viewerDecode(QByteArray bytes, QString mimeType, int targetWidth) {
+  auto decoding = QtConcurrent::run([bytes = std::move(bytes), mimeType, targetWidth] {
+    return decodeMediaPicture(bytes, mimeType, targetWidth);
   });
   co_return co_await decoding;
 }
 
-QCoro::Task<QImage> viewerDecodeFile(QString path, int targetWidth) {
-  auto decoding = QtConcurrent::run([path = std::move(path), targetWidth] {
-    return decodeMediaPictureFile(path, targetWidth);
+QCoro::Task<QImage> viewerDecodeFile(QString path, QString mimeType, int targetWidth) {
+  auto decoding = QtConcurrent::run([path = std::move(path), mimeType, targetWidth] {
+    return decodeMediaPictureFile(path, mimeType, targetWidth);
   });
   co_return co_await decoding;
 }
@@ -179,7 +179,8 @@ void ViewerPhotoPage::decodeAsNeeded() {
   const int target = zoom_ > 1.0 ? std::max(needed, zoomedWidth()) : needed;
   decodingWidth_ = target;
   const quint64 generation = ++generation_;
-  auto decoding = originalPath_ ? viewerDecodeFile(*originalPath_, target) : viewerDecode(original_, target);
+  auto decoding = originalPath_ ? viewerDecodeFile(*originalPath_, attachment_.mimeType, target)
+                                : viewerDecode(original_, attachment_.mimeType, target);
   lifetime_.run(std::move(decoding), [this, generation](const QImage& image) {
     if (generation != generation_) return;
     if (image.isNull()) {

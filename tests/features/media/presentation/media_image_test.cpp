@@ -12,7 +12,11 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -77,11 +81,14 @@ TEST(MediaImageDecodingTest, PicturesAreDecodedAtTheSizeTheyAreShown) {
   for (const auto& [w, h, bw, bh, fit, expected] : cases) {
     EXPECT_DOUBLE_EQ(mediaDecodeWidth(w, h, bw, bh, fit), expected) << w << "x" << h;
   }
-  const QImage wide = decodeMediaPicture(encode(QImage(4000, 1000, QImage::Format_RGB32), "JPEG"), 800);
+  const QImage wide =
+      decodeMediaPicture(encode(QImage(4000, 1000, QImage::Format_RGB32), "JPEG"), QStringLiteral("image/jpeg"), 800);
   EXPECT_EQ(wide.width(), 800);
   EXPECT_EQ(wide.height(), 200);
   // Never enlarged.
-  EXPECT_EQ(decodeMediaPicture(encode(QImage(50, 40, QImage::Format_RGB32), "PNG"), 800).width(), 50);
+  EXPECT_EQ(
+      decodeMediaPicture(encode(QImage(50, 40, QImage::Format_RGB32), "PNG"), QStringLiteral("image/png"), 800).width(),
+      50);
 }
 
 TEST(MediaImageDecodingTest, ADecompressionBombIsRefusedFromItsHeader) {
@@ -92,8 +99,8 @@ TEST(MediaImageDecodingTest, ADecompressionBombIsRefusedFromItsHeader) {
   buffer.setData(bomb);
   buffer.open(QIODevice::ReadOnly);
   EXPECT_EQ(QImageReader(&buffer).size(), QSize(60000, 60000));
-  EXPECT_TRUE(decodeMediaPicture(bomb, 200).isNull());
-  EXPECT_TRUE(decodeMediaPicture("definitely not a picture", 200).isNull());
+  EXPECT_TRUE(decodeMediaPicture(bomb, QStringLiteral("image/png"), 200).isNull());
+  EXPECT_TRUE(decodeMediaPicture("definitely not a picture", QStringLiteral("image/jpeg"), 200).isNull());
 }
 
 QImage grey(int w, int h) {
@@ -115,16 +122,20 @@ TEST(MediaImageDecodingTest, AThumbnailIsKeptAtTheSizeBubblesDraw) {
   const QByteArray small = encode(grey(300, 200), "JPEG");
   const QByteArray tall = encode(grey(900, 1600), "JPEG");
   const QByteArray transparent = encode(clear, "PNG");
-  const std::vector<std::tuple<const char*, QByteArray, QSize, bool>> cases{
-      {"large photo", big, QSize(480, 360), true},
-      {"tall photo: its width is the shorter side", tall, QSize(360, 640), true},
-      {"transparency stays", transparent, QSize(540, 360), true},
-      {"small already", small, QSize(300, 200), false},
-      {"not a picture", QByteArray("definitely not a picture"), QSize(), false},
-      {"past the pixel budget", pngBomb(), QSize(), false},
+  const QString jpeg = QStringLiteral("image/jpeg");
+  const QString png = QStringLiteral("image/png");
+  const std::vector<std::tuple<const char*, QByteArray, QString, QSize, bool>> cases{
+      {"large photo", big, jpeg, QSize(480, 360), true},
+      {"tall photo: its width is the shorter side", tall, jpeg, QSize(360, 640), true},
+      {"transparency stays", transparent, png, QSize(540, 360), true},
+      {"small already", small, jpeg, QSize(300, 200), false},
+      {"not a picture", QByteArray("definitely not a picture"), jpeg, QSize(), false},
+      {"past the pixel budget", pngBomb(), png, QSize(), false},
+      {"not what it says it is", big, png, QSize(), false},
+      {"a type that is never cut down", big, QStringLiteral("image/gif"), QSize(), false},
   };
-  for (const auto& [name, bytes, size, shrunk] : cases) {
-    const QByteArray kept = shrinkThumbnailBytes(bytes, 360);
+  for (const auto& [name, bytes, mime, size, shrunk] : cases) {
+    const QByteArray kept = shrinkThumbnailBytes(bytes, mime, 360);
     EXPECT_EQ(kept != bytes, shrunk) << name;
     if (shrunk) {
       EXPECT_LT(kept.size(), bytes.size()) << name;
@@ -132,7 +143,7 @@ TEST(MediaImageDecodingTest, AThumbnailIsKeptAtTheSizeBubblesDraw) {
     }
   }
   QImage back;
-  back.loadFromData(shrinkThumbnailBytes(transparent, 360));
+  back.loadFromData(shrinkThumbnailBytes(transparent, png, 360));
   EXPECT_TRUE(back.hasAlphaChannel());
 }
 
@@ -196,7 +207,7 @@ TEST_F(MediaImageTest, APictureComesFromMemoryOrADownloadAndAFailedPhotoOffersAR
   ASSERT_EVENTUALLY(missing->placeholder() && missing->placeholder()->interactive());
   EXPECT_EQ(missing->placeholder()->config().label, QStringLiteral("Not available"));
   repository->answers.insert(QStringLiteral("m2"),
-                             DownloadDone{encode(QImage(40, 30, QImage::Format_RGB32), "PNG")});
+                             DownloadDone{encode(QImage(40, 30, QImage::Format_RGB32), "JPEG")});
   missing->placeholder()->accessiblePress();
   EXPECT_EVENTUALLY(missing->hasPicture());
   EXPECT_TRUE(container.read(mediaMemoryCacheProvider)->read(photo(QStringLiteral("m2")), MediaVariant::thumbnail));
@@ -232,12 +243,93 @@ TEST_F(MediaImageTest, APictureComesFromMemoryOrADownloadAndAFailedPhotoOffersAR
 
 TEST_F(MediaImageTest, ABombFromTheServerNeverDecodesAndOffersNoRetry) {
   repository->answers.insert(QStringLiteral("bomb"), DownloadDone{pngBomb()});
-  MediaImage* image = show(photo(QStringLiteral("bomb")));
+  Attachment bomb = photo(QStringLiteral("bomb"));
+  bomb.mimeType = QStringLiteral("image/png");
+  MediaImage* image = show(bomb);
   ASSERT_EVENTUALLY(image->placeholder() != nullptr && repository->downloads == 1);
   processEventsFor(std::chrono::milliseconds(100));
   EXPECT_FALSE(image->hasPicture());
   ASSERT_TRUE(image->placeholder());
   EXPECT_FALSE(image->placeholder()->interactive());
+}
+
+// A drawing that names a file of this machine (a pipe: reading it would wait
+// for a writer) and an address on a local listener.
+QByteArray hostileDrawing(const QString& pipe, quint16 port) {
+  return QStringLiteral(
+             "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='64' "
+             "height='64'><image xlink:href='file://%1' width='64' height='64'/><image "
+             "xlink:href='https://127.0.0.1:%2/x.png' width='64' height='64'/><rect width='64' height='64' "
+             "fill='red'/></svg>")
+      .arg(pipe)
+      .arg(port)
+      .toUtf8();
+}
+
+TEST(MediaImageDecodingTest, APictureIsReadOnlyByTheReadersItsTypeAllows) {
+  QTemporaryDir dir;
+  const QString pipe = dir.filePath(QStringLiteral("secret"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  QTcpServer listener;
+  ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+  const QByteArray drawing = hostileDrawing(pipe, listener.serverPort());
+  // What it is: a drawing Qt would render if asked to guess.
+  QBuffer plain;
+  plain.setData(QByteArrayLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'/>"));
+  plain.open(QIODevice::ReadOnly);
+  EXPECT_EQ(QImageReader(&plain).format(), QByteArray("svg"));
+
+  const QByteArray jpegBytes = encode(grey(40, 30), "JPEG");
+  const QByteArray pngBytes = encode(grey(40, 30), "PNG");
+  const QByteArray gifBytes = encode(grey(40, 30), "GIF");
+  const QByteArray webpBytes = encode(grey(40, 30), "WEBP");
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QString mime;
+    bool decodes;
+  };
+  const std::vector<Case> cases{
+      {"a drawing said to be a JPEG", drawing, QStringLiteral("image/jpeg"), false},
+      {"a drawing said to be a PNG", drawing, QStringLiteral("image/png"), false},
+      {"a drawing said to be a video poster", drawing, QStringLiteral("video/mp4"), false},
+      {"a drawing said to be a drawing", drawing, QStringLiteral("image/svg+xml"), false},
+      {"a PNG said to be a JPEG", pngBytes, QStringLiteral("image/jpeg"), false},
+      {"a JPEG of no known type", jpegBytes, QStringLiteral("application/octet-stream"), false},
+      {"a JPEG", jpegBytes, QStringLiteral("image/jpeg"), true},
+      {"a PNG", pngBytes, QStringLiteral("image/png"), true},
+      {"a GIF", gifBytes, QStringLiteral("image/gif"), true},
+      {"a WebP", webpBytes, QStringLiteral("image/webp"), true},
+      {"a poster as JPEG", jpegBytes, QStringLiteral("video/mp4"), true},
+  };
+  for (const Case& c : cases) {
+    if (c.bytes.isEmpty()) continue;
+    // Off this thread: a reader that opened the pipe would wait there.
+    QFuture<QImage> decoding =
+        QtConcurrent::run([bytes = c.bytes, mime = c.mime] { return decodeMediaPicture(bytes, mime, 64); });
+    ASSERT_TRUE(processEventsUntil([&] { return decoding.isFinished(); }, std::chrono::seconds(10)))
+        << c.name << ": it opened the file the drawing names";
+    EXPECT_EQ(!decoding.result().isNull(), c.decodes) << c.name;
+  }
+  processEventsFor(std::chrono::milliseconds(50));
+  EXPECT_FALSE(listener.hasPendingConnections()) << "the address the drawing names was asked";
+
+  // A file on this device goes by the same rule.
+  QFile file(dir.filePath(QStringLiteral("photo.jpg")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(hostileDrawing(QStringLiteral("/nonexistent"), listener.serverPort()));
+  file.close();
+  EXPECT_TRUE(decodeMediaPictureFile(file.fileName(), QStringLiteral("image/jpeg"), 64).isNull());
+}
+
+TEST_F(MediaImageTest, APictureThatIsNotWhatItsTypeSaysShowsThePlaceholder) {
+  repository->answers.insert(QStringLiteral("svg"), DownloadDone{hostileDrawing(QStringLiteral("/nonexistent"), 9)});
+  MediaImage* image = show(photo(QStringLiteral("svg")));
+  ASSERT_EVENTUALLY(image->placeholder() != nullptr && repository->downloads == 1);
+  processEventsFor(std::chrono::milliseconds(100));
+  EXPECT_FALSE(image->hasPicture());
+  ASSERT_TRUE(image->placeholder());
+  EXPECT_FALSE(image->placeholder()->interactive()) << "nothing to retry";
 }
 
 }  // namespace
