@@ -19,15 +19,32 @@ QString fallbackMimeType(MediaKindDto kind) {
   }
 }
 
+namespace {
+
+// What a sender can claim is checked before any arithmetic: numbers outside
+// these bounds are no size, side or length at all.
+constexpr qint64 kWireLargestSize = qint64(1) << 50;
+constexpr qint64 kWireLargestSide = 1'000'000;
+constexpr double kWireLongestSeconds = 7 * 24 * 3600;
+
+std::optional<qint64> wireSide(const std::optional<qint64>& side) {
+  if (!side || *side < 1 || *side > kWireLargestSide) return std::nullopt;
+  return side;
+}
+
+}  // namespace
+
 Attachment attachmentFromMedia(const MediaResponseDto& media) {
   Attachment attachment;
   attachment.id = media.id;
   attachment.fileName = media.fileName.value_or(QString());
   attachment.mimeType = media.mimeType.value_or(fallbackMimeType(media.kind));
-  attachment.sizeBytes = std::max<qint64>(0, media.sizeBytes.value_or(0));
-  attachment.width = media.width;
-  attachment.height = media.height;
-  if (media.durationSec && *media.durationSec >= 0) {
+  const qint64 size = media.sizeBytes.value_or(0);
+  attachment.sizeBytes = size < 0 || size > kWireLargestSize ? 0 : size;
+  attachment.width = wireSide(media.width);
+  attachment.height = wireSide(media.height);
+  if (media.durationSec && std::isfinite(*media.durationSec) && *media.durationSec >= 0 &&
+      *media.durationSec <= kWireLongestSeconds) {
     attachment.duration = std::chrono::milliseconds(std::llround(*media.durationSec * 1000));
   }
   return attachment;

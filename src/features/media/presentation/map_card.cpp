@@ -1,6 +1,7 @@
 #include "features/media/presentation/map_card.h"
 
 #include "core/theme/talvio_icons.h"
+#include "features/messages/domain/message_content.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -37,6 +38,9 @@ void mapCardRoad(QPainter& painter, QPointF from, QPointF to, double width, cons
 }  // namespace
 
 qint64 mapSeed(double latitude, double longitude) {
+  // Whatever the numbers, the arithmetic stays in range: a place off the map
+  // draws the map of 0, 0.
+  if (!isPlaceOnEarth(latitude, longitude)) latitude = longitude = 0;
   const qint64 a = mapCardRound(latitude * 1000);
   const qint64 b = mapCardRound(longitude * 1000);
   const qint64 sum = a * 31 + b;

@@ -174,9 +174,15 @@ std::optional<MessageContent> contentFromDto(const MessageResponseDto& dto, cons
       if (!dto.sticker) return std::nullopt;
       return StickerContent{dto.sticker->setId, dto.sticker->id,
                             StickerImageUri::of(dto.sticker->setId, dto.sticker->id), dto.sticker->emoji};
-    case MessageTypeDto::location:
-      if (!dto.location) return std::nullopt;
-      return LocationContent{dto.location->latitude, dto.location->longitude, dto.location->accuracyMeters};
+    case MessageTypeDto::location: {
+      // A place that is on no map is no location; an accuracy that is no
+      // distance is none.
+      if (!dto.location || !isPlaceOnEarth(dto.location->latitude, dto.location->longitude)) return std::nullopt;
+      const std::optional<double> accuracy = dto.location->accuracyMeters;
+      const bool usable = accuracy && std::isfinite(*accuracy) && *accuracy >= 0 && *accuracy <= 4.0e7;
+      return LocationContent{dto.location->latitude, dto.location->longitude,
+                             usable ? accuracy : std::nullopt};
+    }
     case MessageTypeDto::system: {
       if (auto log = callLogFromSystemEvent(dto.systemEvent)) return *log;
       if (!dto.systemEvent) return SystemContent{OtherSystemEvent{words}};

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <type_traits>
 #include <utility>
 #include <nlohmann/json.hpp>
@@ -317,5 +318,10 @@ MessageContent MessageContent::fromJson(const Json& json) {
 }
 
 std::size_t MessageContent::hash() const { return std::hash<std::string>{}(toJson().dump()); }
+
+bool isPlaceOnEarth(double latitude, double longitude) {
+  return std::isfinite(latitude) && std::isfinite(longitude) && std::fabs(latitude) <= 90 &&
+         std::fabs(longitude) <= 180;
+}
 
 }  // namespace talvio

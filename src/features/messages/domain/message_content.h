@@ -73,6 +73,8 @@ struct LocationContent {
   std::optional<double> accuracyMeters;
   bool operator==(const LocationContent&) const = default;
 };
+// A latitude within ±90 and a longitude within ±180, both finite.
+bool isPlaceOnEarth(double latitude, double longitude);
 struct CallLogContent {
   CallMedia media = CallMedia::voice;
   CallResult result = CallResult::missed;
