@@ -731,6 +731,22 @@ QCoro::Task<QSet<QString>> MessagesDao::chatsWithLocalMessages() {
   co_return co_await std::move(work17);
 }
 
+QCoro::Task<QSet<QString>> MessagesDao::unsentClientIds(std::optional<QSet<QString>> chatIds) {
+  if (chatIds && chatIds->isEmpty()) co_return QSet<QString>{};
+  auto unsentWork = db_.executor().run([chatIds](SqlConnection& db) {
+    QSet<QString> ids;
+    QString sql = QStringLiteral("SELECT client_id FROM cached_messages WHERE status IN ('sending', 'failed')");
+    SqlArgs args;
+    if (chatIds) {
+      sql += QStringLiteral(" AND chat_id IN (%1)").arg(placeholders(chatIds->size()));
+      args = idArgs(*chatIds);
+    }
+    for (const SqlRow& row : db.select(sql, args)) ids.insert(row.text(QStringLiteral("client_id")));
+    return ids;
+  });
+  co_return co_await std::move(unsentWork);
+}
+
 QCoro::Task<std::optional<qint64>> MessagesDao::newestSeq(QString chatId) {
   auto work8 = db_.executor().run([chatId](SqlConnection& db) -> std::optional<qint64> {
     const SqlValue value =

@@ -56,6 +56,9 @@ class MessagesDao {
   QCoro::Task<std::optional<Message>> newestLocalMessage(QString chatId);
   // The chats that hold a message still sending or failed: one read for a whole list.
   QCoro::Task<QSet<QString>> chatsWithLocalMessages();
+  // Client ids of this device's messages not on the server yet (sending or
+  // failed): of these chats, or of every chat when none are given.
+  QCoro::Task<QSet<QString>> unsentClientIds(std::optional<QSet<QString>> chatIds = std::nullopt);
   QCoro::Task<std::optional<qint64>> newestSeq(QString chatId);
   QCoro::Task<std::optional<QDateTime>> oldestSentAt(QString chatId);
 

@@ -117,6 +117,17 @@ QCoro::Task<QStringList> OutboxDao::clientIdsForChats(QSet<QString> chatIds) {
   co_return co_await std::move(work5);
 }
 
+QCoro::Task<QSet<QString>> OutboxDao::allClientIds() {
+  auto allWork = db_.executor().run([](SqlConnection& db) {
+    QSet<QString> ids;
+    for (const SqlRow& row : db.select(QStringLiteral("SELECT client_id FROM outbox"))) {
+      ids.insert(row.text(QStringLiteral("client_id")));
+    }
+    return ids;
+  });
+  co_return co_await std::move(allWork);
+}
+
 QCoro::Task<int> OutboxDao::deleteForChats(QSet<QString> chatIds) {
   if (chatIds.isEmpty()) co_return 0;
   auto work6 = db_.executor().run([chatIds](SqlConnection& db) {

@@ -50,6 +50,7 @@ class OutboxDao {
   QCoro::Task<int> dequeue(QString clientId);
   QCoro::Task<> markFailed(QString clientId, QString error);
   QCoro::Task<QStringList> clientIdsForChats(QSet<QString> chatIds);
+  QCoro::Task<QSet<QString>> allClientIds();
   QCoro::Task<int> deleteForChats(QSet<QString> chatIds);
 
  private:

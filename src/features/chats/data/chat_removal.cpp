@@ -40,8 +40,15 @@ QCoro::Task<> ChatRemoval::remove(QSet<QString> ids, bool confirmed) {
     const QSet<QString> mediaIds = co_await std::move(attachments);
     QStringList clientIds;
     if (confirmed) {
-      auto unsent = db->outboxDao().clientIdsForChats(ids);
-      clientIds = co_await std::move(unsent);
+      auto queued = db->outboxDao().clientIdsForChats(ids);
+      clientIds = co_await std::move(queued);
+      // Failed messages have no entry but keep their staged files for a
+      // retry; they go with the chat, and so do their files.
+      auto unsent = db->messagesDao().unsentClientIds(ids);
+      const QSet<QString> unsentIds = co_await std::move(unsent);
+      for (const QString& clientId : unsentIds) {
+        if (!clientIds.contains(clientId)) clientIds.append(clientId);
+      }
     }
     // Files before rows: a staged file is never left behind without the
     // outbox row that names it.

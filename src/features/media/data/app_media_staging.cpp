@@ -4,6 +4,7 @@
 #include "core/utils/private_files.h"
 
 #include <QCoroFuture>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -215,6 +216,38 @@ QCoro::Task<> AppMediaStaging::release(QString clientId) {
   auto removing = QtConcurrent::run([folder] { return stagingRemoveTree(folder); });
   const int error = co_await removing;
   if (error != 0) stagingLog(QStringLiteral("could not delete a staged file: ") + QString::number(error));
+}
+
+QCoro::Task<> AppMediaStaging::releaseAllExcept(QSet<QString> clientIds) {
+  QString base;
+  try {
+    base = baseFolder();
+  } catch (...) {
+    stagingLog(QStringLiteral("no cache directory: ") + errorTypeName(std::current_exception()));
+    co_return;
+  }
+  QSet<QString> kept;
+  for (const QString& id : clientIds) kept.insert(safeStagingName(id));
+  auto sweeping = QtConcurrent::run([base, kept] {
+    int removed = 0;
+    int error = 0;
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-std::chrono::seconds(kSweepAfter).count());
+    const QFileInfoList folders =
+        QDir(base).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& folder : folders) {
+      if (kept.contains(folder.fileName()) || folder.lastModified().toUTC() > before) continue;
+      const int failed = stagingRemoveTree(folder.absoluteFilePath());
+      if (failed != 0) {
+        error = failed;
+      } else {
+        ++removed;
+      }
+    }
+    return std::pair{removed, error};
+  });
+  const auto [removed, error] = co_await sweeping;
+  if (error != 0) stagingLog(QStringLiteral("could not delete a staged file: ") + QString::number(error));
+  if (removed > 0) stagingLog(QStringLiteral("deleted %1 staged folder(s) of no message").arg(removed));
 }
 
 QCoro::Task<> AppMediaStaging::wipe() {

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 #include <functional>
 
 namespace talvio {
@@ -28,6 +30,10 @@ class AppMediaStaging final : public MediaStaging {
   QCoro::Task<Result<LocalFile>> copyIn(QString clientId, LocalFile file, qint64 maxBytes = kFileLimitBytes) override;
   QCoro::Task<> release(QString clientId) override;
   QCoro::Task<> wipe() override;
+  QCoro::Task<> releaseAllExcept(QSet<QString> clientIds) override;
+
+  // How long a folder must have been left alone before a sweep may delete it.
+  static constexpr std::chrono::minutes kSweepAfter{10};
 
   // The base folder ("…/outbox-media"); throws like the lookup.
   QString baseFolder() const;

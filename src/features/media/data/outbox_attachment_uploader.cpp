@@ -382,6 +382,13 @@ QCoro::Task<> OutboxAttachmentUploader::release(QString clientId) {
   co_await std::move(releasing);
 }
 
+QCoro::Task<> OutboxAttachmentUploader::releaseAllExcept(QSet<QString> clientIds) {
+  auto self = shared_from_this();
+  if (!in_.staging) co_return;
+  auto sweeping = in_.staging->releaseAllExcept(std::move(clientIds));
+  co_await std::move(sweeping);
+}
+
 QCoro::Task<Result<void>> OutboxAttachmentUploader::cancel(QString clientId) {
   auto self = shared_from_this();
   std::shared_ptr<TalvioDatabase> db;

@@ -52,6 +52,7 @@ class OutboxAttachmentUploader final : public AttachmentUploader,
   // AttachmentUploader
   QCoro::Task<UploadStep> upload(OutgoingMessage message) override;
   QCoro::Task<> release(QString clientId) override;
+  QCoro::Task<> releaseAllExcept(QSet<QString> clientIds) override;
 
   // MediaUploads
   QCoro::Task<Result<void>> cancel(QString clientId) override;

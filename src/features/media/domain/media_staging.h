@@ -5,6 +5,7 @@
 #include "features/media/domain/media_kind.h"
 
 #include <QCoroTask>
+#include <QSet>
 #include <QString>
 
 namespace talvio {
@@ -30,6 +31,9 @@ class MediaStaging {
   virtual QCoro::Task<> release(QString clientId) = 0;
   // Deletes every staged file. Never fails.
   virtual QCoro::Task<> wipe() = 0;
+  // Deletes the folders of every client id but these, except folders changed
+  // lately (a message being staged now is not queued yet). Never fails.
+  virtual QCoro::Task<> releaseAllExcept(QSet<QString> clientIds) = 0;
 };
 
 }  // namespace talvio

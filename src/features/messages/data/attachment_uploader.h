@@ -4,6 +4,7 @@
 #include "features/messages/domain/outgoing_message.h"
 
 #include <QCoroTask>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -33,6 +34,9 @@ class AttachmentUploader {
   virtual QCoro::Task<UploadStep> upload(OutgoingMessage message) = 0;
   // Deletes the staged copies of the message's files.
   virtual QCoro::Task<> release(QString clientId) = 0;
+  // Deletes the staged copies of every message but these (left by messages
+  // that are gone).
+  virtual QCoro::Task<> releaseAllExcept(QSet<QString> clientIds) = 0;
 };
 
 // Whether a file of the content is still only on this device.

@@ -67,6 +67,17 @@ void OutboxSender::start() {
       auto db = co_await self->in_.cache->database();
       auto failing = db->messagesDao().failOrphanedSending();
       co_await std::move(failing);
+      // Staged files of messages that are gone (a crash between steps, a
+      // chat removed by an older version) are deleted.
+      if (self->in_.uploader) {
+        auto unsent = db->messagesDao().unsentClientIds();
+        QSet<QString> kept = co_await std::move(unsent);
+        auto queued = db->outboxDao().allClientIds();
+        const QSet<QString> queuedIds = co_await std::move(queued);
+        kept.unite(queuedIds);
+        auto sweeping = self->in_.uploader->releaseAllExcept(std::move(kept));
+        co_await std::move(sweeping);
+      }
     } catch (...) {
       log(QStringLiteral("could not check the outbox: "), std::current_exception());
     }

@@ -267,14 +267,23 @@ TEST_F(ChatSyncTest, RealtimeEventsUpdateAndRemoveRows) {
     return design && design->kind.as<GroupChatKind>()->title == QStringLiteral("Design crew");
   }));
 
-  // "chat.removed" takes every trace of the chat, unsent messages included.
+  // "chat.removed" takes every trace of the chat, unsent messages included,
+  // and the files of a failed one (it has no outbox entry).
   stagedChat = QStringLiteral("chat-bruno");
   queueUnsent(stagedChat, QStringLiteral("c-2"));
+  Message failed;
+  failed.clientId = QStringLiteral("c-3");
+  failed.chatId = stagedChat;
+  failed.senderId = QStringLiteral("user-demo");
+  failed.status = MessageStatus::failed;
+  failed.sentAt = clock.now();
+  failed.content = FileContent{Attachment{}, std::nullopt};
+  wait(db->messagesDao().upsertMessages({failed}));
   server().control("POST", QStringLiteral("/control/chats/remove"), json{{"chatId", "chat-bruno"}});
   ASSERT_TRUE(until([&] {
     return !storedIds().contains(stagedChat) && wait(db->outboxDao().clientIdsForChats({stagedChat})).isEmpty();
   }));
-  EXPECT_EQ(released, QStringList{QStringLiteral("c-2:queued")});
+  EXPECT_EQ(released, (QStringList{QStringLiteral("c-2:queued"), QStringLiteral("c-3")}));
   triggers->dispose();
   connection->dispose();
 }

@@ -10,6 +10,8 @@
 
 #include <chrono>
 
+#include <sys/time.h>
+
 namespace talvio::mediatest {
 namespace {
 
@@ -217,6 +219,35 @@ TEST_F(StalledStorageDeliveryTest, AStuckFileKeepsItsMediaIdThenGivesWayToTheCha
   // Its staged copy stays for sending again.
   EXPECT_TRUE(AttachmentOnDevice::localFile(failed->content.attachments().front()).has_value());
   EXPECT_TRUE(QFileInfo::exists(AttachmentOnDevice::localFile(failed->content.attachments().front())->path));
+}
+
+TEST_F(MediaDeliveryTest, AStartDeletesStagedFilesOfMessagesThatAreGoneAndKeepsAFailedOnes) {
+  // A failed message keeps its staged copy for a retry.
+  scriptStorage({{"method", "PUT"}, {"status", 400}, {"times", 1}});
+  MediaSender sending = makeSender();
+  const LocalFile doc = pickedFile(QStringLiteral("plan.pdf"), QByteArray(2'000, 'p'), QStringLiteral("application/pdf"));
+  const MediaSendReport report = wait(sending.send(kChat, {doc}, false, std::nullopt, std::nullopt));
+  const QString failedId = report.clientIds.front();
+  std::optional<Message> failed;
+  processEventsUntil(
+      [&] {
+        failed = row(failedId);
+        return failed && failed->status == MessageStatus::failed;
+      },
+      std::chrono::seconds(20));
+  ASSERT_TRUE(failed && failed->status == MessageStatus::failed);
+  // And a folder whose message is gone (a crash between two steps).
+  const QDir base(staging->baseFolder());
+  ASSERT_TRUE(base.mkpath(QStringLiteral("gone-message")));
+  for (const QString& folder : {QStringLiteral("gone-message"), failedId}) {
+    const qint64 when = QDateTime::currentSecsSinceEpoch() - 3600;
+    struct timeval times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(base.filePath(folder)).constData(), times), 0);
+  }
+  restartApp();
+  EXPECT_EVENTUALLY(!base.exists(QStringLiteral("gone-message")));
+  EXPECT_TRUE(base.exists(failedId));
+  EXPECT_TRUE(QFileInfo::exists(*AttachmentOnDevice::localPath(failed->content.attachments().front())));
 }
 
 TEST_F(MediaDeliveryTest, CancelRacingCompletionEitherRemovesTheMessageOrLetsItThroughButNeverBoth) {

@@ -3,6 +3,7 @@
 #include "support/log_capture.h"
 #include "support/task_result.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/time.h>
 
 namespace talvio {
 namespace {
@@ -148,6 +150,32 @@ TEST_F(MediaStagingTest, ReleaseAndWipeDeleteFoldersQuietly) {
   resultOf(lost.release(QStringLiteral("a")));
   resultOf(lost.wipe());
   EXPECT_EQ(logs.matching(QStringLiteral("talvio.media"), 900, QStringLiteral("no cache directory: ")).size(), 2);
+}
+
+// Makes a folder look left alone for `age`.
+void ageFolder(const QString& path, std::chrono::seconds age) {
+  const qint64 when = QDateTime::currentSecsSinceEpoch() - age.count();
+  struct timeval times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), times), 0);
+}
+
+TEST_F(MediaStagingTest, ASweepDeletesOnlyOldFoldersOfNoMessage) {
+  for (const char* id : {"kept", "orphan", "fresh-orphan"}) {
+    ASSERT_TRUE(resultOf(staging.copyIn(QString::fromLatin1(id), picked(QStringLiteral("a.gif"), "GIF89a"))).ok());
+  }
+  const QDir base(staging.baseFolder());
+  ageFolder(base.filePath(QStringLiteral("kept")), std::chrono::hours(48));
+  ageFolder(base.filePath(QStringLiteral("orphan")), std::chrono::hours(48));
+  resultOf(staging.releaseAllExcept({QStringLiteral("kept")}));
+  EXPECT_TRUE(base.exists(QStringLiteral("kept")));
+  EXPECT_FALSE(base.exists(QStringLiteral("orphan")));
+  // Being staged now: its message is not queued yet.
+  EXPECT_TRUE(base.exists(QStringLiteral("fresh-orphan")));
+  // Nothing staged at all: nothing to do, nothing logged.
+  AppMediaStaging empty{[] { return QStringLiteral("/nonexistent-talvio-cache"); }};
+  LogCapture logs;
+  resultOf(empty.releaseAllExcept({}));
+  EXPECT_TRUE(logs.records().isEmpty());
 }
 
 TEST(PickedCopiesTest, CopiesLiveInPrivateFoldersAndGoOnceStagedOrWiped) {
