@@ -1,6 +1,6 @@
 #include "l10n/message_labels.h"
-#include "core/utils/file_names.h"
 
+#include "core/utils/file_names.h"
 #include "core/utils/overloaded.h"
 #include "features/chats/domain/chat.h"
 #include "features/messages/domain/attachment.h"

@@ -1,7 +1,7 @@
 #include "features/media/application/attach_notices.h"
-#include "core/utils/file_names.h"
 
 #include "core/di/provider_container.h"
+#include "core/utils/file_names.h"
 #include "core/utils/overloaded.h"
 #include "features/messages/application/conversation_state.h"
 #include "l10n/app_localizations.h"

@@ -1,11 +1,11 @@
 #include "features/media/presentation/media_message_body.h"
-#include "core/utils/file_names.h"
 
 #include "core/diagnostics/uncaught_errors.h"
-#include "core/theme/theme_scope.h"
 #include "core/theme/talvio_icons.h"
 #include "core/theme/talvio_typography.h"
 #include "core/theme/text_block.h"
+#include "core/theme/theme_scope.h"
+#include "core/utils/file_names.h"
 #include "core/utils/overloaded.h"
 #include "core/widgets/tl_bubble_text.h"
 #include "core/widgets/tl_tap_target.h"

@@ -1,9 +1,9 @@
 #include "features/messages/presentation/message_row.h"
-#include "core/utils/file_names.h"
 #include "features/voice/presentation/voice_message_body.h"
 
 #include "core/theme/talvio_icons.h"
 #include "core/utils/date_labels.h"
+#include "core/utils/file_names.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/tl_bubble_attachment.h"
 #include "core/widgets/tl_bubble_quote.h"

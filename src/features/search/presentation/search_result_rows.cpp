@@ -1,5 +1,4 @@
 #include "features/search/presentation/search_result_rows.h"
-#include "core/utils/file_names.h"
 
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/domain/width_class.h"
@@ -9,10 +8,11 @@
 #include "core/theme/text_block.h"
 #include "core/theme/theme_scope.h"
 #include "core/utils/clock.h"
+#include "core/utils/file_names.h"
 #include "core/utils/overloaded.h"
 #include "core/widgets/focus_ring.h"
-#include "core/widgets/tl_avatar.h"
 #include "core/widgets/snack_bar_messenger.h"
+#include "core/widgets/tl_avatar.h"
 #include "core/widgets/tl_person_row.h"
 #include "features/chats/presentation/chat_list/chat_list_labels.h"
 #include "features/messages/application/chat_search.h"

@@ -1,7 +1,7 @@
 #include "features/groups/presentation/shared/shared_items_list.h"
-#include "core/utils/file_names.h"
 
 #include "core/theme/talvio_icons.h"
+#include "core/utils/file_names.h"
 #include "features/media/presentation/media_viewer.h"
 #include "features/media/presentation/shared_media_tile.h"
 #include "features/voice/application/voice_playback.h"
