@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -85,6 +86,14 @@ TEST(VoiceValues, RecordingsLiveInAPrivateFolderThatSignOutEmpties) {
   waitForTask(store.clear());
   EXPECT_FALSE(QFileInfo::exists(folder.absoluteFilePath()));
   EXPECT_TRUE(QFileInfo(store.newRecordingPath()).absoluteDir().exists()) << "made again on the next recording";
+}
+
+TEST(VoiceValues, RecordingsGoToTheUsersOwnRuntimeFolderNotTheSharedTemporaryOne) {
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  ASSERT_FALSE(runtime.isEmpty());
+  TempDirVoiceFileStore store;
+  EXPECT_EQ(store.directory(), QDir(runtime).filePath(QStringLiteral("talvio-voice")));
+  EXPECT_NE(QDir(store.directory()).absolutePath(), QDir(QDir::tempPath()).filePath(QStringLiteral("talvio-voice")));
 }
 
 TEST(VoiceValues, AFolderOfThatNameThatIsALinkIsRefused) {

@@ -72,4 +72,18 @@ QString MpvConfiguration::toString() const {
       .arg(logLevel, parts.join(QStringLiteral(", ")));
 }
 
+MpvConfiguration MpvConfiguration::forRemoteMedia(bool loopbackHttp) const {
+  const QString protocols = loopbackHttp ? QStringLiteral("protocol_whitelist=[file,https,http,tls,tcp]")
+                                         : QStringLiteral("protocol_whitelist=[file,https,tls,tcp]");
+  return withOption(QStringLiteral("hwdec"), QStringLiteral("no"))
+      .withOption(QStringLiteral("sid"), QStringLiteral("no"))
+      .withOption(QStringLiteral("demuxer-lavf-o"), protocols)
+      .withOption(QStringLiteral("stream-lavf-o"), protocols)
+      .withOption(QStringLiteral("access-references"), QStringLiteral("no"))
+      .withOption(QStringLiteral("ordered-chapters"), QStringLiteral("no"))
+      .withOption(QStringLiteral("sub-auto"), QStringLiteral("no"))
+      .withOption(QStringLiteral("audio-file-auto"), QStringLiteral("no"))
+      .withOption(QStringLiteral("cover-art-auto"), QStringLiteral("no"));
+}
+
 }  // namespace talvio

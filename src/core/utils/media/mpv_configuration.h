@@ -42,6 +42,10 @@ struct MpvConfiguration {
   MpvConfiguration withTitle(const QString& title) const;
   // The audio output ("ao"), "null" for none.
   MpvConfiguration withAudioOutput(const QString& output) const;
+  // For media from other people's messages: only local files and https (with
+  // loopback http where `loopbackHttp` allows it), and nothing the media
+  // names is opened (playlists, references, chapters, side files).
+  MpvConfiguration forRemoteMedia(bool loopbackHttp) const;
 
   bool operator==(const MpvConfiguration&) const = default;
   // "MpvConfiguration(logLevel: error, options: {ao: null, ...})"

@@ -250,6 +250,16 @@ QCoro::Task<> AppMediaStaging::releaseAllExcept(QSet<QString> clientIds) {
   if (removed > 0) stagingLog(QStringLiteral("deleted %1 staged folder(s) of no message").arg(removed));
 }
 
+bool AppMediaStaging::holds(const QString& path) const {
+  QString base;
+  try {
+    base = baseFolder();
+  } catch (...) {
+    return false;
+  }
+  return QFileInfo(path).isFile() && stagingInside(path, base);
+}
+
 QCoro::Task<> AppMediaStaging::wipe() {
   QString base;
   try {

@@ -31,6 +31,7 @@ class AppMediaStaging final : public MediaStaging {
   QCoro::Task<> release(QString clientId) override;
   QCoro::Task<> wipe() override;
   QCoro::Task<> releaseAllExcept(QSet<QString> clientIds) override;
+  bool holds(const QString& path) const override;
 
   // How long a folder must have been left alone before a sweep may delete it.
   static constexpr std::chrono::minutes kSweepAfter{10};

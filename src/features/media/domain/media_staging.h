@@ -34,6 +34,9 @@ class MediaStaging {
   // Deletes the folders of every client id but these, except folders changed
   // lately (a message being staged now is not queued yet). Never fails.
   virtual QCoro::Task<> releaseAllExcept(QSet<QString> clientIds) = 0;
+  // Whether `path` names an existing file inside the staging area (links
+  // resolved): a file this app staged, not one a message merely names.
+  virtual bool holds(const QString& path) const = 0;
 };
 
 }  // namespace talvio

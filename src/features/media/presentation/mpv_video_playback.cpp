@@ -95,22 +95,11 @@ Clock& viewerPlaybackClock() {
 }  // namespace
 
 MpvConfiguration viewerPlayerConfiguration(bool videoOutput) {
-  const QString protocols = storageAllowsLoopbackHttp() ? QStringLiteral("protocol_whitelist=[file,https,http,tls,tcp]")
-                                                        : QStringLiteral("protocol_whitelist=[file,https,tls,tcp]");
   // With an output, files are loaded only once a view has given the engine a
   // render context: the output cannot start without one.
   return MpvConfiguration::defaults()
       .withOption(QStringLiteral("vo"), videoOutput ? QStringLiteral("libmpv") : QStringLiteral("null"))
-      .withOption(QStringLiteral("hwdec"), QStringLiteral("no"))
-      .withOption(QStringLiteral("sid"), QStringLiteral("no"))
-      .withOption(QStringLiteral("demuxer-lavf-o"), protocols)
-      .withOption(QStringLiteral("stream-lavf-o"), protocols)
-      // A playlist or reference file would make the engine open what it names.
-      .withOption(QStringLiteral("access-references"), QStringLiteral("no"))
-      .withOption(QStringLiteral("ordered-chapters"), QStringLiteral("no"))
-      .withOption(QStringLiteral("sub-auto"), QStringLiteral("no"))
-      .withOption(QStringLiteral("audio-file-auto"), QStringLiteral("no"))
-      .withOption(QStringLiteral("cover-art-auto"), QStringLiteral("no"));
+      .forRemoteMedia(storageAllowsLoopbackHttp());
 }
 
 bool viewerVideoOutputAvailable() {

@@ -7,6 +7,9 @@
 #include "features/voice/domain/voice_audio_source.h"
 #include "features/voice/domain/voice_player.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <algorithm>
 #include <cmath>
 
@@ -56,6 +59,28 @@ void VoicePlayback::follow(const VoicePlayerSnapshot& snapshot) {
   if (!current.messageId || current.loading) return;
   if (snapshot.failed) {
     developerLog(kVoicePlaybackLog, LogLevel::warning, QStringLiteral("the player could not play a voice message"));
+    if (started_ && fromStorage_ && !renewed_ && current.isCurrent(*started_)) {
+      // Its address may have expired or been revoked: forgotten, and asked
+      // for once more from where it stopped.
+      renewed_ = true;
+      const Message again = *started_;
+      const auto* voice = playedVoiceOf(again);
+      if (voice) ref().read(voiceAudioSourceProvider)->forget(voice->attachment);
+      auto callback = onFailure_;
+      const std::chrono::microseconds from = current.position;
+      // Loading again: what the failed player still says is not followed.
+      VoicePlaybackState renewing = current;
+      renewing.playing = false;
+      renewing.loading = true;
+      setState(renewing);
+      // At the next turn: the failed player's own updates are told first.
+      QTimer::singleShot(0, qApp, lifetime_.bind([this, again, from, callback] {
+        lifetime_.run(startAt(again, from, callback, true), [callback](const Result<void>& started) {
+          if (started.err() && callback) callback();
+        });
+      }));
+      return;
+    }
     auto callback = std::exchange(onFailure_, nullptr);
     setState(VoicePlaybackState{});
     spawn(stopVoicePlayerQuietly(player_, QStringLiteral("could not stop after a failure: ")));
@@ -118,10 +143,13 @@ QCoro::Task<Result<void>> VoicePlayback::seek(Message message, double fraction, 
 }
 
 QCoro::Task<Result<void>> VoicePlayback::startAt(Message message, std::chrono::microseconds start,
-                                                 std::function<void()> onFailure) {
+                                                 std::function<void()> onFailure, bool renewal) {
   const VoiceContent* voice = playedVoiceOf(message);
   if (!voice) co_return Err{AppFailure::notFound()};
   const LifetimeGuard alive = lifetime_.guard();
+  started_ = message;
+  fromStorage_ = false;
+  if (!renewal) renewed_ = false;
   const Attachment attachment = voice->attachment;
   onFailure_ = std::move(onFailure);
   VoicePlaybackState loading;
@@ -149,6 +177,7 @@ QCoro::Task<Result<void>> VoicePlayback::startAt(Message message, std::chrono::m
     setState(VoicePlaybackState{});
     co_return *err;
   }
+  fromStorage_ = !uri.ok()->value.isLocalFile();
   VoicePlaybackState opened = state();
   opened.loading = false;
   setState(opened);

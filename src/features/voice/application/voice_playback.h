@@ -47,11 +47,18 @@ class VoicePlayback final : public Notifier<VoicePlaybackState> {
   void stopIn(const QString& chatId);
 
  private:
-  QCoro::Task<Result<void>> startAt(Message message, std::chrono::microseconds start, std::function<void()> onFailure);
+  // `renewal`: a second start after the address failed to play.
+  QCoro::Task<Result<void>> startAt(Message message, std::chrono::microseconds start, std::function<void()> onFailure,
+                                    bool renewal = false);
   void follow(const VoicePlayerSnapshot& snapshot);
 
   std::shared_ptr<VoicePlayer> player_;
   std::function<void()> onFailure_;
+  // The message started last, whether it plays from storage, and whether its
+  // address was asked for afresh already.
+  std::optional<Message> started_;
+  bool fromStorage_ = false;
+  bool renewed_ = false;
   bool following_ = false;
   Lifetime lifetime_;
 };

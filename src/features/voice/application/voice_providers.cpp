@@ -1,6 +1,7 @@
 #include "features/voice/application/voice_providers.h"
 
 #include "features/media/application/media_providers.h"
+#include "features/media/domain/media_staging.h"
 #include "features/voice/data/device_voice_audio_source.h"
 #include "features/voice/data/mpv_voice_player.h"
 #include "features/voice/data/record_voice_recorder.h"
@@ -38,8 +39,12 @@ const Provider<std::shared_ptr<VoiceFileStore>> voiceFileStoreProvider{
 
 const Provider<std::shared_ptr<VoiceAudioSource>> voiceAudioSourceProvider{
     QStringLiteral("voiceAudioSourceProvider"), [](Ref& ref) -> std::shared_ptr<VoiceAudioSource> {
-      ref.watch(voiceFileStoreProvider);
-      return std::make_shared<DeviceVoiceAudioSource>(ref.watch(mediaRepositoryProvider));
+      std::shared_ptr<VoiceFileStore> recordings = ref.watch(voiceFileStoreProvider);
+      std::shared_ptr<MediaStaging> staging = ref.watch(mediaStagingProvider);
+      return std::make_shared<DeviceVoiceAudioSource>(
+          ref.watch(mediaRepositoryProvider), [recordings, staging](const QString& path) {
+            return (recordings && recordings->holds(path)) || (staging && staging->holds(path));
+          });
     }};
 
 const Provider<std::shared_ptr<MicrophoneSettings>> microphoneSettingsProvider{

@@ -1,5 +1,6 @@
 #include "features/voice/data/mpv_voice_player.h"
 
+#include "core/config/build_defines.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/utils/media/media_engine.h"
 #include "core/utils/media/mpv_player.h"
@@ -11,7 +12,12 @@ const QString kVoicePlayerLog = QStringLiteral("talvio.voice");
 }  // namespace
 
 MpvConfiguration MpvVoicePlayer::configuration() {
-  return MpvConfiguration::defaults().withTitle(QStringLiteral("Talvio")).withBufferSize(2'097'152);
+  // Voice messages come from other people: the viewer's guarded engine, sound only.
+  return MpvConfiguration::defaults()
+      .withTitle(QStringLiteral("Talvio"))
+      .withBufferSize(2'097'152)
+      .withOption(QStringLiteral("vid"), QStringLiteral("no"))
+      .forRemoteMedia(storageAllowsLoopbackHttp());
 }
 
 MpvVoicePlayer::MpvVoicePlayer() = default;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <filesystem>
 #include <stdexcept>
@@ -28,12 +29,20 @@ void ensureVoiceFolder(const QString& folder) {
 
 }  // namespace
 
-TempDirVoiceFileStore::TempDirVoiceFileStore(QString temporaryDirectory)
-    : temporaryDirectory_(std::move(temporaryDirectory)) {}
+TempDirVoiceFileStore::TempDirVoiceFileStore(QString baseDirectory) : baseDirectory_(std::move(baseDirectory)) {}
 
 QString TempDirVoiceFileStore::directory() const {
-  const QString base = temporaryDirectory_.isEmpty() ? QDir::tempPath() : temporaryDirectory_;
+  QString base = baseDirectory_;
+  if (base.isEmpty()) base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (base.isEmpty()) base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
   return QDir(base).filePath(QStringLiteral("talvio-voice"));
+}
+
+bool TempDirVoiceFileStore::holds(const QString& path) const {
+  const QString resolved = QFileInfo(path).canonicalFilePath();
+  const QString folder = QFileInfo(made_.value_or(directory())).canonicalFilePath();
+  return QFileInfo(path).isFile() && !resolved.isEmpty() && !folder.isEmpty() &&
+         resolved.startsWith(folder + QLatin1Char('/'));
 }
 
 QString TempDirVoiceFileStore::newRecordingPath() {

@@ -17,6 +17,9 @@ class VoiceAudioSource {
   virtual QCoro::Task<Result<QUrl>> uriFor(QString messageId, Attachment attachment) = 0;
   // The message with this client id plays from the recording at `path`.
   virtual QString remember(const QString& clientId, const QString& path) = 0;
+  // What `uriFor` gave for the attachment did not play: the next answer is
+  // asked for afresh.
+  virtual void forget(const Attachment&) {}
 };
 
 }  // namespace talvio

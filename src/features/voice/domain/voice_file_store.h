@@ -13,6 +13,8 @@ class VoiceFileStore {
   virtual QString newRecordingPath() = 0;
   virtual void remove(const QString& path) = 0;
   virtual QCoro::Task<> clear() = 0;
+  // Whether `path` names an existing recording of this store (links resolved).
+  virtual bool holds(const QString& path) const = 0;
 };
 
 // Opens the system's microphone privacy settings; false when nothing opened.
