@@ -3,11 +3,13 @@
 // writes the file; start-up maps neither.
 
 #include "aac_file_writer.h"
+#include "encoder_thread.h"
 #include "features/voice/data/voice_capture.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QObject>
@@ -91,8 +93,8 @@ class ModuleRecorder final : public QObject, public Recorder {
     if (!device.isFormatSupported(format)) format = device.preferredFormat();
     if (avFormatOf(format.sampleFormat()) == AV_SAMPLE_FMT_NONE) format.setSampleFormat(QAudioFormat::Int16);
     format_ = format;
-    const QString opened =
-        writer_.open(path, format_.sampleRate(), format_.channelCount(), avFormatOf(format_.sampleFormat()));
+    const QString opened = encoder_.open(path, format_.sampleRate(), format_.channelCount(),
+                                         avFormatOf(format_.sampleFormat()), format_.bytesPerFrame());
     if (!opened.isEmpty()) return opened;
     source_ = std::make_unique<QAudioSource>(device, format_);
     source_->setBufferSize(format_.bytesForDuration(100'000));
@@ -100,7 +102,7 @@ class ModuleRecorder final : public QObject, public Recorder {
     if (!input_ || source_->error() != QAudio::NoError) {
       source_.reset();
       input_ = nullptr;
-      writer_.close();
+      encoder_.cancel();
       return QStringLiteral("the audio input could not be opened");
     }
     QObject::connect(input_, &QIODevice::readyRead, this, [this] { read(); });
@@ -113,6 +115,9 @@ class ModuleRecorder final : public QObject, public Recorder {
     peaks_.clear();
     pendingPeak_ = 0;
     pendingBytes_ = 0;
+    framesTaken_ = 0;
+    ahead_.clear();
+    running_.start();
     return {};
   }
 
@@ -124,24 +129,29 @@ class ModuleRecorder final : public QObject, public Recorder {
     return peak > 0 ? 20.0 * std::log10(peak) : -std::numeric_limits<double>::infinity();
   }
 
-  QString stop() override {
+  QString stopCapture() override {
     if (!source_) return QStringLiteral("not recording");
     read();
     source_->stop();
     source_.reset();
     input_ = nullptr;
     if (!failure_.isEmpty()) {
-      writer_.close();
+      encoder_.cancel();
       return failure_;
     }
-    return writer_.finish();
+    return {};
+  }
+
+  QString finishFile() override {
+    if (!failure_.isEmpty()) return failure_;
+    return encoder_.finish();
   }
 
   void cancel() override {
     if (source_) source_->stop();
     source_.reset();
     input_ = nullptr;
-    writer_.close();
+    encoder_.cancel();
   }
 
   bool isRecording() const override { return source_ != nullptr; }
@@ -149,9 +159,20 @@ class ModuleRecorder final : public QObject, public Recorder {
  private:
   void read() {
     if (!input_) return;
-    const QByteArray bytes = input_->readAll();
     const int frameBytes = format_.bytesPerFrame();
-    if (bytes.isEmpty() || frameBytes <= 0) return;
+    if (frameBytes <= 0) return;
+    ahead_ += input_->readAll();
+    // Never more sound than the time the recording ran: an input that hands
+    // over whole blocks ahead of time (a test tone does) would otherwise make
+    // a recording held 5 s come out seconds longer. Sound that came early
+    // waits until its time has come; what is still early at the end is dropped.
+    const qint64 due = running_.elapsed() * format_.sampleRate() / 1000;
+    const qint64 room = std::max<qint64>(0, due - framesTaken_);
+    const qint64 frames = std::min<qint64>(ahead_.size() / frameBytes, room);
+    if (frames <= 0) return;
+    QByteArray bytes = ahead_.left(frames * frameBytes);
+    ahead_.remove(0, bytes.size());
+    framesTaken_ += frames;
     // One level per 100 ms of sound, taken in order by the level ticks: an
     // input that delivers in bursts still gives a level for each stretch.
     const qsizetype blockBytes = qsizetype(std::max(1, format_.sampleRate() / 10)) * frameBytes;
@@ -168,19 +189,23 @@ class ModuleRecorder final : public QObject, public Recorder {
       }
     }
     if (!failure_.isEmpty()) return;
-    const QString written =
-        writer_.write(reinterpret_cast<const std::uint8_t*>(bytes.constData()), int(bytes.size() / frameBytes));
+    const QString written = encoder_.failure();
     if (!written.isEmpty()) {
       failure_ = written;
       if (config_.log) config_.log(kVoiceCaptureWarning, QStringLiteral("the recording could not be written"));
+      return;
     }
+    encoder_.write(std::move(bytes));
   }
 
   Config config_;
   QAudioFormat format_;
   std::unique_ptr<QAudioSource> source_;
   QIODevice* input_ = nullptr;
-  AacFileWriter writer_;
+  EncoderThread encoder_;
+  QElapsedTimer running_;
+  qint64 framesTaken_ = 0;
+  QByteArray ahead_;
   QString failure_;
   // Peaks of whole 100 ms stretches not yet taken, and the stretch being filled.
   std::deque<double> peaks_;

@@ -120,10 +120,11 @@ class ScriptedPlatformRecorder final : public voicecapture::Recorder {
     return {};
   }
   double takePeakDbfs() override { return -10.0; }
-  QString stop() override {
+  QString stopCapture() override {
     recording_ = false;
-    return stopFailure;
+    return {};
   }
+  QString finishFile() override { return stopFailure; }
   void cancel() override { recording_ = false; }
   bool isRecording() const override { return recording_; }
 

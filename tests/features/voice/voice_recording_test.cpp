@@ -9,6 +9,7 @@
 #include "support/eventually.h"
 #include "support/fake_clock.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -84,8 +85,9 @@ TEST_F(VoiceRecordingTest, TwoSecondsOfTheToneAreSentAsAnAacVoiceMessageWithAWav
   EXPECT_EQ(stored.profile, QStringLiteral("LC"));
   EXPECT_EQ(stored.sampleRate, 44100);
   EXPECT_EQ(stored.channels, 1);
-  // The tone source hands its sound over in blocks of up to two seconds, so
-  // the file holds what had arrived when the recording stopped.
+  // The tone source hands its sound over in blocks of up to two seconds; the
+  // file holds what had arrived when the recording stopped, never more than
+  // the time it ran.
   EXPECT_GE(stored.seconds, 1.9);
   EXPECT_LE(stored.seconds, std::chrono::duration<double>(content->duration).count() + 2.1);
   // The recording stays on this device for playing it back until sign-out.
@@ -103,6 +105,29 @@ TEST_F(VoiceRecordingTest, TwoSecondsOfTheToneAreSentAsAnAacVoiceMessageWithAWav
   ASSERT_TRUE(until([&] { return played; }));
   EXPECT_TRUE(until([&] { return !container->read(voicePlaybackProvider).messageId; }));
   EXPECT_EQ(failures, 0);
+}
+
+// The one timed check: a recording is as long as it was held, by the wall
+// clock, within what the sound server's blocks and a busy machine allow.
+TEST_F(VoiceRecordingTest, ARecordingIsAsLongAsItWasHeld) {
+  // The clock runs from before the start to the finish: never shorter than
+  // the time the recorder ran.
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_EQ(waitForTask(voice()->start(kVoiceChat, true)), VoiceStartOutcome(VoiceStarted{}));
+  processEventsUntil([&] { return clock.elapsed() >= 5000; }, std::chrono::seconds(30));
+  const VoiceRecordingState now = recordingState();
+  const auto* active = std::get_if<VoiceRecordingActive>(&now);
+  ASSERT_TRUE(active);
+  const QString path = QDir(QDir(temp.path()).filePath(QStringLiteral("talvio-voice"))).filePath(recordingsIn(temp).front());
+  const double wall = double(clock.elapsed()) / 1000.0;
+  const VoiceFinishOutcome finished = waitForTask(voice()->finish());
+  ASSERT_TRUE(std::holds_alternative<VoiceSent>(finished));
+  const ProbedAudio recorded = probeAudio(path);
+  // Shorter by what the input had not handed over yet; never longer (the
+  // encoder adds a few milliseconds).
+  EXPECT_GT(recorded.seconds, wall - 2.5) << "held " << wall << " s";
+  EXPECT_LT(recorded.seconds, wall + 0.25) << "held " << wall << " s";
 }
 
 TEST_F(VoiceRecordingTest, UnderASecondIsDeletedAndNotSentFromASecondOnItIsSent) {
@@ -211,7 +236,8 @@ class ScriptedVoiceRecordingTest : public VoiceFixture {
     bool hasInput() override { return to_->hasInput(); }
     QString start(const QString& path) override { return to_->start(path); }
     double takePeakDbfs() override { return to_->takePeakDbfs(); }
-    QString stop() override { return to_->stop(); }
+    QString stopCapture() override { return to_->stopCapture(); }
+    QString finishFile() override { return to_->finishFile(); }
     void cancel() override { to_->cancel(); }
     bool isRecording() const override { return to_->isRecording(); }
 

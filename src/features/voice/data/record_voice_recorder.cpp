@@ -2,10 +2,12 @@
 
 #include "core/diagnostics/developer_log.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <stdexcept>
 
@@ -91,7 +93,13 @@ QCoro::Task<std::optional<QString>> RecordVoiceRecorder::stop() {
   sampling_.reset();
   std::optional<QString> path = std::exchange(path_, std::nullopt);
   if (!recorder_ || !recorder_->isRecording()) co_return std::nullopt;
-  const QString failure = recorder_->stop();
+  QString failure = recorder_->stopCapture();
+  if (failure.isEmpty()) {
+    // The encoder's last work and the file's end wait off this thread.
+    std::shared_ptr<voicecapture::Recorder> recorder = recorder_;
+    auto finishing = QtConcurrent::run([recorder] { return recorder->finishFile(); });
+    failure = co_await finishing;
+  }
   if (!failure.isEmpty()) {
     developerLog(kVoiceRecorderLog, LogLevel::warning, QStringLiteral("could not stop: ") + failure);
     co_return std::nullopt;

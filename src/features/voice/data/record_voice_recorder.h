@@ -38,7 +38,8 @@ class RecordVoiceRecorder final : public VoiceRecorder {
   void sampleLevel();
 
   OpenPlatformRecorder open_;
-  std::unique_ptr<voicecapture::Recorder> recorder_;
+  // Shared with the finishing of a file, which runs on a worker.
+  std::shared_ptr<voicecapture::Recorder> recorder_;
   std::optional<QString> path_;
   std::unique_ptr<TimerHandle> sampling_;
   StreamController<double> levels_;

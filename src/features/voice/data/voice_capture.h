@@ -10,7 +10,9 @@
 namespace talvio::voicecapture {
 
 // One recording at a time from the system's default input, written as AAC-LC
-// at 64 kbit/s, 44.1 kHz, mono, in an MPEG-4 audio (.m4a) file. UI thread only.
+// at 64 kbit/s, 44.1 kHz, mono, in an MPEG-4 audio (.m4a) file, never longer
+// than the time it ran. The encoder and the file writes run on a thread of
+// the module's own. UI thread only, except `finishFile`.
 class Recorder {
  public:
   virtual ~Recorder() = default;
@@ -23,8 +25,11 @@ class Recorder {
   // The loudest sample since the previous call, in dBFS (0 is full scale);
   // NaN when no sound has arrived since.
   virtual double takePeakDbfs() = 0;
-  // Ends the recording and completes the file. Empty when the file is whole.
-  virtual QString stop() = 0;
+  // Ends the input. Empty when nothing failed so far.
+  virtual QString stopCapture() = 0;
+  // After `stopCapture`: encodes what is left and completes the file, waiting
+  // for the encoder. Empty when the file is whole. Any thread.
+  virtual QString finishFile() = 0;
   // Ends the recording without completing the file; the caller deletes it.
   virtual void cancel() = 0;
   virtual bool isRecording() const = 0;
