@@ -10,17 +10,14 @@ namespace talvio {
 namespace {
 
 QStringList mediaPickerChoose(QWidget* parent, bool onlyMedia, int limit) {
-  const QString filter = onlyMedia ? QStringLiteral(
-                                         "Photos and videos (*.jpg *.jpeg *.png *.gif *.webp *.heic *.bmp *.mp4 *.mov "
-                                         "*.m4v *.webm *.mkv *.avi)")
-                                   : QString();
+  const QString filter = onlyMedia ? photosAndVideosFilter() : QString();
   if (onlyMedia && limit <= 1) {
     const QString one = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
     return one.isEmpty() ? QStringList() : QStringList{one};
   }
-  QStringList chosen = QFileDialog::getOpenFileNames(parent, QString(), QString(), filter);
-  if (onlyMedia && chosen.size() > limit) chosen = chosen.mid(0, limit);
-  return chosen;
+  // The dialog cannot stop at the limit: all that was chosen goes on, and the
+  // preview says how many did not fit rather than dropping them unsaid.
+  return QFileDialog::getOpenFileNames(parent, QString(), QString(), filter);
 }
 
 PickResult mediaPickerResultOf(const QStringList& paths) {
@@ -35,6 +32,19 @@ PickResult mediaPickerResultOf(const QStringList& paths) {
 }
 
 }  // namespace
+
+QString photosAndVideosFilter() {
+  QStringList patterns;
+  for (const QMimeType& type : QMimeDatabase().allMimeTypes()) {
+    const QString name = type.name();
+    if (!name.startsWith(QLatin1String("image/")) && !name.startsWith(QLatin1String("video/"))) continue;
+    for (const QString& pattern : type.globPatterns()) {
+      if (!patterns.contains(pattern)) patterns.append(pattern);
+    }
+  }
+  patterns.sort();
+  return QStringLiteral("Photos and videos (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
 
 QString pickedMimeOf(const QString& name, const std::optional<QString>& given) {
   if (given && given->contains(QLatin1Char('/'))) return *given;

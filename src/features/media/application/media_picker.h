@@ -46,6 +46,9 @@ class MediaPicker {
   virtual QCoro::Task<PickResult> pickFiles(QWidget* parent) = 0;
 };
 
+// The photo and video choice's name filter: every name pattern of every
+// picture and video type the system knows, so that no such file is hidden.
+QString photosAndVideosFilter();
 // The given type when it has a "/", else the type of the name's extension,
 // else "application/octet-stream".
 QString pickedMimeOf(const QString& name, const std::optional<QString>& given = std::nullopt);

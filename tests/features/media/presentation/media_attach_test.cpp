@@ -199,6 +199,49 @@ TEST_F(DropTargetTest, ADroppedPhotoIsPreviewedAndSentAndOtherFilesGoAtOnce) {
   EXPECT_EQ(droppedFilesOf({QUrl::fromLocalFile(plain)}).files.front().mimeType, "application/octet-stream");
 }
 
+TEST_F(DropTargetTest, EveryPickedItemIsSentOrNamedInTheNote) {
+  // Eleven photos, two of them in formats no reader here decodes: ten are
+  // previewed and the note names the one left out; those two go as files.
+  QList<QUrl> urls;
+  for (int i = 0; i < 11; ++i) {
+    if (i == 2) {
+      urls.append(QUrl::fromLocalFile(fileOf(QStringLiteral("c.avif"), QByteArray("....ftypavif") + QByteArray(500, 'a'))));
+    } else if (i == 4) {
+      urls.append(QUrl::fromLocalFile(fileOf(QStringLiteral("e.heic"), QByteArray("....ftypheic") + QByteArray(500, 'h'))));
+    } else {
+      urls.append(QUrl::fromLocalFile(fileOf(QStringLiteral("p%1.jpg").arg(i), jpegOf(40 + i, 30))));
+    }
+  }
+  target->drop(urls);
+  MediaPreviewDialog* dialog = nullptr;
+  ASSERT_EVENTUALLY((dialog = openDialog()) != nullptr);
+  EXPECT_EQ(dialog->selection()->items().size(), 10);
+  const auto note = previewNote(*dialog->selection(), AppLocalizations::english(), true);
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->second, QStringLiteral("Only 10 can go in one message, so 1 was left out."));
+  QTest::keyClick(dialog->caption(), Qt::Key_Return);
+  ASSERT_EVENTUALLY(sentIds().size() == 3u);
+  QStringList names;
+  for (const auto& sent : sentIds()) {
+    const std::optional<Message> stored = row(QString::fromStdString(sent["clientMessageId"].get<std::string>()));
+    ASSERT_TRUE(stored);
+    for (const Attachment& a : stored->content.attachments()) names.append(a.fileName);
+  }
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"c.avif", "e.heic", "p0.jpg", "p1.jpg", "p3.jpg", "p5.jpg", "p6.jpg", "p7.jpg",
+                                "p8.jpg", "p9.jpg"}));
+}
+
+TEST(MediaPickerTest, ThePhotoAndVideoChoiceHidesNoPictureOrVideoFile) {
+  const QString filter = photosAndVideosFilter();
+  for (const char* pattern : {"*.jpg", "*.jpeg", "*.png", "*.gif", "*.webp", "*.avif", "*.heic", "*.mp4", "*.mov",
+                              "*.webm", "*.mkv"}) {
+    EXPECT_TRUE(filter.contains(QLatin1String(pattern))) << pattern;
+  }
+  EXPECT_TRUE(filter.startsWith(QStringLiteral("Photos and videos (")));
+  EXPECT_FALSE(filter.contains(QStringLiteral("*.pdf")));
+}
+
 TEST_F(DropTargetTest, FoldersAndDeviceFilesAreRefusedWithANote) {
   QDir(dropped.path()).mkdir(QStringLiteral("holiday"));
   const DroppedFiles folder = droppedFilesOf({QUrl::fromLocalFile(dropped.filePath(QStringLiteral("holiday")))});
