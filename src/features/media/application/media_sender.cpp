@@ -13,7 +13,11 @@
 #include "features/messages/domain/message_repository.h"
 #include "features/messages/domain/outgoing_message.h"
 
+#include <QCoroFuture>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QSize>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -87,6 +91,20 @@ QCoro::Task<std::optional<LocalFile>> MediaSender::stage(QString clientId, Local
   if (!copied.ok()) co_return std::nullopt;
   LocalFile staged = copied.ok()->value;
   if (slot) staged.fileName = file.fileName;
+  if (kind == MediaKind::photo) {
+    // An animated GIF goes as it is, with the size its header gives, so the
+    // bubble has its proportions before the picture arrives.
+    auto measuring = QtConcurrent::run([path = staged.path] {
+      QImageReader reader(path, "gif");
+      reader.setAutoDetectImageFormat(false);
+      return reader.canRead() ? reader.size() : QSize();
+    });
+    const QSize size = co_await measuring;
+    if (size.isValid() && !size.isEmpty()) {
+      staged.width = size.width();
+      staged.height = size.height();
+    }
+  }
   if (kind == MediaKind::video) {
     std::optional<VideoInfo> info;
     if (in_.probe) {

@@ -19,6 +19,7 @@
 #include "features/media/presentation/bubble_link.h"
 #include "features/media/presentation/media_image.h"
 #include "features/media/presentation/media_viewer.h"
+#include "features/media/presentation/upload_status.h"
 #include "features/messages/presentation/message_notes.h"
 #include "l10n/app_localizations.h"
 #include "l10n/media_screen_texts.h"
@@ -103,7 +104,7 @@ void albumCancel(QWidget* from, ProviderContainer& container, const QString& cli
            QPointer<SnackBarMessenger> messenger) -> QCoro::Task<> {
     auto cancelling = uploads->cancel(clientId);
     const Result<void> result = co_await std::move(cancelling);
-    if (result.err()) showMessageNote(messenger, MediaTexts::alreadySent());
+    if (const Err* err = result.err()) showMessageNote(messenger, cancelFailureNote(err->failure));
   }(uploads, clientId, messenger));
 }
 

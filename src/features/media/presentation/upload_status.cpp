@@ -88,20 +88,20 @@ void UploadStatus::paintEvent(QPaintEvent*) {
   drawTextLine(painter, row, text(), TalvioTypography::small().tabular(), color);
 }
 
+QString cancelFailureNote(const AppFailure& failure) {
+  return failure.is<AppFailureNotFound>() ? MediaTexts::alreadySent() : MediaTexts::cancelFailed();
+}
+
 void UploadStatus::cancelUpload() {
   // The messenger is taken first: the bubble goes when the cancel succeeds.
   QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(this);
   const std::shared_ptr<MediaUploads> uploads = container_.read(mediaUploadsProvider);
-  const QString alreadySent = MediaTexts::alreadySent();
-  const QString notCancelled = MediaTexts::cancelFailed();
-  spawn([](std::shared_ptr<MediaUploads> uploads, QString clientId, QPointer<SnackBarMessenger> messenger,
-           QString alreadySent, QString notCancelled) -> QCoro::Task<> {
+  spawn([](std::shared_ptr<MediaUploads> uploads, QString clientId,
+           QPointer<SnackBarMessenger> messenger) -> QCoro::Task<> {
     auto cancelling = uploads->cancel(clientId);
     const Result<void> result = co_await std::move(cancelling);
-    if (const Err* err = result.err()) {
-      showMessageNote(messenger, err->failure.is<AppFailureNotFound>() ? alreadySent : notCancelled);
-    }
-  }(uploads, clientId_, messenger, alreadySent, notCancelled));
+    if (const Err* err = result.err()) showMessageNote(messenger, cancelFailureNote(err->failure));
+  }(uploads, clientId_, messenger));
 }
 
 }  // namespace talvio

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/domain/app_failure.h"
+
 #include "core/di/provider_container.h"
 #include "core/utils/lifetime.h"
 #include "core/widgets/kit_widget.h"
@@ -11,6 +13,10 @@
 namespace talvio {
 
 class BubbleLink;
+
+// What a cancel that failed says: that the message already went when the
+// uploader no longer has it sending, else that it could not be cancelled.
+QString cancelFailureNote(const AppFailure& failure);
 
 // The strip under a picture, video or file that uploads: a 4 px bar with the
 // fraction, "Sending… NN%" and a "Cancel" link (key "chat.message.<clientId>

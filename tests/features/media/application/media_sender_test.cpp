@@ -55,6 +55,24 @@ TEST_F(MediaSenderTest, EachFileIsStagedAsItsKindWithTheCaptionOnTheFirstMessage
   EXPECT_TRUE(contentOf(report.clientIds[2]).as<FileContent>() != nullptr);
 }
 
+TEST_F(MediaSenderTest, AnAnimatedGifGoesAsItIsWithItsSize) {
+  // 64 x 24, two colours, one frame (Qt writes no GIF of its own).
+  const QByteArray gif = QByteArray::fromHex(
+      "474946383961" "4000" "1800" "80" "00" "00" "000000" "ffffff"
+      "2c" "0000" "0000" "4000" "1800" "00" "02" "02" "4401" "00" "3b");
+  const LocalFile picked = pickedFile(QStringLiteral("dance.gif"), gif, QStringLiteral("image/gif"));
+  const MediaSendReport report = send({picked});
+  ASSERT_EQ(report.sentCount, 1);
+  const MessageContent sent = contentOf(report.clientIds[0]);
+  const auto* image = sent.as<ImageContent>();
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->attachment.width, 64);
+  EXPECT_EQ(image->attachment.height, 24);
+  QFile staged(*AttachmentOnDevice::localPath(image->attachment));
+  ASSERT_TRUE(staged.open(QIODevice::ReadOnly));
+  EXPECT_EQ(staged.readAll(), gif) << "copied, not re-encoded";
+}
+
 TEST_F(MediaSenderTest, SizesAreCheckedBeforeCopyingWhereTheyCanBeAndAfterStagingOtherwise) {
   LocalFile huge = video(QStringLiteral("huge.mp4"));
   huge.sizeBytes = 104'857'601;

@@ -4,6 +4,7 @@
 #include "features/media/application/media_providers.h"
 #include "features/media/domain/media_uploads.h"
 #include "features/media/presentation/bubble_link.h"
+#include "features/media/presentation/media_message_body.h"
 #include "features/media/presentation/upload_status.h"
 #include "support/eventually.h"
 #include "support/ui_kit.h"
@@ -54,6 +55,48 @@ TEST(UploadStatusTest, FollowsTheFractionAndSaysSoWhenTheMessageWasAlreadySent) 
   };
   EXPECT_EVENTUALLY_EQ(shown(), QStringLiteral("It has already been sent."));
   EXPECT_EQ(uploads->cancels, 1);
+}
+
+TEST(UploadStatusTest, AnAlbumsCancelSaysWhatReallyHappened) {
+  ensureUiKit();
+  auto uploads = std::make_shared<ScriptedUploads>();
+  ProviderContainer container({mediaUploadsProvider.overrideWithValue(std::shared_ptr<MediaUploads>(uploads))});
+  QWidget screen;
+  screen.resize(500, 500);
+  auto* messenger = new SnackBarMessenger(&screen);
+  QList<Attachment> items;
+  for (int i = 0; i < 2; ++i) {
+    Attachment item;
+    item.id = QStringLiteral("local-c1-%1").arg(i);
+    item.url = QStringLiteral("file:///nonexistent/%1.jpg").arg(i);
+    item.mimeType = QStringLiteral("image/jpeg");
+    items.append(item);
+  }
+  MediaBodyInputs in;
+  in.message.clientId = QStringLiteral("c1");
+  in.message.chatId = QStringLiteral("chat-anna");
+  in.message.status = MessageStatus::sending;
+  in.message.sentAt = QDateTime::currentDateTimeUtc();
+  in.message.content = AlbumContent{items, std::nullopt};
+  in.outgoing = true;
+  QWidget* body = mediaMessageBody(container, in);
+  ASSERT_NE(body, nullptr);
+  body->setParent(&screen);
+  screen.show();
+  const auto shown = [messenger] {
+    SnackBarController* current = messenger->current();
+    return current ? current->notice().message : QString();
+  };
+  BubbleLink* cancel = nullptr;
+  ASSERT_EVENTUALLY((cancel = screen.findChild<BubbleLink*>(QStringLiteral("chat.message.c1.album.cancel"))) !=
+                    nullptr);
+  // Not removed for another reason than having gone already: it is not said to have gone.
+  uploads->cancelAnswer = Err{AppFailure::unknown(QStringLiteral("cancel"))};
+  cancel->accessiblePress();
+  EXPECT_EVENTUALLY_EQ(shown(), QStringLiteral("The upload could not be cancelled. Try again."));
+  uploads->cancelAnswer = Err{AppFailure::notFound()};
+  cancel->accessiblePress();
+  EXPECT_EVENTUALLY_EQ(shown(), QStringLiteral("It has already been sent."));
 }
 
 }  // namespace
