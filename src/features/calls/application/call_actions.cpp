@@ -1,7 +1,5 @@
 #include "features/calls/application/call_actions.h"
 
-#include "app/desktop/desktop_platform.h"
-#include "app/desktop/window_controller.h"
 #include "core/router/app_router.h"
 #include "core/router/app_router_provider.h"
 #include "core/router/app_routes.h"
@@ -18,9 +16,14 @@
 
 namespace talvio {
 
+constinit BuildSlot<std::shared_ptr<CallMainWindow>> callMainWindowSlot{"callMainWindowSlot"};
+
+const Provider<std::shared_ptr<CallMainWindow>> callMainWindowProvider{
+    QStringLiteral("callMainWindowProvider"), [](Ref& ref) { return callMainWindowSlot(ref); }};
+
 const Provider<std::shared_ptr<InAppCallHost>> inAppCallHostProvider{
     QStringLiteral("inAppCallHostProvider"), [](Ref& ref) {
-      auto host = std::make_shared<InAppCallHost>(ref.watch(windowControllerProvider));
+      auto host = std::make_shared<InAppCallHost>(ref.watch(callMainWindowProvider));
       ref.onDispose([host] { host->dispose(); });
       return host;
     }};

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/di/build_slot.h"
 #include "core/di/di.h"
 #include "features/calls/application/desktop_call_windows.h"
-#include "features/calls/data/desktop/in_app_call_host.h"
+#include "features/calls/application/in_app_call_host.h"
 #include "features/calls/domain/call.h"
+#include "features/calls/domain/call_main_window.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -19,6 +21,10 @@ class AppRouter;
 class ConversationActions;
 class ComposerFocusRequest;
 
+// The main window as the calls bring it forward: the desktop shell's window
+// controller, which the wiring hands over through the slot.
+extern const Provider<std::shared_ptr<CallMainWindow>> callMainWindowProvider;
+extern constinit BuildSlot<std::shared_ptr<CallMainWindow>> callMainWindowSlot;
 // The host that draws the call inside the main window; the layer and the
 // driver share it.
 extern const Provider<std::shared_ptr<InAppCallHost>> inAppCallHostProvider;

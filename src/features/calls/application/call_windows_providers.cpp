@@ -1,8 +1,7 @@
 #include "features/calls/application/call_windows_providers.h"
 
-#include "app/desktop/desktop_platform.h"
-#include "app/desktop/window_controller.h"
 #include "core/diagnostics/uncaught_errors.h"
+#include "features/calls/application/call_actions.h"
 #include "features/calls/application/call_providers.h"
 #include "features/calls/data/desktop/window_call_channel.h"
 
@@ -25,7 +24,7 @@ const Provider<std::shared_ptr<CallWindowChannel>> callWindowChannelProvider{
 
 const Provider<std::shared_ptr<CallWindowSession>> callWindowSessionProvider{
     QStringLiteral("callWindowSessionProvider"), [](Ref& ref) {
-      const std::shared_ptr<WindowController> window = ref.watch(windowControllerProvider);
+      const std::shared_ptr<CallMainWindow> window = ref.watch(callMainWindowProvider);
       auto focus = [window](bool evenIfHidden) -> QCoro::Task<> {
         if (!evenIfHidden) {
           auto asking = window->isVisible();

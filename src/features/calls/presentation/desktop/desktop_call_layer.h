@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/lifetime.h"
-#include "features/calls/data/desktop/in_app_call_host.h"
+#include "features/calls/application/in_app_call_host.h"
 #include "features/calls/presentation/desktop/desktop_call_window.h"
 #include "features/calls/presentation/desktop/desktop_incoming_card.h"
 

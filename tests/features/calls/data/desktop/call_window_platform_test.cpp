@@ -3,7 +3,7 @@
 
 #include "core/diagnostics/uncaught_errors.h"
 #include "features/calls/application/multi_window_call_host.h"
-#include "features/calls/data/desktop/in_app_call_host.h"
+#include "features/calls/application/in_app_call_host.h"
 #include "features/calls/data/desktop/platform_call_window.h"
 #include "features/calls/data/desktop/window_call_channel.h"
 #include "features/calls/data/desktop/window_ops.h"

@@ -1,10 +1,9 @@
 // The in-app host, its driver and the desktop call window and card, as real
 // widgets offscreen.
 
-#include "app/desktop/window_controller.h"
 #include "core/utils/reactive/stream_controller.h"
 #include "features/calls/application/desktop_call_windows.h"
-#include "features/calls/data/desktop/in_app_call_host.h"
+#include "features/calls/application/in_app_call_host.h"
 #include "features/calls/presentation/desktop/desktop_call_layer.h"
 #include "features/calls/presentation/desktop/desktop_call_window.h"
 #include "features/calls/presentation/desktop/desktop_incoming_card.h"
@@ -21,9 +20,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class CountingWindowController final : public WindowController {
+class CountingMainWindow final : public CallMainWindow {
  public:
-  Stream<Signal> closeRequests() const override { return {}; }
   QCoro::Task<> showAndFocus() override {
     ++focused;
     co_return;
@@ -32,12 +30,10 @@ class CountingWindowController final : public WindowController {
     ++shownInactive;
     co_return;
   }
-  QCoro::Task<> hide() override { co_return; }
   QCoro::Task<bool> isVisible() override {
     ++visibilityAsked;
     co_return visible;
   }
-  QCoro::Task<> quit() override { co_return; }
   int focused = 0;
   int shownInactive = 0;
   int visibilityAsked = 0;
@@ -56,7 +52,7 @@ Call callIn(CallPhase phase, CallMedia media = CallMedia::voice, CallDirection d
 }
 
 TEST(InAppCallHostTest, SurfacesFocusAndMinimisingFollowTheCall) {
-  auto windows = std::make_shared<CountingWindowController>();
+  auto windows = std::make_shared<CountingMainWindow>();
   InAppCallHost host(windows);
   std::vector<CallWindowAction> actions;
   Subscription listening = host.actions().listen([&](CallWindowAction a) { actions.push_back(a); });

@@ -3,13 +3,12 @@
 #include "core/utils/lifetime.h"
 #include "core/utils/reactive/stream_controller.h"
 #include "core/utils/reactive/value_stream.h"
+#include "features/calls/domain/call_main_window.h"
 #include "features/calls/domain/call_window_host.h"
 
 #include <memory>
 
 namespace talvio {
-
-class WindowController;
 
 // What the in-window host shows.
 struct InAppCallView {
@@ -24,10 +23,10 @@ struct InAppCallView {
 };
 
 // Draws the call inside the main window (through the desktop call layer) and
-// brings the main window forward through the window controller.
+// brings the main window forward.
 class InAppCallHost final : public CallWindowHost {
  public:
-  explicit InAppCallHost(std::shared_ptr<WindowController> windowController);
+  explicit InAppCallHost(std::shared_ptr<CallMainWindow> mainWindow);
   ~InAppCallHost() override;
 
   Stream<CallWindowAction> actions() const override { return actions_.stream(); }
@@ -48,7 +47,7 @@ class InAppCallHost final : public CallWindowHost {
  private:
   void bringBackQuietly();
 
-  std::shared_ptr<WindowController> windowController_;
+  std::shared_ptr<CallMainWindow> mainWindow_;
   ValueStream<InAppCallView> view_;
   StreamController<CallWindowAction> actions_;
   bool disposed_ = false;

@@ -1,14 +1,12 @@
-#include "features/calls/data/desktop/in_app_call_host.h"
+#include "features/calls/application/in_app_call_host.h"
 
-#include "app/desktop/window_controller.h"
 #include "core/diagnostics/uncaught_errors.h"
 
 #include <QTimer>
 
 namespace talvio {
 
-InAppCallHost::InAppCallHost(std::shared_ptr<WindowController> windowController)
-    : windowController_(std::move(windowController)) {}
+InAppCallHost::InAppCallHost(std::shared_ptr<CallMainWindow> mainWindow) : mainWindow_(std::move(mainWindow)) {}
 
 InAppCallHost::~InAppCallHost() { dispose(); }
 
@@ -24,21 +22,21 @@ void InAppCallHost::show(CallWindowSurface surface, const Call& call, bool focus
   next.maximised = surface == CallWindowSurface::window && old.maximised;
   next.focusRequests = old.focusRequests + (focus ? 1 : 0);
   view_.set(next);
-  if (surface == CallWindowSurface::window && focus && windowController_) {
-    spawn(windowController_->showAndFocus());
+  if (surface == CallWindowSurface::window && focus && mainWindow_) {
+    spawn(mainWindow_->showAndFocus());
   }
   if (surface == CallWindowSurface::card) bringBackQuietly();
 }
 
 void InAppCallHost::bringBackQuietly() {
-  if (!windowController_) return;
-  spawn([](std::shared_ptr<WindowController> controller) -> QCoro::Task<> {
-    auto asking = controller->isVisible();
+  if (!mainWindow_) return;
+  spawn([](std::shared_ptr<CallMainWindow> window) -> QCoro::Task<> {
+    auto asking = window->isVisible();
     const bool visible = co_await std::move(asking);
     if (visible) co_return;
-    auto showing = controller->showInactive();
+    auto showing = window->showInactive();
     co_await std::move(showing);
-  }(windowController_));
+  }(mainWindow_));
 }
 
 void InAppCallHost::update(const Call& call) {
@@ -63,7 +61,7 @@ void InAppCallHost::focusWindow() {
   next.minimised = false;
   ++next.focusRequests;
   view_.set(next);
-  if (windowController_) spawn(windowController_->showAndFocus());
+  if (mainWindow_) spawn(mainWindow_->showAndFocus());
 }
 
 void InAppCallHost::act(CallWindowAction action) {
