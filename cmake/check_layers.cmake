@@ -9,9 +9,12 @@ set(_rank_base 0)
 set(_rank_kit 1)
 set(_rank_router 2)
 set(_rank_app 3)
+set(_rank_call_windows 4)
 set(_may_base "base (core/, l10n/)")
 set(_may_kit "base and the kit (core/theme, core/widgets)")
 set(_may_router "base, the kit and the router (core/router)")
+set(_may_app "base, the kit, the router and the app: the call windows (features/calls/call_windows/) \
+build as a library above the app, which the program does not load")
 
 file(GLOB_RECURSE _files RELATIVE "${SRC}" "${SRC}/*.cpp" "${SRC}/*.h")
 foreach(_file IN LISTS _files)

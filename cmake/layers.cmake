@@ -8,6 +8,8 @@
 #   app     features/, app/, the composition root    may include all of the above
 #           (src/*.cpp and src/wiring/), and the files of core/ and l10n/
 #           listed in TALVIO_APP_SIDE
+#   call_windows  features/calls/call_windows/        may include everything; a
+#           library of its own above the app, which the program does not load
 #
 # Inside the app, a feature's data/ belongs to that feature: another feature,
 # app/ and the app-side files of core/ reach it only through the pairs listed
@@ -73,10 +75,13 @@ set(TALVIO_DATA_REACHES
   "core/network/realtime/realtime_event.h -> features/messages/data/api/dto/message_response_dto.h"
 )
 
-# The layer of a file, given by its path under src/: base, kit, router or app.
+# The layer of a file, given by its path under src/: base, kit, router, app or
+# call_windows.
 function(talvio_layer_of path out)
   set(layer app)
-  if(path MATCHES "^core/(theme|widgets)/")
+  if(path MATCHES "^features/calls/call_windows/")
+    set(layer call_windows)
+  elseif(path MATCHES "^core/(theme|widgets)/")
     set(layer kit)
   elseif(path MATCHES "^core/router/")
     set(layer router)

@@ -4,7 +4,7 @@
 #include "core/config/app_config_error.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/utils/wait_for.h"
-#include "features/calls/presentation/desktop/call_window_entry.h"
+#include "features/calls/application/call_window_launch.h"
 
 #include "app/desktop/desktop_platform.h"
 #include "app/desktop/single_instance.h"
@@ -20,7 +20,8 @@
 namespace talvio {
 
 LaunchTargets defaultLaunchTargets() {
-  LaunchTargets targets{&runCallWindow, [] { return bootstrap(); }};
+  // The call window is not carried: features/calls/call_windows/ builds it apart.
+  LaunchTargets targets{{}, [] { return bootstrap(); }};
   targets.separateCallWindows = separateCallWindowsEnabled;
   targets.singleInstance = [] {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -52,7 +53,7 @@ void raiseMainWindowFor(const Activation& activation, WindowController& window) 
 
 int main(const QStringList& arguments, const LaunchTargets& targets) {
   if (isCallWindowLaunch(arguments)) {
-    if (targets.separateCallWindows) return targets.runCallWindow();
+    if (targets.separateCallWindows && targets.runCallWindow) return targets.runCallWindow();
     // A launch word from outside never opens a window the build keeps off.
     std::fputs("talvio: separate call windows are switched off in this build\n", stderr);
     return 1;

@@ -14,6 +14,7 @@ class WindowController;
 
 // What a launch can run: the separate call window or the main window's start-up.
 struct LaunchTargets {
+  // None where the program does not carry the call windows.
   std::function<int()> runCallWindow;
   std::function<QCoro::Task<>()> bootstrap;
   // Off, a "multi_window" launch opens nothing and fails.
@@ -24,8 +25,9 @@ struct LaunchTargets {
   std::function<void(const Activation&)> activate{};
 };
 
-// The real targets: runCallWindow(), bootstrap() and one instance per data
-// folder that raises its main window for a later start.
+// The real targets: bootstrap() and one instance per data folder that raises
+// its main window for a later start. The program does not carry the separate
+// call window (switched off), so there is no call window to run.
 LaunchTargets defaultLaunchTargets();
 
 // What a later start may ask of the running instance beyond raising its

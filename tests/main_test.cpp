@@ -59,6 +59,15 @@ TEST(EntryPoint, ChoosesTheCallWindowOnlyForAFirstMultiWindowArgumentWhenSwitche
     EXPECT_EQ(record.bootstrapRuns, c.bootstrapRuns);
     EXPECT_EQ(code, c.code);
   }
+
+  // The program does not carry the call window: switched on, a launch without one still fails.
+  EXPECT_FALSE(defaultLaunchTargets().runCallWindow);
+  LaunchRecord record;
+  LaunchTargets withoutCallWindow = recordingTargets(record);
+  withoutCallWindow.runCallWindow = {};
+  withoutCallWindow.separateCallWindows = true;
+  EXPECT_EQ(main({QStringLiteral("multi_window")}, withoutCallWindow), 1);
+  EXPECT_EQ(record.bootstrapRuns, 0);
 }
 
 TEST(EntryPoint, AConfigurationErrorEndsTheLaunchWhileOtherStartErrorsAreReported) {

@@ -33,6 +33,7 @@ source(wiring/api.h)
 source(wiring/api.cpp wiring/api.h features/chats/data/api/dto/chat_detail_dto.h)
 source(bootstrap.cpp wiring/api.h talvio_app.h)
 source(talvio_app.h)
+source(features/calls/call_windows/domain/protocol.h features/chats/domain/chat.h app/shell/app_shell.h)
 
 # Against the layers: each file names the rule it breaks.
 set(wrong
@@ -44,7 +45,8 @@ set(wrong
   features/people/application/other_data.cpp
   core/network/realtime/realtime_event.cpp
   app/shell/to_root.cpp
-  features/chats/application/to_root.cpp)
+  features/chats/application/to_root.cpp
+  features/calls/application/to_call_windows.cpp)
 source(core/utils/base_to_kit.cpp core/widgets/tl_button.h)
 source(core/db/base_to_app_side.cpp core/db/daos/chats_dao.h)
 source(l10n/base_to_feature.cpp features/chats/domain/chat.h)
@@ -55,6 +57,7 @@ source(features/people/application/other_data.cpp features/chats/data/api/dto/ch
 source(core/network/realtime/realtime_event.cpp features/chats/data/api/dto/chat_detail_dto.h)
 source(app/shell/to_root.cpp talvio_app.h)
 source(features/chats/application/to_root.cpp wiring/api.h)
+source(features/calls/application/to_call_windows.cpp features/calls/call_windows/domain/protocol.h)
 
 execute_process(COMMAND "${CMAKE_COMMAND}" "-DSRC=${tree}" "-DSTAMP=${WORK}/stamp" -P "${CHECK}"
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -70,6 +73,7 @@ if(NOT named STREQUAL wrong)
 endif()
 foreach(rule "base code may include only base" "kit code may include only base and the kit"
              "router code may include only base, the kit and the router" "of the data/ of feature chats"
+             "app code may include only base, the kit, the router and the app"
              "TALVIO_APP_SIDE" "which only the composition root includes")
   string(FIND "${err}" "${rule}" at)
   if(at EQUAL -1)

@@ -7,8 +7,6 @@
 #include "core/utils/date_labels.h"
 #include "features/calls/application/call_media_providers.h"
 #include "features/calls/application/call_providers.h"
-#include "features/calls/application/call_windows_providers.h"
-#include "core/theme/theme_mode_setting.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/people/application/conversation_actions.h"
 #include "l10n/app_localizations.h"
@@ -29,18 +27,8 @@ const Provider<std::shared_ptr<InAppCallHost>> inAppCallHostProvider{
     }};
 
 const Provider<std::shared_ptr<CallWindowHost>> callWindowHostProvider{
-    QStringLiteral("callWindowHostProvider"), [](Ref& ref) -> std::shared_ptr<CallWindowHost> {
-      if (!ref.watch(realCallWindowsProvider)) return ref.watch(inAppCallHostProvider);
-      const Ref kept = ref;
-      auto host = std::make_shared<MultiWindowCallHost>(
-          ref.watch(callWindowSessionProvider), ref.watch(inAppCallHostProvider), [kept] {
-            return kept.mounted() ? themeModeName(kept.read(themeModeProvider)) : QStringLiteral("system");
-          });
-      host->start();
-      ref.listen(themeModeProvider, [host](const ThemeMode&) { host->refreshTheme(); });
-      ref.onDispose([host] { host->dispose(); });
-      return host;
-    }};
+    QStringLiteral("callWindowHostProvider"),
+    [](Ref& ref) -> std::shared_ptr<CallWindowHost> { return ref.watch(inAppCallHostProvider); }};
 
 const Provider<std::shared_ptr<DesktopCallWindows>> desktopCallWindowsProvider{
     QStringLiteral("desktopCallWindowsProvider"), [](Ref& ref) -> std::shared_ptr<DesktopCallWindows> {

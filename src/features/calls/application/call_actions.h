@@ -29,6 +29,7 @@ extern constinit BuildSlot<std::shared_ptr<CallMainWindow>> callMainWindowSlot;
 // driver share it.
 extern const Provider<std::shared_ptr<InAppCallHost>> inAppCallHostProvider;
 // The host the driver uses: the in-app one (calls stay in the main window).
+// Where calls run in separate windows, the call windows' overrides replace it.
 extern const Provider<std::shared_ptr<CallWindowHost>> callWindowHostProvider;
 // The driver between the controller and the host; inactive without calls.
 extern const Provider<std::shared_ptr<DesktopCallWindows>> desktopCallWindowsProvider;

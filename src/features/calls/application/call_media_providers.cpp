@@ -4,7 +4,6 @@
 #include "core/config/config_providers.h"
 #include "core/network/backend_capabilities.h"
 #include "core/utils/lifetime.h"
-#include "features/calls/application/call_windows_providers.h"
 #include "features/calls/data/desktop/mpv_call_ringtone.h"
 #include "features/calls/data/devices/device_call_permissions.h"
 #include "features/calls/data/livekit/livekit_media_devices.h"
@@ -22,20 +21,7 @@ const Provider<std::shared_ptr<MediaEngine>> mediaEngineProvider{
     QStringLiteral("mediaEngineProvider"), [](Ref& ref) -> std::shared_ptr<MediaEngine> {
       if (ref.watch(appConfigProvider).backend != Backend::api) fakeBackendNotCompiled();
       if (!ref.watch(backendCapabilitiesProvider).calls) return std::make_shared<NoMediaEngine>();
-      auto makeLocal = [channel = ref.read(callDevicesChannelProvider)] {
-        return std::make_shared<LiveKitMediaEngine>(std::make_shared<LiveKitAudioDevices>(channel, true), true);
-      };
-      if (ref.watch(realCallWindowsProvider)) {
-        // The call window runs the media when there is one; the local engine stands in otherwise.
-        auto engine = std::make_shared<CallWindowMediaEngine>(ref.watch(callWindowSessionProvider), makeLocal);
-        engine->start();
-        ref.onDispose([engine] {
-          engine->dispose();
-          if (const auto local = engine->localEngine()) local->dispose();
-        });
-        return engine;
-      }
-      auto engine = makeLocal();
+      auto engine = makeLiveKitMediaEngine(ref.read(callDevicesChannelProvider));
       ref.onDispose([engine] { engine->dispose(); });
       return engine;
     }};
@@ -75,5 +61,9 @@ const Provider<std::shared_ptr<CallRingtone>> callRingtoneProvider{
       ref.onDispose([ringtone] { spawn(ringtone->dispose()); });
       return ringtone;
     }};
+
+std::shared_ptr<MediaEngine> makeLiveKitMediaEngine(std::shared_ptr<CallDevicesChannel> channel) {
+  return std::make_shared<LiveKitMediaEngine>(std::make_shared<LiveKitAudioDevices>(std::move(channel), true), true);
+}
 
 }  // namespace talvio

@@ -15,7 +15,8 @@ namespace talvio {
 // The calls device channel; this desktop has no platform side for it.
 extern const Provider<std::shared_ptr<CallDevicesChannel>> callDevicesChannelProvider;
 // NoMediaEngine when the backend has no calls, else a LiveKitMediaEngine
-// (its module opens with the first call), disposed with the provider.
+// (its module opens with the first call), disposed with the provider. Where
+// calls run in separate windows, the call windows' overrides replace it.
 extern const Provider<std::shared_ptr<MediaEngine>> mediaEngineProvider;
 // The media engine when it gives video views, else NoCallVideo.
 extern const Provider<std::shared_ptr<CallVideo>> callVideoProvider;
@@ -24,5 +25,10 @@ extern const Provider<std::shared_ptr<CallPermissions>> callPermissionsProvider;
 extern const Provider<std::shared_ptr<CallMediaDevices>> callMediaDevicesProvider;
 // The libmpv ringtone, or silence under Qt's test mode (test runs).
 extern const Provider<std::shared_ptr<CallRingtone>> callRingtoneProvider;
+
+// A new LiveKit engine (its module opens with the first call) whose sound
+// devices are asked for through `channel`: a call's media as the main window
+// runs them.
+std::shared_ptr<MediaEngine> makeLiveKitMediaEngine(std::shared_ptr<CallDevicesChannel> channel);
 
 }  // namespace talvio
