@@ -64,8 +64,6 @@ class ApiMediaRepository final : public MediaRepository, public std::enable_shar
 
   // How many signed addresses are cached now (expired ones included until met).
   int cachedUrlCount() const { return int(urls_.size()); }
-  // How many started uploads are kept for sending again.
-  int unfinishedUploadCount() const { return int(unfinished_.size()); }
 
  private:
   template <class E>
