@@ -2,8 +2,17 @@
 
 #include "core/diagnostics/developer_log.h"
 #include "core/diagnostics/uncaught_errors.h"
+#include "core/utils/overloaded.h"
 
 namespace talvio {
+
+namespace {
+
+QCoro::Task<CallWindowReply> callWindowRefused(QString reason) { co_return dropCallWindowRequest(reason); }
+
+QCoro::Task<CallWindowReply> callWindowAnswered(QVariant value) { co_return value; }
+
+}  // namespace
 
 void CallWindowEngineVideo::setEngine(std::shared_ptr<MediaEngine> engine) {
   if (engineVideo_ && engineListener_) engineVideo_->removeVideoListener(engineListener_);
@@ -48,14 +57,15 @@ CallWindowEngine::~CallWindowEngine() {
 
 QCoro::Task<> CallWindowEngine::start() {
   const auto keep = shared_from_this();
-  channel_->setHandler([weak = weak_from_this()](QString method, QVariantMap arguments) -> QCoro::Task<QVariant> {
-    const auto engine = weak.lock();
-    if (!engine) throw dropCallWindowRequest(QStringLiteral("released"));
-    auto answering = engine->handle(std::move(method), std::move(arguments));
-    co_return co_await std::move(answering);
-  });
+  channel_->setHandler(
+      [weak = weak_from_this()](QString method, QVariantMap arguments) -> QCoro::Task<CallWindowReply> {
+        const auto engine = weak.lock();
+        if (!engine) co_return dropCallWindowRequest(QStringLiteral("released"));
+        auto answering = engine->handle(std::move(method), std::move(arguments));
+        co_return co_await std::move(answering);
+      });
   listening_ = true;
-  auto announcing = send(QStringLiteral("ready"), bareCallWindowMessage());
+  auto announcing = send(CallWindowReady{});
   co_await std::move(announcing);
 }
 
@@ -68,17 +78,18 @@ void CallWindowEngine::dispose() {
   pulse_.close();
 }
 
-QCoro::Task<> CallWindowEngine::send(QString method, QVariantMap arguments) {
+QCoro::Task<> CallWindowEngine::send(CallWindowNotice notice) {
+  const CallWindowMessage message = writeCallWindowNotice(notice);
   try {
-    auto asking = channel_->invoke(method, std::move(arguments));
+    auto asking = channel_->invoke(message.method, message.arguments);
     co_await std::move(asking);
   } catch (...) {
     developerLog(QStringLiteral("talvio.calls.window"), LogLevel::warning,
-                 QStringLiteral("the main window did not hear ") + method, std::current_exception());
+                 QStringLiteral("the main window did not hear ") + message.method, std::current_exception());
   }
 }
 
-void CallWindowEngine::act(CallWindowAction action) { spawn(send(QStringLiteral("action"), actionMessage(action))); }
+void CallWindowEngine::act(CallWindowAction action) { spawn(send(action)); }
 
 void CallWindowEngine::minimise() {
   const auto& call = state().call;
@@ -102,22 +113,21 @@ std::shared_ptr<MediaEngine> CallWindowEngine::mediaEngine() {
   media_ = mediaEngineFactory_();
   video_->setEngine(media_);
   mediaEvents_ = media_->events().listen([weak = weak_from_this()](const MediaEvent& event) {
-    if (const auto engine = weak.lock()) spawn(engine->send(QStringLiteral("media.event"), mediaEventMessage(event)));
+    if (const auto engine = weak.lock()) spawn(engine->send(event));
   });
   return media_;
 }
 
-QCoro::Task<> CallWindowEngine::mediaStep(std::function<QCoro::Task<>()> step) {
-  std::exception_ptr failure;
+QCoro::Task<CallWindowReply> CallWindowEngine::mediaStep(std::function<QCoro::Task<>()> step) {
   try {
     co_await step();
   } catch (...) {
-    failure = std::current_exception();
+    co_return CallWindowRefusal{QStringLiteral("media"), errorTypeName(std::current_exception())};
   }
-  if (failure) throw CallWindowChannelError(QStringLiteral("media"), errorTypeName(failure));
+  co_return QVariant();
 }
 
-QCoro::Task<> CallWindowEngine::leave() {
+QCoro::Task<CallWindowReply> CallWindowEngine::leave() {
   mediaState_ = CallWindowMediaState::none;
   const auto media = media_;
   auto leaving = mediaStep([media]() -> QCoro::Task<> {
@@ -125,120 +135,135 @@ QCoro::Task<> CallWindowEngine::leave() {
     auto disconnecting = media->disconnect();
     co_await std::move(disconnecting);
   });
-  co_await std::move(leaving);
+  co_return co_await std::move(leaving);
 }
 
 void CallWindowEngine::hide() { state_.set(CallWindowState{CallWindowSurface::none, std::nullopt, state().theme}); }
 
-QCoro::Task<QVariant> CallWindowEngine::handle(QString method, QVariantMap arguments) {
+QCoro::Task<CallWindowReply> CallWindowEngine::handle(QString method, QVariantMap arguments) {
   const auto keep = shared_from_this();
-  if (!hasProtocolVersion(arguments)) throw dropCallWindowRequest(QStringLiteral("not version 1"));
-  if (method == QLatin1String("ping")) co_return QStringLiteral("pong");
-  if (method == QLatin1String("debug.state")) throw dropCallWindowRequest(QStringLiteral("debug builds only"));
-  if (released_) throw dropCallWindowRequest(QStringLiteral("released"));
+  auto answering = std::visit(Overloaded{[this](const CallWindowRequest& request) { return answer(request); },
+                                         [](const UnversionedCallWindowMessage&) {
+                                           return callWindowRefused(QStringLiteral("not version 1"));
+                                         },
+                                         [this](const MalformedCallWindowMessage& malformed) {
+                                           return callWindowRefused(released_ ? QStringLiteral("released")
+                                                                              : malformed.reason);
+                                         }},
+                              readCallWindowRequest(method, arguments));
+  co_return co_await std::move(answering);
+}
 
-  if (method == QLatin1String("window")) {
-    const auto id = readWindowMessage(arguments);
-    if (!id) throw dropCallWindowRequest(QStringLiteral("no id"));
-    if (self_) {
-      self_->bind(*id, [weak = weak_from_this()] {
-        if (const auto engine = weak.lock()) engine->pulse_.add(0);
-      });
-    }
-    co_return QVariant();
-  }
-  if (method == QLatin1String("show")) {
-    auto show = readShowMessage(arguments);
-    if (!show) throw dropCallWindowRequest(QStringLiteral("not a show"));
-    state_.set(CallWindowState{show->surface, std::move(show->call), show->theme});
-    co_return QVariant();
-  }
-  if (method == QLatin1String("update")) {
-    auto update = readUpdateMessage(arguments);
-    if (!update) throw dropCallWindowRequest(QStringLiteral("not an update"));
-    if (state().surface != CallWindowSurface::none) {
-      state_.set(CallWindowState{state().surface, std::move(update->call), update->theme.value_or(state().theme)});
-    }
-    co_return QVariant();
-  }
-  if (method == QLatin1String("hide")) {
-    hide();
-    co_return QVariant();
-  }
-  if (method == QLatin1String("media.startPreview")) {
-    const auto facing = readFacingMessage(arguments);
-    if (!facing) throw dropCallWindowRequest(QStringLiteral("no facing"));
-    auto previewing = mediaStep([this, facing = *facing]() -> QCoro::Task<> {
-      const auto media = mediaEngine();
-      auto starting = media->startPreview(facing);
-      co_await std::move(starting);
+QCoro::Task<CallWindowReply> CallWindowEngine::answer(const CallWindowRequest& request) {
+  return std::visit(
+      Overloaded{[](const CallWindowPing&) { return callWindowAnswered(QStringLiteral("pong")); },
+                 [](const CallWindowDebugState&) { return callWindowRefused(QStringLiteral("debug builds only")); },
+                 [this](const OneOf<CallWindowBind, CallWindowShow, CallWindowUpdate, CallWindowHide, CallWindowRelease,
+                                    CallWindowPreview, CallWindowJoin, CallWindowMicrophone, CallWindowCamera,
+                                    CallWindowFacing, CallWindowLeave> auto& held) {
+                   // After "release" only "ping" and "debug.state" are answered.
+                   if (released_) return callWindowRefused(QStringLiteral("released"));
+                   return serve(held);
+                 }},
+      request);
+}
+
+QCoro::Task<CallWindowReply> CallWindowEngine::serve(CallWindowBind bind) {
+  if (self_) {
+    self_->bind(bind.id, [weak = weak_from_this()] {
+      if (const auto engine = weak.lock()) engine->pulse_.add(0);
     });
-    co_await std::move(previewing);
-    if (mediaState_ == CallWindowMediaState::none) mediaState_ = CallWindowMediaState::previewing;
-    co_return QVariant();
   }
-  if (method == QLatin1String("media.connect")) {
-    const auto join = readConnectMessage(arguments);
-    if (!join) throw dropCallWindowRequest(QStringLiteral("not a join"));
-    mediaState_ = CallWindowMediaState::joining;
-    std::exception_ptr failure;
-    try {
-      auto joining = mediaStep([this, join = *join]() -> QCoro::Task<> {
-        const auto media = mediaEngine();
-        auto connecting = media->connect(join.url, join.token, join.microphone, join.camera);
-        co_await std::move(connecting);
-      });
-      co_await std::move(joining);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    mediaState_ = failure ? CallWindowMediaState::none : CallWindowMediaState::joined;
-    if (failure) std::rethrow_exception(failure);
-    co_return QVariant();
+  co_return QVariant();
+}
+
+QCoro::Task<CallWindowReply> CallWindowEngine::serve(CallWindowShow show) {
+  state_.set(CallWindowState{show.surface, std::move(show.call), show.theme});
+  co_return QVariant();
+}
+
+QCoro::Task<CallWindowReply> CallWindowEngine::serve(CallWindowUpdate update) {
+  // Nothing shown, nothing to update.
+  if (state().surface != CallWindowSurface::none) {
+    state_.set(CallWindowState{state().surface, std::move(update.call), update.theme.value_or(state().theme)});
   }
-  if (method == QLatin1String("media.setMicrophone") || method == QLatin1String("media.setCamera")) {
-    const auto on = readSwitchMessage(arguments);
-    if (!on) throw dropCallWindowRequest(QStringLiteral("no switch"));
-    const bool microphone = method == QLatin1String("media.setMicrophone");
-    const auto media = media_;
-    auto switching = mediaStep([media, microphone, on = *on]() -> QCoro::Task<> {
-      if (!media) co_return;
-      auto step = microphone ? media->setMicrophoneEnabled(on) : media->setCameraEnabled(on);
-      co_await std::move(step);
-    });
-    co_await std::move(switching);
-    co_return QVariant();
-  }
-  if (method == QLatin1String("media.setFacing")) {
-    const auto facing = readFacingMessage(arguments);
-    if (!facing) throw dropCallWindowRequest(QStringLiteral("no facing"));
-    const auto media = media_;
-    auto turning = mediaStep([media, facing = *facing]() -> QCoro::Task<> {
-      if (!media) co_return;
-      auto step = media->setCameraFacing(facing);
-      co_await std::move(step);
-    });
-    co_await std::move(turning);
-    co_return QVariant();
-  }
-  if (method == QLatin1String("media.disconnect")) {
-    co_await leave();
-    co_return QVariant();
-  }
-  if (method == QLatin1String("release")) {
-    released_ = true;
-    std::exception_ptr failure;
-    try {
-      co_await leave();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (self_) self_->release();
-    hide();
-    if (failure) std::rethrow_exception(failure);
-    co_return QVariant();
-  }
-  throw dropCallWindowRequest(QStringLiteral("unknown method"));
+  co_return QVariant();
+}
+
+QCoro::Task<CallWindowReply> CallWindowEngine::serve(CallWindowHide) {
+  hide();
+  co_return QVariant();
+}
+
+QCoro::Task<CallWindowReply> CallWindowEngine::serve(CallWindowRelease) {
+  const auto keep = shared_from_this();
+  released_ = true;
+  auto leaving = leave();
+  const CallWindowReply left = co_await std::move(leaving);
+  if (self_) self_->release();
+  hide();
+  co_return left;
+}
+
+QCoro::Task<CallWindowReply> CallWindowEngine::serve(CallWindowPreview preview) {
+  const auto keep = shared_from_this();
+  auto previewing = mediaStep([this, facing = preview.facing]() -> QCoro::Task<> {
+    const auto media = mediaEngine();
+    auto starting = media->startPreview(facing);
+    co_await std::move(starting);
+  });
+  const CallWindowReply reply = co_await std::move(previewing);
+  if (mediaState_ == CallWindowMediaState::none) mediaState_ = CallWindowMediaState::previewing;
+  co_return reply;
+}
+
+QCoro::Task<CallWindowReply> CallWindowEngine::serve(CallWindowJoin join) {
+  const auto keep = shared_from_this();
+  mediaState_ = CallWindowMediaState::joining;
+  auto joining = mediaStep([this, join]() -> QCoro::Task<> {
+    const auto media = mediaEngine();
+    auto connecting = media->connect(join.url, join.token, join.microphone, join.camera);
+    co_await std::move(connecting);
+  });
+  const CallWindowReply reply = co_await std::move(joining);
+  mediaState_ =
+      std::holds_alternative<CallWindowRefusal>(reply) ? CallWindowMediaState::none : CallWindowMediaState::joined;
+  co_return reply;
+}
+
+QCoro::Task<CallWindowReply> CallWindowEngine::serve(CallWindowMicrophone microphone) {
+  const auto media = media_;
+  auto switching = mediaStep([media, on = microphone.on]() -> QCoro::Task<> {
+    if (!media) co_return;
+    auto step = media->setMicrophoneEnabled(on);
+    co_await std::move(step);
+  });
+  co_return co_await std::move(switching);
+}
+
+QCoro::Task<CallWindowReply> CallWindowEngine::serve(CallWindowCamera camera) {
+  const auto media = media_;
+  auto switching = mediaStep([media, on = camera.on]() -> QCoro::Task<> {
+    if (!media) co_return;
+    auto step = media->setCameraEnabled(on);
+    co_await std::move(step);
+  });
+  co_return co_await std::move(switching);
+}
+
+QCoro::Task<CallWindowReply> CallWindowEngine::serve(CallWindowFacing facing) {
+  const auto media = media_;
+  auto turning = mediaStep([media, to = facing.facing]() -> QCoro::Task<> {
+    if (!media) co_return;
+    auto step = media->setCameraFacing(to);
+    co_await std::move(step);
+  });
+  co_return co_await std::move(turning);
+}
+
+QCoro::Task<CallWindowReply> CallWindowEngine::serve(CallWindowLeave) {
+  auto leaving = leave();
+  co_return co_await std::move(leaving);
 }
 
 }  // namespace talvio

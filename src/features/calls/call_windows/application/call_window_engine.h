@@ -75,14 +75,30 @@ class CallWindowEngine final : public std::enable_shared_from_this<CallWindowEng
   CallWindowMediaState mediaState() const { return mediaState_; }
   bool isReleased() const { return released_; }
 
-  // One request from the main window: its reply, or a CallWindowChannelError.
-  QCoro::Task<QVariant> handle(QString method, QVariantMap arguments);
+  // One request from the main window, read and answered: its reply, or the refusal.
+  QCoro::Task<CallWindowReply> handle(QString method, QVariantMap arguments);
 
  private:
+  QCoro::Task<CallWindowReply> answer(const CallWindowRequest& request);
+  // The requests that change something, each taken by value: the request read
+  // from the channel is gone before a media step ends.
+  QCoro::Task<CallWindowReply> serve(CallWindowBind bind);
+  QCoro::Task<CallWindowReply> serve(CallWindowShow show);
+  QCoro::Task<CallWindowReply> serve(CallWindowUpdate update);
+  QCoro::Task<CallWindowReply> serve(CallWindowHide hide);
+  QCoro::Task<CallWindowReply> serve(CallWindowRelease release);
+  QCoro::Task<CallWindowReply> serve(CallWindowPreview preview);
+  QCoro::Task<CallWindowReply> serve(CallWindowJoin join);
+  QCoro::Task<CallWindowReply> serve(CallWindowMicrophone microphone);
+  QCoro::Task<CallWindowReply> serve(CallWindowCamera camera);
+  QCoro::Task<CallWindowReply> serve(CallWindowFacing facing);
+  QCoro::Task<CallWindowReply> serve(CallWindowLeave leave);
+
   std::shared_ptr<MediaEngine> mediaEngine();
-  QCoro::Task<> send(QString method, QVariantMap arguments);
-  QCoro::Task<> mediaStep(std::function<QCoro::Task<>()> step);
-  QCoro::Task<> leave();
+  QCoro::Task<> send(CallWindowNotice notice);
+  // Null when the step ends, the "media" refusal when it fails.
+  QCoro::Task<CallWindowReply> mediaStep(std::function<QCoro::Task<>()> step);
+  QCoro::Task<CallWindowReply> leave();
   void hide();
 
   std::shared_ptr<CallWindowChannel> channel_;

@@ -53,9 +53,10 @@ QCoro::Task<> CallWindowMediaEngine::pick() {
   target_ = Target::local;
 }
 
-QCoro::Task<> CallWindowMediaEngine::forward(QString method, QVariantMap arguments) {
+QCoro::Task<> CallWindowMediaEngine::forward(CallWindowRequest request) {
+  const QString method = writeCallWindowRequest(request).method;
   try {
-    auto sending = session_->send(method, std::move(arguments));
+    auto sending = session_->send(std::move(request));
     co_await std::move(sending);
   } catch (...) {
     developerLog(QStringLiteral("talvio.calls"), LogLevel::warning,
@@ -67,7 +68,7 @@ QCoro::Task<> CallWindowMediaEngine::startPreview(CameraFacing facing) {
   const auto keep = shared_from_this();
   co_await pick();
   if (target_ == Target::window) {
-    auto forwarding = forward(QStringLiteral("media.startPreview"), facingMessage(facing));
+    auto forwarding = forward(CallWindowPreview{facing});
     co_await std::move(forwarding);
   } else {
     auto previewing = local()->startPreview(facing);
@@ -80,7 +81,7 @@ QCoro::Task<> CallWindowMediaEngine::connect(QString url, QString token, bool mi
   co_await pick();
   if (target_ == Target::window) {
     // A failure reaches the caller.
-    auto joining = session_->send(QStringLiteral("media.connect"), connectMessage(url, token, microphone, camera));
+    auto joining = session_->send(CallWindowJoin{url, token, microphone, camera});
     co_await std::move(joining);
   } else {
     auto joining = local()->connect(url, token, microphone, camera);
@@ -94,7 +95,7 @@ QCoro::Task<> CallWindowMediaEngine::setMicrophoneEnabled(bool on) {
     auto step = local()->setMicrophoneEnabled(on);
     co_await std::move(step);
   } else if (target_ == Target::window) {
-    auto forwarding = forward(QStringLiteral("media.setMicrophone"), switchMessage(on));
+    auto forwarding = forward(CallWindowMicrophone{on});
     co_await std::move(forwarding);
   }
 }
@@ -105,7 +106,7 @@ QCoro::Task<> CallWindowMediaEngine::setCameraEnabled(bool on) {
     auto step = local()->setCameraEnabled(on);
     co_await std::move(step);
   } else if (target_ == Target::window) {
-    auto forwarding = forward(QStringLiteral("media.setCamera"), switchMessage(on));
+    auto forwarding = forward(CallWindowCamera{on});
     co_await std::move(forwarding);
   }
 }
@@ -116,7 +117,7 @@ QCoro::Task<> CallWindowMediaEngine::setCameraFacing(CameraFacing facing) {
     auto step = local()->setCameraFacing(facing);
     co_await std::move(step);
   } else if (target_ == Target::window) {
-    auto forwarding = forward(QStringLiteral("media.setFacing"), facingMessage(facing));
+    auto forwarding = forward(CallWindowFacing{facing});
     co_await std::move(forwarding);
   }
 }
@@ -132,7 +133,7 @@ QCoro::Task<> CallWindowMediaEngine::disconnect() {
   const auto keep = shared_from_this();
   const Target was = std::exchange(target_, Target::none);
   if (was == Target::window) {
-    auto forwarding = forward(QStringLiteral("media.disconnect"), bareCallWindowMessage());
+    auto forwarding = forward(CallWindowLeave{});
     co_await std::move(forwarding);
   } else if (was == Target::local || local_) {
     auto leaving = local()->disconnect();

@@ -49,7 +49,7 @@ class CallWindowMediaEngine final : public MediaEngine,
  private:
   QCoro::Task<> pick();
   std::shared_ptr<MediaEngine> local();
-  QCoro::Task<> forward(QString method, QVariantMap arguments);
+  QCoro::Task<> forward(CallWindowRequest request);
   void notifyVideo();
 
   std::shared_ptr<CallWindowSession> session_;

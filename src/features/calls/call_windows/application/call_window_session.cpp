@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/developer_log.h"
 #include "core/diagnostics/uncaught_errors.h"
+#include "core/utils/overloaded.h"
 
 namespace talvio {
 
@@ -70,12 +71,17 @@ QCoro::Task<std::shared_ptr<CallWindow>> CallWindowSession::create() {
   std::exception_ptr failure;
   try {
     if (!listening_) {
-      channel_->setHandler([weak = weak_from_this()](QString method, QVariantMap arguments) -> QCoro::Task<QVariant> {
-        const auto self = weak.lock();
-        if (!self) co_return QVariant();
-        auto answering = self->handle(std::move(method), std::move(arguments));
-        co_return co_await std::move(answering);
-      });
+      // The main window never refuses: what does not read is ignored and answered with null.
+      channel_->setHandler(
+          [weak = weak_from_this()](QString method, QVariantMap arguments) -> QCoro::Task<CallWindowReply> {
+            const auto self = weak.lock();
+            if (!self) co_return QVariant();
+            std::visit(Overloaded{[&](const CallWindowNotice& notice) { self->hear(notice); },
+                                  [](const UnversionedCallWindowMessage&) {},
+                                  [](const MalformedCallWindowMessage&) {}},
+                       readCallWindowNotice(method, arguments));
+            co_return QVariant();
+          });
       listening_ = true;
     }
     // Armed before the window exists, so an early "ready" is not lost.
@@ -85,8 +91,8 @@ QCoro::Task<std::shared_ptr<CallWindow>> CallWindowSession::create() {
     window = co_await std::move(making);
     auto readying = callWindowWithin(*clock_, ready->wait(), kReadyLimit, QStringLiteral("ready"));
     co_await std::move(readying);
-    auto telling = callWindowWithin(*clock_, channel_->invoke(QStringLiteral("window"), windowMessage(window->id())),
-                                    kWindowReplyLimit, QStringLiteral("window"));
+    auto telling =
+        callWindowWithin(*clock_, invoke(CallWindowBind{window->id()}), kWindowReplyLimit, QStringLiteral("window"));
     co_await std::move(telling);
   } catch (...) {
     failure = std::current_exception();
@@ -114,21 +120,28 @@ QCoro::Task<std::shared_ptr<CallWindow>> CallWindowSession::create() {
   co_return window;
 }
 
-QCoro::Task<QVariant> CallWindowSession::send(QString method, QVariantMap arguments,
+QCoro::Task<QVariant> CallWindowSession::invoke(const CallWindowRequest& request) {
+  const CallWindowMessage message = writeCallWindowRequest(request);
+  return channel_->invoke(message.method, message.arguments);
+}
+
+QCoro::Task<QVariant> CallWindowSession::send(CallWindowRequest request,
                                               std::optional<std::chrono::milliseconds> within) {
   const auto self = shared_from_this();
   const std::shared_ptr<CallWindow> window = current_;
   if (!window) throw CallWindowGoneException(QStringLiteral("no call window"));
+  const CallWindowMessage message = writeCallWindowRequest(request);
+  const QString& method = message.method;
   std::exception_ptr failure;
   bool lost = false;
   QVariant reply;
   try {
-    auto request = channel_->invoke(method, std::move(arguments));
+    auto asking = channel_->invoke(message.method, message.arguments);
     if (within) {
-      auto raced = callWindowWithin(*clock_, std::move(request), *within, method);
+      auto raced = callWindowWithin(*clock_, std::move(asking), *within, method);
       reply = co_await std::move(raced);
     } else {
-      reply = co_await std::move(request);
+      reply = co_await std::move(asking);
     }
   } catch (const CallWindowGoneException&) {
     failure = std::current_exception();
@@ -196,8 +209,7 @@ QCoro::Task<bool> CallWindowSession::teardown() {
   if (!window) co_return true;
   if (window->isFocused()) co_await focusMainWindow(false);
   try {
-    auto releasing = callWindowWithin(*clock_, channel_->invoke(QStringLiteral("release"), bareCallWindowMessage()),
-                                      kReleaseLimit, QStringLiteral("release"));
+    auto releasing = callWindowWithin(*clock_, invoke(CallWindowRelease{}), kReleaseLimit, QStringLiteral("release"));
     co_await std::move(releasing);
   } catch (...) {
     callWindowSessionWarning(QStringLiteral("the call window did not release"), std::current_exception());
@@ -237,15 +249,18 @@ QCoro::Task<> CallWindowSession::dispose() {
   windowLost_.close();
 }
 
-QCoro::Task<QVariant> CallWindowSession::handle(QString method, QVariantMap arguments) {
-  if (method == QLatin1String("ready")) {
-    if (hasProtocolVersion(arguments) && readyWait_) readyWait_->complete();
-  } else if (method == QLatin1String("action")) {
-    if (const auto action = readActionMessage(arguments); action && current_) actions_.add(*action);
-  } else if (method == QLatin1String("media.event")) {
-    if (const auto event = readMediaEventMessage(arguments); event && current_) mediaEvents_.add(*event);
-  }
-  co_return QVariant();
+void CallWindowSession::hear(const CallWindowNotice& notice) {
+  std::visit(Overloaded{[this](const CallWindowReady&) {
+                          if (readyWait_) readyWait_->complete();
+                        },
+                        // What the window says counts only while it is the current one.
+                        [this](CallWindowAction action) {
+                          if (current_) actions_.add(action);
+                        },
+                        [this](const MediaEvent& event) {
+                          if (current_) mediaEvents_.add(event);
+                        }},
+             notice);
 }
 
 }  // namespace talvio

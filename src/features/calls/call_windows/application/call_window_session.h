@@ -40,8 +40,7 @@ class CallWindowSession final : public std::enable_shared_from_this<CallWindowSe
   // Throws CallWindowGoneException ("no call window" without a current
   // window), CallWindowTimeout when `within` passes (the window is then lost),
   // and the call window's refusals.
-  QCoro::Task<QVariant> send(QString method, QVariantMap arguments,
-                             std::optional<std::chrono::milliseconds> within = std::nullopt);
+  QCoro::Task<QVariant> send(CallWindowRequest request, std::optional<std::chrono::milliseconds> within = std::nullopt);
   // Releases and closes the current window; a further call while one runs shares it.
   QCoro::Task<> destroy();
   QCoro::Task<> focusMainWindow(bool evenIfHidden);
@@ -63,7 +62,8 @@ class CallWindowSession final : public std::enable_shared_from_this<CallWindowSe
   using WindowLoad = SharedLoad<std::shared_ptr<CallWindow>>;
 
   QCoro::Task<std::shared_ptr<CallWindow>> create();
-  QCoro::Task<QVariant> handle(QString method, QVariantMap arguments);
+  void hear(const CallWindowNotice& notice);
+  QCoro::Task<QVariant> invoke(const CallWindowRequest& request);
   QCoro::Task<bool> teardown();
   QCoro::Task<bool> handBackAndDestroy(std::shared_ptr<CallWindow> window);
   void lose(const std::shared_ptr<CallWindow>& window);

@@ -94,8 +94,7 @@ QCoro::Task<> MultiWindowCallHost::present(bool focus) {
   std::exception_ptr failure;
   bool lost = false;
   try {
-    auto showing = session_->send(QStringLiteral("show"), showMessage(surface, call, themeName_()),
-                                  callWindowRequestLimit(QStringLiteral("show")));
+    auto showing = session_->send(CallWindowShow{surface, call, themeName_()}, kStepLimit);
     co_await std::move(showing);
   } catch (const CallWindowGoneException&) {
     lost = true;
@@ -159,8 +158,7 @@ QCoro::Task<> MultiWindowCallHost::sendUpdate() {
   const std::shared_ptr<CallWindow> window = session_->currentWindow();
   std::exception_ptr failure;
   try {
-    auto sending = session_->send(QStringLiteral("update"), updateMessage(call, themeName_()),
-                                  callWindowRequestLimit(QStringLiteral("update")));
+    auto sending = session_->send(CallWindowUpdate{call, themeName_()}, kStepLimit);
     co_await std::move(sending);
   } catch (...) {
     failure = std::current_exception();
@@ -218,8 +216,7 @@ QCoro::Task<> MultiWindowCallHost::hideWindow() {
   if (shown_) session_->noteCallOver();
   shown_ = false;
   try {
-    auto hiding = session_->send(QStringLiteral("hide"), bareCallWindowMessage(),
-                                 callWindowRequestLimit(QStringLiteral("hide")));
+    auto hiding = session_->send(CallWindowHide{}, kStepLimit);
     co_await std::move(hiding);
   } catch (...) {
     multiWindowHostWarning(QStringLiteral("the call window did not answer hide"), std::current_exception());

@@ -6,6 +6,7 @@
 
 #include <QSize>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +21,8 @@ namespace talvio {
 class MultiWindowCallHost final : public CallWindowHost, public std::enable_shared_from_this<MultiWindowCallHost> {
  public:
   using ThemeName = std::function<QString()>;
+  // How long "show", "update" and "hide" may take before the window counts as lost.
+  static constexpr std::chrono::milliseconds kStepLimit{3000};
   MultiWindowCallHost(std::shared_ptr<CallWindowSession> session, std::shared_ptr<CallWindowHost> inApp,
                       ThemeName themeName);
   // Starts listening; called once, right after construction.

@@ -1,5 +1,7 @@
 #include "features/calls/call_windows/data/window_call_channel.h"
 
+#include "core/utils/overloaded.h"
+
 #include <QTimer>
 
 namespace talvio {
@@ -26,7 +28,8 @@ WindowMethodChannels& WindowMethodChannels::instance() {
   return channels;
 }
 
-void WindowMethodChannels::registerHandler(const QString& channel, CallWindowSide side, CallWindowHandler handler) {
+void WindowMethodChannels::registerHandler(const QString& channel, CallWindowSide side,
+                                           CallWindowMessageHandler handler) {
   handlers_.insert(windowChannelKey(channel, side), std::move(handler));
 }
 
@@ -47,18 +50,22 @@ QCoro::Task<QVariant> WindowMethodChannels::invoke(QString channel, CallWindowSi
     throw CallWindowChannelError(QStringLiteral("NO_HANDLER"), QStringLiteral("no handler for ") + channel);
   }
   // A copy: the handler may replace itself while it runs.
-  const CallWindowHandler handler = *found;
-  QVariant reply;
+  const CallWindowMessageHandler handler = *found;
+  CallWindowReply reply;
   try {
     auto answering = handler(method, callWindowArguments(arguments));
     reply = co_await std::move(answering);
-  } catch (const CallWindowChannelError&) {
-    throw;
   } catch (...) {
-    throw CallWindowChannelError(QStringLiteral("error"), errorTypeName(std::current_exception()));
+    // A handler that fails outright, as the other engine's channel would report it.
+    reply = CallWindowRefusal{QStringLiteral("error"), errorTypeName(std::current_exception())};
   }
   co_await WindowChannelHop{};
-  co_return reply;
+  // The requester hears of a refusal as a failed call.
+  co_return std::visit(Overloaded{[](QVariant value) { return value; },
+                                  [](const CallWindowRefusal& refusal) -> QVariant {
+                                    throw CallWindowChannelError(refusal.code, refusal.message);
+                                  }},
+                       std::move(reply));
 }
 
 WindowCallChannel::WindowCallChannel(CallWindowSide side, WindowMethodChannels& channels)
@@ -75,7 +82,7 @@ QCoro::Task<QVariant> WindowCallChannel::invoke(QString method, QVariantMap argu
   }
 }
 
-void WindowCallChannel::setHandler(CallWindowHandler handler) {
+void WindowCallChannel::setHandler(CallWindowMessageHandler handler) {
   channels_.registerHandler(QString::fromLatin1(kCallWindowChannelName), side_, std::move(handler));
 }
 

@@ -18,14 +18,14 @@ class WindowMethodChannels {
  public:
   static WindowMethodChannels& instance();
 
-  void registerHandler(const QString& channel, CallWindowSide side, CallWindowHandler handler);
+  void registerHandler(const QString& channel, CallWindowSide side, CallWindowMessageHandler handler);
   void unregisterHandler(const QString& channel, CallWindowSide side);
   bool hasHandler(const QString& channel, CallWindowSide side) const;
-  // Throws CallWindowChannelError with the other side's code, or "NO_HANDLER".
+  // Throws CallWindowChannelError with the code of the other side's refusal, or "NO_HANDLER".
   QCoro::Task<QVariant> invoke(QString channel, CallWindowSide from, QString method, QVariant arguments);
 
  private:
-  QHash<QString, CallWindowHandler> handlers_;
+  QHash<QString, CallWindowMessageHandler> handlers_;
 };
 
 // One side of the "talvio/call" channel. Gone codes become
@@ -34,7 +34,7 @@ class WindowCallChannel final : public CallWindowChannel {
  public:
   explicit WindowCallChannel(CallWindowSide side, WindowMethodChannels& channels = WindowMethodChannels::instance());
   QCoro::Task<QVariant> invoke(QString method, QVariantMap arguments) override;
-  void setHandler(CallWindowHandler handler) override;
+  void setHandler(CallWindowMessageHandler handler) override;
   void close() override;
 
  private:

@@ -18,9 +18,9 @@
 
 namespace talvio {
 
-// Answers one request from the other side; an error it throws (a
-// CallWindowChannelError) is the requester's failure.
-using CallWindowHandler = std::function<QCoro::Task<QVariant>(QString method, QVariantMap arguments)>;
+// Answers one message from the other side: reads it (readCallWindowRequest or
+// readCallWindowNotice) and gives the reply, a refusal included.
+using CallWindowMessageHandler = std::function<QCoro::Task<CallWindowReply>(QString method, QVariantMap arguments)>;
 
 // One side of the channel between the main window and the call window: a
 // request made on one side reaches the handler the other side registered.
@@ -30,7 +30,7 @@ class CallWindowChannel {
   // Throws CallWindowGoneException when the other side is not there,
   // CallWindowChannelError when it refused.
   virtual QCoro::Task<QVariant> invoke(QString method, QVariantMap arguments) = 0;
-  virtual void setHandler(CallWindowHandler handler) = 0;
+  virtual void setHandler(CallWindowMessageHandler handler) = 0;
   virtual void close() = 0;
 };
 

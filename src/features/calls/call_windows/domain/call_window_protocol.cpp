@@ -1,12 +1,31 @@
 #include "features/calls/call_windows/domain/call_window_protocol.h"
 
+#include "core/utils/overloaded.h"
+
 #include <QDateTime>
 #include <QStringList>
-
 
 namespace talvio {
 
 namespace {
+
+// The methods of the channel, by direction.
+constexpr QLatin1String kCallWindowWindowMethod("window");
+constexpr QLatin1String kCallWindowShowMethod("show");
+constexpr QLatin1String kCallWindowUpdateMethod("update");
+constexpr QLatin1String kCallWindowHideMethod("hide");
+constexpr QLatin1String kCallWindowReleaseMethod("release");
+constexpr QLatin1String kCallWindowPingMethod("ping");
+constexpr QLatin1String kCallWindowDebugStateMethod("debug.state");
+constexpr QLatin1String kCallWindowPreviewMethod("media.startPreview");
+constexpr QLatin1String kCallWindowConnectMethod("media.connect");
+constexpr QLatin1String kCallWindowMicrophoneMethod("media.setMicrophone");
+constexpr QLatin1String kCallWindowCameraMethod("media.setCamera");
+constexpr QLatin1String kCallWindowFacingMethod("media.setFacing");
+constexpr QLatin1String kCallWindowDisconnectMethod("media.disconnect");
+constexpr QLatin1String kCallWindowReadyMethod("ready");
+constexpr QLatin1String kCallWindowActionMethod("action");
+constexpr QLatin1String kCallWindowMediaEventMethod("media.event");
 
 // A field of a call snapshot that is missing, of the wrong type, names no
 // value or is out of range; its kind is what the format error reports.
@@ -136,9 +155,7 @@ bool isCallWindowGoneCode(const QString& code) {
          code == QLatin1String("NO_HANDLER");
 }
 
-CallWindowChannelError dropCallWindowRequest(const QString& reason) {
-  return CallWindowChannelError(QStringLiteral("dropped"), reason);
-}
+CallWindowRefusal dropCallWindowRequest(const QString& reason) { return {QStringLiteral("dropped"), reason}; }
 
 QVariantMap callWindowArguments(const QVariant& arguments) {
   if (arguments.typeId() == QMetaType::QVariantMap) return arguments.toMap();
@@ -260,26 +277,28 @@ Call decodeCall(const QVariantMap& map) {
 
 QVariantMap encodeMediaEvent(const MediaEvent& event) {
   const auto kind = [](const char* name) { return QVariantMap{{QStringLiteral("kind"), QLatin1String(name)}}; };
-  if (event.is<MediaConnected>()) return kind("connected");
-  if (event.is<MediaReconnecting>()) return kind("reconnecting");
-  if (event.is<MediaReconnected>()) return kind("reconnected");
-  if (event.is<MediaDisconnected>()) return kind("disconnected");
-  if (event.is<MicrophoneFailed>()) return kind("microphoneFailed");
-  if (event.is<CameraFailed>()) return kind("cameraFailed");
-  if (const auto* camera = event.as<RemoteCameraChanged>()) {
-    QVariantMap map = kind("remoteCamera");
-    map.insert(QStringLiteral("on"), camera->on);
-    return map;
-  }
-  if (const auto* quality = event.as<MediaQualityChanged>()) {
-    QVariantMap map = kind("quality");
-    map.insert(QStringLiteral("quality"), nameOf(quality->quality));
-    return map;
-  }
-  const auto& routes = std::get<AudioRoutesChanged>(event.value());
-  QVariantMap map = kind("routes");
-  map.insert(QStringLiteral("routes"), protocolRouteNames(routes.routes));
-  return map;
+  return std::visit(Overloaded{[&](const MediaConnected&) { return kind("connected"); },
+                               [&](const MediaReconnecting&) { return kind("reconnecting"); },
+                               [&](const MediaReconnected&) { return kind("reconnected"); },
+                               [&](const MediaDisconnected&) { return kind("disconnected"); },
+                               [&](const MicrophoneFailed&) { return kind("microphoneFailed"); },
+                               [&](const CameraFailed&) { return kind("cameraFailed"); },
+                               [&](const RemoteCameraChanged& camera) {
+                                 QVariantMap map = kind("remoteCamera");
+                                 map.insert(QStringLiteral("on"), camera.on);
+                                 return map;
+                               },
+                               [&](const MediaQualityChanged& quality) {
+                                 QVariantMap map = kind("quality");
+                                 map.insert(QStringLiteral("quality"), nameOf(quality.quality));
+                                 return map;
+                               },
+                               [&](const AudioRoutesChanged& routes) {
+                                 QVariantMap map = kind("routes");
+                                 map.insert(QStringLiteral("routes"), protocolRouteNames(routes.routes));
+                                 return map;
+                               }},
+                    event.value());
 }
 
 std::optional<MediaEvent> decodeMediaEvent(const QVariantMap& map) {
@@ -443,13 +462,102 @@ std::optional<MediaEvent> readMediaEventMessage(const QVariantMap& message) {
   return decodeMediaEvent(message);
 }
 
-std::optional<std::chrono::milliseconds> callWindowRequestLimit(const QString& method) {
-  using namespace std::chrono_literals;
-  if (method == QLatin1String("show") || method == QLatin1String("update") || method == QLatin1String("hide")) {
-    return 3000ms;
+CallWindowRequestRead readCallWindowRequest(const QString& method, const QVariantMap& arguments) {
+  if (!hasProtocolVersion(arguments)) return UnversionedCallWindowMessage{};
+  // The request a reader gave, or the reason it refused the arguments.
+  const auto readAs = [](const auto& read, const char* refusal, auto make) -> CallWindowRequestRead {
+    if (!read) return MalformedCallWindowMessage{QLatin1String(refusal)};
+    return CallWindowRequest(make(*read));
+  };
+  const auto same = [](const auto& value) { return value; };
+  if (method == kCallWindowWindowMethod) {
+    return readAs(readWindowMessage(arguments), "no id", [](qint64 id) { return CallWindowBind{id}; });
   }
-  if (method == QLatin1String("release")) return 2000ms;
-  return std::nullopt;
+  if (method == kCallWindowShowMethod) return readAs(readShowMessage(arguments), "not a show", same);
+  if (method == kCallWindowUpdateMethod) return readAs(readUpdateMessage(arguments), "not an update", same);
+  if (method == kCallWindowHideMethod) return CallWindowRequest(CallWindowHide{});
+  if (method == kCallWindowReleaseMethod) return CallWindowRequest(CallWindowRelease{});
+  if (method == kCallWindowPingMethod) return CallWindowRequest(CallWindowPing{});
+  if (method == kCallWindowDebugStateMethod) return CallWindowRequest(CallWindowDebugState{});
+  if (method == kCallWindowPreviewMethod) {
+    return readAs(readFacingMessage(arguments), "no facing", [](CameraFacing f) { return CallWindowPreview{f}; });
+  }
+  if (method == kCallWindowConnectMethod) return readAs(readConnectMessage(arguments), "not a join", same);
+  if (method == kCallWindowMicrophoneMethod) {
+    return readAs(readSwitchMessage(arguments), "no switch", [](bool on) { return CallWindowMicrophone{on}; });
+  }
+  if (method == kCallWindowCameraMethod) {
+    return readAs(readSwitchMessage(arguments), "no switch", [](bool on) { return CallWindowCamera{on}; });
+  }
+  if (method == kCallWindowFacingMethod) {
+    return readAs(readFacingMessage(arguments), "no facing", [](CameraFacing f) { return CallWindowFacing{f}; });
+  }
+  if (method == kCallWindowDisconnectMethod) return CallWindowRequest(CallWindowLeave{});
+  return MalformedCallWindowMessage{QStringLiteral("unknown method")};
+}
+
+CallWindowNoticeRead readCallWindowNotice(const QString& method, const QVariantMap& arguments) {
+  if (!hasProtocolVersion(arguments)) return UnversionedCallWindowMessage{};
+  if (method == kCallWindowReadyMethod) return CallWindowNotice(CallWindowReady{});
+  if (method == kCallWindowActionMethod) {
+    if (const auto action = readActionMessage(arguments)) return CallWindowNotice(*action);
+    return MalformedCallWindowMessage{QStringLiteral("no action")};
+  }
+  if (method == kCallWindowMediaEventMethod) {
+    if (auto event = readMediaEventMessage(arguments)) return CallWindowNotice(std::move(*event));
+    return MalformedCallWindowMessage{QStringLiteral("no media event")};
+  }
+  return MalformedCallWindowMessage{QStringLiteral("unknown method")};
+}
+
+CallWindowMessage writeCallWindowRequest(const CallWindowRequest& request) {
+  const auto bare = [](QLatin1String method) { return CallWindowMessage{method, bareCallWindowMessage()}; };
+  return std::visit(
+      Overloaded{
+          [](const CallWindowBind& bind) { return CallWindowMessage{kCallWindowWindowMethod, windowMessage(bind.id)}; },
+          [](const CallWindowShow& show) {
+            return CallWindowMessage{kCallWindowShowMethod, showMessage(show.surface, show.call, show.theme)};
+          },
+          [](const CallWindowUpdate& update) {
+            QVariantMap arguments = updateMessage(update.call, update.theme.value_or(QString()));
+            if (!update.theme) arguments.remove(QStringLiteral("theme"));
+            return CallWindowMessage{kCallWindowUpdateMethod, arguments};
+          },
+          [&](const CallWindowHide&) { return bare(kCallWindowHideMethod); },
+          [&](const CallWindowRelease&) { return bare(kCallWindowReleaseMethod); },
+          [&](const CallWindowPing&) { return bare(kCallWindowPingMethod); },
+          [&](const CallWindowDebugState&) { return bare(kCallWindowDebugStateMethod); },
+          [](const CallWindowPreview& preview) {
+            return CallWindowMessage{kCallWindowPreviewMethod, facingMessage(preview.facing)};
+          },
+          [](const CallWindowJoin& join) {
+            return CallWindowMessage{kCallWindowConnectMethod,
+                                     connectMessage(join.url, join.token, join.microphone, join.camera)};
+          },
+          [](const CallWindowMicrophone& microphone) {
+            return CallWindowMessage{kCallWindowMicrophoneMethod, switchMessage(microphone.on)};
+          },
+          [](const CallWindowCamera& camera) {
+            return CallWindowMessage{kCallWindowCameraMethod, switchMessage(camera.on)};
+          },
+          [](const CallWindowFacing& facing) {
+            return CallWindowMessage{kCallWindowFacingMethod, facingMessage(facing.facing)};
+          },
+          [&](const CallWindowLeave&) { return bare(kCallWindowDisconnectMethod); }},
+      request);
+}
+
+CallWindowMessage writeCallWindowNotice(const CallWindowNotice& notice) {
+  return std::visit(Overloaded{[](const CallWindowReady&) {
+                                 return CallWindowMessage{kCallWindowReadyMethod, bareCallWindowMessage()};
+                               },
+                               [](CallWindowAction action) {
+                                 return CallWindowMessage{kCallWindowActionMethod, actionMessage(action)};
+                               },
+                               [](const MediaEvent& event) {
+                                 return CallWindowMessage{kCallWindowMediaEventMethod, mediaEventMessage(event)};
+                               }},
+                    notice);
 }
 
 }  // namespace talvio

@@ -48,7 +48,7 @@ class ScriptedCallWindow final : public CallWindow {
 // stays silent for the methods it is told to.
 struct ScriptedCallWindowSide {
   ScriptedCallWindowSide() {
-    channel.setHandler([this](QString method, QVariantMap arguments) -> QCoro::Task<QVariant> {
+    channel.setHandler([this](QString method, QVariantMap arguments) -> QCoro::Task<CallWindowReply> {
       received.push_back(method);
       lastArguments = arguments;
       if (silentFor.contains(method)) co_await never.wait();
@@ -133,7 +133,7 @@ TEST_F(CallWindowSessionTest, AWindowIsMadeOnceReadyAndToldItsId) {
 
 TEST_F(CallWindowSessionTest, SendingWithoutAWindowFailsAndSendsNothing) {
   try {
-    resultOf(session->send(QStringLiteral("update"), bareCallWindowMessage(), 3s));
+    resultOf(session->send(CallWindowHide{}, 3s));
     ADD_FAILURE() << "sent";
   } catch (const CallWindowGoneException& error) {
     EXPECT_EQ(error.reason(), QStringLiteral("no call window"));
@@ -198,14 +198,14 @@ TEST_F(CallWindowSessionTest, TwoLossesInOneCallEndSeparateWindowsButOnePerCallD
   session->noteCallOver();
 
   ASSERT_NE(ensured(), nullptr);
-  side.silentFor.insert(QStringLiteral("update"));
-  auto update = session->send(QStringLiteral("update"), bareCallWindowMessage(), 3s);
-  ASSERT_EVENTUALLY(side.count(QStringLiteral("update")) == 1);
+  side.silentFor.insert(QStringLiteral("hide"));
+  auto hiding = session->send(CallWindowHide{}, 3s);
+  ASSERT_EVENTUALLY(side.count(QStringLiteral("hide")) == 1);
   time.advance(3s);
-  EXPECT_THROW(resultOf(std::move(update)), CallWindowTimeout);
+  EXPECT_THROW(resultOf(std::move(hiding)), CallWindowTimeout);
   EXPECT_EQ(lost.size(), 2u);
   EXPECT_FALSE(session->gaveUp());
-  EXPECT_TRUE(log.contains(kWindowLog, LogLevel::warning, QStringLiteral("did not answer update in time")));
+  EXPECT_TRUE(log.contains(kWindowLog, LogLevel::warning, QStringLiteral("did not answer hide in time")));
 
   // The same call loses its new window too.
   ASSERT_NE(ensured(), nullptr);

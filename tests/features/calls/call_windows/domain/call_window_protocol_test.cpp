@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 namespace talvio {
 namespace {
@@ -209,12 +210,58 @@ TEST(CallWindowProtocolTest, ThemesAndMediaEventsReadAsTheySay) {
   EXPECT_EQ(readMediaEventMessage(routes), MediaEvent(AudioRoutesChanged{{AudioRoute::speaker, AudioRoute::wired}}));
 }
 
-TEST(CallWindowProtocolTest, OnlyTheWindowsShowingRequestsHaveTimeLimits) {
-  const std::vector<std::pair<const char*, std::optional<std::chrono::milliseconds>>> limits{
-      {"show", 3s},    {"update", 3s},          {"hide", 3s},          {"release", 2s},
-      {"window", {}},  {"ping", {}},            {"media.connect", {}}, {"media.disconnect", {}},
-      {"debug.state", {}}};
-  for (const auto& [method, limit] : limits) EXPECT_EQ(callWindowRequestLimit(QLatin1String(method)), limit) << method;
+TEST(CallWindowProtocolTest, EveryRequestAndNoticeIsReadBackAsItselfAndNothingElse) {
+  const Call call = protocolCall(CallConnected{});
+  const std::vector<CallWindowRequest> requests{
+      CallWindowBind{7},
+      CallWindowShow{CallWindowSurface::card, call, QStringLiteral("dark")},
+      CallWindowUpdate{call, QStringLiteral("light")},
+      CallWindowUpdate{call, std::nullopt},
+      CallWindowHide{},
+      CallWindowRelease{},
+      CallWindowPing{},
+      CallWindowDebugState{},
+      CallWindowPreview{CameraFacing::back},
+      CallWindowJoin{QStringLiteral("wss://m"), QStringLiteral("t"), true, false},
+      CallWindowMicrophone{true},
+      CallWindowCamera{false},
+      CallWindowFacing{CameraFacing::back},
+      CallWindowLeave{},
+  };
+  std::set<QString> methods;
+  for (const CallWindowRequest& request : requests) {
+    const CallWindowMessage message = writeCallWindowRequest(request);
+    SCOPED_TRACE(message.method.toStdString());
+    methods.insert(message.method);
+    EXPECT_EQ(readCallWindowRequest(message.method, message.arguments), CallWindowRequestRead(request));
+    // Not one of them is a notice.
+    EXPECT_EQ(readCallWindowNotice(message.method, message.arguments),
+              CallWindowNoticeRead(MalformedCallWindowMessage{QStringLiteral("unknown method")}));
+  }
+  EXPECT_EQ(methods.size(), requests.size() - 1);
+
+  const std::vector<CallWindowNotice> notices{CallWindowReady{}, CallWindowAction::acceptVoiceOnly,
+                                              MediaEvent(AudioRoutesChanged{{AudioRoute::speaker}})};
+  for (const CallWindowNotice& notice : notices) {
+    const CallWindowMessage message = writeCallWindowNotice(notice);
+    SCOPED_TRACE(message.method.toStdString());
+    EXPECT_EQ(readCallWindowNotice(message.method, message.arguments), CallWindowNoticeRead(notice));
+    EXPECT_EQ(readCallWindowRequest(message.method, message.arguments),
+              CallWindowRequestRead(MalformedCallWindowMessage{QStringLiteral("unknown method")}));
+  }
+
+  // The version comes first, whatever the method; then each reader's refusal.
+  QVariantMap unversioned = bareCallWindowMessage();
+  unversioned.insert(QStringLiteral("v"), QStringLiteral("1"));
+  EXPECT_EQ(readCallWindowRequest(QStringLiteral("shout"), unversioned),
+            CallWindowRequestRead(UnversionedCallWindowMessage{}));
+  EXPECT_EQ(readCallWindowNotice(QStringLiteral("ready"), unversioned),
+            CallWindowNoticeRead(UnversionedCallWindowMessage{}));
+  EXPECT_EQ(readCallWindowRequest(QStringLiteral("media.setCamera"), bareCallWindowMessage()),
+            CallWindowRequestRead(MalformedCallWindowMessage{QStringLiteral("no switch")}));
+  QVariantMap shout = actionMessage(CallWindowAction::accept);
+  shout.insert(QStringLiteral("name"), QStringLiteral("shout"));
+  EXPECT_TRUE(std::holds_alternative<MalformedCallWindowMessage>(readCallWindowNotice(QStringLiteral("action"), shout)));
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ Call appCall(CallPhase phase, CallMedia media = CallMedia::voice) {
 class CallWindowAppTest : public ::testing::Test {
  protected:
   CallWindowAppTest() {
-    main.setHandler([this](QString method, QVariantMap arguments) -> QCoro::Task<QVariant> {
+    main.setHandler([this](QString method, QVariantMap arguments) -> QCoro::Task<CallWindowReply> {
       heard.emplace_back(method, arguments);
       co_return QVariant();
     });
