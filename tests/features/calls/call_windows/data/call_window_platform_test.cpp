@@ -317,8 +317,8 @@ TEST_F(SeparateCallWindowTest, ACallIsDrawnInItsOwnWindowAndItsActionsComeBack) 
 TEST_F(SeparateCallWindowTest, WithoutAWindowTheCallIsDrawnInsideTheMainWindow) {
   // An engine window that never reports "ready": no window twice, then calls stay inside.
   FakeTime time;
-  WindowMethodChannels::instance().unregisterHandler(QString::fromLatin1(kCallWindowChannelName),
-                                                     CallWindowSide::callWindow);
+  WindowMessenger::instance().unregisterHandler(QString::fromLatin1(kCallWindowChannelName),
+                                                CallWindowSide::callWindow);
   auto silent = std::make_shared<InProcessCallWindowSystem>([] { return new QWidget; });
   session = std::make_shared<CallWindowSession>(
       std::make_shared<PlatformCallWindowFactory>(silent, std::make_shared<SystemCallClock>()),
