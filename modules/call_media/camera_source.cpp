@@ -8,7 +8,9 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace talvio::callmedia {
 
@@ -19,6 +21,22 @@ QImage fitCameraFrame(const QImage& image, int width, int height) {
   const int x = (scaled.width() - width) / 2;
   const int y = (scaled.height() - height) / 2;
   return scaled.copy(x, y, width, height).convertToFormat(QImage::Format_RGBA8888);
+}
+
+void CameraSource::setFrameHandler(FrameHandler handler) {
+  FrameHandler old;
+  const std::lock_guard lock(gate_->mutex);
+  old = std::exchange(gate_->handler, std::move(handler));
+}
+
+void CameraSource::setOpen(bool open) {
+  const std::lock_guard lock(gate_->mutex);
+  gate_->open = open;
+}
+
+void CameraSource::handOver(Gate& gate, const QImage& frame) {
+  const std::lock_guard lock(gate.mutex);
+  if (gate.open && gate.handler) gate.handler(frame);
 }
 
 std::unique_ptr<CameraSource> CameraSource::make(const Settings& settings, bool testPattern) {
@@ -33,11 +51,15 @@ TestPatternSource::TestPatternSource(const Settings& settings) : settings_(setti
 }
 
 bool TestPatternSource::start(QString*) {
+  setOpen(true);
   timer_.start();
   return true;
 }
 
-void TestPatternSource::stop() { timer_.stop(); }
+void TestPatternSource::stop() {
+  timer_.stop();
+  setOpen(false);
+}
 
 void TestPatternSource::setBackFacing(bool backFacing) { settings_.backFacing = backFacing; }
 
@@ -55,8 +77,37 @@ void TestPatternSource::draw() {
   painter.drawText(QRect(0, settings_.height - 40, settings_.width, 40), Qt::AlignCenter, QString::number(frame_));
   painter.end();
   ++frame_;
-  if (frames) frames(frame);
+  handOver(*gate(), frame);
 }
+
+namespace {
+
+// Frames faster than the capture rate are dropped, on the capture's thread.
+struct CameraPacing {
+  std::mutex mutex;
+  std::chrono::steady_clock::time_point last{};
+  // Whether a frame arriving now is due.
+  bool due(double maxFramerate) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto spacing = std::chrono::microseconds(static_cast<long long>(1'000'000 / maxFramerate));
+    const std::lock_guard lock(mutex);
+    if (last.time_since_epoch().count() != 0 && now - last < spacing - std::chrono::milliseconds(2)) return false;
+    last = now;
+    return true;
+  }
+};
+
+QString cameraErrorText(QCamera::Error error) {
+  switch (error) {
+    case QCamera::NoError:
+      return {};
+    case QCamera::CameraError:
+      return QStringLiteral("the camera stopped working");
+  }
+  return QStringLiteral("the camera stopped working");
+}
+
+}  // namespace
 
 QtCameraSource::QtCameraSource(const Settings& settings) : settings_(settings) {}
 
@@ -85,21 +136,36 @@ bool QtCameraSource::open(QString* error) {
     }
   }
   if (!chosen.isNull()) camera_->setCameraFormat(chosen);
+  // A camera that fails after it started (unplugged, taken, refused) says so.
+  QObject::connect(camera_.get(), &QCamera::errorOccurred, this, [this](QCamera::Error cameraError, const QString&) {
+    if (cameraError == QCamera::NoError || !running_) return;
+    if (failed) failed(cameraErrorText(cameraError));
+  });
   session_ = std::make_unique<QMediaCaptureSession>();
   sink_ = std::make_unique<QVideoSink>();
   session_->setCamera(camera_.get());
   session_->setVideoSink(sink_.get());
-  // Frames arrive on the capture's thread: take() copies what it keeps.
-  QObject::connect(sink_.get(), &QVideoSink::videoFrameChanged, sink_.get(),
-                   [this](const QVideoFrame& frame) { take(frame); }, Qt::DirectConnection);
+  // Frames arrive on the capture's thread and meet nothing of this object
+  // but the gate, which a frame in flight keeps alive.
+  frames_ = QObject::connect(
+      sink_.get(), &QVideoSink::videoFrameChanged, sink_.get(),
+      [gate = gate(), pacing = std::make_shared<CameraPacing>(), settings = settings_](const QVideoFrame& frame) {
+        {
+          const std::lock_guard lock(gate->mutex);
+          if (!gate->open) return;
+        }
+        if (!pacing->due(settings.maxFramerate)) return;
+        const QImage image = fitCameraFrame(frame.toImage(), settings.width, settings.height);
+        if (!image.isNull()) handOver(*gate, image);
+      },
+      Qt::DirectConnection);
   return true;
 }
 
 void QtCameraSource::close() {
-  {
-    const std::lock_guard lock(mutex_);
-    running_ = false;
-  }
+  setOpen(false);
+  QObject::disconnect(frames_);
+  running_ = false;
   if (camera_) camera_->stop();
   session_.reset();
   sink_.reset();
@@ -108,10 +174,8 @@ void QtCameraSource::close() {
 
 bool QtCameraSource::start(QString* error) {
   if (!camera_ && !open(error)) return false;
-  {
-    const std::lock_guard lock(mutex_);
-    running_ = true;
-  }
+  running_ = true;
+  setOpen(true);
   camera_->start();
   if (camera_->error() != QCamera::NoError) {
     if (error) *error = QStringLiteral("the camera could not be started");
@@ -122,10 +186,8 @@ bool QtCameraSource::start(QString* error) {
 }
 
 void QtCameraSource::stop() {
-  {
-    const std::lock_guard lock(mutex_);
-    running_ = false;
-  }
+  setOpen(false);
+  running_ = false;
   if (camera_) camera_->stop();
 }
 
@@ -136,21 +198,7 @@ void QtCameraSource::setBackFacing(bool backFacing) {
   const bool wasRunning = running_;
   close();
   QString ignored;
-  if (wasRunning) start(&ignored);
-}
-
-void QtCameraSource::take(const QVideoFrame& frame) {
-  const auto now = std::chrono::steady_clock::now();
-  {
-    const std::lock_guard lock(mutex_);
-    if (!running_) return;
-    const auto spacing = std::chrono::microseconds(static_cast<long long>(1'000'000 / settings_.maxFramerate));
-    // Frames faster than the capture rate are dropped.
-    if (lastFrame_.time_since_epoch().count() != 0 && now - lastFrame_ < spacing - std::chrono::milliseconds(2)) return;
-    lastFrame_ = now;
-  }
-  const QImage image = fitCameraFrame(frame.toImage(), settings_.width, settings_.height);
-  if (!image.isNull() && frames) frames(image);
+  if (wasRunning && !start(&ignored) && failed) failed(ignored);
 }
 
 }  // namespace talvio::callmedia

@@ -9,7 +9,11 @@ std::shared_ptr<CameraTrack> CameraTrack::create(FfiClient& ffi, const livekit::
   settings.height = options.height;
   settings.maxFramerate = options.maxFramerate;
   settings.backFacing = options.backFacing;
-  auto source = CameraSource::make(settings, testPattern);
+  return create(ffi, options, CameraSource::make(settings, testPattern), error);
+}
+
+std::shared_ptr<CameraTrack> CameraTrack::create(FfiClient& ffi, const livekit::CameraCaptureOptions& options,
+                                                 std::unique_ptr<CameraSource> source, QString* error) {
   try {
     proto::FfiRequest sourceRequest;
     auto* newSource = sourceRequest.mutable_new_video_source();
@@ -29,8 +33,14 @@ std::shared_ptr<CameraTrack> CameraTrack::create(FfiClient& ffi, const livekit::
       return nullptr;
     }
     std::shared_ptr<CameraTrack> made(new CameraTrack(ffi, std::move(source), std::move(videoSource), std::move(track)));
-    made->source_->frames = [weak = std::weak_ptr<CameraTrack>(made)](const QImage& frame) {
-      if (auto self = weak.lock()) self->deliver(frame);
+    // Frames come on the source's thread. The track is never owned from
+    // there: stop() (also on destruction) waits for a frame being handed
+    // over and clears the handler before anything of the track goes.
+    CameraTrack* raw = made.get();
+    made->source_->setFrameHandler([raw](const QImage& frame) { raw->deliver(frame); });
+    made->source_->failed = [raw](const QString&) {
+      if (raw->stopped_) return;
+      if (raw->failed) raw->failed();
     };
     if (!made->source_->start(error)) {
       made->stop();
@@ -97,10 +107,10 @@ void CameraTrack::switchCamera(bool backFacing) {
 }
 
 void CameraTrack::stop() {
-  if (stopped_) return;
-  stopped_ = true;
-  source_->frames = nullptr;
+  if (stopped_.exchange(true)) return;
   source_->stop();
+  source_->setFrameHandler(nullptr);
+  source_->failed = nullptr;
   frames_->clear();
   track_.reset();
   videoSource_.reset();
