@@ -3,7 +3,10 @@
 # start_sound_server DIR starts a private PulseAudio server that keeps all its
 # files in DIR: its default input is a source that plays a steady tone
 # (TALVIO_TEST_TONE_HZ, 440 Hz), its default output a null sink that plays
-# nowhere. Clients reach it through PULSE_SERVER; PULSE_CLIENTCONFIG turns off
+# nowhere. The tone is played into a sink of its own and heard through that
+# sink's monitor: like a microphone it hands over its sound every few
+# milliseconds (a sine source hands it over in blocks of two seconds, whatever
+# latency a client asks for). Clients reach it through PULSE_SERVER; PULSE_CLIENTCONFIG turns off
 # the autospawn of a user's own server. Sets SOUND_SERVER_PID; the caller kills
 # it. Returns 1 (and changes nothing) where pulseaudio is missing or does not
 # start.
@@ -17,7 +20,9 @@ start_sound_server() {
   cat >"$dir/server.pa" <<PA
 load-module module-native-protocol-unix auth-anonymous=1 auth-cookie-enabled=0 socket=$dir/native
 load-module module-null-sink sink_name=talvio_null sink_properties=device.description=Null_Output
-load-module module-sine-source source_name=talvio_tone rate=48000 frequency=$tone source_properties=device.description=Test_Tone
+load-module module-null-sink sink_name=talvio_tone_feed rate=48000 channels=1 sink_properties=device.description=Tone_Feed
+load-module module-sine sink=talvio_tone_feed frequency=$tone
+load-module module-remap-source master=talvio_tone_feed.monitor source_name=talvio_tone source_properties=device.description=Test_Tone
 set-default-sink talvio_null
 set-default-source talvio_tone
 PA
