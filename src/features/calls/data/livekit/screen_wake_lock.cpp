@@ -1,44 +1,79 @@
 #include "features/calls/data/livekit/screen_wake_lock.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusReply>
+#include "core/diagnostics/developer_log.h"
 
-#include <stdexcept>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 
 namespace talvio {
 
 namespace {
+
 QDBusMessage screenSaverCall(const QString& method) {
   return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.ScreenSaver"),
                                         QStringLiteral("/org/freedesktop/ScreenSaver"),
                                         QStringLiteral("org.freedesktop.ScreenSaver"), method);
 }
+
+constexpr int kScreenSaverTimeoutMs = 5000;
+
 }  // namespace
 
+struct DesktopScreenWakeLock::State {
+  QDBusConnection bus;
+  bool wanted = false;
+  // The inhibition the screen saver gave, 0 while none is held.
+  unsigned int cookie = 0;
+  // An inhibition was asked for and not answered yet.
+  bool asking = false;
+  // The lock is gone: whatever is still held is given back.
+  bool gone = false;
+};
+
+DesktopScreenWakeLock::DesktopScreenWakeLock(QDBusConnection bus)
+    : state_(std::make_shared<State>(State{std::move(bus)})) {}
+
 DesktopScreenWakeLock::~DesktopScreenWakeLock() {
-  try {
-    setHeld(false);
-  } catch (...) {
-    // Going away: the bus releases the inhibition with the connection anyway.
-  }
+  state_->gone = true;
+  state_->wanted = false;
+  settle(state_);
 }
 
+bool DesktopScreenWakeLock::isInhibiting() const { return state_->cookie != 0; }
+
 void DesktopScreenWakeLock::setHeld(bool held) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (held) {
-    if (cookie_ != 0) return;
+  state_->wanted = held;
+  settle(state_);
+}
+
+void DesktopScreenWakeLock::settle(const std::shared_ptr<State>& state) {
+  // An answer still to come settles again when it comes.
+  if (state->asking) return;
+  if (state->wanted && state->cookie == 0) {
     QDBusMessage call = screenSaverCall(QStringLiteral("Inhibit"));
     call << QStringLiteral("Talvio") << QStringLiteral("A video call");
-    const QDBusReply<unsigned int> reply = bus.call(call, QDBus::Block, 2000);
-    if (!reply.isValid()) throw std::runtime_error("the screen saver cannot be held");
-    cookie_ = reply.value();
-  } else {
-    if (cookie_ == 0) return;
+    state->asking = true;
+    auto* watcher = new QDBusPendingCallWatcher(state->bus.asyncCall(call, kScreenSaverTimeoutMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [state](QDBusPendingCallWatcher* answered) {
+      answered->deleteLater();
+      state->asking = false;
+      const QDBusPendingReply<unsigned int> reply = *answered;
+      if (reply.isValid()) {
+        state->cookie = reply.value();
+      } else if (!state->gone) {
+        developerLog(QStringLiteral("talvio.calls.media"), LogLevel::warning,
+                     QStringLiteral("could not keep the screen on: ") + reply.error().name());
+        // Not asked again until the wish changes.
+        state->wanted = false;
+      }
+      settle(state);
+    });
+  } else if (!state->wanted && state->cookie != 0) {
     QDBusMessage call = screenSaverCall(QStringLiteral("UnInhibit"));
-    call << cookie_;
-    cookie_ = 0;
-    bus.call(call, QDBus::NoBlock);
+    call << state->cookie;
+    state->cookie = 0;
+    state->bus.send(call);
   }
 }
 
