@@ -1,5 +1,6 @@
 #include "ffi_client.h"
 
+#include "audio_thread.h"
 #include "livekit_ffi_handles.h"
 #include "realtime_rights.h"
 
@@ -46,6 +47,8 @@ constexpr std::chrono::seconds kFfiDisposeLimit{3};
 
 void disposeFfiAtExit() {
   if (!ffiFunctions.dispose) return;
+  // Nothing captures or plays into the library while it goes.
+  AudioThread::stop();
   // The library's threads stop before the process takes its objects apart.
   // A library that does not stop in time (a room whose server is gone) is
   // left to the process's end, so that quitting always ends.
@@ -229,6 +232,22 @@ int FfiClient::listenRooms(std::function<void(const proto::RoomEvent&, HandleBag
 
 void FfiClient::unlisten(int id) { roomListeners_.erase(id); }
 
+void FfiClient::whenCaptured(std::uint64_t asyncId, std::function<void()> done) {
+  const std::lock_guard lock(capturesMutex_);
+  captures_[asyncId] = std::move(done);
+}
+
+void FfiClient::forgetCaptured(std::uint64_t asyncId) {
+  const std::lock_guard lock(capturesMutex_);
+  captures_.erase(asyncId);
+}
+
+std::uint64_t FfiClient::newRequestId() {
+  // Far above the library's own ids, which count up from 1.
+  static std::atomic<std::uint64_t> next{std::uint64_t{1} << 62};
+  return next.fetch_add(1);
+}
+
 void FfiClient::setStreamHandlers(std::uint64_t streamHandle, StreamHandlers handlers) {
   const std::lock_guard lock(streamsMutex_);
   streams_[streamHandle] = std::move(handlers);
@@ -291,9 +310,19 @@ void FfiClient::receive(const std::uint8_t* data, std::size_t length) {
     case proto::FfiEvent::kPanic:
       log(kFfiSevere, QStringLiteral("the media client failed"));
       return;
-    case proto::FfiEvent::kCaptureAudioFrame:
-      // Samples are copied when they are handed over; nothing waits for this.
+    case proto::FfiEvent::kCaptureAudioFrame: {
+      std::function<void()> done;
+      {
+        const std::lock_guard lock(capturesMutex_);
+        const auto found = captures_.find(event->capture_audio_frame().async_id());
+        if (found != captures_.end()) {
+          done = std::move(found->second);
+          captures_.erase(found);
+        }
+      }
+      if (done) done();
       return;
+    }
     default:
       break;
   }

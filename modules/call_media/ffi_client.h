@@ -95,6 +95,12 @@ class FfiClient : public QObject {
 
   // Calls `answered` on the UI thread with the event carrying `asyncId`.
   void whenAnswered(std::uint64_t asyncId, std::function<void(const proto::FfiEvent&, HandleBag&)> answered);
+  // Calls `done` on a thread of the library once it has taken the captured
+  // sound of the request sent with `asyncId` (CaptureAudioFrameRequest's own).
+  void whenCaptured(std::uint64_t asyncId, std::function<void()> done);
+  void forgetCaptured(std::uint64_t asyncId);
+  // An id for a request that names its own.
+  static std::uint64_t newRequestId();
   // Every room event, on the UI thread; the listener picks its room's by handle.
   int listenRooms(std::function<void(const proto::RoomEvent&, HandleBag&)> listener);
   void unlisten(int id);
@@ -124,6 +130,9 @@ class FfiClient : public QObject {
   std::map<std::uint64_t, std::function<void(const proto::FfiEvent&, HandleBag&)>> pending_;
   std::map<int, std::function<void(const proto::RoomEvent&, HandleBag&)>> roomListeners_;
   int nextListener_ = 1;
+
+  std::mutex capturesMutex_;
+  std::map<std::uint64_t, std::function<void()>> captures_;
 
   // Held while a handler runs, so that removing one waits for it.
   mutable std::mutex streamsMutex_;

@@ -39,6 +39,10 @@ class ModuleClient : public livekit::Client {
     livekit::MediaFigures figures;
     figures.heldHandles = FfiClient::heldHandles();
     figures.unreadEvents = FfiClient::unreadEvents();
+    const AudioCounts audio = audioCounts();
+    figures.playbackUnderruns = audio.playbackUnderruns;
+    figures.playbackOverruns = audio.playbackOverruns;
+    figures.captureOverruns = audio.captureOverruns;
     return figures;
   }
 

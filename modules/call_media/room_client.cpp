@@ -1,5 +1,7 @@
 #include "room_client.h"
 
+#include "microphone_sender.h"
+
 #include <QRegularExpression>
 
 #include <cstring>
@@ -9,6 +11,8 @@ namespace talvio::callmedia {
 namespace {
 
 constexpr int kRoomWarning = 900;
+// A multiple of 10 ms, longer than a burst of the input.
+constexpr std::uint32_t kMicrophoneQueue = 100;
 
 // Error texts of the client library can name the server's address or carry a
 // token; what reaches the app (and its log) keeps neither.
@@ -458,6 +462,10 @@ void RoomClient::setMicrophoneEnabled(bool on, livekit::Done done) {
 void RoomClient::publishMicrophone() {
   microphone_.publishing = true;
   auto capture = std::make_unique<MicrophoneCapture>();
+  // A microphone that fails later (unplugged, stopped, gone quiet) is told.
+  capture->failed = [weak = weak_from_this()](const QString& why) {
+    if (const auto self = weak.lock()) self->microphoneFailed(why);
+  };
   QString error;
   if (!capture->start(&error)) {
     microphoneSettled(error);
@@ -474,6 +482,10 @@ void RoomClient::publishMicrophone() {
     processing->set_auto_gain_control(options_.audio.autoGainControl);
     source->set_sample_rate(static_cast<std::uint32_t>(capture->sampleRate()));
     source->set_num_channels(static_cast<std::uint32_t>(capture->channels()));
+    // The input hands over its sound in bursts (a buffer at a time); the
+    // library sends it on in steps of 10 ms from a queue of this length.
+    // Without one it sends each burst as it comes and the far end hears gaps.
+    source->set_queue_size_ms(kMicrophoneQueue);
     microphone_.source = FfiHandle(ffi_.request(sourceRequest).new_audio_source().source().handle().id());
 
     proto::FfiRequest trackRequest;
@@ -484,23 +496,24 @@ void RoomClient::publishMicrophone() {
     microphoneSettled(QString::fromUtf8(failure.what()));
     return;
   }
-  capture->blocks = [ffi = &ffi_, source = microphone_.source.id(), rate = capture->sampleRate(),
-                     channels = capture->channels()](const std::int16_t* samples, int samplesPerChannel) {
-    proto::FfiRequest request;
-    auto* capture = request.mutable_capture_audio_frame();
-    capture->set_source_handle(source);
-    auto* buffer = capture->mutable_buffer();
-    buffer->set_data_ptr(reinterpret_cast<std::uint64_t>(samples));
-    buffer->set_num_channels(static_cast<std::uint32_t>(channels));
-    buffer->set_sample_rate(static_cast<std::uint32_t>(rate));
-    buffer->set_samples_per_channel(static_cast<std::uint32_t>(samplesPerChannel));
-    try {
-      // The library copies the samples before it answers.
-      ffi->request(request);
-    } catch (const FfiError&) {
-      // A block lost; the next one tries again.
-    }
-  };
+  // The far end played here is cancelled from what the microphone sends.
+  try {
+    microphone_.canceller = std::make_shared<EchoCanceller>(
+        ffi_, EchoCanceller::Settings{.echoCancellation = options_.audio.echoCancellation,
+                                      .noiseSuppression = options_.audio.noiseSuppression,
+                                      .autoGainControl = options_.audio.autoGainControl,
+                                      .highPassFilter = options_.audio.highPassFilter});
+  } catch (const FfiError&) {
+    ffi_.log(kRoomWarning, QStringLiteral("the sound processing could not be made; the call goes on without it"));
+  }
+  capture->setEchoCanceller(microphone_.canceller);
+  speaker_.setEchoCanceller(microphone_.canceller);
+  // Blocks come on the audio thread and go to the library in order.
+  microphone_.sender = std::make_shared<MicrophoneSender>(ffi_, microphone_.source.id(), capture->sampleRate(),
+                                                          capture->channels());
+  capture->setBlockHandler([sender = microphone_.sender](const std::int16_t* samples, int samplesPerChannel) {
+    sender->push(samples, samplesPerChannel);
+  });
   microphone_.capture = std::move(capture);
   proto::TrackPublishOptions options;
   options.set_dtx(options_.audioPublish.dtx);
@@ -512,10 +525,26 @@ void RoomClient::publishMicrophone() {
   });
 }
 
+void RoomClient::dropMicrophoneCapture() {
+  // The capture stops (on the audio thread) before what it feeds goes.
+  microphone_.capture.reset();
+  if (microphone_.sender) microphone_.sender->close();
+  microphone_.sender.reset();
+  if (microphone_.canceller) speaker_.forgetEchoCanceller(microphone_.canceller);
+  microphone_.canceller.reset();
+}
+
+void RoomClient::microphoneFailed(const QString& why) {
+  if (released_ || left_ || !microphone_.capture) return;
+  ffi_.log(kRoomWarning, QStringLiteral("the microphone failed: ") + why);
+  dropMicrophoneCapture();
+  emit(eventOf(livekit::RoomEvent::Kind::microphoneFailed, localIdentity_.toStdString()));
+}
+
 void RoomClient::microphoneSettled(const QString& error) {
   microphone_.publishing = false;
   if (!error.isEmpty() || released_ || left_) {
-    microphone_.capture.reset();
+    dropMicrophoneCapture();
     microphone_.track.reset();
     microphone_.source.reset();
     microphone_.published = false;
@@ -548,7 +577,15 @@ std::shared_ptr<livekit::LocalCameraTrack> RoomClient::createCameraTrack(const l
     if (error) *error = QStringLiteral("the room was released");
     return nullptr;
   }
-  return CameraTrack::create(ffi_, options, settings_.testPatternCamera, error);
+  auto track = CameraTrack::create(ffi_, options, settings_.testPatternCamera, error);
+  // A camera that fails after it started (unplugged, taken by another program) is told.
+  if (track) {
+    track->failed = [weak = weak_from_this()] {
+      const auto self = weak.lock();
+      if (self && !self->released_) self->emit(eventOf(livekit::RoomEvent::Kind::cameraFailed));
+    };
+  }
+  return track;
 }
 
 void RoomClient::setCameraEnabled(bool on, const livekit::CameraCaptureOptions& options, livekit::Done done) {
@@ -635,7 +672,7 @@ void RoomClient::leftRoom(bool clientInitiated) {
   left_ = true;
   connected_ = false;
   dropRemoteTracks();
-  microphone_.capture.reset();
+  dropMicrophoneCapture();
   if (camera_) camera_->stop();
   livekit::RoomEvent event;
   event.kind = livekit::RoomEvent::Kind::disconnected;
@@ -654,7 +691,7 @@ void RoomClient::release() {
   if (roomListener_) ffi_.unlisten(roomListener_);
   roomListener_ = 0;
   dropRemoteTracks();
-  microphone_.capture.reset();
+  dropMicrophoneCapture();
   microphone_.track.reset();
   microphone_.source.reset();
   if (camera_) camera_->stop();

@@ -52,6 +52,8 @@ class RoomClient : public livekit::Room, public std::enable_shared_from_this<Roo
   };
   struct Microphone {
     std::unique_ptr<MicrophoneCapture> capture;
+    std::shared_ptr<EchoCanceller> canceller;
+    std::shared_ptr<class MicrophoneSender> sender;
     FfiHandle source;
     FfiHandle track;
     bool published = false;
@@ -72,6 +74,8 @@ class RoomClient : public livekit::Room, public std::enable_shared_from_this<Roo
                std::function<void(const QString& error, const QString& sid)> done);
   void publishMicrophone();
   void microphoneSettled(const QString& error);
+  void microphoneFailed(const QString& why);
+  void dropMicrophoneCapture();
   void applyMicrophone();
   void sendDisconnect(std::function<void()> done);
 

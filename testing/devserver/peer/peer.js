@@ -20,7 +20,8 @@
 // Reports ("event"): connected, participant_connected, participant_disconnected,
 // track_subscribed, track_unsubscribed, track_unpublished, track_muted,
 // track_unmuted, first_audio_frame (ms after the join), audio (dominant
-// frequency of the last received audio, once a second), first_video_frame,
+// frequency of the last received audio, once a second, with the 100 ms blocks
+// received since the last report and how many of them were quiet), first_video_frame,
 // video (frames received and their size, once a second), data (a reliable
 // data packet received), reconnecting, reconnected, disconnected, published,
 // error.
@@ -202,11 +203,21 @@ function dominantFrequency(samples, sampleRate) {
   return { frequency: best, rms: Math.round(rms) };
 }
 
+// Each 100 ms block of what arrives is quiet when its RMS is under this (a
+// gap in the sound, not a soft passage of it).
+const QUIET_RMS = 100;
+
 async function listenAudio(track, from, joinedAt, state) {
   const stream = new rtc.AudioStream(track, SAMPLE_RATE, 1);
   const block = new Float64Array(SAMPLE_RATE / 5);
   let filled = 0;
   let lastReport = 0;
+  // 100 ms blocks since the last report, and how many of them were quiet.
+  const tenth = SAMPLE_RATE / 10;
+  let tenthSquares = 0;
+  let tenthFilled = 0;
+  let blocks = 0;
+  let quiet = 0;
   for await (const frame of stream) {
     if (!state.firstAudio) {
       state.firstAudio = true;
@@ -216,6 +227,14 @@ async function listenAudio(track, from, joinedAt, state) {
     for (let i = 0; i < data.length; i += frame.channels) {
       block[filled % block.length] = data[i];
       filled += 1;
+      tenthSquares += data[i] * data[i];
+      tenthFilled += 1;
+      if (tenthFilled === tenth) {
+        blocks += 1;
+        if (Math.sqrt(tenthSquares / tenth) < QUIET_RMS) quiet += 1;
+        tenthSquares = 0;
+        tenthFilled = 0;
+      }
     }
     const now = Date.now();
     if (filled >= block.length && now - lastReport >= 1000) {
@@ -224,7 +243,9 @@ async function listenAudio(track, from, joinedAt, state) {
       const start = filled % block.length;
       ordered.set(block.subarray(start), 0);
       ordered.set(block.subarray(0, start), block.length - start);
-      report('audio', { from, ...dominantFrequency(ordered, SAMPLE_RATE) });
+      report('audio', { from, ...dominantFrequency(ordered, SAMPLE_RATE), blocks, quiet });
+      blocks = 0;
+      quiet = 0;
     }
   }
 }

@@ -92,6 +92,9 @@ struct RoomEvent {
     localTrackPublished,
     localTrackUnpublished,
     connectionQualityChanged,
+    // This side's camera or microphone stopped working after it started.
+    cameraFailed,
+    microphoneFailed,
   };
   Kind kind = Kind::connected;
   QString participantIdentity;
@@ -169,6 +172,12 @@ struct MediaFigures {
   // Events dropped on arrival because nothing here reads them (data packets,
   // streams and other kinds a call has no use for).
   std::uint64_t unreadEvents = 0;
+  // The speaker wanted a playing peer's sound and had none (a gap heard).
+  std::uint64_t playbackUnderruns = 0;
+  // The speaker fell so far behind that a peer's sound was dropped.
+  std::uint64_t playbackOverruns = 0;
+  // The microphone's sound was read more than 100 ms behind the clock.
+  std::uint64_t captureOverruns = 0;
 };
 
 class Client {

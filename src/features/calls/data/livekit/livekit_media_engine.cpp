@@ -233,8 +233,34 @@ void LiveKitMediaEngine::onSignal(const RoomSignal& signal) {
                    changed();
                  },
                  [this](const RoomLocalVideoChanged&) { changed(); },
+                 [this](const RoomCameraFailed&) { cameraStopped(); },
+                 [this](const RoomMicrophoneFailed&) { microphoneStopped(); },
              },
              signal);
+}
+
+void LiveKitMediaEngine::cameraStopped() {
+  // A camera that stops working while it is wanted on is off again, and the
+  // call says so: it does not show "camera on" while nothing is sent.
+  if (!cameraOn_ || !room_) return;
+  cameraOn_ = false;
+  const auto room = room_;
+  const CameraFacing facing = facing_;
+  lifetime_.run(safely(QStringLiteral("switch the camera"), [room, facing] { return room->setCamera(false, facing); }),
+                [](bool) {});
+  emit(CameraFailed{});
+  changed();
+}
+
+void LiveKitMediaEngine::microphoneStopped() {
+  // The call goes on without sound from this side, and says so, once.
+  if (microphoneFailed_ || !room_) return;
+  microphoneFailed_ = true;
+  microphoneOn_ = false;
+  const auto room = room_;
+  lifetime_.run(safely(QStringLiteral("turn the microphone off"), [room] { return room->setMicrophone(false); }),
+                [](bool) {});
+  emit(MicrophoneFailed{});
 }
 
 void LiveKitMediaEngine::bothBack() {
@@ -405,6 +431,7 @@ QCoro::Task<> LiveKitMediaEngine::disconnect() {
   announced_ = false;
   roomReconnecting_ = false;
   peerLost_ = false;
+  microphoneFailed_ = false;
   peerVideoOn_ = false;
   peerVideoHeld_ = false;
   heldVideoTimer_.reset();

@@ -66,6 +66,8 @@ class LiveKitMediaEngine : public MediaEngine, public CallVideo {
   void makeRoom();
   void onSignal(const RoomSignal& signal);
   void announceIfReady();
+  void cameraStopped();
+  void microphoneStopped();
   void changed();
   void notifyVideo();
   void followRemoteFrames();
@@ -94,6 +96,8 @@ class LiveKitMediaEngine : public MediaEngine, public CallVideo {
   bool microphoneOn_ = true;
   bool cameraOn_ = false;
   bool peerVideoOn_ = false;
+  // This call's microphone stopped working after it started.
+  bool microphoneFailed_ = false;
   // The peer's picture went away with the peer or the connection: its camera
   // still counts as on until both are back and the picture stays away.
   bool peerVideoHeld_ = false;

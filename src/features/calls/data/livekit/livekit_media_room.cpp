@@ -99,6 +99,12 @@ void LiveKitMediaRoom::onEvent(const livekit::RoomEvent& event) {
       break;
     case Kind::trackPublished:
       break;
+    case Kind::cameraFailed:
+      send(RoomCameraFailed{});
+      break;
+    case Kind::microphoneFailed:
+      send(RoomMicrophoneFailed{});
+      break;
   }
 }
 

@@ -41,7 +41,17 @@ struct RoomQualityChanged {
   bool operator==(const RoomQualityChanged&) const = default;
 };
 
+// This side's camera or microphone stopped working after it started
+// (unplugged, taken by another program, gone quiet).
+struct RoomCameraFailed {
+  bool operator==(const RoomCameraFailed&) const = default;
+};
+struct RoomMicrophoneFailed {
+  bool operator==(const RoomMicrophoneFailed&) const = default;
+};
+
 using RoomSignal = std::variant<RoomJoined, RoomReconnecting, RoomReconnected, RoomLeft, RoomPeerChanged,
-                                RoomPeerVideoChanged, RoomLocalVideoChanged, RoomQualityChanged>;
+                                RoomPeerVideoChanged, RoomLocalVideoChanged, RoomQualityChanged, RoomCameraFailed,
+                                RoomMicrophoneFailed>;
 
 }  // namespace talvio

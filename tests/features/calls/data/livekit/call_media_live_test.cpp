@@ -5,6 +5,7 @@
 #include "features/calls/data/livekit/call_media_module.h"
 #include "features/calls/data/livekit/livekit_media_engine.h"
 #include "support/dev_server.h"
+#include "support/event_loop.h"
 #include "support/eventually.h"
 #include "support/log_capture.h"
 #include "support/task_result.h"
@@ -246,6 +247,51 @@ TEST_F(CallMediaLiveTest, DataAndStreamsOfAParticipantAreDroppedWithWhatTheyHold
   // The call itself goes on.
   const auto heard = client.receivedAudio().samples;
   EXPECT_EVENTUALLY(client.receivedAudio().samples > heard + 48'000);
+}
+
+TEST_F(CallMediaLiveTest, SoundKeepsFlowingBothWaysWhileTheUiThreadIsBusy) {
+  if (sessionToneHz() == 0) GTEST_SKIP() << "no sound server with a microphone here";
+  const auto [url, token] = access(QStringLiteral("app"));
+  const auto [peerUrl, peerToken] = access(QStringLiteral("peer"));
+  ScriptedPeer peer(peerUrl, peerToken, {QStringLiteral("--no-video"), QStringLiteral("--tone"), QStringLiteral("660")});
+  resultOf(engine_.connect(url, token, true, false), 30s);
+  ASSERT_EVENTUALLY(seen(MediaConnected{}) == 1);
+  livekit::Client& client = CallMediaModule::client();
+  const auto savedTimeout = eventuallyTimeout();
+  eventuallyTimeout() = 30s;
+  // The sound settled both ways: the peer hears whole seconds of the app's tone.
+  ASSERT_EVENTUALLY(peer.count("audio", [](const auto& r) { return r.value("blocks", 0) >= 9; }) >= 2);
+  ASSERT_EVENTUALLY(client.receivedAudio().samples > 96'000u);
+  const livekit::MediaFigures before = client.figures();
+  const int reportsBefore = peer.count("audio");
+
+  // Layout, painting or a slow call on the UI thread: 200 ms of every second, for six seconds.
+  for (int second = 0; second < 6; ++second) {
+    const auto until = std::chrono::steady_clock::now() + 200ms;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    processEventsUntil([] { return false; }, 800ms);
+  }
+  ASSERT_EVENTUALLY(peer.count("audio") >= reportsBefore + 7);
+  eventuallyTimeout() = savedTimeout;
+
+  // A machine as busy as the test machines can stall any thread for a moment
+  // now and then; a UI thread that held up the sound stalls it every second.
+  const livekit::MediaFigures after = client.figures();
+  EXPECT_LE(after.playbackUnderruns - before.playbackUnderruns, 2u) << "gaps in the peer's sound played here";
+  EXPECT_LE(after.captureOverruns - before.captureOverruns, 2u) << "microphone sound read late";
+  int blocks = 0;
+  int quiet = 0;
+  int report = 0;
+  peer.count("audio", [&](const auto& r) {
+    if (report++ >= reportsBefore) {
+      blocks += r.value("blocks", 0);
+      quiet += r.value("quiet", 0);
+    }
+    return false;
+  });
+  EXPECT_GE(blocks, 60);
+  EXPECT_LE(quiet, 2) << "of " << blocks << " blocks of 100 ms the peer heard, this many were silent";
 }
 
 TEST_F(CallMediaLiveTest, ADroppedSignallingSocketIsReconnectingThenReconnected) {

@@ -224,6 +224,35 @@ TEST_F(LiveKitMediaEngineTest, ACameraThatCannotBePublishedIsOffAgainAndTheCallI
   EXPECT_FALSE(engine_.cameraWanted());
 }
 
+TEST_F(LiveKitMediaEngineTest, DevicesThatStopAfterTheStartAreOffAgainAndTheCallIsTold) {
+  auto connecting = engine_.connect(QStringLiteral("wss://media.example"), QStringLiteral("token"), true, true);
+  room().addPeer(QStringLiteral("peer"), false);
+  room().finishJoin();
+  resultOf(std::move(connecting));
+  ASSERT_TRUE(engine_.localView(true).has_value());
+  events_.clear();
+  // The camera is unplugged, then the microphone goes quiet, twice.
+  raise(Kind::cameraFailed);
+  raise(Kind::microphoneFailed);
+  raise(Kind::microphoneFailed);
+  raise(Kind::cameraFailed);
+  EXPECT_EQ(callEvents(), (std::vector<MediaEvent>{CameraFailed{}, MicrophoneFailed{}}));
+  EXPECT_FALSE(engine_.cameraWanted());
+  EXPECT_FALSE(engine_.microphoneWanted());
+  EXPECT_FALSE(engine_.localView(true).has_value());
+  EXPECT_EVENTUALLY_EQ(room().cameraCalls_.back(), false);
+  EXPECT_EVENTUALLY_EQ(room().microphoneCalls_.back(), false);
+  // The next call starts with working devices again.
+  resultOf(engine_.disconnect());
+  events_.clear();
+  auto again = engine_.connect(QStringLiteral("wss://media.example"), QStringLiteral("token"), true, false);
+  room().addPeer(QStringLiteral("peer"), false);
+  room().finishJoin();
+  resultOf(std::move(again));
+  raise(Kind::microphoneFailed);
+  EXPECT_EQ(callEvents(), (std::vector<MediaEvent>{MediaConnected{}, MicrophoneFailed{}}));
+}
+
 TEST_F(LiveKitMediaEngineTest, ViewsFollowTheWantedCameraAndTheJoin) {
   auto connecting = engine_.connect(QStringLiteral("wss://media.example"), QStringLiteral("token"), true, true);
   room().addPeer(QStringLiteral("peer"), true);
