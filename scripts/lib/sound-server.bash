@@ -6,7 +6,9 @@
 # nowhere. The tone is played into a sink of its own and heard through that
 # sink's monitor: like a microphone it hands over its sound every few
 # milliseconds (a sine source hands it over in blocks of two seconds, whatever
-# latency a client asks for). Clients reach it through PULSE_SERVER; PULSE_CLIENTCONFIG turns off
+# latency a client asks for). A loopback keeps the source at a low latency
+# from the start, so that a client that asks for one loses nothing while the
+# source changes over. Clients reach it through PULSE_SERVER; PULSE_CLIENTCONFIG turns off
 # the autospawn of a user's own server. Sets SOUND_SERVER_PID; the caller kills
 # it. Returns 1 (and changes nothing) where pulseaudio is missing or does not
 # start.
@@ -23,6 +25,8 @@ load-module module-null-sink sink_name=talvio_null sink_properties=device.descri
 load-module module-null-sink sink_name=talvio_tone_feed rate=48000 channels=1 sink_properties=device.description=Tone_Feed
 load-module module-sine sink=talvio_tone_feed frequency=$tone
 load-module module-remap-source master=talvio_tone_feed.monitor source_name=talvio_tone source_properties=device.description=Test_Tone
+load-module module-null-sink sink_name=talvio_tone_drain rate=48000 channels=1 sink_properties=device.description=Tone_Drain
+load-module module-loopback source=talvio_tone sink=talvio_tone_drain latency_msec=20 source_dont_move=true sink_dont_move=true
 set-default-sink talvio_null
 set-default-source talvio_tone
 PA
