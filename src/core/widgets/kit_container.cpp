@@ -1,5 +1,7 @@
 #include "core/widgets/kit_container.h"
 
+#include "core/widgets/kit_widget.h"
+
 #include <QAccessibleWidget>
 
 namespace talvio {
@@ -34,8 +36,21 @@ void KitContainer::showEvent(QShowEvent* event) {
 
 void KitContainer::announce() {
   if (!live_ || !QAccessible::isActive()) return;
-  QAccessibleEvent alert(this, QAccessible::Alert);
-  QAccessible::updateAccessibility(&alert);
+  // Its name, else what its parts read.
+  QAccessibleInterface* node = QAccessible::queryAccessibleInterface(this);
+  if (!node) return;
+  QString text = node->text(QAccessible::Name);
+  if (text.isEmpty()) {
+    QStringList parts;
+    for (int i = 0; i < node->childCount(); ++i) {
+      QAccessibleInterface* part = node->child(i);
+      if (part && !part->state().invisible && !part->text(QAccessible::Name).isEmpty()) {
+        parts.append(part->text(QAccessible::Name));
+      }
+    }
+    text = parts.join(QStringLiteral(" "));
+  }
+  talvio::announce(this, text);
 }
 
 }  // namespace talvio

@@ -114,14 +114,15 @@ QList<QWidget*> KitWidget::accessibleParts() const {
 
 namespace {
 
-// One quiet node per window that reads out what announce() gives it.
+// One quiet node per window that reads out what announce() gives it. Qt's
+// bridge forwards no announcement or alert event; a notification node that
+// comes to show is what screen readers speak without the focus moving.
 class KitAnnouncer final : public KitWidget {
  public:
   explicit KitAnnouncer(QWidget* window) : KitWidget(window) {
     setKey(QStringLiteral("kit.announcer"));
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setLiveRegion(true);
     setGeometry(0, 0, 1, 1);
     show();
   }
@@ -130,7 +131,11 @@ class KitAnnouncer final : public KitWidget {
   void say(const QString& text) {
     text_ = text;
     raise();
-    notifyAccessibleChange();
+    if (!QAccessible::isActive()) return;
+    QAccessibleEvent named(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
   }
 
  private:
@@ -155,16 +160,47 @@ QAccessible::State KitWidget::accessibleState() const {
   return state;
 }
 
-void KitWidget::notifyAccessibleChange() {
-  if (!QAccessible::isActive()) return;
-  QAccessibleEvent nameChanged(this, QAccessible::NameChanged);
-  QAccessible::updateAccessibility(&nameChanged);
-  QAccessibleValueChangeEvent valueChanged(this, accessibleValue());
-  QAccessible::updateAccessibility(&valueChanged);
-  if (liveRegion_) {
-    QAccessibleEvent alert(this, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
+bool KitWidget::event(QEvent* event) {
+  // What a screen reader reads when the control first shows: the base of later changes.
+  if (event->type() == QEvent::Show && !toldLabel_ && QAccessible::isActive()) {
+    toldLabel_ = accessibleLabel();
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(this);
+    toldState_ = node ? node->state() : QAccessible::State();
   }
+  return QWidget::event(event);
+}
+
+void KitWidget::notifyAccessibleChange() {
+  if (!QAccessible::isActive()) {
+    toldLabel_.reset();
+    return;
+  }
+  const QString label = accessibleLabel();
+  QAccessibleInterface* node = QAccessible::queryAccessibleInterface(this);
+  const QAccessible::State state = node ? node->state() : QAccessible::State();
+  const bool first = !toldLabel_.has_value();
+  const bool renamed = first || *toldLabel_ != label;
+  QAccessible::State changed;
+  changed.checked = state.checked != toldState_.checked;
+  changed.checkable = state.checkable != toldState_.checkable;
+  changed.disabled = state.disabled != toldState_.disabled;
+  changed.expanded = state.expanded != toldState_.expanded;
+  changed.selected = state.selected != toldState_.selected;
+  changed.pressed = state.pressed != toldState_.pressed;
+  changed.busy = state.busy != toldState_.busy;
+  const bool stateChanged = !first && (changed.checked || changed.checkable || changed.disabled || changed.expanded ||
+                                       changed.selected || changed.pressed || changed.busy);
+  toldLabel_ = label;
+  toldState_ = state;
+  if (renamed) {
+    QAccessibleEvent nameChanged(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&nameChanged);
+  }
+  if (stateChanged) {
+    QAccessibleStateChangeEvent stateEvent(this, changed);
+    QAccessible::updateAccessibility(&stateEvent);
+  }
+  if (renamed && !first && liveRegion_ && isVisible() && !label.isEmpty()) announce(this, label);
 }
 
 }  // namespace talvio

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 namespace talvio {
 
 class AppLocalizations;
@@ -31,7 +33,9 @@ class AppLocalizations;
 //   accessibleName()), accessibleState() and accessibleValue(); its child
 //   widgets are hidden from the tree, except the parts named with
 //   addAccessiblePart() (a row's reaction chips, its retry link). A control
-//   announces changes of a live text with notifyAccessibleChange().
+//   calls notifyAccessibleChange() after anything its label or state reads
+//   may have changed: screen readers cache both, and hear of what really
+//   changed; a live region's new label is read out (announce()).
 // - Colours: colors() and shadows() of the nearest ThemeScope, read while painting.
 class KitWidget : public QWidget {
   Q_OBJECT
@@ -70,17 +74,24 @@ class KitWidget : public QWidget {
   QList<QWidget*> accessibleParts() const;
 
  protected:
-  // Tells assistive technology that the label, value or state changed.
+  bool event(QEvent* event) override;
+  // Tells assistive technology of a change of the label or state, if there
+  // was one since it was last told (nothing when both read as before).
   void notifyAccessibleChange();
 
  private:
   bool liveRegion_ = false;
   bool excluded_ = false;
   QList<QPointer<QWidget>> parts_;
+  // What assistive technology was last told, once it was told anything.
+  std::optional<QString> toldLabel_;
+  QAccessible::State toldState_;
 };
 
 // Reads `text` out to assistive technology at once, as a polite announcement
-// raised by `source` (a message that arrived, a search's match count).
+// raised by `source` (a message that arrived, a search's match count): the
+// window's notification node takes the text and comes to show, which screen
+// readers speak wherever the focus is.
 void announce(QWidget* source, const QString& text);
 
 // Gives any widget its key (objectName).
