@@ -9,6 +9,7 @@
 #include "core/theme/desktop_appearance.h"
 #include "core/theme/theme_scope.h"
 #include "core/utils/main_window.h"
+#include "core/widgets/focus_order.h"
 #include "core/widgets/snack_bar_messenger.h"
 #include "core/widgets/tap_outside_dismisses_keyboard.h"
 #include "features/app_lock/presentation/app_lock_guard.h"
@@ -41,6 +42,9 @@ TalvioApp::TalvioApp(ProviderContainer& container, QWidget* parent) : QWidget(pa
   setWindowIcon(NativeSystemTray::programIcon());
 
   resize(1100, 720);
+  // One Tab order for the whole session, by layout: pages and headers built
+  // again keep their place.
+  FocusOrder::setRoot(this);
   // The router drives every page from here on.
   routerView_ = new RouterView(container_.read(appRouterProvider), container_, container_.read(screenRegistryProvider));
   page_ = routerView_;
@@ -69,6 +73,8 @@ TalvioApp::TalvioApp(ProviderContainer& container, QWidget* parent) : QWidget(pa
                  std::chrono::seconds(8), QStringLiteral("app.storeRepaired")});
   });
 }
+
+bool TalvioApp::focusNextPrevChild(bool next) { return FocusOrder::step(this, next); }
 
 Brightness TalvioApp::brightnessOf(ThemeMode mode) {
   switch (mode) {

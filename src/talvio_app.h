@@ -38,6 +38,9 @@ class TalvioApp final : public QWidget {
   // What shows the router's pages.
   RouterView* routerView() const { return routerView_; }
 
+ protected:
+  bool focusNextPrevChild(bool next) override;
+
  private:
   void applyThemeMode(ThemeMode mode);
   static Brightness brightnessOf(ThemeMode mode);

@@ -265,12 +265,12 @@ void AtSpiClient::onObjectEvent(const QDBusMessage& message) {
 void AtSpiClient::onFocusEvent(const QDBusMessage& message) { record(message, QStringLiteral("focus:")); }
 
 std::optional<AtSpiClient::Event> AtSpiClient::waitFor(const std::function<bool(const Event&)>& match,
-                                                       std::chrono::milliseconds timeout) {
+                                                       std::chrono::milliseconds timeout, size_t from) {
   std::optional<Event> found;
   auto seen = [&] {
-    for (const Event& event : events_) {
-      if (match(event)) {
-        found = event;
+    for (size_t i = from; i < events_.size(); ++i) {
+      if (match(events_[i])) {
+        found = events_[i];
         return true;
       }
     }

@@ -75,9 +75,10 @@ class AtSpiClient final : public QObject {
   // Events received so far, oldest first.
   const std::vector<Event>& events() const { return events_; }
   void clearEvents() { events_.clear(); }
-  // Runs the event loop until an event satisfies `match` or `timeout` passes.
+  // Runs the event loop until an event (from the `from`th on) satisfies
+  // `match` or `timeout` passes.
   std::optional<Event> waitFor(const std::function<bool(const Event&)>& match,
-                               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                               std::chrono::milliseconds timeout = std::chrono::seconds(10), size_t from = 0);
   // Runs the event loop for `span`, collecting events.
   void settle(std::chrono::milliseconds span = std::chrono::milliseconds(300));
 

@@ -88,14 +88,72 @@ QAccessibleInterface* kitAccessibleFactory(const QString&, QObject* object) {
   return nullptr;
 }
 
-}  // namespace
+constexpr const char* kHiddenFromAccessibilityProperty = "talvioHiddenFromAccessibility";
 
-KitWidget::KitWidget(QWidget* parent) : QWidget(parent) {
+// A plain widget's node, which leaves out the children hidden from the tree.
+class ScreeningAccessible final : public QAccessibleWidget {
+ public:
+  explicit ScreeningAccessible(QWidget* widget) : QAccessibleWidget(widget) {}
+
+  int childCount() const override { return int(shown().size()); }
+  QAccessibleInterface* child(int index) const override {
+    const QList<QAccessibleInterface*> nodes = shown();
+    return index >= 0 && index < nodes.size() ? nodes[index] : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return int(shown().indexOf(const_cast<QAccessibleInterface*>(child)));
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    QAccessibleInterface* at = QAccessibleWidget::childAt(x, y);
+    return at && shown().contains(at) ? at : nullptr;
+  }
+
+ private:
+  QList<QAccessibleInterface*> shown() const {
+    QList<QAccessibleInterface*> nodes;
+    for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
+      QAccessibleInterface* node = QAccessibleWidget::child(i);
+      if (node && node->object() && node->object()->property(kHiddenFromAccessibilityProperty).toBool()) continue;
+      if (node) nodes.append(node);
+    }
+    return nodes;
+  }
+};
+
+// Plain widgets (no class of Qt's or the kit's answers for them first).
+QAccessibleInterface* screeningAccessibleFactory(const QString& className, QObject* object) {
+  if (className != QLatin1String("QWidget") || !object || !object->isWidgetType()) return nullptr;
+  return new ScreeningAccessible(static_cast<QWidget*>(object));
+}
+
+void installKitAccessibleFactories() {
   static const bool installed = [] {
     QAccessible::installFactory(kitAccessibleFactory);
+    QAccessible::installFactory(screeningAccessibleFactory);
     return true;
   }();
   (void)installed;
+}
+
+}  // namespace
+
+KitWidget::KitWidget(QWidget* parent) : QWidget(parent) { installKitAccessibleFactories(); }
+
+void setHiddenFromAccessibility(QWidget* widget, bool hidden) {
+  if (!widget || isHiddenFromAccessibility(widget) == hidden) return;
+  installKitAccessibleFactories();
+  widget->setProperty(kHiddenFromAccessibilityProperty, hidden);
+  if (!QAccessible::isActive() || !widget->isVisible()) return;
+  QAccessibleEvent gone(widget, hidden ? QAccessible::ObjectHide : QAccessible::ObjectShow);
+  QAccessible::updateAccessibility(&gone);
+  if (QWidget* parent = widget->parentWidget()) {
+    QAccessibleEvent reordered(parent, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reordered);
+  }
+}
+
+bool isHiddenFromAccessibility(const QWidget* widget) {
+  return widget && widget->property(kHiddenFromAccessibilityProperty).toBool();
 }
 
 TalvioColors KitWidget::colors() const { return TalvioColorsContext::colors(this); }

@@ -94,6 +94,12 @@ class KitWidget : public QWidget {
 // readers speak wherever the focus is.
 void announce(QWidget* source, const QString& text);
 
+// Takes `widget` and everything in it out of the tree that assistive
+// technology reads, or puts it back: what lies behind a modal surface (a
+// call, a media viewer) that covers it. Its parent's node stops listing it.
+void setHiddenFromAccessibility(QWidget* widget, bool hidden);
+bool isHiddenFromAccessibility(const QWidget* widget);
+
 // Gives any widget its key (objectName).
 inline void setKey(QWidget* widget, const QString& key) { widget->setObjectName(key); }
 

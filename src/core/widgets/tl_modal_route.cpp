@@ -1,6 +1,7 @@
 #include "core/widgets/tl_modal_route.h"
 
 #include "core/theme/theme_scope.h"
+#include "core/widgets/focus_order.h"
 #include "core/widgets/shadow_painter.h"
 #include "l10n/app_localizations.h"
 #include "l10n/kit_texts.h"
@@ -30,6 +31,8 @@ TlModalRoute::TlModalRoute(QWidget* window, QWidget* content)
   setAttribute(Qt::WA_NoMousePropagation);
   setFocusPolicy(Qt::NoFocus);
   content_->setParent(this);
+  // Tab goes round the content only.
+  FocusOrder::setRoot(this);
   window_->installEventFilter(this);
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepFocusInside(now); });
 }
@@ -74,8 +77,10 @@ void TlModalRoute::closeFrom(const QWidget* inside, QVariant result) {
 void TlModalRoute::close(QVariant result) {
   if (closed_) return;
   closed_ = true;
+  // Back to where it was before the route goes: hiding a route that holds the
+  // focus would pass it through the next widgets of the window on the way.
+  if (focusBefore_ && focusBefore_->isVisible()) focusBefore_->setFocus(Qt::OtherFocusReason);
   hide();
-  if (focusBefore_) focusBefore_->setFocus(Qt::OtherFocusReason);
   promise_->addResult(result);
   promise_->finish();
   Q_EMIT finished(result);
@@ -115,6 +120,8 @@ void TlModalRoute::keepFocusInside(QWidget* now) {
     next->setFocus(Qt::TabFocusReason);
   }
 }
+
+bool TlModalRoute::focusNextPrevChild(bool next) { return FocusOrder::step(this, next); }
 
 void TlModalRoute::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -63,6 +63,7 @@ class TlModalRoute final : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   TlModalRoute(QWidget* window, QWidget* content);

@@ -1,6 +1,7 @@
 #include "core/widgets/tl_virtual_list.h"
 
 #include "core/theme/theme_scope.h"
+#include "core/widgets/focus_order.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -450,6 +451,7 @@ void TlVirtualList::setSingleTabStop(bool single) {
   if (single == singleTabStop_) return;
   singleTabStop_ = single;
   setFocusPolicy(single ? Qt::TabFocus : Qt::NoFocus);
+  FocusOrder::setSingleStop(this, single);
   for (const Row& row : rows_) {
     if (row.widget) applyTabStop(row.widget, !single);
   }
@@ -472,16 +474,20 @@ void TlVirtualList::applyTabStop(QWidget* row, bool current) {
 
 void TlVirtualList::makeCurrent(const QString& key) { currentKey_ = key; }
 
-void TlVirtualList::focusInEvent(QFocusEvent* event) {
-  QAbstractScrollArea::focusInEvent(event);
-  if (!singleTabStop_) return;
-  if (!currentKey_.isEmpty() && focusKey(currentKey_)) return;
+bool TlVirtualList::enterFromTab() {
+  if (!currentKey_.isEmpty() && focusKey(currentKey_)) return true;
   // Else the row in view nearest the leading edge: the top, or the newest at the bottom.
   ensureOffsets();
   const int edge = reversed_ ? scroll_ + viewport()->height() - 1 : scroll_;
   const int at = std::clamp(indexAt(edge), 0, std::max(0, int(rows_.size()) - 1));
   const int inward = reversed_ ? -1 : 1;
-  if (!rows_.empty() && (moveFocus(at - inward, inward) || moveFocus(at, -inward))) return;
+  return !rows_.empty() && (moveFocus(at - inward, inward) || moveFocus(at, -inward));
+}
+
+void TlVirtualList::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  if (!singleTabStop_) return;
+  if (enterFromTab()) return;
   // Nothing to land on: Tab goes on past the empty list.
   if (event->reason() == Qt::BacktabFocusReason) {
     focusPreviousChild();
@@ -510,6 +516,7 @@ bool TlVirtualList::focusNextPrevChild(bool next) {
     return true;
   }
   // Out: the next (or previous) stop of the window's Tab order that is not part of the list.
+  if (QWidget* root = FocusOrder::rootOf(this)) return FocusOrder::step(root, next);
   for (QWidget* w = next ? nextInFocusChain() : previousInFocusChain(); w && w != this;
        w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
     if (isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled()) continue;

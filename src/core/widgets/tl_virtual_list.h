@@ -106,6 +106,10 @@ class TlVirtualList : public QAbstractScrollArea {
   bool focusKey(const QString& key);
   // Focuses the first row that takes focus; false when none.
   bool focusFirstRow();
+  // Focuses the row Tab enters at (the current one, else the one in view
+  // nearest the leading edge) without the list itself taking the focus on
+  // the way; false when no row takes it.
+  bool enterFromTab();
   // The row's rectangle in viewport coordinates (estimated while not measured).
   QRect rowRect(const QString& key) const;
   int scrollOffset() const;

@@ -5,6 +5,7 @@
 #include "core/theme/talvio_icons.h"
 #include "core/theme/talvio_typography.h"
 #include "core/theme/theme_scope.h"
+#include "core/widgets/focus_ring.h"
 #include "features/calls/application/call_actions.h"
 #include "features/calls/application/call_providers.h"
 #include "l10n/app_localizations.h"
@@ -14,11 +15,12 @@
 
 namespace talvio {
 
-CallBar::CallBar(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
-  setObjectName(QStringLiteral("call.bar"));
+CallBar::CallBar(ProviderContainer& container, QWidget* parent) : KitWidget(parent), container_(container) {
+  setKey(QStringLiteral("call.bar"));
   setMinimumHeight(36);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
+  new FocusRing(this, FocusRingOptions{.radius = 0, .inset = true});
   hide();
   if (!container_.read(callsAvailableProvider)) return;
   lifetime_ += container_.listen(
@@ -36,9 +38,15 @@ QString CallBar::labelFor(const Call& call) {
 void CallBar::follow(const std::optional<Call>& call) {
   const bool shown = call && call->phase.canMinimise();
   label_ = shown ? labelFor(*call) : QString();
-  setAccessibleName(label_);
   setVisible(shown);
   update();
+  notifyAccessibleChange();
+}
+
+bool CallBar::accessiblePress() {
+  if (label_.isEmpty()) return false;
+  returnToCall(container_);
+  return true;
 }
 
 void CallBar::paintEvent(QPaintEvent*) {
@@ -67,7 +75,7 @@ void CallBar::keyPressEvent(QKeyEvent* event) {
     returnToCall(container_);
     return;
   }
-  QWidget::keyPressEvent(event);
+  KitWidget::keyPressEvent(event);
 }
 
 }  // namespace talvio

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/lifetime.h"
+#include "core/widgets/kit_widget.h"
 #include "features/calls/domain/call.h"
 
 #include <QWidget>
@@ -12,8 +13,9 @@ namespace talvio {
 class ProviderContainer;
 
 // The strip across the top of the shell while a call can be minimised: who
-// the call is with and its time; a click brings the call back. Key "call.bar".
-class CallBar final : public QWidget {
+// the call is with and its time; a click brings the call back. Key "call.bar";
+// a button named by its text to assistive technology.
+class CallBar final : public KitWidget {
   Q_OBJECT
 
  public:
@@ -22,6 +24,9 @@ class CallBar final : public QWidget {
   QString label() const { return label_; }
   // The bar's text for a call, on the desktop.
   static QString labelFor(const Call& call);
+  QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+  QString accessibleLabel() const override { return label_; }
+  bool accessiblePress() override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -16,7 +16,10 @@ class ProviderContainer;
 
 // Puts the call on screen inside the main window over every page: the
 // incoming-call card in the bottom end corner (the app stays usable), or the
-// call panel floating over the dimmed app or filling the window.
+// call panel floating over the dimmed app or filling the window. The open
+// panel holds the focus; when the call leaves the screen the focus goes back
+// where it was before the call took it. Ctrl+Shift+A reaches the ringing
+// card (or brings back a minimised panel) from anywhere in the window.
 class DesktopCallLayer final : public QWidget {
   Q_OBJECT
 
@@ -40,6 +43,13 @@ class DesktopCallLayer final : public QWidget {
   void place();
   void dropCard();
   void dropPanel();
+  // The card or the panel holds `widget`.
+  bool holdsFocus(const QWidget* widget) const;
+  bool panelOpen() const;
+  void focusIntoPanel();
+  // Before `leaving` goes: the focus it holds goes back where it came from.
+  void giveFocusBack(const QWidget* leaving);
+  void rememberReturn(QWidget* widget);
 
   QWidget* child_;
   ProviderContainer& container_;
@@ -50,6 +60,9 @@ class DesktopCallLayer final : public QWidget {
   QPointer<QWidget> scrim_;
   QPointer<QWidget> panel_;
   QPointer<DesktopCallWindow> window_;
+  // Where the focus was before it went into the call.
+  QPointer<QWidget> returnFocus_;
+  QString returnFocusKey_;
   Lifetime lifetime_;
 };
 

@@ -1,6 +1,8 @@
 #include "features/calls/presentation/desktop/desktop_call_window.h"
 
 #include "core/theme/talvio_icons.h"
+#include "core/widgets/focus_order.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/layout_clearing.h"
 #include "core/widgets/talvio_logo.h"
 #include "core/widgets/tl_avatar.h"
@@ -12,6 +14,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/call_texts.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -23,20 +26,32 @@ namespace talvio {
 
 namespace {
 
+// Marks the status line that only counts the call's time (not read out as it changes).
+constexpr const char* kCallTimerProperty = "talvioCallTimer";
+
 const CallTexts& callWindowTexts() { return CallTexts::of(AppLocalizations::english()); }
 
-// One caption button of the title bar.
-class CaptionButton final : public QWidget {
+// One caption button of the title bar: a button for assistive technology,
+// with a square focus ring.
+class CaptionButton final : public KitWidget {
  public:
   CaptionButton(QString label, QString icon, QColor hover, std::function<void()> onPressed, QString key)
       : label_(std::move(label)), icon_(std::move(icon)), hover_(hover), onPressed_(std::move(onPressed)) {
-    setObjectName(key);
+    setKey(key);
     setFixedSize(46, 36);
     setToolTip(label_);
     setAccessibleName(label_);
     setEnabled(static_cast<bool>(onPressed_));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
+    new FocusRing(this, FocusRingOptions{.radius = 0, .inset = true});
+  }
+  QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+  bool accessiblePress() override {
+    if (!onPressed_) return false;
+    const auto action = onPressed_;
+    action();
+    return true;
   }
 
  protected:
@@ -52,12 +67,13 @@ class CaptionButton final : public QWidget {
     }
   }
   void keyPressEvent(QKeyEvent* event) override {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Space) && onPressed_) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) &&
+        onPressed_) {
       const auto action = onPressed_;
       action();
       return;
     }
-    QWidget::keyPressEvent(event);
+    KitWidget::keyPressEvent(event);
   }
 
  private:
@@ -79,12 +95,13 @@ class CallFill final : public QWidget {
   QColor color_;
 };
 
-// The close confirmation's scrim and card.
-class CloseConfirmation final : public QWidget {
+// The close confirmation's scrim and card, announced as a route of its own.
+class CloseConfirmation final : public KitContainer {
  public:
   CloseConfirmation(const QString& name, std::function<void()> onKeep, std::function<void()> onEnd)
       : onKeep_(std::move(onKeep)) {
     setObjectName(QStringLiteral("call.window.closeConfirm"));
+    setAccessibleRole(QAccessible::Dialog);
     setAccessibleName(callWindowTexts().endTheCall());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
@@ -120,8 +137,10 @@ class CloseConfirmation final : public QWidget {
     centre->addStretch(1);
     outer->addLayout(centre);
     outer->addStretch(1);
-    setFocusPolicy(Qt::StrongFocus);
+    keep_ = keep;
   }
+  // Where the focus goes when it shows.
+  QWidget* firstButton() const { return keep_; }
 
  protected:
   void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 0x80)); }
@@ -131,11 +150,12 @@ class CloseConfirmation final : public QWidget {
       keep();
       return;
     }
-    QWidget::keyPressEvent(event);
+    KitContainer::keyPressEvent(event);
   }
 
  private:
   std::function<void()> onKeep_;
+  QWidget* keep_ = nullptr;
 };
 
 // Over the peer's stopped picture: the frame dimmed, "Reconnecting" with
@@ -295,12 +315,15 @@ QWidget* DesktopCallWindow::selfView() {
 
 DesktopCallWindow::DesktopCallWindow(Call call, std::function<void(CallWindowAction)> onAction,
                                      DesktopCallChrome chrome, std::shared_ptr<CallVideo> video, QWidget* parent)
-    : QWidget(parent),
+    : KitContainer(parent),
       call_(std::move(call)),
       onAction_(std::move(onAction)),
       chrome_(std::move(chrome)),
       video_(std::move(video)) {
   setObjectName(QStringLiteral("call.window"));
+  // A route of its own for assistive technology, named for the call.
+  setAccessibleRole(QAccessible::Dialog);
+  setAccessibleName(windowLabel(call_));
   root_ = new QVBoxLayout(this);
   root_->setContentsMargins(0, 0, 0, 0);
   root_->setSpacing(0);
@@ -330,7 +353,8 @@ void DesktopCallWindow::act(CallWindowAction action) {
 void DesktopCallWindow::setCall(const Call& call) {
   call_ = call;
   if (confirmingClose_ && !call_.phase.canMinimise()) showConfirmation(false);
-  setAccessibleName(windowLabel(call_));
+  // Qt tells of a rename even when the name stays: only when it changes.
+  if (const QString label = windowLabel(call_); label != accessibleName()) setAccessibleName(label);
   if (bodySignature() == signature_) {
     if (timer_) timer_->setText(formatCallTimer(call_.elapsed));
     return;
@@ -340,8 +364,20 @@ void DesktopCallWindow::setCall(const Call& call) {
 }
 
 void DesktopCallWindow::setChrome(DesktopCallChrome chrome) {
+  // The buttons stay (and keep the focus) unless what they show changes.
+  const bool same = chrome.maximised == chrome_.maximised &&
+                    static_cast<bool>(chrome.onMinimise) == static_cast<bool>(chrome_.onMinimise) &&
+                    static_cast<bool>(chrome.onToggleMaximise) == static_cast<bool>(chrome_.onToggleMaximise);
   chrome_ = std::move(chrome);
-  rebuildTitleBar();
+  if (!same) rebuildTitleBar();
+}
+
+QWidget* DesktopCallWindow::firstControl() const {
+  if (confirm_) return static_cast<CloseConfirmation*>(confirm_)->firstButton();
+  const QList<QWidget*> inBody = body_ ? FocusOrder::stops(body_) : QList<QWidget*>();
+  if (!inBody.isEmpty()) return inBody.front();
+  const QList<QWidget*> anywhere = FocusOrder::stops(const_cast<DesktopCallWindow*>(this));
+  return anywhere.isEmpty() ? nullptr : anywhere.front();
 }
 
 QString DesktopCallWindow::bodySignature() const {
@@ -359,6 +395,13 @@ void DesktopCallWindow::close() {
 void DesktopCallWindow::showConfirmation(bool shown) {
   confirmingClose_ = shown;
   if (confirm_) {
+    // Back to where the focus was (the close button) before the card goes.
+    if (confirm_->isAncestorOf(QApplication::focusWidget())) {
+      QWidget* back = focusBeforeConfirm_ && isAncestorOf(focusBeforeConfirm_) ? focusBeforeConfirm_.data()
+                                                                              : nullptr;
+      if (!back) back = findChild<QWidget*>(QStringLiteral("call.window.close"));
+      if (back) back->setFocus(Qt::OtherFocusReason);
+    }
     confirm_->hide();
     confirm_->setParent(nullptr);
     confirm_->deleteLater();
@@ -373,13 +416,14 @@ void DesktopCallWindow::showConfirmation(bool shown) {
       });
   confirm_->setParent(this);
   confirm_->setGeometry(0, 36, width(), std::max(0, height() - 36));
+  focusBeforeConfirm_ = QApplication::focusWidget();
   confirm_->show();
   confirm_->raise();
-  confirm_->setFocus();
+  static_cast<CloseConfirmation*>(confirm_)->firstButton()->setFocus(Qt::OtherFocusReason);
 }
 
 void DesktopCallWindow::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
+  KitContainer::resizeEvent(event);
   if (confirm_) confirm_->setGeometry(0, 36, width(), std::max(0, height() - 36));
 }
 
@@ -394,7 +438,7 @@ void DesktopCallWindow::keyPressEvent(QKeyEvent* event) {
     showConfirmation(false);
     return;
   }
-  QWidget::keyPressEvent(event);
+  KitContainer::keyPressEvent(event);
 }
 
 void DesktopCallWindow::rebuildTitleBar() {
@@ -409,16 +453,36 @@ void DesktopCallWindow::rebuildTitleBar() {
   logo->setExcludedFromAccessibility(true);
   line->addWidget(logo);
   line->addWidget(callLabel(words.productName(), 13, 600, Qt::white, Qt::AlignLeft | Qt::AlignVCenter), 1);
+  // The buttons call the chrome the window has when pressed.
+  auto minimise = chrome_.onMinimise ? std::function<void()>([this] {
+    const auto call = chrome_.onMinimise;
+    if (call) call();
+  })
+                                     : std::function<void()>();
+  auto toggle = chrome_.onToggleMaximise ? std::function<void()>([this] {
+    const auto call = chrome_.onToggleMaximise;
+    if (call) call();
+  })
+                                         : std::function<void()>();
   line->addWidget(new CaptionButton(words.minimise(), QStringLiteral("minus"), QColor(255, 255, 255, 0x24),
-                                    chrome_.onMinimise, QStringLiteral("call.window.minimise")));
+                                    std::move(minimise), QStringLiteral("call.window.minimise")));
   line->addWidget(new CaptionButton(chrome_.maximised ? words.restore() : words.maximise(),
                                     chrome_.maximised ? QStringLiteral("box-multiple") : QStringLiteral("square"),
-                                    QColor(255, 255, 255, 0x24), chrome_.onToggleMaximise,
+                                    QColor(255, 255, 255, 0x24), std::move(toggle),
                                     QStringLiteral("call.window.maximise")));
   line->addWidget(new CaptionButton(words.close(), QStringLiteral("x"), CallPalette::red, [this] { close(); },
                                     QStringLiteral("call.window.close")));
   if (titleBar_) {
+    const QString focused = titleBar_->isAncestorOf(QApplication::focusWidget())
+                                ? QApplication::focusWidget()->objectName()
+                                : QString();
     root_->replaceWidget(titleBar_, bar);
+    bar->show();
+    // The same button keeps the focus in the new bar.
+    if (QWidget* again = focused.isEmpty() ? nullptr : bar->findChild<QWidget*>(focused)) {
+      again->setFocus(Qt::OtherFocusReason);
+    }
+    titleBar_->hide();
     titleBar_->deleteLater();
   } else {
     root_->insertWidget(0, bar);
@@ -440,21 +504,59 @@ void DesktopCallWindow::rebuildBody() {
   }
   QWidget* next = buildBody();
   if (body_) {
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusInBody = body_->isAncestorOf(focus);
+    const QString focusedKey = focusInBody ? focus->objectName() : QString();
+    const QString statusBefore = liveTextOf(body_);
     root_->replaceWidget(body_, next);
+    next->show();
+    // The control that was pressed keeps the focus (Mute becomes Unmute); when
+    // it is gone, the focus stays in the window on its first control.
+    if (focusInBody) {
+      QWidget* again = focusedKey.isEmpty() ? nullptr : next->findChild<QWidget*>(focusedKey);
+      if (!again || !(again->focusPolicy() & Qt::TabFocus)) {
+        const QList<QWidget*> stops = FocusOrder::stops(next);
+        again = stops.isEmpty() ? nullptr : stops.front();
+      }
+      if (!again) {
+        const QList<QWidget*> stops = FocusOrder::stops(titleBar_);
+        again = stops.isEmpty() ? nullptr : stops.front();
+      }
+      if (again) again->setFocus(Qt::OtherFocusReason);
+    }
     // Out of the tree at once, so that lookups by key find only the new body.
     body_->hide();
     body_->setParent(nullptr);
     body_->deleteLater();
+    body_ = next;
+    // The status and the pill are read out as they change.
+    const QString statusNow = liveTextOf(next);
+    if (!statusNow.isEmpty() && statusNow != statusBefore) talvio::announce(this, statusNow);
   } else {
     root_->addWidget(next, 1);
+    body_ = next;
   }
-  body_ = next;
   if (confirm_) confirm_->raise();
+}
+
+QString DesktopCallWindow::liveTextOf(QWidget* body) const {
+  // The status line while it says something other than the running time, then the pill.
+  QStringList said;
+  if (auto* status = body->findChild<QWidget*>(QStringLiteral("call.status"));
+      status && !status->property(kCallTimerProperty).toBool()) {
+    said.append(status->accessibleName());
+  }
+  for (QWidget* pill : body->findChildren<QWidget*>()) {
+    if (pill->objectName().startsWith(QStringLiteral("call.pill."))) said.append(pill->accessibleName());
+  }
+  said.removeAll(QString());
+  return said.join(QStringLiteral(". "));
 }
 
 QWidget* DesktopCallWindow::timedStatus(int size, const QColor& color, const QString& key) {
   QLabel* label = callLabel(formatCallTimer(call_.elapsed), size, 400, color);
   label->setObjectName(key);
+  label->setProperty(kCallTimerProperty, true);
   timer_ = label;
   return label;
 }
@@ -476,6 +578,8 @@ QWidget* DesktopCallWindow::pill() {
 
 QWidget* DesktopCallWindow::voiceFrame(QWidget* status, QWidget* extra, QWidget* controls) {
   auto* scroll = new QScrollArea;
+  // A frame for the controls, not a stop of its own.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setStyleSheet(QStringLiteral("background: transparent;"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/kit_container.h"
 #include "core/widgets/kit_widget.h"
 #include "features/calls/domain/call.h"
 #include "features/calls/domain/call_video.h"
@@ -65,8 +66,10 @@ class CallVideoPane final : public KitWidget {
 // The content of a call on the desktop for every phase but the incoming card:
 // permission pages, calling, the voice and video call and the ended screen,
 // under a title bar with minimise, maximise and close. A pure function of the
-// call; choices leave it only through `onAction`. Key "call.window".
-class DesktopCallWindow final : public QWidget {
+// call; choices leave it only through `onAction`. Key "call.window"; a route
+// named for the call to assistive technology. A control that is built again
+// for a new call keeps the focus it had.
+class DesktopCallWindow final : public KitContainer {
   Q_OBJECT
 
  public:
@@ -81,6 +84,9 @@ class DesktopCallWindow final : public QWidget {
   void close();
   // The accessibility label of the window for its call.
   static QString windowLabel(const Call& call);
+  // Where the focus goes when the window is opened: the first control of its
+  // body (the confirmation's, while it shows), else the first of the title bar.
+  QWidget* firstControl() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -101,6 +107,8 @@ class DesktopCallWindow final : public QWidget {
   QWidget* timedStatus(int size, const QColor& color, const QString& key);
   QWidget* pill();
   QString bodySignature() const;
+  // What the body says of the call's state (its status and pill), for reading out changes.
+  QString liveTextOf(QWidget* body) const;
   void act(CallWindowAction action);
 
   Call call_;
@@ -112,6 +120,7 @@ class DesktopCallWindow final : public QWidget {
   QWidget* titleBar_ = nullptr;
   QWidget* body_ = nullptr;
   QWidget* confirm_ = nullptr;
+  QPointer<QWidget> focusBeforeConfirm_;
   QPointer<QLabel> timer_;
   QString signature_;
   // The peer's last frame, kept across rebuilds while the call may come back.

@@ -1,5 +1,7 @@
 #include "features/calls/presentation/desktop/desktop_incoming_card.h"
 
+#include "core/widgets/focus_ring.h"
+#include "core/widgets/kit_widget.h"
 #include "core/widgets/layout_clearing.h"
 #include "core/widgets/tl_avatar.h"
 #include "features/calls/domain/call_window_host.h"
@@ -7,6 +9,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/call_texts.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,8 +19,9 @@ namespace talvio {
 
 namespace {
 
-// One of the card's buttons.
-class CardButton final : public QWidget {
+// One of the card's buttons: a button for assistive technology, with the
+// kit's focus ring (radius 10).
+class CardButton final : public KitWidget {
  public:
   CardButton(QString label, QColor background, QColor foreground, bool outlined, std::function<void()> onPressed,
              QString key)
@@ -26,11 +30,18 @@ class CardButton final : public QWidget {
         foreground_(foreground),
         outlined_(outlined),
         onPressed_(std::move(onPressed)) {
-    setObjectName(key);
+    setKey(key);
     setAccessibleName(label_);
     setMinimumHeight(40);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    new FocusRing(this, FocusRingOptions{.radius = 10});
+  }
+  QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+  bool accessiblePress() override {
+    const auto action = onPressed_;
+    action();
+    return true;
   }
 
  protected:
@@ -54,12 +65,12 @@ class CardButton final : public QWidget {
     action();
   }
   void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Space) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
       const auto action = onPressed_;
       action();
       return;
     }
-    QWidget::keyPressEvent(event);
+    KitWidget::keyPressEvent(event);
   }
 
  private:
@@ -73,8 +84,10 @@ class CardButton final : public QWidget {
 }  // namespace
 
 DesktopIncomingCard::DesktopIncomingCard(Call call, std::function<void(CallWindowAction)> onAction, QWidget* parent)
-    : QWidget(parent), call_(std::move(call)), onAction_(std::move(onAction)) {
+    : KitContainer(parent), call_(std::move(call)), onAction_(std::move(onAction)) {
   setObjectName(QStringLiteral("call.card"));
+  // A route of its own for assistive technology, named for the call.
+  setAccessibleRole(QAccessible::Dialog);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(16);
@@ -84,12 +97,16 @@ DesktopIncomingCard::DesktopIncomingCard(Call call, std::function<void(CallWindo
 int DesktopIncomingCard::cardWidth(const Call& call) { return callCardSize(call).width(); }
 
 void DesktopIncomingCard::setCall(const Call& call) {
+  // Built again only for what it shows: its buttons keep the focus otherwise.
+  const bool same = call.peer.name == call_.peer.name && call.isVideo() == call_.isVideo();
   call_ = call;
-  rebuild();
+  if (!same) rebuild();
 }
 
 void DesktopIncomingCard::rebuild() {
   auto* column = static_cast<QVBoxLayout*>(layout());
+  QWidget* focus = QApplication::focusWidget();
+  const QString focusedKey = isAncestorOf(focus) ? focus->objectName() : QString();
   clearLayout(column);
   const AppLocalizations& texts = AppLocalizations::english();
   const CallTexts& words = CallTexts::of(texts);
@@ -128,6 +145,12 @@ void DesktopIncomingCard::rebuild() {
                      1);
   column->addLayout(buttons);
   adjustSize();
+  if (!focusedKey.isEmpty()) {
+    if (QWidget* again = findChild<QWidget*>(focusedKey)) {
+      again->show();
+      again->setFocus(Qt::OtherFocusReason);
+    }
+  }
 }
 
 void DesktopIncomingCard::paintEvent(QPaintEvent*) {

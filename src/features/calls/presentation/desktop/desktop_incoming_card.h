@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/kit_container.h"
 #include "features/calls/domain/call.h"
 
 #include <QWidget>
@@ -9,8 +10,10 @@
 namespace talvio {
 
 // The small card that announces an incoming call while it rings: who calls,
-// voice or video, and Decline, Voice only (video calls) and Accept. Key "call.card".
-class DesktopIncomingCard final : public QWidget {
+// voice or video, and Decline, Voice only (video calls) and Accept. Key
+// "call.card"; a route named "Incoming video call from <name>" to assistive
+// technology, with its buttons as buttons.
+class DesktopIncomingCard final : public KitContainer {
   Q_OBJECT
 
  public:
