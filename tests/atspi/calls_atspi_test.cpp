@@ -30,7 +30,7 @@ class CallsAtSpiTest : public AtSpiAppTest {
     router().go(AppRoutes::chat(QStringLiteral("chat-anna")));
     ASSERT_TRUE(until([&] {
       QWidget* button = find(QStringLiteral("chat.header.voiceCall"));
-      return button && button->isVisible();
+      return button && button->isVisible() && button->isEnabled();
     }));
   }
 };

@@ -3,9 +3,12 @@
 #include "app/shell/desktop_shell.h"
 #include "app/shell/shell_hooks.h"
 #include "core/domain/width_class.h"
+#include "core/router/app_branch.h"
+#include "core/router/app_router.h"
 #include "core/router/screen_registry.h"
 #include "core/router/stateful_navigation_shell.h"
 
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace talvio {
@@ -29,6 +32,20 @@ AppShell::AppShell(StatefulNavigationShell& shell, ProviderContainer& container,
   watcher_ = new WidthClassWatcher(this);
   connect(watcher_, &WidthClassWatcher::changed, this, &AppShell::arrange);
   arrange();
+  // Escape leaves Settings: back a page where there is one, else to the chats.
+  auto* leaveSettings = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  leaveSettings->setContext(Qt::WidgetWithChildrenShortcut);
+  auto follow = [this, leaveSettings] { leaveSettings->setEnabled(shell_.currentIndex() == AppBranch::settings); };
+  connect(&shell_, &StatefulNavigationShell::changed, leaveSettings, follow);
+  follow();
+  connect(leaveSettings, &QShortcut::activated, this, [this] {
+    if (shell_.currentIndex() != AppBranch::settings) return;
+    if (!desktop_ && shell_.router().canPop()) {
+      shell_.router().pop();
+    } else {
+      shell_.goBranch(AppBranch::chats);
+    }
+  });
 }
 
 AppShell::~AppShell() {

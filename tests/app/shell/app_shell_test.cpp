@@ -4,6 +4,7 @@
 #include "app/shell/app_shell.h"
 #include "app/shell/desktop_shell.h"
 #include "app/shell/phone_nav_bar.h"
+#include "core/router/app_branch.h"
 #include "core/router/app_router.h"
 #include "core/router/app_router_provider.h"
 #include "core/router/app_routes.h"
@@ -18,6 +19,10 @@
 #include "app/shell/nav_item.h"
 #include "support/eventually.h"
 #include "talvio_app.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QTest>
 
 namespace talvio {
 namespace {
@@ -156,6 +161,28 @@ TEST_F(AppShellTest, WhileSearchingTheListHeaderOffersCloseSearchInsteadOfMenuAn
   QTest::mouseClick(app->findChild<QWidget*>(QStringLiteral("search.close")), Qt::LeftButton);
   EXPECT_EVENTUALLY(container->read(chatListQueryProvider).isEmpty());
   EXPECT_EVENTUALLY(shownInHeader("shell.desktop.menu") && shownInHeader("shell.desktop.newChat"));
+}
+
+TEST_F(AppShellTest, ASettingsSwitchKeepsTheFocusAndEscapeLeavesSettings) {
+  router().go(AppRoutes::settingsNotifications);
+  auto sound = [&]() -> QWidget* {
+    for (QWidget* row : app->findChildren<QWidget*>(QStringLiteral("notifications.sound"))) {
+      if (row->isVisible() && row->isEnabled()) return row;
+    }
+    return nullptr;
+  };
+  ASSERT_EVENTUALLY(sound() != nullptr);
+  QWidget* before = sound();
+  before->setFocus(Qt::TabFocusReason);
+  const bool was = QAccessible::queryAccessibleInterface(before)->state().checked;
+  QTest::keyClick(before, Qt::Key_Space);
+  // The page is built again with the new value, and the switch has the focus there.
+  ASSERT_EVENTUALLY(sound() && sound() != before &&
+                    QAccessible::queryAccessibleInterface(sound())->state().checked != was);
+  EXPECT_EQ(QApplication::focusWidget(), sound());
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_EVENTUALLY(shell()->currentIndex() == AppBranch::chats);
 }
 
 TEST(SelectedChat, ComesFromTheChatsPathOnly) {

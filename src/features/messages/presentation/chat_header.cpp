@@ -91,6 +91,7 @@ QString ChatHeader::title() const { return title_ ? title_->text() : QString(); 
 QString ChatHeader::subtitle() const { return subtitle_ ? subtitle_->text() : QString(); }
 
 void ChatHeader::rebuild() {
+  const FocusKeeper keeper(this);
   clearLayout(row_);
   title_ = nullptr;
   subtitle_ = nullptr;

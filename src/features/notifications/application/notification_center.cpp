@@ -123,6 +123,7 @@ QCoro::Task<> NotificationCenter::presentReaction(PushReaction push) {
 
 QCoro::Task<> NotificationCenter::showInSession(ChatNotification notification, int session) {
   const QString chatId = notification.chatId;
+  if (inputs_.announce && inputs_.foreground && inputs_.foreground()) inputs_.announce(notification);
   auto showing = inputs_.presenter->showChat(std::move(notification));
   co_await std::move(showing);
   // The session ended while it was being shown: it goes with the others.

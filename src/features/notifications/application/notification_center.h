@@ -39,6 +39,9 @@ class NotificationCenter final : public std::enable_shared_from_this<Notificatio
     std::function<QCoro::Task<std::optional<QString>>(QString personId)> personName;
     // Carries out a tap: marks read, or raises the window and opens the chat.
     std::function<void(const NotificationResponse&)> handleTap;
+    // Reads a notification out in the window, for a screen reader user who
+    // is in the app (the desktop reads its own notifications otherwise).
+    std::function<void(const ChatNotification&)> announce;
     Clock* clock = nullptr;
   };
 

@@ -1,5 +1,7 @@
 #include "features/notifications/presentation/notification_settings_screen.h"
 
+#include "core/widgets/layout_clearing.h"
+
 #include "core/theme/talvio_icons.h"
 #include "core/domain/width_class.h"
 #include "core/router/app_router.h"
@@ -157,18 +159,21 @@ void NotificationSettingsScreen::rebuild() {
   note->setObjectName(u"notifications.note"_s);
   body.push_back(note);
 
-  if (page_) {
-    // The old page may be running the tap that led here: it goes later, out of the tree now.
-    page_->hide();
-    page_->setParent(nullptr);
-    page_->deleteLater();
-  }
+  QWidget* old = page_;
   page_ = new SettingsPage(
       {L::settingsTitle(), twoPane ? std::optional(L::settingsDescription()) : std::nullopt, 16, false},
       std::move(body), nullptr, this);
   page_->setObjectName(u"settings.page.notifications"_s);
   if (router_ && router_->canPop()) page_->setOnBack([router = router_] { router->pop(); });
   layout()->addWidget(page_);
+  if (old) {
+    // A switch toggled from the keyboard keeps the focus on the new page.
+    handFocusOver(old, page_);
+    // The old page may be running the tap that led here: it goes later, out of the tree now.
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
+  }
 }
 
 void NotificationSettingsScreen::change(const std::function<void(NotificationSettings&)>& edit) {

@@ -6,6 +6,7 @@
 #include "core/router/app_router_provider.h"
 #include "core/router/app_routes.h"
 #include "core/utils/lifecycle/lifecycle_signals.h"
+#include "core/widgets/kit_widget.h"
 #include "features/auth/application/session_controller.h"
 #include "features/chats/application/chat_list_providers.h"
 #include "features/notifications/application/notification_center.h"
@@ -74,6 +75,9 @@ NotificationsHost::NotificationsHost(QWidget* child, ProviderContainer& containe
     const Result<Person> person = co_await std::move(asking);
     if (const auto* ok = person.ok()) co_return ok->value.name;
     co_return std::nullopt;
+  };
+  inputs.announce = [this](const ChatNotification& notification) {
+    announce(this, notification.body.isEmpty() ? notification.title : notification.title + QStringLiteral(", ") + notification.body);
   };
   const auto tap = container_.read(notificationTapHandlerProvider);
   inputs.handleTap = [tap](const NotificationResponse& response) { spawn(tap->handle(response)); };

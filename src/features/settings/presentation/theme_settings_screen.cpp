@@ -1,5 +1,6 @@
 #include "features/settings/presentation/theme_settings_screen.h"
 
+#include "core/widgets/layout_clearing.h"
 #include "core/router/app_router.h"
 #include "core/theme/theme_mode_setting.h"
 #include "core/router/screen_registry.h"
@@ -63,16 +64,19 @@ void ThemeSettingsScreen::rebuild(ThemeMode current) {
     row->setObjectName(QLatin1String(option.key));
     rows.push_back(row);
   }
-  if (page_) {
-    // The old page may be running the tap that led here.
-    page_->hide();
-    page_->deleteLater();
-  }
+  QWidget* old = page_;
   page_ = new SettingsPage({texts.settingsTheme(), std::nullopt, 24, false}, {new TlListSection(std::move(rows))},
                            nullptr, this);
   page_->setObjectName(QStringLiteral("settings.theme"));
   if (router_ && router_->canPop()) page_->setOnBack([router = router_] { router->pop(); });
   layout()->addWidget(page_);
+  if (old) {
+    // The choice made from the keyboard keeps the focus on the new page.
+    handFocusOver(old, page_);
+    // The old page may be running the tap that led here.
+    old->hide();
+    old->deleteLater();
+  }
 }
 
 }  // namespace talvio

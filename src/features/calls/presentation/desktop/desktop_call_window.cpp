@@ -504,25 +504,15 @@ void DesktopCallWindow::rebuildBody() {
   }
   QWidget* next = buildBody();
   if (body_) {
-    QWidget* focus = QApplication::focusWidget();
-    const bool focusInBody = body_->isAncestorOf(focus);
-    const QString focusedKey = focusInBody ? focus->objectName() : QString();
+    const bool focusInBody = body_->isAncestorOf(QApplication::focusWidget());
     const QString statusBefore = liveTextOf(body_);
     root_->replaceWidget(body_, next);
-    next->show();
     // The control that was pressed keeps the focus (Mute becomes Unmute); when
     // it is gone, the focus stays in the window on its first control.
-    if (focusInBody) {
-      QWidget* again = focusedKey.isEmpty() ? nullptr : next->findChild<QWidget*>(focusedKey);
-      if (!again || !(again->focusPolicy() & Qt::TabFocus)) {
-        const QList<QWidget*> stops = FocusOrder::stops(next);
-        again = stops.isEmpty() ? nullptr : stops.front();
-      }
-      if (!again) {
-        const QList<QWidget*> stops = FocusOrder::stops(titleBar_);
-        again = stops.isEmpty() ? nullptr : stops.front();
-      }
-      if (again) again->setFocus(Qt::OtherFocusReason);
+    handFocusOver(body_, next);
+    if (focusInBody && !next->isAncestorOf(QApplication::focusWidget())) {
+      const QList<QWidget*> stops = FocusOrder::stops(titleBar_);
+      if (!stops.isEmpty()) stops.front()->setFocus(Qt::OtherFocusReason);
     }
     // Out of the tree at once, so that lookups by key find only the new body.
     body_->hide();

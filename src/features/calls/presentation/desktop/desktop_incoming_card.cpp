@@ -9,7 +9,6 @@
 #include "l10n/app_localizations.h"
 #include "l10n/call_texts.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -105,8 +104,7 @@ void DesktopIncomingCard::setCall(const Call& call) {
 
 void DesktopIncomingCard::rebuild() {
   auto* column = static_cast<QVBoxLayout*>(layout());
-  QWidget* focus = QApplication::focusWidget();
-  const QString focusedKey = isAncestorOf(focus) ? focus->objectName() : QString();
+  const FocusKeeper keeper(this);
   clearLayout(column);
   const AppLocalizations& texts = AppLocalizations::english();
   const CallTexts& words = CallTexts::of(texts);
@@ -145,12 +143,6 @@ void DesktopIncomingCard::rebuild() {
                      1);
   column->addLayout(buttons);
   adjustSize();
-  if (!focusedKey.isEmpty()) {
-    if (QWidget* again = findChild<QWidget*>(focusedKey)) {
-      again->show();
-      again->setFocus(Qt::OtherFocusReason);
-    }
-  }
 }
 
 void DesktopIncomingCard::paintEvent(QPaintEvent*) {

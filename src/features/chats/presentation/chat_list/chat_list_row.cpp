@@ -146,6 +146,8 @@ void ChatListRow::rebuild() {
   swipe_->trackDrags(item_);
   swipe_->setActions(std::move(actions));
   updateGeometry();
+  // Screen readers keep the row's name: tell them it changed (a new last message).
+  notifyAccessibleChange();
 }
 
 QString ChatListRow::accessibleLabel() const { return item_ ? item_->accessibleLabel() : QString(); }
