@@ -95,6 +95,7 @@ class AtSpiAppTest : public accounttest::SignedInContainerTest {
     app->resize(1100, 720);
     app->show();
     app->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.get()));
     auto signingIn = controller->signIn(QStringLiteral("012 345 678"), QStringLiteral("talvio-demo"));
     ASSERT_FALSE(waitForTask(std::move(signingIn), std::chrono::seconds(15)));
     ASSERT_TRUE(processEventsUntil([&] { return app->routerView()->shell() != nullptr; }, std::chrono::seconds(20)));
@@ -113,6 +114,8 @@ class AtSpiAppTest : public accounttest::SignedInContainerTest {
     return app->findChild<W*>(key);
   }
   static QWidget* focus() { return QApplication::focusWidget(); }
+  // The key of the focused widget, "" when nothing has the focus.
+  static QString focusKey() { return focus() ? focus()->objectName() : QString(); }
   // Presses a key where the focus is and waits until the widget has it.
   void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     const int code = key == Qt::Key_Tab && (modifiers & Qt::ShiftModifier) ? int(Qt::Key_Backtab) : int(key);

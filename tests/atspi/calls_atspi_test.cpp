@@ -59,9 +59,9 @@ TEST_F(CallsAtSpiTest, ThePanelHoldsTheFocusKeepsItOnMuteAndGivesItBackAfterTheC
   // And back the other way.
   press(Qt::Key_Tab, Qt::ShiftModifier);
   press(Qt::Key_Tab, Qt::ShiftModifier);
-  ASSERT_EQ(focus()->objectName(), QStringLiteral("call.window.close"));
+  ASSERT_EQ(focusKey(), QStringLiteral("call.window.close"));
   press(Qt::Key_Tab);
-  ASSERT_EQ(focus()->objectName(), QStringLiteral("call.mute"));
+  ASSERT_EQ(focusKey(), QStringLiteral("call.mute"));
 
   // Anna answers; the body is built anew and Mute keeps the focus.
   reader->clearEvents();
@@ -69,7 +69,7 @@ TEST_F(CallsAtSpiTest, ThePanelHoldsTheFocusKeepsItOnMuteAndGivesItBackAfterTheC
   ASSERT_TRUE(until([&] { return in<CallConnected>(); }));
   reader->settle();
   ASSERT_NE(focus(), nullptr);
-  EXPECT_EQ(focus()->objectName(), QStringLiteral("call.mute"));
+  EXPECT_EQ(focusKey(), QStringLiteral("call.mute"));
   for (const QString& name : focusNames()) EXPECT_EQ(name, QStringLiteral("Mute")) << focusNames().join(", ").toStdString();
 
   // Space mutes and the focus stays on the control, which now reads "Unmute"; again, "Mute".
@@ -77,7 +77,7 @@ TEST_F(CallsAtSpiTest, ThePanelHoldsTheFocusKeepsItOnMuteAndGivesItBackAfterTheC
   press(Qt::Key_Space);
   ASSERT_TRUE(until([&] { return call() && call()->flags.muted; }));
   EXPECT_EQ(focusAfter(mark), QStringLiteral("Unmute")) << describe(reader->events()).toStdString();
-  EXPECT_EQ(focus()->objectName(), QStringLiteral("call.mute"));
+  EXPECT_EQ(focusKey(), QStringLiteral("call.mute"));
   mark = reader->events().size();
   press(Qt::Key_Space);
   ASSERT_TRUE(until([&] { return call() && !call()->flags.muted; }));
@@ -90,11 +90,11 @@ TEST_F(CallsAtSpiTest, ThePanelHoldsTheFocusKeepsItOnMuteAndGivesItBackAfterTheC
   // End: the end screen keeps the focus in the panel, then it is back on "Voice call".
   press(Qt::Key_Tab);
   press(Qt::Key_Tab);
-  ASSERT_EQ(focus()->objectName(), QStringLiteral("call.end"));
+  ASSERT_EQ(focusKey(), QStringLiteral("call.end"));
   mark = reader->events().size();
   press(Qt::Key_Return);
   ASSERT_TRUE(until([&] { return !call().has_value(); }));
-  EXPECT_TRUE(until([&] { return focus() && focus()->objectName() == QStringLiteral("chat.header.voiceCall"); }));
+  EXPECT_TRUE(until([&] { return focusKey() == QStringLiteral("chat.header.voiceCall"); }));
   EXPECT_TRUE(reader->waitFor([](const AtSpiClient::Event& e) {
     return e.kind == QStringLiteral("focus:") && e.sourceName == QStringLiteral("Voice call");
   }, std::chrono::seconds(10), mark)) << describe(reader->events()).toStdString();
@@ -102,8 +102,8 @@ TEST_F(CallsAtSpiTest, ThePanelHoldsTheFocusKeepsItOnMuteAndGivesItBackAfterTheC
 
 TEST_F(CallsAtSpiTest, AnIncomingCallIsReadOutAndOneKeyReachesItsButtons) {
   openAnna();
-  QWidget* search = find(QStringLiteral("chat.header.search"));
-  search->setFocus(Qt::TabFocusReason);
+  find(QStringLiteral("chat.header.search"))->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(until([&] { return focusKey() == QStringLiteral("chat.header.search"); }));
   reader->settle();
   reader->clearEvents();
   server().control("POST", QStringLiteral("/control/calls/start"),
@@ -115,7 +115,7 @@ TEST_F(CallsAtSpiTest, AnIncomingCallIsReadOutAndOneKeyReachesItsButtons) {
   });
   ASSERT_TRUE(heard) << describe(reader->events()).toStdString();
   EXPECT_EQ(heard->sourceName, QStringLiteral("Incoming video call from Anna Keller"));
-  EXPECT_EQ(focus()->objectName(), QStringLiteral("chat.header.search")) << "the card does not take the focus by itself";
+  EXPECT_EQ(focusKey(), QStringLiteral("chat.header.search")) << "the card does not take the focus by itself";
 
   // The card is a route named for the call, its buttons real buttons, in their order.
   const AtSpiClient::Node card = reader->findNamed(QStringLiteral("Incoming video call from Anna Keller"),
@@ -140,7 +140,7 @@ TEST_F(CallsAtSpiTest, AnIncomingCallIsReadOutAndOneKeyReachesItsButtons) {
   {
     QStringList order;
     for (QWidget* w : FocusOrder::stops(app.get())) order.append(w->objectName());
-    ASSERT_EQ(focus()->objectName(), QStringLiteral("call.card.accept")) << order.join(" ").toStdString();
+    ASSERT_EQ(focusKey(), QStringLiteral("call.card.accept")) << order.join(" ").toStdString();
   }
 
   // Accept: the call's panel takes the focus on a named control, never an unnamed node.
@@ -159,8 +159,7 @@ TEST_F(CallsAtSpiTest, AnIncomingCallIsReadOutAndOneKeyReachesItsButtons) {
   // Hung up from the far side: the focus goes back where it was before the card.
   server().control("POST", QStringLiteral("/control/calls/end"), {{"userId", "user-anna"}});
   ASSERT_TRUE(until([&] { return !call().has_value(); }));
-  EXPECT_TRUE(until([&] { return focus() && focus()->objectName() == QStringLiteral("chat.header.search"); }))
-      << (focus() ? focus()->objectName().toStdString() : "nothing");
+  EXPECT_TRUE(until([&] { return focusKey() == QStringLiteral("chat.header.search"); })) << focusKey().toStdString();
 }
 
 }  // namespace
