@@ -1,0 +1,48 @@
+#pragma once
+
+// Checks of what a list row shows, as a user sees it: a text is not cut by
+// the widgets around it, a bubble paints its whole box with its last line and
+// its time, and a row is as tall as what it holds (no blank gap below).
+
+#include <QImage>
+#include <QRect>
+
+#include <gtest/gtest.h>
+
+class QWidget;
+
+namespace talvio {
+
+class TlMessageBubble;
+
+// `widget`'s rectangle in `ancestor`'s coordinates.
+QRect rectIn(const QWidget& widget, const QWidget& ancestor);
+
+// `widget` and every widget from it up to `row` lie inside their parents and
+// are at least as tall as their height for their width: nothing of it is
+// clipped or cut short.
+::testing::AssertionResult shownWhole(const QWidget& widget, const QWidget& row);
+
+// The lowest shown widget inside `row` (with the row's layout margin below it)
+// ends at the row's bottom edge: no blank gap under the content.
+::testing::AssertionResult endsAtItsContent(const QWidget& row);
+
+// What `row` paints itself with its children, on a transparent image: pixels
+// nothing painted stay transparent.
+QImage paintedImage(QWidget& row);
+
+// Some pixel of `rect` is painted (not transparent).
+::testing::AssertionResult paintedIn(const QImage& image, const QRect& rect);
+// `rect` holds ink on a fill: at least two clearly different opaque colours.
+::testing::AssertionResult inkIn(const QImage& image, const QRect& rect);
+
+// A message bubble inside `row`, as painted in `image` (paintedImage(row)):
+// shown whole, its box painted down to its bottom corners, the last line of
+// each of its texts and its meta line (the time) drawn.
+::testing::AssertionResult bubblePaintedWhole(const QImage& image, const QWidget& row, const TlMessageBubble& bubble);
+
+// Every bubble and every text inside `row` shown whole and painted, and the
+// row as tall as its content.
+::testing::AssertionResult rowPaintedWhole(QWidget& row);
+
+}  // namespace talvio
