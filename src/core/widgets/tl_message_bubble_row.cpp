@@ -10,7 +10,11 @@ namespace talvio {
 
 TlMessageBubbleRow::TlMessageBubbleRow(TlMessageBubble* bubble, std::optional<int> maxWidth, QWidget* parent)
     : QWidget(parent), bubble_(bubble), maxWidth_(maxWidth) {
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // Its height follows its width: a layout clips a fixed-height item to its
+  // size hint, the bubble's unwrapped height, and would cut a wrapped text.
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
   bubble_->setParent(this);
 }
 

@@ -83,14 +83,33 @@ class PaintedThreadTest : public messagestest::ChatScreenFixture {
   std::chrono::milliseconds usualTimeout_{};
 };
 
+// Short, a paragraph, six and thirty lines: each shows whole with its time,
+// in a narrow window (where rows are wrapped for a pull to reply) and a wide one.
 TEST_F(PaintedThreadTest, WrappedTextsShowEveryLineAndTheirTime) {
+  messagestest::OtherClient anna(server(), QStringLiteral("user-anna"));
+  const QStringList texts = {QStringLiteral("Sure."), kParagraph, repeatedWords(60), repeatedWords(300)};
+  for (const QString& text : texts) anna.send(kPaintedChat, text);
+  for (const int width : {420, 1200}) {
+    SCOPED_TRACE(width);
+    openScreen(kPaintedChat, width);
+    ASSERT_TRUE(until([&] { return shows(texts.last()); }));
+    EXPECT_EVENTUALLY(everyRowPaintedWhole());
+  }
+}
+
+// A window that narrows or widens lays every row out again at its new width.
+TEST_F(PaintedThreadTest, RowsShowWholeAfterAResize) {
   messagestest::OtherClient anna(server(), QStringLiteral("user-anna"));
   openScreen(kPaintedChat, 1200);
   ASSERT_TRUE(until([&] { return thread() && !thread()->keys().isEmpty(); }));
-  const QStringList texts = {QStringLiteral("Sure."), kParagraph, repeatedWords(60), repeatedWords(300)};
-  for (const QString& text : texts) anna.send(kPaintedChat, text);
-  ASSERT_TRUE(until([&] { return shows(texts.last()); }));
-  EXPECT_EVENTUALLY(everyRowPaintedWhole());
+  anna.send(kPaintedChat, kParagraph);
+  ASSERT_TRUE(until([&] { return shows(kParagraph); }));
+  for (const int width : {420, 700, 1200}) {
+    SCOPED_TRACE(width);
+    window_->resize(width, 900);
+    screen_->resize(window_->size());
+    EXPECT_EVENTUALLY(everyRowPaintedWhole());
+  }
 }
 
 }  // namespace
