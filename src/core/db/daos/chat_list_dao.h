@@ -31,14 +31,14 @@ class ChatListDao {
                         {QStringLiteral("payload"), encodePayload(array)},
                         {QStringLiteral("cached_at_ms"), toMs(now)}};
     const TableInfo* table = &table_;
-    auto work1 = db_.executor().run(
+    auto replacing = db_.executor().run(
         [table, values](SqlConnection& db) { insertColumns(db, *table, values, OnConflict::replace); });
-    co_await std::move(work1);
+    co_await std::move(replacing);
   }
 
   QCoro::Task<std::optional<QList<Item>>> read(QString chatId) {
-    auto work2 = db_.executor().run(reader(chatId));
-    co_return co_await std::move(work2);
+    auto reading = db_.executor().run(reader(chatId));
+    co_return co_await std::move(reading);
   }
 
   Stream<std::optional<QList<Item>>> watch(QString chatId) {
@@ -48,9 +48,9 @@ class ChatListDao {
   QCoro::Task<int> deleteForChats(QSet<QString> chatIds) {
     if (chatIds.isEmpty()) co_return 0;
     const QString name = table_.name;
-    auto work3 = db_.executor().run(
+    auto deleting = db_.executor().run(
         [name, chatIds](SqlConnection& db) { return deleteWhereIn(db, name, QStringLiteral("chat_id"), chatIds); });
-    co_return co_await std::move(work3);
+    co_return co_await std::move(deleting);
   }
 
  private:

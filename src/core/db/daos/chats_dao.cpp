@@ -57,8 +57,8 @@ void ChatsDao::upsertChatIn(SqlConnection& db, const Chat& chat) {
 }
 
 QCoro::Task<std::optional<Chat>> ChatsDao::chat(QString id) {
-  auto work1 = db_.executor().run([id](SqlConnection& db) { return chatIn(db, id); });
-  co_return co_await std::move(work1);
+  auto readingChat = db_.executor().run([id](SqlConnection& db) { return chatIn(db, id); });
+  co_return co_await std::move(readingChat);
 }
 
 Stream<std::optional<Chat>> ChatsDao::watchChat(QString id) {
@@ -67,8 +67,8 @@ Stream<std::optional<Chat>> ChatsDao::watchChat(QString id) {
 }
 
 QCoro::Task<QList<Chat>> ChatsDao::chats() {
-  auto work = db_.executor().run(&ordered);
-  co_return co_await std::move(work);
+  auto readingChats = db_.executor().run(&ordered);
+  co_return co_await std::move(readingChats);
 }
 
 // The reads of one page size, shared by every listener.
@@ -211,12 +211,12 @@ Stream<Watched<QList<Chat>>> ChatsDao::watchChatsWithChanges() {
 }
 
 QCoro::Task<> ChatsDao::upsertChat(Chat chat) {
-  auto work3 = db_.executor().run([chat](SqlConnection& db) { upsertChatIn(db, chat); });
-  co_await std::move(work3);
+  auto upserting = db_.executor().run([chat](SqlConnection& db) { upsertChatIn(db, chat); });
+  co_await std::move(upserting);
 }
 
 QCoro::Task<> ChatsDao::replaceAll(QList<Chat> chats) {
-  auto work4 = db_.executor().transaction([chats](SqlConnection& db) {
+  auto replacing = db_.executor().transaction([chats](SqlConnection& db) {
     QSet<QString> ids;
     for (const Chat& chat : chats) ids.insert(chat.id);
     if (ids.isEmpty()) {
@@ -229,14 +229,14 @@ QCoro::Task<> ChatsDao::replaceAll(QList<Chat> chats) {
       insertColumns(db, cachedChatsTable(), chatCompanion(chat).toColumns(), OnConflict::replace);
     }
   });
-  co_await std::move(work4);
+  co_await std::move(replacing);
 }
 
 QCoro::Task<int> ChatsDao::deleteChats(QSet<QString> ids) {
   if (ids.isEmpty()) co_return 0;
-  auto work5 = db_.executor().run(
+  auto deleting = db_.executor().run(
       [ids](SqlConnection& db) { return deleteWhereIn(db, TalvioSchema::cachedChats, QStringLiteral("id"), ids); });
-  co_return co_await std::move(work5);
+  co_return co_await std::move(deleting);
 }
 
 }  // namespace talvio

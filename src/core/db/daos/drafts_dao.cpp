@@ -18,7 +18,7 @@ void ensureTable(SqlConnection& db) {
 }  // namespace
 
 QCoro::Task<QHash<QString, QString>> DraftsDao::all() {
-  auto work = db_.executor().run([](SqlConnection& db) {
+  auto readingDrafts = db_.executor().run([](SqlConnection& db) {
     ensureTable(db);
     QHash<QString, QString> drafts;
     for (const SqlRow& row : db.select(QStringLiteral("SELECT chat_id, text FROM chat_drafts"))) {
@@ -26,12 +26,12 @@ QCoro::Task<QHash<QString, QString>> DraftsDao::all() {
     }
     return drafts;
   });
-  auto drafts = co_await std::move(work);
+  auto drafts = co_await std::move(readingDrafts);
   co_return drafts;
 }
 
 QCoro::Task<> DraftsDao::save(QString chatId, QString text) {
-  auto work = db_.executor().run([chatId, text](SqlConnection& db) {
+  auto saving = db_.executor().run([chatId, text](SqlConnection& db) {
     ensureTable(db);
     if (text.trimmed().isEmpty()) {
       db.execute(QStringLiteral("DELETE FROM chat_drafts WHERE chat_id = ?"), {chatId});
@@ -39,7 +39,7 @@ QCoro::Task<> DraftsDao::save(QString chatId, QString text) {
       db.execute(QStringLiteral("INSERT OR REPLACE INTO chat_drafts (chat_id, text) VALUES (?, ?)"), {chatId, text});
     }
   });
-  co_await std::move(work);
+  co_await std::move(saving);
 }
 
 }  // namespace talvio

@@ -577,36 +577,36 @@ QList<Message> MessagesDao::messagesSentNearIn(SqlConnection& db, const QString&
 
 QCoro::Task<> MessagesDao::upsertMessages(QList<Message> messages) {
   if (messages.isEmpty()) co_return;
-  auto work1 = db_.executor().transaction([messages](SqlConnection& db) { upsertMessagesIn(db, messages); });
-  co_await std::move(work1);
+  auto upserting = db_.executor().transaction([messages](SqlConnection& db) { upsertMessagesIn(db, messages); });
+  co_await std::move(upserting);
 }
 
 QCoro::Task<> MessagesDao::confirmSent(Message message) {
-  auto work2 = db_.executor().transaction([message](SqlConnection& db) { upsertMessagesIn(db, {message}); });
-  co_await std::move(work2);
+  auto confirming = db_.executor().transaction([message](SqlConnection& db) { upsertMessagesIn(db, {message}); });
+  co_await std::move(confirming);
 }
 
 QCoro::Task<> MessagesDao::applyRemotePage(QString chatId, QList<Message> page, std::optional<QString> keepNewerFrom,
                                            bool openEnded) {
-  auto work3 = db_.executor().transaction([chatId, page, keepNewerFrom, openEnded](SqlConnection& db) {
+  auto applyingPage = db_.executor().transaction([chatId, page, keepNewerFrom, openEnded](SqlConnection& db) {
     applyRemotePageIn(db, chatId, page, keepNewerFrom, openEnded);
   });
-  co_await std::move(work3);
+  co_await std::move(applyingPage);
 }
 
 namespace {
 QCoro::Task<int> deleteWhere(TalvioDatabase& db, QString condition, SqlArgs args) {
-  auto work4 = db.executor().run([condition, args](SqlConnection& c) {
+  auto deleting = db.executor().run([condition, args](SqlConnection& c) {
     return c.execute(QStringLiteral("DELETE FROM cached_messages WHERE ") + condition, args);
   });
-  co_return co_await std::move(work4);
+  co_return co_await std::move(deleting);
 }
 
 QCoro::Task<std::optional<Message>> firstWhere(TalvioDatabase& db, QString condition, SqlArgs args) {
-  auto work5 = db.executor().run([condition, args](SqlConnection& c) {
+  auto finding = db.executor().run([condition, args](SqlConnection& c) {
     return decodeFirst(c.select(QStringLiteral("SELECT payload FROM cached_messages WHERE ") + condition, args));
   });
-  co_return co_await std::move(work5);
+  co_return co_await std::move(finding);
 }
 }  // namespace
 
@@ -636,7 +636,7 @@ void dropQuotesOf(SqlConnection& db, const QString& chatId, const QString& serve
 // A message deleted for everyone. Replies that quote it lose the quote in the
 // same transaction: a later copy of a reply never takes a quote away.
 QCoro::Task<int> MessagesDao::deleteById(QString serverId, std::optional<QString> chatId) {
-  auto work = db_.executor().transaction([serverId, chatId](SqlConnection& db) {
+  auto deleting = db_.executor().transaction([serverId, chatId](SqlConnection& db) {
     QStringList chats;
     if (chatId) {
       chats.append(*chatId);
@@ -653,11 +653,11 @@ QCoro::Task<int> MessagesDao::deleteById(QString serverId, std::optional<QString
     for (const QString& chat : chats) dropQuotesOf(db, chat, serverId);
     return removed;
   });
-  co_return co_await std::move(work);
+  co_return co_await std::move(deleting);
 }
 
 QCoro::Task<int> MessagesDao::failOrphanedSending() {
-  auto work = db_.executor().transaction([](SqlConnection& db) {
+  auto failing = db_.executor().transaction([](SqlConnection& db) {
     const SqlRows rows = db.select(
         QStringLiteral("SELECT client_id, payload FROM cached_messages WHERE status = 'sending' AND client_id NOT IN "
                        "(SELECT client_id FROM outbox)"));
@@ -678,7 +678,7 @@ QCoro::Task<int> MessagesDao::failOrphanedSending() {
     }
     return static_cast<int>(rows.size());
   });
-  co_return co_await std::move(work);
+  co_return co_await std::move(failing);
 }
 
 QCoro::Task<int> MessagesDao::deleteSyncedForChat(QString chatId) {
@@ -687,10 +687,10 @@ QCoro::Task<int> MessagesDao::deleteSyncedForChat(QString chatId) {
 
 QCoro::Task<int> MessagesDao::deleteForChats(QSet<QString> chatIds) {
   if (chatIds.isEmpty()) co_return 0;
-  auto work6 = db_.executor().run([chatIds](SqlConnection& db) {
+  auto deleting = db_.executor().run([chatIds](SqlConnection& db) {
     return deleteWhereIn(db, TalvioSchema::cachedMessages, QStringLiteral("chat_id"), chatIds);
   });
-  co_return co_await std::move(work6);
+  co_return co_await std::move(deleting);
 }
 
 QCoro::Task<std::optional<Message>> MessagesDao::messageByClientId(QString clientId) {
@@ -709,8 +709,8 @@ Stream<std::optional<Message>> MessagesDao::watchByClientId(QString clientId) {
 }
 
 QCoro::Task<std::optional<Message>> MessagesDao::newestMessage(QString chatId) {
-  auto work7 = db_.executor().run([chatId](SqlConnection& db) { return newestMessageIn(db, chatId); });
-  co_return co_await std::move(work7);
+  auto readingNewest = db_.executor().run([chatId](SqlConnection& db) { return newestMessageIn(db, chatId); });
+  co_return co_await std::move(readingNewest);
 }
 
 QCoro::Task<std::optional<Message>> MessagesDao::newestLocalMessage(QString chatId) {
@@ -720,7 +720,7 @@ QCoro::Task<std::optional<Message>> MessagesDao::newestLocalMessage(QString chat
 }
 
 QCoro::Task<QSet<QString>> MessagesDao::chatsWithLocalMessages() {
-  auto work17 = db_.executor().run([](SqlConnection& db) {
+  auto findingChats = db_.executor().run([](SqlConnection& db) {
     QSet<QString> ids;
     for (const SqlRow& row :
          db.select(QStringLiteral("SELECT DISTINCT chat_id FROM cached_messages WHERE status IN ('sending', 'failed')"))) {
@@ -728,12 +728,12 @@ QCoro::Task<QSet<QString>> MessagesDao::chatsWithLocalMessages() {
     }
     return ids;
   });
-  co_return co_await std::move(work17);
+  co_return co_await std::move(findingChats);
 }
 
 QCoro::Task<QSet<QString>> MessagesDao::unsentClientIds(std::optional<QSet<QString>> chatIds) {
   if (chatIds && chatIds->isEmpty()) co_return QSet<QString>{};
-  auto unsentWork = db_.executor().run([chatIds](SqlConnection& db) {
+  auto findingUnsent = db_.executor().run([chatIds](SqlConnection& db) {
     QSet<QString> ids;
     QString sql = QStringLiteral("SELECT client_id FROM cached_messages WHERE status IN ('sending', 'failed')");
     SqlArgs args;
@@ -744,32 +744,32 @@ QCoro::Task<QSet<QString>> MessagesDao::unsentClientIds(std::optional<QSet<QStri
     for (const SqlRow& row : db.select(sql, args)) ids.insert(row.text(QStringLiteral("client_id")));
     return ids;
   });
-  co_return co_await std::move(unsentWork);
+  co_return co_await std::move(findingUnsent);
 }
 
 QCoro::Task<std::optional<qint64>> MessagesDao::newestSeq(QString chatId) {
-  auto work8 = db_.executor().run([chatId](SqlConnection& db) -> std::optional<qint64> {
+  auto readingSeq = db_.executor().run([chatId](SqlConnection& db) -> std::optional<qint64> {
     const SqlValue value =
         db.scalar(QStringLiteral("SELECT max(seq) FROM cached_messages WHERE chat_id = ?"), {chatId});
     if (const auto* seq = std::get_if<std::int64_t>(&value)) return *seq;
     return std::nullopt;
   });
-  co_return co_await std::move(work8);
+  co_return co_await std::move(readingSeq);
 }
 
 QCoro::Task<std::optional<QDateTime>> MessagesDao::oldestSentAt(QString chatId) {
-  auto work9 = db_.executor().run([chatId](SqlConnection& db) -> std::optional<QDateTime> {
+  auto readingOldest = db_.executor().run([chatId](SqlConnection& db) -> std::optional<QDateTime> {
     const SqlValue value =
         db.scalar(QStringLiteral("SELECT min(sent_at_ms) FROM cached_messages WHERE chat_id = ?"), {chatId});
     if (const auto* ms = std::get_if<std::int64_t>(&value)) return fromMs(*ms);
     return std::nullopt;
   });
-  co_return co_await std::move(work9);
+  co_return co_await std::move(readingOldest);
 }
 
 QCoro::Task<QList<Message>> MessagesDao::messagesForChat(QString chatId, std::optional<MessagesBefore> before,
                                                          int limit) {
-  auto work10 = db_.executor().run([chatId, before, limit](SqlConnection& db) {
+  auto readingPage = db_.executor().run([chatId, before, limit](SqlConnection& db) {
     QList<Message> messages;
     std::optional<Positioned> after;
     if (before && before->clientId) {
@@ -790,7 +790,7 @@ QCoro::Task<QList<Message>> MessagesDao::messagesForChat(QString chatId, std::op
     for (const Positioned& row : pageAfter(db, chatId, after, limit)) messages.append(row.message);
     return messages;
   });
-  co_return co_await std::move(work10);
+  co_return co_await std::move(readingPage);
 }
 
 namespace {
@@ -830,9 +830,9 @@ QCoro::Task<QList<Message>> MessagesDao::matchingMessages(QString chatId, std::o
   }
   for (;;) {
     // The cursor is the last row's full position, so rows sharing its millisecond are read too.
-    auto work11 =
+    auto readingPage =
         db_.executor().run([chatId, cursor](SqlConnection& db) { return pageAfter(db, chatId, cursor, kScanPage); });
-    const QList<Positioned> page = co_await std::move(work11);
+    const QList<Positioned> page = co_await std::move(readingPage);
     for (const Positioned& row : page) {
       if (row.message.id && test(row.message)) result.append(row.message);
       if (result.size() >= kMatchLimit) co_return result;
@@ -844,13 +844,13 @@ QCoro::Task<QList<Message>> MessagesDao::matchingMessages(QString chatId, std::o
 
 QCoro::Task<QList<Message>> MessagesDao::messagesSentNear(QString chatId, QDateTime time) {
   const std::int64_t ms = toMs(time);
-  auto work12 = db_.executor().run([chatId, ms](SqlConnection& db) { return messagesSentNearIn(db, chatId, ms); });
-  co_return co_await std::move(work12);
+  auto readingNear = db_.executor().run([chatId, ms](SqlConnection& db) { return messagesSentNearIn(db, chatId, ms); });
+  co_return co_await std::move(readingNear);
 }
 
 QCoro::Task<QSet<QString>> MessagesDao::attachmentIdsForChats(QSet<QString> chatIds) {
   if (chatIds.isEmpty()) co_return QSet<QString>{};
-  auto work13 = db_.executor().run([chatIds](SqlConnection& db) {
+  auto collectingIds = db_.executor().run([chatIds](SqlConnection& db) {
     QSet<QString> ids;
     const SqlRows rows = db.select(
         QStringLiteral("SELECT payload FROM cached_messages WHERE chat_id IN (%1)").arg(placeholders(chatIds.size())),
@@ -862,14 +862,14 @@ QCoro::Task<QSet<QString>> MessagesDao::attachmentIdsForChats(QSet<QString> chat
     }
     return ids;
   });
-  co_return co_await std::move(work13);
+  co_return co_await std::move(collectingIds);
 }
 
 QCoro::Task<QList<Message>> MessagesDao::search(QString query, std::optional<QString> chatId) {
   const QString trimmed = query.trimmed();
   if (trimmed.isEmpty()) co_return QList<Message>{};
-  auto work14 = db_.executor().run([trimmed, chatId](SqlConnection& db) { return searchIn(db, trimmed, chatId); });
-  co_return co_await std::move(work14);
+  auto searching = db_.executor().run([trimmed, chatId](SqlConnection& db) { return searchIn(db, trimmed, chatId); });
+  co_return co_await std::move(searching);
 }
 
 MessagesDao::Indexed MessagesDao::indexQueuedIn(SqlConnection& db, std::optional<int> limit) {
@@ -903,12 +903,12 @@ MessagesDao::Indexed MessagesDao::indexQueuedIn(SqlConnection& db, std::optional
 }
 
 QCoro::Task<MessagesDao::Indexed> MessagesDao::indexQueued(std::optional<int> limit) {
-  auto work15 = db_.executor().run([limit](SqlConnection& db) { return indexQueuedIn(db, limit); });
-  co_return co_await std::move(work15);
+  auto indexing = db_.executor().run([limit](SqlConnection& db) { return indexQueuedIn(db, limit); });
+  co_return co_await std::move(indexing);
 }
 
 QCoro::Task<bool> MessagesDao::mergeIndexSegments() {
-  auto work16 = db_.executor().transaction([](SqlConnection& db) {
+  auto merging = db_.executor().transaction([](SqlConnection& db) {
     // The command counts as one change; a merge that found work adds more.
     bool merged = false;
     for (const QString& index : {QStringLiteral("message_fts"), QStringLiteral("message_search")}) {
@@ -918,7 +918,7 @@ QCoro::Task<bool> MessagesDao::mergeIndexSegments() {
     }
     return merged;
   });
-  co_return co_await std::move(work16);
+  co_return co_await std::move(merging);
 }
 
 QList<Message> MessagesDao::searchIn(SqlConnection& db, const QString& query, const std::optional<QString>& chatId) {

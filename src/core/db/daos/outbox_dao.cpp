@@ -68,12 +68,12 @@ int OutboxDao::countIn(SqlConnection& db) {
 }
 
 QCoro::Task<> OutboxDao::enqueue(OutgoingMessage message, QDateTime now) {
-  auto work1 = db_.executor().run([message, now](SqlConnection& db) { enqueueIn(db, message, now); });
-  co_await std::move(work1);
+  auto enqueueing = db_.executor().run([message, now](SqlConnection& db) { enqueueIn(db, message, now); });
+  co_await std::move(enqueueing);
 }
 
 QCoro::Task<QList<OutboxEntry>> OutboxDao::pending(QSet<QString> skipChats) {
-  auto work2 = db_.executor().run([skipChats](SqlConnection& db) {
+  auto findingNext = db_.executor().run([skipChats](SqlConnection& db) {
     QString sql = QStringLiteral("SELECT * FROM outbox");
     SqlArgs args;
     if (!skipChats.isEmpty()) {
@@ -86,27 +86,27 @@ QCoro::Task<QList<OutboxEntry>> OutboxDao::pending(QSet<QString> skipChats) {
     for (const SqlRow& row : db.select(sql, args)) entries.append(OutboxEntry::read(row));
     return entries;
   });
-  co_return co_await std::move(work2);
+  co_return co_await std::move(findingNext);
 }
 
 QCoro::Task<int> OutboxDao::dequeue(QString clientId) {
-  auto work3 = db_.executor().run([clientId](SqlConnection& db) {
+  auto dequeueing = db_.executor().run([clientId](SqlConnection& db) {
     return db.execute(QStringLiteral("DELETE FROM outbox WHERE client_id = ?"), {clientId});
   });
-  co_return co_await std::move(work3);
+  co_return co_await std::move(dequeueing);
 }
 
 QCoro::Task<> OutboxDao::markFailed(QString clientId, QString error) {
-  auto work4 = db_.executor().run([clientId, error](SqlConnection& db) {
+  auto markingFailed = db_.executor().run([clientId, error](SqlConnection& db) {
     db.execute(QStringLiteral("UPDATE outbox SET attempts = attempts + 1, last_error = ? WHERE client_id = ?"),
                {error, clientId});
   });
-  co_await std::move(work4);
+  co_await std::move(markingFailed);
 }
 
 QCoro::Task<QStringList> OutboxDao::clientIdsForChats(QSet<QString> chatIds) {
   if (chatIds.isEmpty()) co_return QStringList{};
-  auto work5 = db_.executor().run([chatIds](SqlConnection& db) {
+  auto readingIds = db_.executor().run([chatIds](SqlConnection& db) {
     QStringList ids;
     const SqlRows rows = db.select(
         QStringLiteral("SELECT client_id FROM outbox WHERE chat_id IN (%1)").arg(placeholders(chatIds.size())),
@@ -114,26 +114,26 @@ QCoro::Task<QStringList> OutboxDao::clientIdsForChats(QSet<QString> chatIds) {
     for (const SqlRow& row : rows) ids.append(row.text(QStringLiteral("client_id")));
     return ids;
   });
-  co_return co_await std::move(work5);
+  co_return co_await std::move(readingIds);
 }
 
 QCoro::Task<QSet<QString>> OutboxDao::allClientIds() {
-  auto allWork = db_.executor().run([](SqlConnection& db) {
+  auto readingIds = db_.executor().run([](SqlConnection& db) {
     QSet<QString> ids;
     for (const SqlRow& row : db.select(QStringLiteral("SELECT client_id FROM outbox"))) {
       ids.insert(row.text(QStringLiteral("client_id")));
     }
     return ids;
   });
-  co_return co_await std::move(allWork);
+  co_return co_await std::move(readingIds);
 }
 
 QCoro::Task<int> OutboxDao::deleteForChats(QSet<QString> chatIds) {
   if (chatIds.isEmpty()) co_return 0;
-  auto work6 = db_.executor().run([chatIds](SqlConnection& db) {
+  auto deleting = db_.executor().run([chatIds](SqlConnection& db) {
     return deleteWhereIn(db, TalvioSchema::outbox, QStringLiteral("chat_id"), chatIds);
   });
-  co_return co_await std::move(work6);
+  co_return co_await std::move(deleting);
 }
 
 }  // namespace talvio

@@ -37,23 +37,23 @@ void PeopleDao::upsertPeopleIn(SqlConnection& db, const QList<Person>& people, c
 }
 
 QCoro::Task<std::optional<Person>> PeopleDao::person(QString id) {
-  auto work1 = db_.executor().run([id](SqlConnection& db) -> std::optional<Person> {
+  auto readingPerson = db_.executor().run([id](SqlConnection& db) -> std::optional<Person> {
     const SqlRows rows = db.select(QStringLiteral("SELECT payload FROM cached_people WHERE id = ?"), {id});
     if (rows.empty()) return std::nullopt;
     return decode(rows.front());
   });
-  co_return co_await std::move(work1);
+  co_return co_await std::move(readingPerson);
 }
 
 QCoro::Task<QList<Person>> PeopleDao::people(QSet<QString> ids) {
   if (ids.isEmpty()) co_return QList<Person>{};
-  auto work2 = db_.executor().run([ids](SqlConnection& db) { return peopleIn(db, ids); });
-  co_return co_await std::move(work2);
+  auto readingPeople = db_.executor().run([ids](SqlConnection& db) { return peopleIn(db, ids); });
+  co_return co_await std::move(readingPeople);
 }
 
 QCoro::Task<> PeopleDao::upsertPeople(QList<Person> people, QDateTime now) {
-  auto work3 = db_.executor().run([people, now](SqlConnection& db) { upsertPeopleIn(db, people, now); });
-  co_await std::move(work3);
+  auto upserting = db_.executor().run([people, now](SqlConnection& db) { upsertPeopleIn(db, people, now); });
+  co_await std::move(upserting);
 }
 
 Person PeopleDao::merged(const std::optional<Person>& stored, const Person& incoming) {
@@ -75,7 +75,7 @@ QCoro::Task<> PeopleDao::mergePeople(QList<Person> people, QDateTime now) {
     byId.insert(person.id, person);
   }
   if (byId.isEmpty()) co_return;
-  auto work4 = db_.executor().transaction([order, byId, now](SqlConnection& db) {
+  auto merging = db_.executor().transaction([order, byId, now](SqlConnection& db) {
     QHash<QString, Person> stored;
     for (const Person& person : peopleIn(db, QSet<QString>(order.begin(), order.end())))
       stored.insert(person.id, person);
@@ -88,7 +88,7 @@ QCoro::Task<> PeopleDao::mergePeople(QList<Person> people, QDateTime now) {
     }
     if (!changed.isEmpty()) upsertPeopleIn(db, changed, now);
   });
-  co_await std::move(work4);
+  co_await std::move(merging);
 }
 
 }  // namespace talvio
