@@ -43,6 +43,7 @@ class ModuleClient : public livekit::Client {
     figures.playbackUnderruns = audio.playbackUnderruns;
     figures.playbackOverruns = audio.playbackOverruns;
     figures.captureOverruns = audio.captureOverruns;
+    figures.remoteTracks = receivedRemoteTracks();
     return figures;
   }
 

@@ -1,9 +1,11 @@
 #include "room_client.h"
 
 #include "microphone_sender.h"
+#include "remote_frame.h"
 
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cstring>
 
 namespace talvio::callmedia {
@@ -13,6 +15,8 @@ namespace {
 constexpr int kRoomWarning = 900;
 // A multiple of 10 ms, longer than a burst of the input.
 constexpr std::uint32_t kMicrophoneQueue = 100;
+
+std::atomic<int> remoteTrackCount{0};
 
 // Error texts of the client library can name the server's address or carry a
 // token; what reaches the app (and its log) keeps neither.
@@ -133,7 +137,8 @@ void RoomClient::connect(const QString& url, const QString& token, livekit::Done
   connect->set_url(url.toStdString());
   connect->set_token(token.toStdString());
   auto* options = connect->mutable_options();
-  options->set_auto_subscribe(true);
+  // Only the peer's camera and microphone are received, one of each.
+  options->set_auto_subscribe(false);
   options->set_adaptive_stream(options_.adaptiveStream);
   options->set_dynacast(options_.dynacast);
   std::uint64_t asyncId = 0;
@@ -176,6 +181,11 @@ void RoomClient::joined(const proto::ConnectCallback& answer, HandleBag& handles
     Participant participant{QString::fromStdString(remote.participant().info().identity()), {}};
     for (const auto& publication : remote.publications()) participant.publications.push_back(publicationOf(publication.info()));
     participants_.push_back(std::move(participant));
+  }
+  for (const auto& remote : result.participants()) {
+    for (const auto& publication : remote.publications()) {
+      considerReceiving(QString::fromStdString(remote.participant().info().identity()), publication, handles);
+    }
   }
   roomListener_ = ffi_.listenRooms([weak = weak_from_this()](const proto::RoomEvent& event, HandleBag& bag) {
     if (const auto self = weak.lock()) self->roomEvent(event, bag);
@@ -226,6 +236,9 @@ void RoomClient::roomEvent(const proto::RoomEvent& event, HandleBag& handles) {
         for (const auto& publication : it->publications) unsubscribe(publication.sid);
         it = participants_.erase(it);
       }
+      for (auto* received : {&peerCamera_, &peerMicrophone_}) {
+        if (received->identity == identity) *received = {};
+      }
       emit(eventOf(Kind::participantDisconnected, event.participant_disconnected().participant_identity()));
       break;
     }
@@ -247,6 +260,7 @@ void RoomClient::roomEvent(const proto::RoomEvent& event, HandleBag& handles) {
           if (participant.identity == identity) participant.publications.push_back(info);
         }
       }
+      considerReceiving(identity, published.publication(), handles);
       emit(eventOf(Kind::trackPublished, published.participant_identity(), published.publication().info().sid()));
       break;
     }
@@ -254,6 +268,9 @@ void RoomClient::roomEvent(const proto::RoomEvent& event, HandleBag& handles) {
       const auto& unpublished = event.track_unpublished();
       const QString sid = QString::fromStdString(unpublished.publication_sid());
       unsubscribe(sid);
+      for (auto* received : {&peerCamera_, &peerMicrophone_}) {
+        if (received->sid == sid) *received = {};
+      }
       for (auto& participant : participants_) {
         std::erase_if(participant.publications, [&](const livekit::TrackPublication& p) { return p.sid == sid; });
       }
@@ -326,6 +343,30 @@ void RoomClient::roomEvent(const proto::RoomEvent& event, HandleBag& handles) {
   }
 }
 
+void RoomClient::considerReceiving(const QString& identity, const proto::OwnedTrackPublication& publication,
+                                   HandleBag& handles) {
+  const auto& info = publication.info();
+  ReceivedPublication* slot = nullptr;
+  if (info.kind() == proto::KIND_VIDEO && info.source() == proto::SOURCE_CAMERA) slot = &peerCamera_;
+  if (info.kind() == proto::KIND_AUDIO && info.source() == proto::SOURCE_MICROPHONE) slot = &peerMicrophone_;
+  // Screens, further cameras and microphones are never received.
+  if (!slot || slot->publication) return;
+  FfiHandle handle = handles.take(publication.handle().id());
+  if (!handle) return;
+  proto::FfiRequest request;
+  request.mutable_set_subscribed()->set_subscribe(true);
+  request.mutable_set_subscribed()->set_publication_handle(handle.id());
+  try {
+    ffi_.request(request);
+  } catch (const FfiError&) {
+    ffi_.log(kRoomWarning, QStringLiteral("could not receive a track of the peer"));
+    return;
+  }
+  *slot = {identity, QString::fromStdString(info.sid()), std::move(handle)};
+}
+
+int receivedRemoteTracks() { return remoteTrackCount.load(); }
+
 void RoomClient::subscribe(const QString& identity, FfiHandle track, const proto::TrackInfo& info) {
   Q_UNUSED(identity);
   const QString sid = QString::fromStdString(info.sid());
@@ -367,16 +408,8 @@ void RoomClient::subscribe(const QString& identity, FfiHandle track, const proto
       remote.frames = std::make_shared<FrameStore>();
       StreamHandlers handlers;
       handlers.video = [frames = remote.frames](const proto::VideoBufferInfo& buffer) {
-        const int width = static_cast<int>(buffer.width());
-        const int height = static_cast<int>(buffer.height());
-        if (width <= 0 || height <= 0 || buffer.data_ptr() == 0) return;
-        const std::size_t stride = buffer.stride() ? buffer.stride() : static_cast<std::size_t>(width) * 4;
-        QImage frame(width, height, QImage::Format_RGBA8888);
-        const auto* source = reinterpret_cast<const uchar*>(buffer.data_ptr());
-        for (int row = 0; row < height; ++row) {
-          std::memcpy(frame.scanLine(row), source + row * stride, static_cast<std::size_t>(width) * 4);
-        }
-        frames->push(std::move(frame));
+        QImage frame = acceptRemoteFrame(buffer);
+        if (!frame.isNull()) frames->push(std::move(frame));
       };
       ffi_.setStreamHandlers(remote.stream.id(), std::move(handlers));
     }
@@ -385,6 +418,7 @@ void RoomClient::subscribe(const QString& identity, FfiHandle track, const proto
   }
   unsubscribe(sid);
   remoteTracks_[sid] = std::move(remote);
+  remoteTrackCount.fetch_add(1);
 }
 
 void RoomClient::unsubscribe(const QString& trackSid) {
@@ -393,6 +427,7 @@ void RoomClient::unsubscribe(const QString& trackSid) {
   // Taken out first: stopping the output can run queued events, which may
   // end the same track again.
   auto node = remoteTracks_.extract(found);
+  remoteTrackCount.fetch_sub(1);
   RemoteTrack& track = node.mapped();
   if (track.stream) ffi_.removeStreamHandlers(track.stream.id());
   if (track.speakerStream) speaker_.removeStream(track.speakerStream);
@@ -696,6 +731,8 @@ void RoomClient::release() {
   microphone_.source.reset();
   if (camera_) camera_->stop();
   camera_.reset();
+  peerCamera_ = {};
+  peerMicrophone_ = {};
   localParticipant_.reset();
   // A room still joined is left before its handle goes.
   if (room_ && !left_ && !leaving_) {

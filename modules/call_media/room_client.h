@@ -15,6 +15,9 @@ struct ModuleSettings {
   bool testPatternCamera = false;
 };
 
+// Tracks of peers received now, in every room.
+int receivedRemoteTracks();
+
 // One room of the client library for one call: joining and leaving, the
 // microphone and camera tracks this side publishes, and the remote tracks it
 // receives (sound to the speaker, pictures to frame stores).
@@ -46,6 +49,12 @@ class RoomClient : public livekit::Room, public std::enable_shared_from_this<Roo
   struct Publication {
     livekit::TrackPublication info;
   };
+  // A publication of the peer that this side receives.
+  struct ReceivedPublication {
+    QString identity;
+    QString sid;
+    FfiHandle publication;
+  };
   struct Participant {
     QString identity;
     std::vector<livekit::TrackPublication> publications;
@@ -66,6 +75,7 @@ class RoomClient : public livekit::Room, public std::enable_shared_from_this<Roo
   void roomEvent(const proto::RoomEvent& event, HandleBag& handles);
   void emit(livekit::RoomEvent event);
   void leftRoom(bool clientInitiated);
+  void considerReceiving(const QString& identity, const proto::OwnedTrackPublication& publication, HandleBag& handles);
   void subscribe(const QString& identity, FfiHandle track, const proto::TrackInfo& info);
   void unsubscribe(const QString& trackSid);
   void dropRemoteTracks();
@@ -99,6 +109,8 @@ class RoomClient : public livekit::Room, public std::enable_shared_from_this<Roo
 
   std::vector<Participant> participants_;
   std::map<QString, RemoteTrack> remoteTracks_;
+  ReceivedPublication peerCamera_;
+  ReceivedPublication peerMicrophone_;
   Microphone microphone_;
   std::shared_ptr<CameraTrack> camera_;
 };

@@ -30,7 +30,9 @@
 // {"cmd":"data","text":"..."} (a reliable data packet to the room),
 // {"cmd":"flood_data","count":N,"bytes":B} (N reliable data packets of B bytes, one
 // after the other; reports flooded), {"cmd":"flood_text","count":N,"bytes":B} (N
-// text streams of B characters; reports flooded), {"cmd":"leave"}.
+// text streams of B characters; reports flooded), {"cmd":"publish_extra"} (a
+// second camera, a screen share and a second microphone; reports
+// published_extra), {"cmd":"leave"}.
 //
 // Certificates: the SDK trusts what SSL_CERT_FILE names (the test CA in tests).
 
@@ -472,6 +474,16 @@ async function main() {
           }
         }
         report('flooded', { kind: cmd.cmd === 'flood_data' ? 'data' : 'text', count, bytes: bytes.length, ms: Date.now() - started });
+      } else if (cmd.cmd === 'publish_extra') {
+        const extraTone = new Tone(880);
+        await room.localParticipant.publishTrack(extraTone.track, new rtc.TrackPublishOptions({ source: rtc.TrackSource.SOURCE_MICROPHONE }));
+        extraTone.run().catch(() => {});
+        for (const source of [rtc.TrackSource.SOURCE_CAMERA, rtc.TrackSource.SOURCE_SCREENSHARE]) {
+          const extra = new Pattern(5);
+          await room.localParticipant.publishTrack(extra.newTrack(), new rtc.TrackPublishOptions({ source, videoCodec: rtc.VideoCodec.VP8 }));
+          extra.start();
+        }
+        report('published_extra');
       } else if (cmd.cmd === 'leave') {
         await leave(0);
       } else {

@@ -178,6 +178,8 @@ struct MediaFigures {
   std::uint64_t playbackOverruns = 0;
   // The microphone's sound was read more than 100 ms behind the clock.
   std::uint64_t captureOverruns = 0;
+  // Tracks of peers received now.
+  int remoteTracks = 0;
 };
 
 class Client {

@@ -224,6 +224,28 @@ TEST_F(CallMediaLiveTest, MuteAndCameraReachTheOtherSideAsSignals) {
   EXPECT_EVENTUALLY(seen(MediaReconnecting{}) == 1);
 }
 
+TEST_F(CallMediaLiveTest, OnlyThePeersCameraAndMicrophoneAreReceived) {
+  const auto [url, token] = access(QStringLiteral("app"));
+  const auto [peerUrl, peerToken] = access(QStringLiteral("peer"));
+  ScriptedPeer peer(peerUrl, peerToken);
+  resultOf(engine_.connect(url, token, true, false), 30s);
+  ASSERT_EVENTUALLY(seen(MediaConnected{}) == 1);
+  ASSERT_EVENTUALLY(engine_.remoteView().has_value());
+  livekit::Client& client = CallMediaModule::client();
+  EXPECT_EVENTUALLY_EQ(client.figures().remoteTracks, 2);
+  // A second camera, a screen share and a second microphone come later.
+  peer.command({{"cmd", "publish_extra"}});
+  const auto savedTimeout = eventuallyTimeout();
+  eventuallyTimeout() = 20s;
+  ASSERT_EVENTUALLY(peer.count("published_extra") == 1);
+  eventuallyTimeout() = savedTimeout;
+  processEventsUntil([] { return false; }, 2s);
+  EXPECT_EQ(client.figures().remoteTracks, 2) << "one camera and one microphone of the peer";
+  // The peer's camera still comes.
+  const auto frames = engine_.remoteView()->frames->frameCount();
+  EXPECT_EVENTUALLY(engine_.remoteView()->frames->frameCount() > frames + 5);
+}
+
 TEST_F(CallMediaLiveTest, DataAndStreamsOfAParticipantAreDroppedWithWhatTheyHold) {
   const auto [url, token] = access(QStringLiteral("app"));
   const auto [peerUrl, peerToken] = access(QStringLiteral("peer"));
