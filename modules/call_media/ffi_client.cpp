@@ -201,6 +201,8 @@ std::int64_t FfiClient::heldHandles() { return ffiHeldHandles.load(); }
 std::uint64_t FfiClient::unreadEvents() { return ffiUnreadEvents.load(); }
 
 proto::FfiResponse FfiClient::request(const proto::FfiRequest& request) {
+  // A library that panicked is not called again: it may never answer.
+  if (failed_) throw FfiError("the media client failed");
   // A request may make threads of the library on this thread.
   keepOffRealTimePriority();
   std::string bytes;
@@ -231,6 +233,36 @@ int FfiClient::listenRooms(std::function<void(const proto::RoomEvent&, HandleBag
 }
 
 void FfiClient::unlisten(int id) { roomListeners_.erase(id); }
+
+int FfiClient::listenFailure(std::function<void()> failed) {
+  const int id = nextListener_++;
+  failureListeners_[id] = std::move(failed);
+  return id;
+}
+
+void FfiClient::unlistenFailure(int id) { failureListeners_.erase(id); }
+
+QString FfiClient::failure() const { return failed_ ? QStringLiteral("the media client failed") : QString(); }
+
+void FfiClient::failed() {
+  std::vector<int> ids;
+  for (const auto& [id, listener] : failureListeners_) ids.push_back(id);
+  for (const int id : ids) {
+    const auto found = failureListeners_.find(id);
+    if (found == failureListeners_.end()) continue;
+    auto listener = found->second;
+    listener();
+  }
+  // Answers that will never come are given as empty ones: each waiter takes
+  // that as its request failing.
+  auto pending = std::move(pending_);
+  pending_.clear();
+  const proto::FfiEvent none;
+  for (auto& [asyncId, answered] : pending) {
+    HandleBag nothing;
+    answered(none, nothing);
+  }
+}
 
 void FfiClient::whenCaptured(std::uint64_t asyncId, std::function<void()> done) {
   const std::lock_guard lock(capturesMutex_);
@@ -308,7 +340,10 @@ void FfiClient::receive(const std::uint8_t* data, std::size_t length) {
       }
       return;
     case proto::FfiEvent::kPanic:
+      // Its message may name addresses or tokens: it is not logged.
+      if (failed_.exchange(true)) return;
       log(kFfiSevere, QStringLiteral("the media client failed"));
+      QMetaObject::invokeMethod(this, [this] { failed(); }, Qt::QueuedConnection);
       return;
     case proto::FfiEvent::kCaptureAudioFrame: {
       std::function<void()> done;

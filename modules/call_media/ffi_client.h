@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -110,6 +111,16 @@ class FfiClient : public QObject {
   void setStreamHandlers(std::uint64_t streamHandle, StreamHandlers handlers);
   void removeStreamHandlers(std::uint64_t streamHandle);
 
+  // Told on the UI thread when the library failed for the rest of the run (a
+  // panic inside it): rooms end, and every later request fails at once.
+  int listenFailure(std::function<void()> failed);
+  void unlistenFailure(int id);
+  // Why the library can no longer be used, or empty.
+  QString failure() const;
+
+  // Each event of the library, as its callback hands it over (on its threads).
+  void receive(const std::uint8_t* data, std::size_t length);
+
   void log(int level, const QString& message) const;
   // How often a handle was dropped that the library did not know (a second drop).
   int unknownDrops() const;
@@ -123,13 +134,15 @@ class FfiClient : public QObject {
  private:
   explicit FfiClient(LogFunction log);
   static void onEvent(const std::uint8_t* data, std::size_t length);
-  void receive(const std::uint8_t* data, std::size_t length);
   void dispatch(const proto::FfiEvent& event);
+  void failed();
 
   LogFunction log_;
   std::map<std::uint64_t, std::function<void(const proto::FfiEvent&, HandleBag&)>> pending_;
   std::map<int, std::function<void(const proto::RoomEvent&, HandleBag&)>> roomListeners_;
+  std::map<int, std::function<void()>> failureListeners_;
   int nextListener_ = 1;
+  std::atomic<bool> failed_{false};
 
   std::mutex capturesMutex_;
   std::map<std::uint64_t, std::function<void()>> captures_;

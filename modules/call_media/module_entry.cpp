@@ -35,6 +35,8 @@ class ModuleClient : public livekit::Client {
     return audio;
   }
 
+  QString unavailable() const override { return ffi_.failure(); }
+
   livekit::MediaFigures figures() const override {
     livekit::MediaFigures figures;
     figures.heldHandles = FfiClient::heldHandles();

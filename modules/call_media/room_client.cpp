@@ -132,6 +132,14 @@ void RoomClient::connect(const QString& url, const QString& token, livekit::Done
     done(QStringLiteral("the room was joined before"));
     return;
   }
+  if (const QString failure = ffi_.failure(); !failure.isEmpty()) {
+    done(failure);
+    return;
+  }
+  // A library that fails ends the room, whatever it was doing.
+  failureListener_ = ffi_.listenFailure([weak = weak_from_this()] {
+    if (const auto self = weak.lock()) self->libraryFailed();
+  });
   proto::FfiRequest request;
   auto* connect = request.mutable_connect();
   connect->set_url(url.toStdString());
@@ -702,6 +710,21 @@ void RoomClient::disconnect(std::function<void()> done) {
   });
 }
 
+void RoomClient::libraryFailed() {
+  if (released_ || left_) return;
+  // A join under way fails now: its answer will never come.
+  if (const auto pending = joinPending_.lock(); pending && *pending) {
+    joining_ = false;
+    livekit::Done done = std::exchange(*pending, nullptr);
+    done(ffi_.failure());
+  }
+  if (!connected_) return;
+  dropRemoteTracks();
+  dropMicrophoneCapture();
+  if (camera_) camera_->stop();
+  emit(eventOf(livekit::RoomEvent::Kind::failed));
+}
+
 void RoomClient::leftRoom(bool clientInitiated) {
   if (left_) return;
   left_ = true;
@@ -725,6 +748,8 @@ void RoomClient::release() {
   }
   if (roomListener_) ffi_.unlisten(roomListener_);
   roomListener_ = 0;
+  if (failureListener_) ffi_.unlistenFailure(failureListener_);
+  failureListener_ = 0;
   dropRemoteTracks();
   dropMicrophoneCapture();
   microphone_.track.reset();

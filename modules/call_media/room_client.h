@@ -75,6 +75,7 @@ class RoomClient : public livekit::Room, public std::enable_shared_from_this<Roo
   void roomEvent(const proto::RoomEvent& event, HandleBag& handles);
   void emit(livekit::RoomEvent event);
   void leftRoom(bool clientInitiated);
+  void libraryFailed();
   void considerReceiving(const QString& identity, const proto::OwnedTrackPublication& publication, HandleBag& handles);
   void subscribe(const QString& identity, FfiHandle track, const proto::TrackInfo& info);
   void unsubscribe(const QString& trackSid);
@@ -99,6 +100,7 @@ class RoomClient : public livekit::Room, public std::enable_shared_from_this<Roo
   FfiHandle localParticipant_;
   QString localIdentity_;
   int roomListener_ = 0;
+  int failureListener_ = 0;
   // The caller's completion of a join under way; a release answers it at once.
   std::weak_ptr<livekit::Done> joinPending_;
   bool joining_ = false;

@@ -236,6 +236,7 @@ class Client : public livekit::Client {
   livekit::DeviceList devices() override { return {}; }
   livekit::ReceivedAudio receivedAudio() const override { return {}; }
   livekit::MediaFigures figures() const override { return {}; }
+  QString unavailable() const override { return {}; }
   Room& room() { return *rooms_.back(); }
 
   livekit::RoomOptions options_;

@@ -201,6 +201,10 @@ QCoro::Task<> CallController::prepare(int attempt, LifetimeGuard alive) {
     }
     auto checking = cameraCheck(attempt, alive);
     co_await std::move(checking);
+  } catch (const MediaUnavailable&) {
+    // Nobody is rung for a call that could carry no sound.
+    logCallError(QStringLiteral("could not prepare a call: "));
+    if (isCurrent(alive, attempt)) endCall(CallEndReason::callsUnavailable);
   } catch (...) {
     logCallError(QStringLiteral("could not prepare a call: "));
     if (isCurrent(alive, attempt)) endCall(CallEndReason::failed);
@@ -799,6 +803,11 @@ void CallController::onMediaEvent(const MediaEvent& event) {
                    if (!inProgressOrConnecting(phase)) return;
                    if (call->id) quietly(signaling_->end(*call->id));
                    endCall(CallEndReason::connectionLost);
+                 },
+                 [&](const MediaFailed&) {
+                   if (!inProgressOrConnecting(phase)) return;
+                   if (call->id) quietly(signaling_->end(*call->id));
+                   endCall(CallEndReason::failed);
                  },
                  [&](const MicrophoneFailed&) {
                    if (phase.is<CallEnded>()) return;

@@ -3,6 +3,8 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <stdexcept>
+
 namespace talvio {
 
 // Whether at least one microphone and one camera exist.
@@ -15,7 +17,15 @@ struct MediaDevices {
   QString toString() const;
 };
 
-// Which call devices this computer has.
+// This computer cannot carry a call's sound or video at all (the media
+// library is missing, cannot be loaded, or failed for the rest of the run).
+class MediaUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Which call devices this computer has; throws MediaUnavailable when calls
+// cannot carry media here.
 class CallMediaDevices {
  public:
   virtual ~CallMediaDevices() = default;

@@ -12,6 +12,7 @@ QString MediaEvent::toString() const {
           [](const MediaReconnecting&) { return QStringLiteral("MediaReconnecting()"); },
           [](const MediaReconnected&) { return QStringLiteral("MediaReconnected()"); },
           [](const MediaDisconnected&) { return QStringLiteral("MediaDisconnected()"); },
+          [](const MediaFailed&) { return QStringLiteral("MediaFailed()"); },
           [](const MicrophoneFailed&) { return QStringLiteral("MicrophoneFailed()"); },
           [](const CameraFailed&) { return QStringLiteral("CameraFailed()"); },
           [](const RemoteCameraChanged& e) {

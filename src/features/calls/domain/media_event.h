@@ -23,6 +23,10 @@ struct MediaReconnected {
 struct MediaDisconnected {
   bool operator==(const MediaDisconnected&) const = default;
 };
+// The media client failed and cannot go on with the call.
+struct MediaFailed {
+  bool operator==(const MediaFailed&) const = default;
+};
 // The microphone could not be published; the call goes on muted.
 struct MicrophoneFailed {
   bool operator==(const MicrophoneFailed&) const = default;
@@ -45,8 +49,8 @@ struct AudioRoutesChanged {
 };
 
 using MediaEventValue = std::variant<MediaConnected, MediaReconnecting, MediaReconnected, MediaDisconnected,
-                                     MicrophoneFailed, CameraFailed, RemoteCameraChanged, MediaQualityChanged,
-                                     AudioRoutesChanged>;
+                                     MediaFailed, MicrophoneFailed, CameraFailed, RemoteCameraChanged,
+                                     MediaQualityChanged, AudioRoutesChanged>;
 
 class MediaEvent {
  public:

@@ -137,6 +137,16 @@ class ScriptedPermissions final : public CallPermissions {
   int micRequests = 0;
 };
 
+// A computer whose call media may be missing.
+class SwitchableMediaDevices : public CallMediaDevices {
+ public:
+  QCoro::Task<MediaDevices> current() override {
+    if (unavailable) throw MediaUnavailable("the media client library is not installed");
+    co_return MediaDevices{true, true};
+  }
+  bool unavailable = false;
+};
+
 class CallControllerTest : public ::testing::Test {
  protected:
   CallControllerTest()
@@ -145,7 +155,8 @@ class CallControllerTest : public ::testing::Test {
                    }),
                    mediaEngineProvider.overrideWith([this](Ref&) -> std::shared_ptr<MediaEngine> { return engine; }),
                    callPermissionsProvider.overrideWithValue(permissions),
-                   callMediaDevicesProvider.overrideWithValue(std::make_shared<AllMediaDevices>())}) {
+                   callMediaDevicesProvider.overrideWith(
+                       [this](Ref&) -> std::shared_ptr<CallMediaDevices> { return devices; })}) {
     watching = container.listen(callControllerProvider, [](const std::optional<Call>&) {}, true);
   }
 
@@ -180,6 +191,7 @@ class CallControllerTest : public ::testing::Test {
   std::shared_ptr<ScriptedSignaling> signaling = std::make_shared<ScriptedSignaling>();
   std::shared_ptr<ScriptedEngine> engine = std::make_shared<ScriptedEngine>();
   std::shared_ptr<ScriptedPermissions> permissions = std::make_shared<ScriptedPermissions>();
+  std::shared_ptr<SwitchableMediaDevices> devices = std::make_shared<SwitchableMediaDevices>();
   ProviderContainer container;
   ProviderSubscription watching;
 };
@@ -472,6 +484,21 @@ TEST_F(CallControllerTest, MediaThatDoesNotConnectOrDropsEndsTheCallAtTheServer)
   placeCall();
   engine->emit(MediaDisconnected{});
   EXPECT_TRUE(phase().is<CallOutgoingRinging>());
+}
+
+TEST_F(CallControllerTest, AMediaClientThatFailsOrIsMissingEndsTheCallWithoutRingingAnyone) {
+  connectOutgoing();
+  engine->emit(MediaFailed{});
+  EXPECT_EQ(phase(), CallPhase(CallEnded{CallEndReason::failed}));
+  EXPECT_EVENTUALLY(hasRequest(QStringLiteral("end c1")));
+  controller().dismiss();
+
+  // Without a media library nobody is rung, and the caller reads why.
+  signaling->requests.clear();
+  devices->unavailable = true;
+  placeCall();
+  EXPECT_EQ(phase(), CallPhase(CallEnded{CallEndReason::callsUnavailable}));
+  EXPECT_TRUE(signaling->requests.empty());
 }
 
 TEST_F(CallControllerTest, AnAcceptRefusedBecauseTheCallChangedClearsItSilently) {

@@ -281,6 +281,7 @@ QVariantMap encodeMediaEvent(const MediaEvent& event) {
                                [&](const MediaReconnecting&) { return kind("reconnecting"); },
                                [&](const MediaReconnected&) { return kind("reconnected"); },
                                [&](const MediaDisconnected&) { return kind("disconnected"); },
+                               [&](const MediaFailed&) { return kind("failed"); },
                                [&](const MicrophoneFailed&) { return kind("microphoneFailed"); },
                                [&](const CameraFailed&) { return kind("cameraFailed"); },
                                [&](const RemoteCameraChanged& camera) {
@@ -309,6 +310,7 @@ std::optional<MediaEvent> decodeMediaEvent(const QVariantMap& map) {
   if (kind == QLatin1String("reconnecting")) return MediaReconnecting{};
   if (kind == QLatin1String("reconnected")) return MediaReconnected{};
   if (kind == QLatin1String("disconnected")) return MediaDisconnected{};
+  if (kind == QLatin1String("failed")) return MediaFailed{};
   if (kind == QLatin1String("microphoneFailed")) return MicrophoneFailed{};
   if (kind == QLatin1String("cameraFailed")) return CameraFailed{};
   if (kind == QLatin1String("remoteCamera")) {

@@ -95,6 +95,8 @@ struct RoomEvent {
     // This side's camera or microphone stopped working after it started.
     cameraFailed,
     microphoneFailed,
+    // The client library failed: the room cannot go on.
+    failed,
   };
   Kind kind = Kind::connected;
   QString participantIdentity;
@@ -189,6 +191,9 @@ class Client {
   virtual DeviceList devices() = 0;
   virtual ReceivedAudio receivedAudio() const = 0;
   virtual MediaFigures figures() const = 0;
+  // Why no call can carry media for the rest of the run (the client library
+  // failed), or empty.
+  virtual QString unavailable() const = 0;
 };
 
 // How the app starts the module.

@@ -8,7 +8,9 @@ namespace talvio {
 LiveKitMediaDevices::LiveKitMediaDevices(Lister list) : list_(std::move(list)) {
   if (!list_) {
     list_ = [] {
-      const livekit::DeviceList devices = CallMediaModule::client().devices();
+      livekit::Client& client = CallMediaModule::client();
+      if (const QString why = client.unavailable(); !why.isEmpty()) throw CallMediaUnavailable(why.toStdString());
+      const livekit::DeviceList devices = client.devices();
       return Counts{devices.audioInputs, devices.videoInputs};
     };
   }
@@ -18,6 +20,11 @@ QCoro::Task<MediaDevices> LiveKitMediaDevices::current() {
   try {
     const Counts counts = list_();
     co_return MediaDevices{counts.audioInputs > 0, counts.videoInputs > 0};
+  } catch (const CallMediaUnavailable& unavailable) {
+    // Said before anyone is rung, not after the peer answers.
+    developerLog(QStringLiteral("talvio.calls"), LogLevel::warning,
+                 QStringLiteral("calls cannot carry sound or video here: ") + QString::fromUtf8(unavailable.what()));
+    throw MediaUnavailable(unavailable.what());
   } catch (...) {
     developerLog(QStringLiteral("talvio.calls"), LogLevel::warning,
                  QStringLiteral("could not list the devices: ") + errorTypeName(std::current_exception()));

@@ -8,7 +8,9 @@ namespace talvio {
 
 // The devices the call media module finds through Qt Multimedia: a
 // microphone is an audio input, a camera a video input. Listing them opens
-// the module; when that fails, both count as there (the call then tells).
+// the module: a module or client library that cannot be opened (or failed)
+// throws MediaUnavailable, so that the call ends before anyone is rung; any
+// other failure of the listing counts both as there.
 class LiveKitMediaDevices : public CallMediaDevices {
  public:
   struct Counts {

@@ -235,6 +235,12 @@ void LiveKitMediaEngine::onSignal(const RoomSignal& signal) {
                  [this](const RoomLocalVideoChanged&) { changed(); },
                  [this](const RoomCameraFailed&) { cameraStopped(); },
                  [this](const RoomMicrophoneFailed&) { microphoneStopped(); },
+                 [this](const RoomFailed&) {
+                   // The call cannot go on; the controller ends it as failed.
+                   if (roomFailed_) return;
+                   roomFailed_ = true;
+                   emit(MediaFailed{});
+                 },
              },
              signal);
 }
@@ -432,6 +438,7 @@ QCoro::Task<> LiveKitMediaEngine::disconnect() {
   roomReconnecting_ = false;
   peerLost_ = false;
   microphoneFailed_ = false;
+  roomFailed_ = false;
   peerVideoOn_ = false;
   peerVideoHeld_ = false;
   heldVideoTimer_.reset();

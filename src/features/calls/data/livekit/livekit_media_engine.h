@@ -98,6 +98,8 @@ class LiveKitMediaEngine : public MediaEngine, public CallVideo {
   bool peerVideoOn_ = false;
   // This call's microphone stopped working after it started.
   bool microphoneFailed_ = false;
+  // This call's room failed (its client library did).
+  bool roomFailed_ = false;
   // The peer's picture went away with the peer or the connection: its camera
   // still counts as on until both are back and the picture stays away.
   bool peerVideoHeld_ = false;

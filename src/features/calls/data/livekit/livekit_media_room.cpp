@@ -105,6 +105,9 @@ void LiveKitMediaRoom::onEvent(const livekit::RoomEvent& event) {
     case Kind::microphoneFailed:
       send(RoomMicrophoneFailed{});
       break;
+    case Kind::failed:
+      send(RoomFailed{});
+      break;
   }
 }
 

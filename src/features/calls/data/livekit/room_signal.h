@@ -50,8 +50,13 @@ struct RoomMicrophoneFailed {
   bool operator==(const RoomMicrophoneFailed&) const = default;
 };
 
+// The client library failed: the room cannot go on.
+struct RoomFailed {
+  bool operator==(const RoomFailed&) const = default;
+};
+
 using RoomSignal = std::variant<RoomJoined, RoomReconnecting, RoomReconnected, RoomLeft, RoomPeerChanged,
                                 RoomPeerVideoChanged, RoomLocalVideoChanged, RoomQualityChanged, RoomCameraFailed,
-                                RoomMicrophoneFailed>;
+                                RoomMicrophoneFailed, RoomFailed>;
 
 }  // namespace talvio

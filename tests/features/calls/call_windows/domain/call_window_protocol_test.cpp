@@ -200,7 +200,8 @@ TEST(CallWindowProtocolTest, ThemesAndMediaEventsReadAsTheySay) {
   EXPECT_EQ(readUpdateMessage(update)->theme, std::optional<QString>(QStringLiteral("system")));
 
   const std::vector<MediaEvent> events{MediaConnected{},      MediaReconnecting{},       MediaReconnected{},
-                                       MediaDisconnected{},   MicrophoneFailed{},        CameraFailed{},
+                                       MediaDisconnected{},   MediaFailed{},             MicrophoneFailed{},
+                                       CameraFailed{},
                                        RemoteCameraChanged{true}, MediaQualityChanged{MediaQuality::lost},
                                        AudioRoutesChanged{{AudioRoute::speaker, AudioRoute::wired}}};
   for (const MediaEvent& event : events) EXPECT_EQ(readMediaEventMessage(mediaEventMessage(event)), event);

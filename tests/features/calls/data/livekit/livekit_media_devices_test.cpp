@@ -1,3 +1,4 @@
+#include "features/calls/data/livekit/call_media_module.h"
 #include "features/calls/data/livekit/livekit_media_devices.h"
 #include "support/log_capture.h"
 #include "support/task_result.h"
@@ -20,6 +21,16 @@ TEST(LiveKitMediaDevices, InputsCountAsDevicesAndAFailedListingAsBoth) {
   EXPECT_EQ(resultOf(failing.current()), (MediaDevices{true, true}));
   EXPECT_TRUE(log.contains(QStringLiteral("talvio.calls"), LogLevel::warning,
                            QStringLiteral("could not list the devices: std::runtime_error")));
+}
+
+TEST(LiveKitMediaDevices, AMediaLibraryThatCannotBeOpenedIsSaidBeforeAnyoneIsRung) {
+  LogCapture log;
+  LiveKitMediaDevices missing([]() -> LiveKitMediaDevices::Counts {
+    throw CallMediaUnavailable("the media client library is not installed");
+  });
+  EXPECT_THROW(resultOf(missing.current()), MediaUnavailable);
+  EXPECT_TRUE(log.contains(QStringLiteral("talvio.calls"), LogLevel::warning,
+                           QStringLiteral("calls cannot carry sound or video here: the media client library is not installed")));
 }
 
 }  // namespace

@@ -253,6 +253,17 @@ TEST_F(LiveKitMediaEngineTest, DevicesThatStopAfterTheStartAreOffAgainAndTheCall
   EXPECT_EQ(callEvents(), (std::vector<MediaEvent>{MediaConnected{}, MicrophoneFailed{}}));
 }
 
+TEST_F(LiveKitMediaEngineTest, AClientLibraryThatFailsFailsTheCallOnce) {
+  auto connecting = engine_.connect(QStringLiteral("wss://media.example"), QStringLiteral("token"), true, false);
+  room().addPeer(QStringLiteral("peer"), false);
+  room().finishJoin();
+  resultOf(std::move(connecting));
+  events_.clear();
+  raise(Kind::failed);
+  raise(Kind::failed);
+  EXPECT_EQ(callEvents(), (std::vector<MediaEvent>{MediaFailed{}}));
+}
+
 TEST_F(LiveKitMediaEngineTest, ViewsFollowTheWantedCameraAndTheJoin) {
   auto connecting = engine_.connect(QStringLiteral("wss://media.example"), QStringLiteral("token"), true, true);
   room().addPeer(QStringLiteral("peer"), true);
