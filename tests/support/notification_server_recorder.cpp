@@ -2,7 +2,9 @@
 
 #include "support/test_session.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 
@@ -42,6 +44,12 @@ QString NotificationServerRecorder::introspect(const QString&) const { return {}
 
 bool NotificationServerRecorder::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
   if (message.interface() != service) return false;
+  // Every suite shares the test session's bus: what another test process
+  // shows must not land among this test's calls.
+  if (connection.interface()->servicePid(message.service()).value() != QCoreApplication::applicationPid()) {
+    connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("another process")));
+    return true;
+  }
   const QList<QVariant> args = message.arguments();
   const QString member = message.member();
   if (member == QStringLiteral("Notify") && args.size() == 8) {
