@@ -3,7 +3,12 @@
 // backend's LiveKit stand-in, both sending a tone and a 960x540 picture and
 // receiving the other's. Prints the time from the join to the first remote
 // sound, and the app's CPU time and memory growth against the peer's over the
-// same call, as ratios.
+// same call, as ratios. During the call the UI thread is kept busy for 200 ms
+// of every second (layout, painting, a slow bus call): it prints the sound's
+// underruns and overruns over the call and the quiet 100 ms blocks the peer
+// heard (target 0). Then the peer sends 2,000 data packets of 60 KB, which a
+// call never reads: it prints the app's resident memory before and after
+// (target: back within 5 MB).
 //
 //   call_media_bench [--seconds N] [--certs DIR]
 //
@@ -26,8 +31,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -144,12 +151,19 @@ int main(int argc, char** argv) {
   peer.start(QStringLiteral("node"), {source + QStringLiteral("/testing/devserver/peer/peer.js"), QStringLiteral("--url"),
                                       peerAccess.value(QStringLiteral("url")).toString(), QStringLiteral("--token"),
                                       peerAccess.value(QStringLiteral("token")).toString(), QStringLiteral("--fps"),
-                                      QStringLiteral("25")});
+                                      QStringLiteral("25"), QStringLiteral("--tone"), QStringLiteral("660")});
+  // The peer's reports, one JSON object a line.
+  std::vector<QJsonObject> reports;
+  const auto readPeer = [&] {
+    while (peer.canReadLine()) reports.push_back(QJsonDocument::fromJson(peer.readLine()).object());
+  };
+  const auto reported = [&](const QString& event) {
+    return std::count_if(reports.begin(), reports.end(),
+                         [&](const QJsonObject& report) { return report.value(QStringLiteral("event")).toString() == event; });
+  };
   runUntil([&] {
-    while (peer.canReadLine()) {
-      if (peer.readLine().contains("\"connected\"")) return true;
-    }
-    return false;
+    readPeer();
+    return reported(QStringLiteral("connected")) > 0;
   }, 30s);
   const Usage peerBefore = usageOf(peer.processId());
   const Usage appBefore = usageOf(QCoreApplication::applicationPid());
@@ -165,12 +179,34 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the call did not connect\n");
     return 1;
   }
-  runFor(std::chrono::seconds(seconds));
+  // The sound settles before it is counted.
+  runFor(3s);
+  readPeer();
+  const std::size_t reportsBefore = reports.size();
+  const talvio::livekit::MediaFigures figuresBefore = client.figures();
+  double busySeconds = 0;
+  for (int second = 0; second < seconds; ++second) {
+    const auto busyFrom = Clock::now();
+    while (Clock::now() - busyFrom < 200ms) {
+    }
+    busySeconds += std::chrono::duration<double>(Clock::now() - busyFrom).count();
+    runFor(800ms);
+  }
+  runFor(1500ms);
+  readPeer();
+  const talvio::livekit::MediaFigures figuresAfter = client.figures();
+  int heardBlocks = 0;
+  int quietBlocks = 0;
+  for (std::size_t i = reportsBefore; i < reports.size(); ++i) {
+    if (reports[i].value(QStringLiteral("event")).toString() != QStringLiteral("audio")) continue;
+    heardBlocks += reports[i].value(QStringLiteral("blocks")).toInt();
+    quietBlocks += reports[i].value(QStringLiteral("quiet")).toInt();
+  }
   const Usage appAfter = usageOf(QCoreApplication::applicationPid());
   const Usage peerAfter = usageOf(peer.processId());
   const auto remote = engine.remoteView();
 
-  const double appCpu = appAfter.cpuSeconds - appBefore.cpuSeconds;
+  const double appCpu = appAfter.cpuSeconds - appBefore.cpuSeconds - busySeconds;
   const double peerCpu = peerAfter.cpuSeconds - peerBefore.cpuSeconds;
   const double appGrowth = appAfter.residentMb - appBefore.residentMb;
   const double peerGrowth = peerAfter.residentMb - peerBefore.residentMb;
@@ -180,9 +216,33 @@ int main(int argc, char** argv) {
   std::printf("  join to first remote sound: %.0f ms\n", firstAudioMs);
   std::printf("  remote frames received: %llu\n",
               static_cast<unsigned long long>(remote ? remote->frames->frameCount() : 0));
-  std::printf("  CPU time: app %.2f s, peer %.2f s, ratio %.2f (target at most 1.5)\n", appCpu, peerCpu,
-              peerCpu > 0 ? appCpu / peerCpu : 0.0);
+  std::printf("  CPU time: app %.2f s (without the %.1f s the UI thread was kept busy), peer %.2f s, ratio %.2f "
+              "(target at most 1.5)\n",
+              appCpu, busySeconds, peerCpu, peerCpu > 0 ? appCpu / peerCpu : 0.0);
   std::printf("  memory growth: app %.1f MB, peer %.1f MB (target under 150 MB)\n", appGrowth, peerGrowth);
+  std::printf("  sound with the UI thread busy 200 ms of every second, over %d s: playback underruns %llu, playback "
+              "overruns %llu, capture overruns %llu (target 0 each); the peer heard %d of %d blocks of 100 ms quiet "
+              "(target 0)\n",
+              seconds, static_cast<unsigned long long>(figuresAfter.playbackUnderruns - figuresBefore.playbackUnderruns),
+              static_cast<unsigned long long>(figuresAfter.playbackOverruns - figuresBefore.playbackOverruns),
+              static_cast<unsigned long long>(figuresAfter.captureOverruns - figuresBefore.captureOverruns),
+              quietBlocks, heardBlocks);
+
+  // A participant sends what a call never reads.
+  runFor(2s);
+  const double residentBeforeFlood = usageOf(QCoreApplication::applicationPid()).residentMb;
+  const auto unreadBefore = client.figures().unreadEvents;
+  peer.write("{\"cmd\":\"flood_data\",\"count\":2000,\"bytes\":60000}\n");
+  const bool flooded = runUntil([&] {
+    readPeer();
+    return reported(QStringLiteral("flooded")) > 0 && client.figures().unreadEvents >= unreadBefore + 2000;
+  }, 300s);
+  runFor(3s);
+  const double residentAfterFlood = usageOf(QCoreApplication::applicationPid()).residentMb;
+  std::printf("  resident memory around 2,000 data packets of 60 KB from the peer%s: before %.1f MB, after %.1f MB, "
+              "grown %.1f MB (target at most 5 MB)\n",
+              flooded ? "" : " (not all arrived)", residentBeforeFlood, residentAfterFlood,
+              residentAfterFlood - residentBeforeFlood);
 
   auto leaving = engine.disconnect();
   runFor(1s);

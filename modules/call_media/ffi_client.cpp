@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <chrono>
@@ -41,6 +42,15 @@ std::atomic<std::uint64_t> ffiUnreadEvents{0};
 // Log levels of the developer log.
 constexpr int kFfiWarning = 900;
 constexpr int kFfiSevere = 1000;
+
+// A call frees a picture of megabytes many times a second. Each such free
+// raises the C library's threshold for giving large blocks their own
+// mapping, after which pictures come from the heaps and the many small
+// blocks of a participant's data settle between them: memory that was given
+// back stays with the process (seen: +57 MB after 120 MB of data packets).
+// A fixed threshold keeps large blocks in mappings of their own, returned
+// to the system when freed.
+void keepLargeBlocksApart() { ::mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
 
 // How long the process's exit waits for the library to stop its threads.
 constexpr std::chrono::seconds kFfiDisposeLimit{3};
@@ -159,6 +169,7 @@ FfiClient* FfiClient::open(const QString& sdkFile, const QString& stubFile, LogF
   if (!QFile::exists(sdkFile)) return fail(QStringLiteral("the media client library is not installed"));
   // Before the library makes its first thread.
   keepOffRealTimePriority();
+  keepLargeBlocksApart();
   // The stub's symbols must be global for the client library's imports to find them.
   if (!::dlopen(QFile::encodeName(stubFile).constData(), RTLD_NOW | RTLD_GLOBAL)) {
     return fail(QStringLiteral("the media client's runtime stub cannot be loaded: ") + QString::fromLocal8Bit(::dlerror()));

@@ -249,11 +249,14 @@ TEST_F(CallMediaLiveTest, OnlyThePeersCameraAndMicrophoneAreReceived) {
 TEST_F(CallMediaLiveTest, DataAndStreamsOfAParticipantAreDroppedWithWhatTheyHold) {
   const auto [url, token] = access(QStringLiteral("app"));
   const auto [peerUrl, peerToken] = access(QStringLiteral("peer"));
-  ScriptedPeer peer(peerUrl, peerToken, {QStringLiteral("--no-video")});
-  resultOf(engine_.connect(url, token, true, false), 30s);
+  // Pictures both ways: their large blocks come and go while the data arrives.
+  ScriptedPeer peer(peerUrl, peerToken);
+  resultOf(engine_.connect(url, token, true, true), 30s);
   ASSERT_EVENTUALLY(seen(MediaConnected{}) == 1);
   livekit::Client& client = CallMediaModule::client();
   ASSERT_EVENTUALLY(client.receivedAudio().samples > 0);
+  ASSERT_EVENTUALLY(engine_.remoteView().has_value());
+  EXPECT_EVENTUALLY(engine_.remoteView()->frames->frameCount() > 50);
   const livekit::MediaFigures before = client.figures();
   const double residentBefore = residentMib();
 
@@ -265,7 +268,8 @@ TEST_F(CallMediaLiveTest, DataAndStreamsOfAParticipantAreDroppedWithWhatTheyHold
   ASSERT_EVENTUALLY(peer.count("flooded") == 2);
   EXPECT_EVENTUALLY(client.figures().unreadEvents - before.unreadEvents >= 2'300u) << "every packet and stream came";
   eventuallyTimeout() = savedTimeout;
-  EXPECT_LT(residentMib() - residentBefore, 40.0) << "MiB kept after 138 MB arrived unread";
+  processEventsUntil([] { return false; }, 2s);
+  EXPECT_LT(residentMib() - residentBefore, 20.0) << "MiB kept after 138 MB arrived unread";
   // The call itself goes on.
   const auto heard = client.receivedAudio().samples;
   EXPECT_EVENTUALLY(client.receivedAudio().samples > heard + 48'000);
