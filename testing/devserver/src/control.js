@@ -4,7 +4,9 @@
 // JSON in and out. It scripts what the server does next and reads back what the
 // server saw.
 
+const crypto = require('node:crypto');
 const { Router, httpError } = require('./router');
+const { gradientPng } = require('./generated_png');
 const accessRequests = require('./handlers/access_requests');
 const chats = require('./handlers/chats');
 const hostile = require('./handlers/hostile');
@@ -76,6 +78,74 @@ function parseScript(b) {
     stream: hostile.parseStream(b.stream, httpError),
     times,
   };
+}
+
+// What each message type's media are when the caller leaves them out.
+const SENT_MEDIA = {
+  IMAGE: { kind: 'IMAGE', fileName: 'photo.png', mimeType: 'image/png', width: 1280, height: 960 },
+  VIDEO: { kind: 'VIDEO', fileName: 'clip.mp4', mimeType: 'video/mp4', width: 1280, height: 720, durationSec: 12 },
+  FILE: { kind: 'FILE', fileName: 'notes.pdf', mimeType: 'application/pdf' },
+  VOICE: {
+    kind: 'AUDIO',
+    fileName: 'voice.m4a',
+    mimeType: 'audio/mp4',
+    durationSec: 7,
+    waveform: Array.from({ length: 64 }, (_, i) => Math.round(16 + 14 * Math.sin(i / 3) * Math.cos(i / 11))),
+  },
+};
+
+// A message sent as `senderId` through the same handlers the app's requests
+// reach: its media are announced, stored (the given bytes, a generated picture
+// for photos, else filler) and attached, and every member hears it.
+function sendAs(ctx, store, realtime, storage, b) {
+  const chatId = requiredString(b, 'chatId');
+  const senderId = requiredString(b, 'senderId');
+  const type = optionalString(b, 'type') || 'TEXT';
+  if (!['TEXT', ...Object.keys(SENT_MEDIA)].includes(type)) {
+    throw httpError(400, 'INVALID_BODY', '"type" must be TEXT, IMAGE, VIDEO, FILE or VOICE');
+  }
+  if (b.media !== undefined && !Array.isArray(b.media)) throw httpError(400, 'INVALID_BODY', '"media" must be a list');
+  const as = {
+    ...ctx,
+    store,
+    storage,
+    realtime,
+    params: { chatId },
+    userId: () => senderId,
+    requireUser: () => senderId,
+  };
+  const mediaIds = [];
+  if (type !== 'TEXT') {
+    const wanted = b.media && b.media.length > 0 ? b.media : [{}];
+    for (const given of wanted) {
+      if (!isObject(given)) throw httpError(400, 'INVALID_BODY', 'each of "media" must be an object');
+      const item = { ...SENT_MEDIA[type], ...given };
+      let bytes;
+      if (typeof item.base64 === 'string') {
+        bytes = Buffer.from(item.base64, 'base64');
+      } else if (item.kind === 'IMAGE') {
+        bytes = gradientPng(Math.min(item.width || 640, 2048), Math.min(item.height || 480, 2048));
+        item.mimeType = 'image/png';
+      } else {
+        bytes = Buffer.alloc(4096, 0x20);
+      }
+      delete item.base64;
+      const announced = media.create({ ...as, body: { ...item, sizeBytes: bytes.length } });
+      const mediaId = announced.body.mediaId;
+      storage.store(`${mediaId}/file`, bytes);
+      mediaIds.push(mediaId);
+    }
+  }
+  return messages.send({
+    ...as,
+    body: {
+      type,
+      text: optionalString(b, 'text'),
+      replyToId: optionalString(b, 'replyToId'),
+      mediaIds: type === 'TEXT' ? undefined : mediaIds,
+      clientMessageId: crypto.randomUUID(),
+    },
+  });
 }
 
 function filterRequests(list, query) {
@@ -229,6 +299,7 @@ function createControlRouter(store, realtime, livekit, storage) {
       text: optionalString(b, 'text'),
     });
   });
+  router.add('POST', '/control/messages/send', (ctx) => sendAs(ctx, store, realtime, storage, body(ctx)));
   router.add('GET', '/control/messages/sent', (ctx) => messages.sentClientIds(store, ctx.query.chatId));
   router.add('GET', '/control/stickers/served', () => ({ served: stickers.servedImages(store) }));
 

@@ -106,6 +106,15 @@ class Storage {
     return this.objects.has(key);
   }
 
+  // Stores an announced object as an upload of exactly its bytes would.
+  store(key, bytes) {
+    const expected = this.expected.get(key);
+    if (!expected) throw new Error(`no upload was announced for ${key}`);
+    this.objects.set(key, { bytes, contentType: expected.contentType || 'application/octet-stream' });
+    this.expected.delete(key);
+    if (expected.onStored) expected.onStored();
+  }
+
   objectPath(key) {
     return `/o/${key}`;
   }
