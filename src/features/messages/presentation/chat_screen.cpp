@@ -221,6 +221,9 @@ void ChatScreen::focusConversation() {
 ChatScreen::~ChatScreen() {
   lifetime_.end();
   peer_.end();
+  // The conversation goes first: the thread would otherwise answer the search
+  // closing below by building rows, into a window that may be going too.
+  delete body_;
   // Leaving the chat ends its search and its marks, and stops its voice message.
   try {
     container_.read(voicePlaybackProvider.notifier())->stopIn(chatId_);

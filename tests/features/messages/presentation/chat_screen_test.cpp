@@ -13,6 +13,7 @@
 #include "core/widgets/tl_virtual_list.h"
 #include "features/chats/application/chat_providers.h"
 #include "features/devices/presentation/widgets/new_device_banner.h"
+#include "features/messages/application/chat_search.h"
 #include "features/messages/application/chat_thread.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/messages/application/message_providers.h"
@@ -122,6 +123,25 @@ TEST_F(ChatScreenTest, RowsAreBuiltAgainWhenTheWindowChangesWidthClass) {
   window_->resize(1200, 900);
   screen_->resize(window_->size());
   EXPECT_EVENTUALLY(swipeRows() == 0);
+}
+
+// A window closed while the chat's search marks hits in the thread (a quit,
+// a sign-out) takes the chat down without building rows into it.
+TEST_F(ChatScreenTest, ClosingTheWindowDuringASearchEndsTheChatCleanly) {
+  open(kAnna, 1200);
+  ASSERT_TRUE(until([&] { return bubbleTexts().contains("No rush if the release slips."); }));
+  container->read(chatSearchProvider(kAnna).notifier())->open(QStringLiteral("release"));
+  ASSERT_TRUE(until([&] {
+    for (auto* text : window_->findChildren<TlBubbleText*>()) {
+      for (const TlBubbleSegment& segment : text->builtSegments()) {
+        if (segment.highlighted) return true;
+      }
+    }
+    return false;
+  }));
+  window_.reset();
+  screen_ = nullptr;
+  EXPECT_FALSE(container->read(chatSearchProvider(kAnna)).isOpen);
 }
 
 TEST_F(ChatScreenTest, SendsFromTheComposerAndTheMessageIsDelivered) {
