@@ -201,6 +201,9 @@ ChatScreen::ChatScreen(ProviderContainer& container, AppRouter* router, QString 
   connect(find, &QShortcut::activated, this, [this] {
     if (isVisible()) openSearch();
   });
+  // A window that changes between one and two panes lays the conversation
+  // out for its new width: the back arrow, the search bar, the banner host.
+  connect(new WidthClassWatcher(this), &WidthClassWatcher::changed, this, [this] { followPanes(); });
   // Alt+M goes to the message box from anywhere in the window.
   auto* toMessageBox = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_M), this);
   toMessageBox->setContext(Qt::WindowShortcut);
@@ -249,6 +252,37 @@ void ChatScreen::resizeEvent(QResizeEvent* event) {
   }
 }
 
+void ChatScreen::followPanes() {
+  if (twoPane() == builtTwoPane_) return;
+  if (shown_ != Shown::conversation) {
+    // A full-screen state is built again: its top bar and banner host follow the layout.
+    shown_ = Shown::none;
+    render();
+    return;
+  }
+  builtTwoPane_ = twoPane();
+  // The thread keeps its rows and its place; the host around it changes.
+  if (builtTwoPane_ && !threadHost_) {
+    const int at = main_->indexOf(thread_);
+    main_->removeWidget(thread_);
+    threadHost_ = new WithNewDeviceBanner(container_, thread_);
+    main_->insertWidget(at, threadHost_, 1);
+  } else if (!builtTwoPane_ && threadHost_) {
+    QWidget* host = threadHost_;
+    const int at = main_->indexOf(host);
+    main_->removeWidget(host);
+    main_->insertWidget(at, thread_, 1);
+    threadHost_ = nullptr;
+    delete host;
+  }
+  if (header_) {
+    main_->removeWidget(header_);
+    delete header_;
+  }
+  rebuildTop();
+  rebuildPane();
+}
+
 void ChatScreen::render() {
   Shown next = Shown::conversation;
   if (loadedOnce_ && !chatKnown_) {
@@ -264,10 +298,12 @@ void ChatScreen::render() {
     return;
   }
   shown_ = next;
+  builtTwoPane_ = twoPane();
   if (body_) body_->deleteLater();
   header_ = nullptr;
   pinnedBar_ = nullptr;
   thread_ = nullptr;
+  threadHost_ = nullptr;
   bottom_ = nullptr;
   composer_ = nullptr;
   pane_ = nullptr;
@@ -360,7 +396,8 @@ void ChatScreen::buildConversation() {
   }
   thread_ = new MessageThreadView(container_, chatId_, std::move(callbacks));
   // Beside the chat list, a new device's request shows above the thread.
-  main_->addWidget(twoPane() ? static_cast<QWidget*>(new WithNewDeviceBanner(container_, thread_)) : thread_, 1);
+  threadHost_ = twoPane() ? new WithNewDeviceBanner(container_, thread_) : nullptr;
+  main_->addWidget(threadHost_ ? static_cast<QWidget*>(threadHost_) : thread_, 1);
   body_ = body;
   root_->addWidget(body);
   rebuildTop();

@@ -77,6 +77,7 @@ class ChatScreen final : public QWidget {
   enum class Shown { none, conversation, removed, notFound, failed };
 
   void render();
+  void followPanes();
   void buildConversation();
   void rebuildTop();
   void rebuildBottom();
@@ -107,6 +108,10 @@ class ChatScreen final : public QWidget {
   bool searchOpen_ = false;
   QSet<QString> pinnedIds_;
   QPointer<MessageThreadView> thread_;
+  // The new-device banner host around the thread in the two-pane layout.
+  QPointer<QWidget> threadHost_;
+  // The layout the conversation was built for.
+  bool builtTwoPane_ = false;
   QPointer<QWidget> bottom_;
   QPointer<ChatComposerView> composer_;
   QPointer<QWidget> pane_;

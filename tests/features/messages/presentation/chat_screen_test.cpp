@@ -125,6 +125,30 @@ TEST_F(ChatScreenTest, RowsAreBuiltAgainWhenTheWindowChangesWidthClass) {
   EXPECT_EVENTUALLY(swipeRows() == 0);
 }
 
+// A chat opened in a wide window and then narrowed shows the back arrow and
+// leaves the banner host, keeping its thread; widened again, the reverse.
+TEST_F(ChatScreenTest, TheHeaderFollowsTheWindowBetweenOneAndTwoPanes) {
+  open(kAnna, 1200);
+  ASSERT_TRUE(until([&] { return bubbleTexts().contains("No rush if the release slips."); }));
+  auto* list = window_->findChild<TlVirtualList*>(QStringLiteral("chat.thread.") + kAnna);
+  ASSERT_NE(list, nullptr);
+  const auto hosted = [&] { return window_->findChild<WithNewDeviceBanner*>() != nullptr; };
+  EXPECT_FALSE(shown(QStringLiteral("chat.header.back")));
+  EXPECT_TRUE(hosted());
+  window_->resize(420, 900);
+  screen_->resize(window_->size());
+  EXPECT_EVENTUALLY(shown(QStringLiteral("chat.header.back")));
+  EXPECT_EVENTUALLY(!hosted());
+  EXPECT_EQ(window_->findChild<TlVirtualList*>(QStringLiteral("chat.thread.") + kAnna), list);
+  EXPECT_TRUE(list->isVisibleTo(window_.get()));
+  window_->resize(1200, 900);
+  screen_->resize(window_->size());
+  EXPECT_EVENTUALLY(!shown(QStringLiteral("chat.header.back")));
+  EXPECT_EVENTUALLY(hosted());
+  EXPECT_EQ(window_->findChild<TlVirtualList*>(QStringLiteral("chat.thread.") + kAnna), list);
+  EXPECT_EVENTUALLY(list->isVisibleTo(window_.get()));
+}
+
 // A window closed while the chat's search marks hits in the thread (a quit,
 // a sign-out) takes the chat down without building rows into it.
 TEST_F(ChatScreenTest, ClosingTheWindowDuringASearchEndsTheChatCleanly) {
