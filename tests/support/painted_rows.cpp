@@ -4,6 +4,7 @@
 #include "core/widgets/tl_message_bubble.h"
 #include "core/widgets/tl_text.h"
 
+#include <QAbstractScrollArea>
 #include <QHash>
 #include <QLayout>
 #include <QSet>
@@ -26,7 +27,17 @@ QString describe(const QRect& r) {
   return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
-bool shownIn(const QWidget& widget, const QWidget& row) { return widget.isVisibleTo(&row); }
+bool shownIn(const QWidget& widget, const QWidget& row) {
+  if (auto* text = qobject_cast<const TlText*>(&widget); text && text->text().trimmed().isEmpty()) return false;
+  if (auto* text = qobject_cast<const TlBubbleText*>(&widget); text && text->text().trimmed().isEmpty()) return false;
+  return widget.isVisibleTo(&row);
+}
+
+// A scroll area's viewport shows part of what it holds by design.
+bool scrollsItsContent(const QWidget& parent) {
+  return qobject_cast<const QAbstractScrollArea*>(parent.parentWidget()) &&
+         static_cast<const QAbstractScrollArea*>(parent.parentWidget())->viewport() == &parent;
+}
 
 bool hasShownChildren(const QWidget& widget) {
   for (QObject* child : widget.children()) {
@@ -41,11 +52,13 @@ bool isText(const QWidget& widget) {
   return qobject_cast<const TlBubbleText*>(&widget) || qobject_cast<const TlText*>(&widget);
 }
 
-// The bottom of the last line of a text: where its ink must be.
+// The bottom of the last line of a text: where its ink must be. A text laid
+// out taller than its lines draws them from its top.
 QRect lastLineOf(const QWidget& text, const QWidget& row) {
   const QRect r = rectIn(text, row);
-  const int strip = std::min(r.height(), 20);
-  return QRect(r.left(), r.bottom() + 1 - strip, r.width(), strip);
+  const int lines = text.hasHeightForWidth() ? std::min(r.height(), text.heightForWidth(text.width())) : r.height();
+  const int strip = std::min(lines, 20);
+  return QRect(r.left(), r.top() + lines - strip, r.width(), strip);
 }
 
 }  // namespace
@@ -59,7 +72,7 @@ QRect rectIn(const QWidget& widget, const QWidget& ancestor) {
   for (const QWidget* w = &widget; w && w != &row; w = w->parentWidget()) {
     const QWidget* parent = w->parentWidget();
     if (!parent) return ::testing::AssertionFailure() << describe(widget).toStdString() << " is not inside the row";
-    if (!parent->rect().contains(w->geometry())) {
+    if (!scrollsItsContent(*parent) && !parent->rect().contains(w->geometry())) {
       return ::testing::AssertionFailure()
              << describe(*w).toStdString() << " at " << describe(w->geometry()).toStdString() << " is cut by "
              << describe(*parent).toStdString() << " " << describe(parent->rect()).toStdString() << " (showing "
@@ -171,6 +184,31 @@ QImage paintedImage(QWidget& row) {
                                            << "\" is not drawn: " << last.message();
     }
   }
+  return ::testing::AssertionSuccess();
+}
+
+QRect visibleIn(const QWidget& widget, const QWidget& area) {
+  QRect shown = rectIn(widget, area);
+  for (const QWidget* w = widget.parentWidget(); w && w != &area; w = w->parentWidget()) shown &= rectIn(*w, area);
+  return shown & area.rect();
+}
+
+::testing::AssertionResult textsPaintedWhole(QWidget& area) {
+  const QImage image = paintedImage(area);
+  int checked = 0;
+  for (const QWidget* text : area.findChildren<QWidget*>()) {
+    if (!isText(*text) || !shownIn(*text, area)) continue;
+    if (auto whole = shownWhole(*text, area); !whole) return whole;
+    const QRect last = lastLineOf(*text, area);
+    // Scrolled out of view: nothing of it to see.
+    if (!visibleIn(*text, area).contains(last)) continue;
+    ++checked;
+    if (auto inked = inkIn(image, last); !inked) {
+      return ::testing::AssertionFailure() << "the last line of " << describe(*text).toStdString()
+                                           << " is not drawn: " << inked.message();
+    }
+  }
+  if (checked == 0) return ::testing::AssertionFailure() << "no text shows in " << describe(area).toStdString();
   return ::testing::AssertionSuccess();
 }
 

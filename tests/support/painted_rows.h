@@ -20,7 +20,7 @@ QRect rectIn(const QWidget& widget, const QWidget& ancestor);
 
 // `widget` and every widget from it up to `row` lie inside their parents and
 // are at least as tall as their height for their width: nothing of it is
-// clipped or cut short.
+// clipped or cut short. What a scroll area's viewport holds may reach past it.
 ::testing::AssertionResult shownWhole(const QWidget& widget, const QWidget& row);
 
 // The lowest shown widget inside `row` (with the row's layout margin below it)
@@ -44,5 +44,13 @@ QImage paintedImage(QWidget& row);
 // Every bubble and every text inside `row` shown whole and painted, and the
 // row as tall as its content.
 ::testing::AssertionResult rowPaintedWhole(QWidget& row);
+
+// The part of `widget` that the widgets around it up to `area` let show, in
+// `area`'s coordinates.
+QRect visibleIn(const QWidget& widget, const QWidget& area);
+
+// Every text inside `area` (a screen, a pane) shown whole, and the last line
+// of each one in view drawn; at least one text shows.
+::testing::AssertionResult textsPaintedWhole(QWidget& area);
 
 }  // namespace talvio

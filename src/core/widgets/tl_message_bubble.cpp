@@ -45,9 +45,13 @@ TextBlock forwardedBlock(const QString& text, double width) {
   return block;
 }
 
+// A body is measured as a layout would place it: no wider than its maximum
+// width (a media column has a fixed one, whatever its caption would take).
+double bodyWidth(QWidget* child, double width) { return std::min(width, double(child->maximumWidth())); }
+
 int bodyHeight(QWidget* child, double width) {
   if (!child) return 0;
-  return child->hasHeightForWidth() ? child->heightForWidth(int(width)) : child->sizeHint().height();
+  return child->hasHeightForWidth() ? child->heightForWidth(int(bodyWidth(child, width))) : child->sizeHint().height();
 }
 
 QRectF mirrored(const QRectF& r, double width, Qt::LayoutDirection direction) {
@@ -131,7 +135,7 @@ TlMessageBubble::Parts TlMessageBubble::layoutFor(double width) const {
   }
   if (config_.child) {
     const double h = bodyHeight(config_.child, colW);
-    p.body = QRectF(colX, y, colW, h);
+    p.body = QRectF(colX, y, bodyWidth(config_.child, colW), h);
     y += h;
   }
   if (mediaStyle().showMeta) {
@@ -159,7 +163,7 @@ QSize TlMessageBubble::sizeHint() const {
     column = std::max(column, kMessageBubbleIcon + 4 + textWidth(*config_.forwardedFrom, senderStyle()) + side);
   }
   if (config_.quote) column = std::max<double>(column, config_.quote->sizeHint().width() + side);
-  if (config_.child) column = std::max<double>(column, config_.child->sizeHint().width());
+  if (config_.child) column = std::max<double>(column, bodyWidth(config_.child, config_.child->sizeHint().width()));
   if (mediaStyle().showMeta) column = std::max(column, metaWidth() + side);
   const QMarginsF pad = boxPadding();
   const int width = int(std::ceil(column + pad.left() + pad.right() + 2 * kOutline));
@@ -175,7 +179,8 @@ QSize TlMessageBubble::minimumSizeHint() const {
 }
 
 int TlMessageBubble::heightForWidth(int width) const {
-  return int(std::ceil(layoutFor(width).box.bottom() + kOutline));
+  // A layout asks at the width it has; the bubble never stands wider than its maximum.
+  return int(std::ceil(layoutFor(std::min(width, maximumWidth())).box.bottom() + kOutline));
 }
 
 void TlMessageBubble::placeChildren() {

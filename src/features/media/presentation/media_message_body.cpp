@@ -201,7 +201,8 @@ class MediaFileRow final : public TlTapTarget {
     const QString shown =
         QFontMetricsF(nameStyle.font()).elidedText(shownFileName(attachment.fileName), Qt::ElideRight, std::max(0, nameWidth));
     name_ = new TlBubbleText(shown, {}, outgoingColors, mediaBodyRanges(nameHighlights), this);
-    name_->setGeometry(52, 2, std::max(0, nameWidth), 22);
+    // As tall as the one line it lays out: a shorter box would cut its descenders.
+    name_->setGeometry(52, 2, std::max(0, nameWidth), name_->heightForWidth(std::max(0, nameWidth)));
     details_ = fileDetails(attachment);
     const auto save = [this, &container, attachment] { spawnSave(container, attachment); };
     if (withDownload) {

@@ -7,7 +7,10 @@
 #include "core/widgets/tl_virtual_list.h"
 #include "features/messages/presentation/chat_composer_view.h"
 #include "features/messages/presentation/chat_screen_fixture.h"
+#include "features/messages/application/chat_search.h"
 #include "features/messages/presentation/message_thread_view.h"
+#include "features/messages/presentation/pinned/pinned_item.h"
+#include "features/messages/presentation/pinned/pinned_list.h"
 #include "features/messages/other_client.h"
 #include "support/eventually.h"
 #include "support/painted_rows.h"
@@ -25,6 +28,22 @@ const QString kParagraph = QStringLiteral(
     "This is an ordinary paragraph of a longer message that wraps over several lines in the bubble. It has "
     "three sentences, and none of them is unusual. A reader expects to see every word of it, and the time "
     "under it.");
+
+const QString kRightToLeft = QStringLiteral(
+    "\u0645\u0631\u062d\u0628\u0627\u060c \u0647\u0630\u0647 \u0631\u0633\u0627\u0644\u0629 "
+    "\u0637\u0648\u064a\u0644\u0629 \u0628\u0639\u0636 \u0627\u0644\u0634\u064a\u0621 "
+    "\u062a\u0645\u062a\u062f \u0639\u0644\u0649 \u0639\u062f\u0629 \u0623\u0633\u0637\u0631 "
+    "\u0641\u064a \u0627\u0644\u0641\u0642\u0627\u0639\u0629\u060c \u0648\u064a\u062c\u0628 "
+    "\u0623\u0646 \u062a\u0638\u0647\u0631 \u0643\u0644 \u0643\u0644\u0645\u0629 "
+    "\u0645\u0646\u0647\u0627 \u0648\u0627\u0644\u0648\u0642\u062a \u062a\u062d\u062a\u0647\u0627. "
+    "\u0645\u0631\u062d\u0628\u0627\u060c \u0647\u0630\u0647 \u0631\u0633\u0627\u0644\u0629 "
+    "\u0637\u0648\u064a\u0644\u0629 \u062a\u0645\u062a\u062f \u0639\u0644\u0649 \u0639\u062f\u0629 "
+    "\u0623\u0633\u0637\u0631.");
+
+const QString kEmoji = QStringLiteral(
+    "Done \U0001F389\U0001F389 the slides are in the shared folder \U0001F4C1, the demo runs \U0001F680 and the "
+    "coffee is on me \u2615\uFE0F\U0001F44D\U0001F3FD \U0001F468\u200D\U0001F469\u200D\U0001F467 see you "
+    "at the offsite \U0001F1EB\U0001F1EE \U0001F60A\U0001F60A\U0001F60A");
 
 QString repeatedWords(int words) {
   static const QStringList pool = {QStringLiteral("release"), QStringLiteral("notes"),  QStringLiteral("for"),
@@ -66,6 +85,8 @@ class PaintedThreadTest : public messagestest::ChatScreenFixture {
     if (!list) return ::testing::AssertionFailure() << "no thread";
     const QStringList keys = list->keys();
     for (const QString& key : keys) {
+      // The loading pill is no message.
+      if (!key.startsWith(QLatin1String("item."))) continue;
       list->scrollToKey(key);
       QWidget* row = list->row(key);
       if (!row) return ::testing::AssertionFailure() << "row " << key.toStdString() << " is not built";
@@ -78,6 +99,24 @@ class PaintedThreadTest : public messagestest::ChatScreenFixture {
       }
     }
     return ::testing::AssertionSuccess();
+  }
+
+  // A message sent as `senderId` through the dev backend; answers its server id.
+  QString sendAs(const QString& senderId, nlohmann::json message) {
+    message["chatId"] = kPaintedChat.toStdString();
+    message["senderId"] = senderId.toStdString();
+    const nlohmann::json sent = server().control("POST", QStringLiteral("/control/messages/send"), message);
+    return QString::fromStdString(sent.value("id", std::string()));
+  }
+
+  // Closes the window and the app's container, and starts them again on the
+  // same store and keyring, as a restart of the program does.
+  void restart() {
+    window_.reset();
+    screen_ = nullptr;
+    container->dispose();
+    container.reset();
+    start();
   }
 
   std::chrono::milliseconds usualTimeout_{};
@@ -109,6 +148,109 @@ TEST_F(PaintedThreadTest, RowsShowWholeAfterAResize) {
     window_->resize(width, 900);
     screen_->resize(window_->size());
     EXPECT_EVENTUALLY(everyRowPaintedWhole());
+  }
+}
+
+// Every kind of bubble that carries a text, sent and received: each shows its
+// text whole with its time, in both layouts and after a restart from the store.
+TEST_F(PaintedThreadTest, EveryBubbleWithATextShowsItWhole) {
+  const QString anna = QStringLiteral("user-anna");
+  const QString me = QStringLiteral("user-demo");
+  const QString longCaption = repeatedWords(45);
+  const QString paragraphId = sendAs(anna, {{"text", kParagraph.toStdString()}});
+  sendAs(anna, {{"type", "IMAGE"}, {"text", longCaption.toStdString()}, {"media", nlohmann::json::array({{{"width", 1200}, {"height", 900}}})}});
+  sendAs(anna, {{"type", "VIDEO"}, {"text", longCaption.toStdString()}});
+  sendAs(anna, {{"type", "IMAGE"},
+                {"text", longCaption.toStdString()},
+                {"media", nlohmann::json::array({{{"width", 800}, {"height", 600}},
+                                                {{"width", 600}, {"height", 800}},
+                                                {{"width", 640}, {"height", 640}}})}});
+  sendAs(anna, {{"type", "FILE"}, {"text", longCaption.toStdString()}});
+  sendAs(anna, {{"type", "VOICE"}});
+  sendAs(me, {{"text", repeatedWords(70).toStdString()}, {"replyToId", paragraphId.toStdString()}});
+  sendAs(anna, {{"text", kRightToLeft.toStdString()}});
+  sendAs(anna, {{"text", kEmoji.toStdString()}});
+  // The longest text a message may have: 4,096 characters.
+  sendAs(me, {{"text", repeatedWords(1000).left(4096).trimmed().toStdString()}});
+  messagestest::OtherClient annasDevice(server(), anna);
+  // Forwarded, and edited into a longer text.
+  annasDevice.call("POST", annasDevice.messagePath(kPaintedChat, paragraphId) + QStringLiteral("/forward"),
+                   {{"chatIds", nlohmann::json::array({kPaintedChat.toStdString()})}, {"clientMessageId", "painted-forward"}});
+  const QString edited = annasDevice.send(kPaintedChat, QStringLiteral("A short one"));
+  annasDevice.call("PATCH", annasDevice.messagePath(kPaintedChat, edited), {{"text", repeatedWords(40).toStdString()}});
+  const QString last = QStringLiteral("The last one.");
+  annasDevice.send(kPaintedChat, last);
+
+  for (const int width : {420, 1200}) {
+    SCOPED_TRACE(width);
+    openScreen(kPaintedChat, width);
+    ASSERT_TRUE(until([&] { return shows(last); }));
+    EXPECT_EVENTUALLY(everyRowPaintedWhole());
+  }
+  restart();
+  openScreen(kPaintedChat, 1200);
+  ASSERT_TRUE(until([&] { return shows(last); }));
+  EXPECT_EVENTUALLY(everyRowPaintedWhole());
+}
+
+// In-chat search marks its hits in bold, which widens the words: the marked
+// texts wrap again and still show whole.
+TEST_F(PaintedThreadTest, SearchHitsMarkedInWrappedTextsShowWhole) {
+  const QString anna = QStringLiteral("user-anna");
+  sendAs(anna, {{"text", repeatedWords(80).toStdString()}});
+  sendAs(anna, {{"type", "IMAGE"}, {"text", repeatedWords(30).toStdString()}});
+  const QString last = repeatedWords(40) + QStringLiteral(" spring");
+  sendAs(anna, {{"text", last.toStdString()}});
+  openScreen(kPaintedChat, 1200);
+  ASSERT_TRUE(until([&] { return shows(last); }));
+  container->read(chatSearchProvider(kPaintedChat).notifier())->open(QStringLiteral("spring"));
+  ASSERT_TRUE(until([&] { return container->read(chatSearchProvider(kPaintedChat)).count() >= 3; }));
+  ASSERT_TRUE(until([&] {
+    for (auto* text : window_->findChildren<TlBubbleText*>()) {
+      for (const TlBubbleSegment& segment : text->builtSegments()) {
+        if (segment.highlighted) return true;
+      }
+    }
+    return false;
+  }));
+  EXPECT_EVENTUALLY(everyRowPaintedWhole());
+}
+
+// The pinned list draws each pin as a bubble with the message's body: long
+// texts and captions show whole there too, narrow and wide.
+TEST_F(PaintedThreadTest, PinnedMessagesShowTheirTextsWhole) {
+  const QString anna = QStringLiteral("user-anna");
+  const QStringList pinned = {
+      sendAs(anna, {{"text", kParagraph.toStdString()}}),
+      sendAs(anna, {{"text", repeatedWords(300).toStdString()}}),
+      sendAs(anna, {{"type", "IMAGE"}, {"text", repeatedWords(45).toStdString()}}),
+      sendAs(anna, {{"text", kRightToLeft.toStdString()}}),
+  };
+  messagestest::OtherClient annasDevice(server(), anna);
+  for (const QString& id : pinned) {
+    ASSERT_EQ(annasDevice.call("POST", annasDevice.messagePath(kPaintedChat, id) + QStringLiteral("/pin")).status, 204);
+  }
+  for (const int width : {420, 1000}) {
+    SCOPED_TRACE(width);
+    newWindow(width, 900);
+    auto* list = new PinnedList(*container, kPaintedChat, [](const PinnedMessage&) {}, window_.get());
+    list->resize(window_->size());
+    window_->show();
+    ASSERT_TRUE(until([&] { return list->findChildren<PinnedItem*>().size() >= 1; }));
+    auto* rows = list->findChild<TlVirtualList*>();
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EVENTUALLY([&]() -> ::testing::AssertionResult {
+      if (rows->count() < pinned.size()) return ::testing::AssertionFailure() << rows->count() << " pins listed";
+      for (const QString& key : rows->keys()) {
+        rows->scrollToKey(key);
+        QWidget* row = rows->row(key);
+        if (!row) return ::testing::AssertionFailure() << "pin " << key.toStdString() << " is not built";
+        if (auto whole = rowPaintedWhole(*row); !whole) {
+          return ::testing::AssertionFailure() << "pin " << key.toStdString() << ": " << whole.message();
+        }
+      }
+      return ::testing::AssertionSuccess();
+    }());
   }
 }
 
