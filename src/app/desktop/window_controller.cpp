@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -89,6 +90,16 @@ void NativeWindowController::show(bool activate) {
   QWidget* window = resolve();
   if (!window) return;
   if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+  // Another client can destroy or unmap the window behind the program's back
+  // (a tool's "close", a panel that gave up on it): Qt still counts it as
+  // shown, so showing it again would bring nothing. It is made anew instead.
+  if (QWindow* native = window->windowHandle();
+      native && window->isVisible() && !window->isMinimized() && !native->isExposed()) {
+    developerLog(QStringLiteral("talvio.desktop"), LogLevel::info,
+                 QStringLiteral("the window system took the window away; making it again"));
+    window->hide();
+    native->destroy();
+  }
   if (!activate) window->setAttribute(Qt::WA_ShowWithoutActivating);
   window->show();
   if (activate) {
