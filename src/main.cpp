@@ -6,18 +6,41 @@
 #include "core/utils/wait_for.h"
 #include "features/calls/application/call_window_launch.h"
 
+#include "app/desktop/data_folder_lock.h"
 #include "app/desktop/desktop_platform.h"
 #include "app/desktop/single_instance.h"
 #include "app/desktop/window_controller.h"
 #include "core/di/provider_container.h"
 #include "core/diagnostics/developer_log.h"
+#include "l10n/app_localizations.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QStandardPaths>
 
 #include <cstdio>
 
 namespace talvio {
+
+namespace {
+
+std::unique_ptr<DataFolderLock>& heldDataFolder() {
+  static std::unique_ptr<DataFolderLock> lock;
+  return lock;
+}
+
+}  // namespace
+
+void tellRunningInstanceDoesNotAnswer() {
+  const AppLocalizations& texts = AppLocalizations::english();
+  std::fprintf(stderr, "talvio: %s\n", qPrintable(texts.instanceNotAnswering()));
+  // Started from a desktop launcher, nobody reads the console.
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
+  QMessageBox box(QMessageBox::Warning, texts.appTitle(), texts.instanceNotAnsweringTitle(), QMessageBox::Ok);
+  box.setInformativeText(texts.instanceNotAnswering());
+  box.exec();
+}
 
 LaunchTargets defaultLaunchTargets() {
   // The call window is not carried: features/calls/call_windows/ builds it apart.
@@ -25,8 +48,10 @@ LaunchTargets defaultLaunchTargets() {
   targets.separateCallWindows = separateCallWindowsEnabled;
   targets.singleInstance = [] {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return std::make_unique<SingleInstance>(SingleInstance::keyForDataFolder(data), QDBusConnection::sessionBus());
+    return std::make_unique<SingleInstance>(SingleInstance::keyForDataFolder(data), QDBusConnection::sessionBus(),
+                                            SingleInstance::lockFileOf(data));
   };
+  targets.notAnswering = [] { tellRunningInstanceDoesNotAnswer(); };
   targets.activate = [](const Activation& activation) {
     // Still starting: the window shows itself once ready.
     ProviderContainer* container = rootContainer();
@@ -42,9 +67,9 @@ QStringList acceptedLaunchArguments(const QStringList&) { return {}; }
 void raiseMainWindowFor(const Activation& activation, WindowController& window) {
   const qsizetype refused = activation.arguments.size() - acceptedLaunchArguments(activation.arguments).size();
   if (refused > 0) {
-    developerLog(QStringLiteral("talvio.desktop"), LogLevel::info,
-                 QStringLiteral("a later start handed over %1 argument(s); none is an option of this program")
-                     .arg(refused));
+    developerLog(
+        QStringLiteral("talvio.desktop"), LogLevel::info,
+        QStringLiteral("a later start handed over %1 argument(s); none is an option of this program").arg(refused));
   }
   // The platform reads the token when the window next asks to be activated.
   if (!activation.tokenKind.isEmpty()) qputenv(activation.tokenKind.toLatin1(), activation.activationToken.toLatin1());
@@ -62,7 +87,17 @@ int main(const QStringList& arguments, const LaunchTargets& targets) {
   std::unique_ptr<SingleInstance> instance;
   if (targets.singleInstance) {
     instance = targets.singleInstance();
-    if (instance->start(activationOfThisStart(arguments)) == SingleInstance::Role::handedOver) return 0;
+    switch (instance->start(activationOfThisStart(arguments))) {
+      case SingleInstance::Role::handedOver:
+        return 0;
+      case SingleInstance::Role::notAnswering:
+        if (targets.notAnswering) targets.notAnswering();
+        return 1;
+      case SingleInstance::Role::first:
+        break;
+    }
+    // The store closes after the event loop ends: the folder stays held until the process does.
+    heldDataFolder() = instance->takeLock();
     if (targets.activate) instance->setActivationHandler(targets.activate);
   }
   if (const qsizetype unknown = arguments.size() - acceptedLaunchArguments(arguments).size(); unknown > 0) {

@@ -23,10 +23,14 @@ struct LaunchTargets {
   std::function<std::unique_ptr<SingleInstance>()> singleInstance{};
   // What the running instance does when a later start hands over.
   std::function<void(const Activation&)> activate{};
+  // Tells the user that a running instance did not answer; the start then
+  // ends with 1.
+  std::function<void()> notAnswering{};
 };
 
 // The real targets: bootstrap() and one instance per data folder that raises
-// its main window for a later start. The program does not carry the separate
+// its main window for a later start, or says on screen and on the console that
+// the running one does not answer. The program does not carry the separate
 // call window (switched off), so there is no call window to run.
 LaunchTargets defaultLaunchTargets();
 
@@ -41,11 +45,16 @@ QStringList acceptedLaunchArguments(const QStringList& arguments);
 // raised.
 void raiseMainWindowFor(const Activation& activation, WindowController& window);
 
+// A later start's word when the running instance does not answer: on the
+// console, and in a message box where there is a display to show it on.
+void tellRunningInstanceDoesNotAnswer();
+
 // The entry point. Arguments are the command line without the program name. A
 // first argument "multi_window" runs the call window (where the build has
 // separate call windows); anything else checks for a running instance, which
-// takes over when there is one (the result is then 0), and otherwise runs the
-// start-up sequence and then the event loop. An error of the sequence's first,
+// takes over when there is one (the result is then 0; 1 when it does not
+// answer, and nothing else is done), and otherwise runs the start-up sequence
+// and then the event loop. An error of the sequence's first,
 // synchronous step (a misconfigured build) is rethrown to the caller.
 int main(const QStringList& arguments, const LaunchTargets& targets = defaultLaunchTargets());
 

@@ -88,6 +88,10 @@ QString AppLocalizations::trayQuit() const { return u"Quit Talvio"_s; }
 QString AppLocalizations::trayQuitNote() const {
   return u"If you quit, you will not receive messages on this computer until you open Talvio again."_s;
 }
+QString AppLocalizations::instanceNotAnsweringTitle() const { return u"Talvio is already running but not answering"_s; }
+QString AppLocalizations::instanceNotAnswering() const {
+  return u"Talvio is already open on this computer and did not respond in time, so this copy was not started. Wait a moment and try again. If it still does not respond, end the running Talvio and start it again."_s;
+}
 QString AppLocalizations::closeNoticeTitle() const { return u"Talvio is still running"_s; }
 QString AppLocalizations::closeNoticeBody() const {
   return u"Closing the window keeps Talvio in the system tray so you still receive messages. To stop it, choose Quit Talvio from the tray icon."_s;

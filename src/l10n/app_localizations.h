@@ -73,6 +73,9 @@ class AppLocalizations {
   QString trayStartWithComputer() const;
   QString trayQuit() const;
   QString trayQuitNote() const;
+  // A later start found the running Talvio stuck: it ends without opening anything.
+  QString instanceNotAnsweringTitle() const;
+  QString instanceNotAnswering() const;
   QString closeNoticeTitle() const;
   QString closeNoticeBody() const;
   QString closeNoticeMenuBarBody() const;

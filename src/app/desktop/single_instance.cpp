@@ -1,5 +1,6 @@
 #include "app/desktop/single_instance.h"
 
+#include "app/desktop/data_folder_lock.h"
 #include "core/diagnostics/developer_log.h"
 
 #include <QCryptographicHash>
@@ -13,6 +14,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
+#include <QDeadlineTimer>
 
 #include <optional>
 
@@ -34,8 +37,7 @@ constexpr qint64 kSingleInstanceMaxMessageBytes = 512 * 1024;
 QString singleInstanceObjectPath(const QString& key) { return QStringLiteral("/com/talvio/Talvio/Instance/k") + key; }
 
 bool isSingleInstanceTokenKind(const QString& kind) {
-  return kind.isEmpty() || kind == QLatin1String("XDG_ACTIVATION_TOKEN") ||
-         kind == QLatin1String("DESKTOP_STARTUP_ID");
+  return kind.isEmpty() || kind == QLatin1String("XDG_ACTIVATION_TOKEN") || kind == QLatin1String("DESKTOP_STARTUP_ID");
 }
 
 // Tokens are opaque printable ASCII for every desktop we know.
@@ -54,8 +56,24 @@ bool isWellFormedActivation(const Activation& activation) {
   for (const QString& argument : activation.arguments) {
     if (argument.size() > kSingleInstanceMaxArgumentLength) return false;
   }
-  if (!isSingleInstanceTokenKind(activation.tokenKind) || !isSingleInstanceToken(activation.activationToken)) return false;
+  if (!isSingleInstanceTokenKind(activation.tokenKind) || !isSingleInstanceToken(activation.activationToken))
+    return false;
   return activation.tokenKind.isEmpty() == activation.activationToken.isEmpty();
+}
+
+// What this start hands over: what the running instance accepts of it. An
+// argument it would refuse is dropped rather than have the whole start refused.
+Activation handedOverForm(const Activation& activation) {
+  Activation form{{}, activation.activationToken, activation.tokenKind};
+  for (const QString& argument : activation.arguments) {
+    if (form.arguments.size() == kSingleInstanceMaxArguments) break;
+    if (argument.size() <= kSingleInstanceMaxArgumentLength) form.arguments << argument;
+  }
+  if (!isWellFormedActivation(form)) {
+    form.activationToken.clear();
+    form.tokenKind.clear();
+  }
+  return form;
 }
 
 QByteArray encodeActivation(const Activation& activation) {
@@ -133,11 +151,13 @@ Activation activationOfThisStart(const QStringList& arguments) {
   return activation;
 }
 
-SingleInstance::SingleInstance(QString key, QDBusConnection bus) : key_(std::move(key)), bus_(std::move(bus)) {
+SingleInstance::SingleInstance(QString key, QDBusConnection bus, QString lockFile)
+    : key_(std::move(key)), bus_(std::move(bus)) {
   busName_ = kSingleInstanceInterface + QStringLiteral(".k") + key_;
   QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   if (folder.isEmpty()) folder = QDir::tempPath();
   socketPath_ = folder + QStringLiteral("/talvio-") + key_ + QStringLiteral(".socket");
+  if (!lockFile.isEmpty()) lock_ = std::make_unique<DataFolderLock>(std::move(lockFile));
 }
 
 SingleInstance::~SingleInstance() {
@@ -151,10 +171,49 @@ QString SingleInstance::keyForDataFolder(const QString& dataFolder) {
   return QString::fromLatin1(QCryptographicHash::hash(canonical, QCryptographicHash::Sha256).toHex().left(24));
 }
 
-SingleInstance::Role SingleInstance::start(const Activation& activation) {
+QString SingleInstance::lockFileOf(const QString& dataFolder) {
+  return QDir(dataFolder).absoluteFilePath(QStringLiteral("talvio.lock"));
+}
+
+std::unique_ptr<DataFolderLock> SingleInstance::takeLock() { return std::move(lock_); }
+
+bool SingleInstance::waitForLock() {
+  QDeadlineTimer deadline(kSingleInstanceAnswerMs);
+  while (!deadline.hasExpired()) {
+    QThread::msleep(50);
+    if (lock_->take() == DataFolderLock::State::taken) return true;
+  }
+  return false;
+}
+
+SingleInstance::Role SingleInstance::notAnswering() {
+  developerLog(kSingleInstanceLog, LogLevel::warning,
+               QStringLiteral("the running instance does not answer; this start ends"));
+  return Role::notAnswering;
+}
+
+SingleInstance::Role SingleInstance::start(const Activation& wanted) {
+  const Activation activation = handedOverForm(wanted);
   // The socket first: it also finds a running instance that has no bus.
-  if (handOverOnSocket(activation)) return Role::handedOver;
+  const SocketHandOver onSocket = handOverOnSocket(activation);
+  if (onSocket == SocketHandOver::handedOver) return Role::handedOver;
+  // A listener that took the connection and said nothing is a running
+  // instance, stopped or busy; the bus is served by the same thread, so it
+  // is not asked again.
+  const bool muteListener = onSocket == SocketHandOver::noAnswer;
   const bool onBus = bus_.isConnected() && bus_.interface();
+  DataFolderLock::State folder = lock_ ? lock_->take() : DataFolderLock::State::unavailable;
+  if (folder == DataFolderLock::State::heldByAnother) {
+    if (!muteListener && onBus && handOverOnBus(activation)) return Role::handedOver;
+    // Found neither way: an instance that is quitting, which lets go of the
+    // folder once its store is closed.
+    if (muteListener || !waitForLock()) return notAnswering();
+    folder = DataFolderLock::State::taken;
+  }
+  // Holding the folder, nothing else can be using its store: whatever holds
+  // the name or the socket without answering is not an instance of it.
+  const bool folderIsOurs = folder == DataFolderLock::State::taken;
+  if (muteListener && !folderIsOurs) return notAnswering();
   if (onBus) {
     busObject_ = std::make_unique<SingleInstanceBusObject>(*this);
     bus_.registerVirtualObject(singleInstanceObjectPath(key_), busObject_.get());
@@ -170,19 +229,15 @@ SingleInstance::Role SingleInstance::start(const Activation& activation) {
     }
     bus_.unregisterObject(singleInstanceObjectPath(key_));
     busObject_.reset();
-    if (handOverOnBus(activation)) return Role::handedOver;
-    if (bus_.interface()->isServiceRegistered(busName_).value()) {
-      // Somebody holds the name and answers neither way.
-      developerLog(kSingleInstanceLog, LogLevel::warning,
-                   QStringLiteral("the running instance does not answer; starting on its own"));
-      return Role::alone;
-    }
+    if (!muteListener && handOverOnBus(activation)) return Role::handedOver;
+    if (!folderIsOurs && bus_.interface()->isServiceRegistered(busName_).value()) return notAnswering();
+    developerLog(kSingleInstanceLog, LogLevel::warning,
+                 QStringLiteral("another process holds the instance name; later starts find this one by its socket"));
   }
   if (listenOnSocket()) return Role::first;
-  // The socket is someone else's and answers nobody: no way to be found.
-  developerLog(kSingleInstanceLog, LogLevel::warning,
-               QStringLiteral("no instance socket; starting on its own: ") + server_->errorString());
-  return Role::alone;
+  if (!folderIsOurs) return notAnswering();
+  developerLog(kSingleInstanceLog, LogLevel::warning, QStringLiteral("no instance socket: ") + server_->errorString());
+  return Role::first;
 }
 
 bool SingleInstance::handOverOnBus(const Activation& activation) {
@@ -191,19 +246,24 @@ bool SingleInstance::handOverOnBus(const Activation& activation) {
   call << activation.arguments << activation.activationToken << activation.tokenKind;
   const QDBusMessage reply = bus_.call(call, QDBus::Block, kSingleInstanceAnswerMs);
   if (reply.type() == QDBusMessage::ReplyMessage) return true;
-  developerLog(kSingleInstanceLog, LogLevel::warning, QStringLiteral("hand-over on the bus failed: ") + reply.errorName());
+  developerLog(kSingleInstanceLog, LogLevel::warning,
+               QStringLiteral("hand-over on the bus failed: ") + reply.errorName());
   return false;
 }
 
-bool SingleInstance::handOverOnSocket(const Activation& activation) {
+SingleInstance::SocketHandOver SingleInstance::handOverOnSocket(const Activation& activation) {
   QLocalSocket socket;
   socket.connectToServer(socketPath_);
-  if (!socket.waitForConnected(kSingleInstanceAnswerMs)) return false;
+  if (!socket.waitForConnected(kSingleInstanceAnswerMs)) {
+    const QLocalSocket::LocalSocketError error = socket.error();
+    const bool nobody = error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError;
+    return nobody ? SocketHandOver::noListener : SocketHandOver::noAnswer;
+  }
   socket.write(encodeActivation(activation));
-  if (!socket.waitForBytesWritten(kSingleInstanceAnswerMs)) return false;
+  if (!socket.waitForBytesWritten(kSingleInstanceAnswerMs)) return SocketHandOver::noAnswer;
   QByteArray answer;
   while (!answer.contains('\n') && socket.waitForReadyRead(kSingleInstanceAnswerMs)) answer += socket.readAll();
-  return answer.startsWith("ok\n");
+  return answer.startsWith("ok\n") ? SocketHandOver::handedOver : SocketHandOver::noAnswer;
 }
 
 bool SingleInstance::listenOnSocket() {
@@ -251,7 +311,8 @@ bool SingleInstance::activateFromBus(const QStringList& arguments, const QString
     return false;
   }
   // After the reply, so that the later start ends while the window comes up.
-  QMetaObject::invokeMethod(this, [this, activation] { deliver(activation); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, activation] { deliver(activation); }, Qt::QueuedConnection);
   return true;
 }
 

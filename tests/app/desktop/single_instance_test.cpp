@@ -1,5 +1,7 @@
 #include "app/desktop/single_instance.h"
 
+#include "app/desktop/data_folder_lock.h"
+
 #include "app/desktop/window_controller.h"
 #include "core/utils/main_window.h"
 #include "main.h"
@@ -11,11 +13,14 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 
 namespace talvio {
@@ -26,6 +31,7 @@ namespace {
 // TALVIO_SINGLE_INSTANCE_KEY the instance they share with the parent.
 const char* const kChildMode = "TALVIO_SINGLE_INSTANCE_CHILD";
 const char* const kChildKey = "TALVIO_SINGLE_INSTANCE_KEY";
+const char* const kChildLock = "TALVIO_SINGLE_INSTANCE_LOCK";
 
 QString uniqueKey() { return QUuid::createUuid().toString(QUuid::Id128).left(24); }
 
@@ -33,17 +39,18 @@ QDBusConnection noBus() { return QDBusConnection(QStringLiteral("talvio-single-i
 
 // Starts this program as a child in `mode`; `withBus` false leaves it without a
 // session bus.
-std::unique_ptr<QProcess> startChild(const QString& mode, const QString& key, bool withBus) {
+std::unique_ptr<QProcess> startChild(const QString& mode, const QString& key, bool withBus,
+                                     const QString& lockFile = {}) {
   auto environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QString::fromLatin1(kChildMode), mode);
   environment.insert(QString::fromLatin1(kChildKey), key);
+  environment.insert(QString::fromLatin1(kChildLock), lockFile);
   environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("token-of-the-second-start"));
   if (!withBus) environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
   auto child = std::make_unique<QProcess>();
   child->setProcessEnvironment(environment);
   child->setProcessChannelMode(QProcess::MergedChannels);
-  child->start(QCoreApplication::applicationFilePath(),
-               {QStringLiteral("--gtest_filter=SingleInstanceChild.*")});
+  child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SingleInstanceChild.*")});
   return child;
 }
 
@@ -132,17 +139,92 @@ TEST(SingleInstance, WhatAKilledInstanceLeftDoesNotBlockTheNextStart) {
   }
 }
 
-// Somebody holds the name but answers nothing: the start runs on its own
-// instead of waiting or ending.
-TEST(SingleInstance, AHolderThatDoesNotAnswerLeavesTheStartOnItsOwn) {
+// Somebody holds the name but answers nothing. Without the data folder's lock
+// to tell, it may be a stuck instance: the start ends rather than run beside
+// it. With the lock free, it cannot be one, and the start runs.
+TEST(SingleInstance, AMuteNameHolderEndsTheStartUnlessTheFolderIsFree) {
   if (!inPrivateTestSession()) GTEST_SKIP() << "needs the private test session (scripts/with-test-session)";
+  QTemporaryDir folder;
+  for (const bool withLock : {false, true}) {
+    SCOPED_TRACE(withLock ? "with the folder's lock" : "without a lock");
+    const QString key = uniqueKey();
+    SingleInstance start(key, QDBusConnection::sessionBus(),
+                         withLock ? SingleInstance::lockFileOf(folder.path()) : QString());
+    auto holder = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("talvio-mute-holder"));
+    ASSERT_TRUE(holder.registerService(start.busName()));
+    EXPECT_EQ(start.start(activationOfThisStart({})),
+              withLock ? SingleInstance::Role::first : SingleInstance::Role::notAnswering);
+    holder.unregisterService(start.busName());
+    QDBusConnection::disconnectFromBus(QStringLiteral("talvio-mute-holder"));
+  }
+}
+
+// A running instance that is stopped (or too busy to answer) keeps its store:
+// a later start through the entry point says so and ends with 1, and never
+// gets as far as the start-up that opens the store. One that is quitting
+// lets go of the folder when its store is closed, and the start runs then.
+TEST(SingleInstance, ARunningInstanceThatDoesNotAnswerIsNeverJoined) {
+  for (const bool onBus : {true, false}) {
+    SCOPED_TRACE(onBus ? "on the bus" : "without a bus");
+    if (onBus && !inPrivateTestSession()) GTEST_SKIP() << "needs the private test session";
+    QTemporaryDir folder;
+    const QString key = uniqueKey();
+    const QString lockFile = SingleInstance::lockFileOf(folder.path());
+    auto stuck = startChild(QStringLiteral("hold"), key, onBus, lockFile);
+    QByteArray output;
+    ASSERT_EVENTUALLY((output += stuck->readAll()).contains("HOLDING") || stuck->state() == QProcess::NotRunning);
+    ASSERT_TRUE(output.contains("HOLDING")) << output.toStdString();
+    ASSERT_EQ(::kill(pid_t(stuck->processId()), SIGSTOP), 0);
+
+    bool told = false;
+    bool bootstrapped = false;
+    LaunchTargets targets{[] { return 3; },
+                          [&bootstrapped]() -> QCoro::Task<> {
+                            bootstrapped = true;
+                            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+                            co_return;
+                          }};
+    targets.singleInstance = [&] {
+      return std::make_unique<SingleInstance>(key, onBus ? QDBusConnection::sessionBus() : noBus(), lockFile);
+    };
+    targets.notAnswering = [&told] { told = true; };
+    EXPECT_EQ(main({}, targets), 1);
+    EXPECT_TRUE(told);
+    EXPECT_FALSE(bootstrapped);
+
+    ::kill(pid_t(stuck->processId()), SIGKILL);
+    ::kill(pid_t(stuck->processId()), SIGCONT);
+    ASSERT_TRUE(stuck->waitForFinished(10'000));
+  }
+
+  QTemporaryDir folder;
   const QString key = uniqueKey();
-  SingleInstance start(key, QDBusConnection::sessionBus());
-  auto holder = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("talvio-mute-holder"));
-  ASSERT_TRUE(holder.registerService(start.busName()));
-  EXPECT_EQ(start.start(activationOfThisStart({})), SingleInstance::Role::alone);
-  holder.unregisterService(start.busName());
-  QDBusConnection::disconnectFromBus(QStringLiteral("talvio-mute-holder"));
+  const QString lockFile = SingleInstance::lockFileOf(folder.path());
+  auto quitting = startChild(QStringLiteral("quitting"), key, false, lockFile);
+  QByteArray output;
+  ASSERT_EVENTUALLY((output += quitting->readAll()).contains("CLOSING") || quitting->state() == QProcess::NotRunning);
+  ASSERT_TRUE(output.contains("CLOSING")) << output.toStdString();
+  SingleInstance next(key, noBus(), lockFile);
+  EXPECT_EQ(next.start(activationOfThisStart({})), SingleInstance::Role::first);
+  ASSERT_TRUE(quitting->waitForFinished(10'000));
+}
+
+// The running instance refuses an activation beyond its limits as a whole; a
+// start with more arguments than that still hands over, with what fits.
+TEST(SingleInstance, AStartWithTooManyArgumentsStillHandsOver) {
+  const QString key = uniqueKey();
+  SingleInstance first(key, noBus());
+  std::vector<Activation> received;
+  first.setActivationHandler([&](const Activation& activation) { received.push_back(activation); });
+  ASSERT_EQ(first.start(activationOfThisStart({})), SingleInstance::Role::first);
+  auto second = startChild(QStringLiteral("many"), key, false);
+  ASSERT_EVENTUALLY(second->state() == QProcess::NotRunning);
+  const QString output = QString::fromLocal8Bit(second->readAll());
+  EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
+  ASSERT_EVENTUALLY_EQ(received.size(), 1u);
+  ASSERT_EQ(received.front().arguments.size(), 64);
+  EXPECT_EQ(received.front().arguments.front(), QStringLiteral("file-0"));
+  EXPECT_EQ(received.front().arguments.back(), QStringLiteral("file-63"));
 }
 
 // Whatever reaches the socket is checked before it counts as an activation.
@@ -168,9 +250,8 @@ TEST(SingleInstance, RefusesMalformedActivations) {
       {"a token with a space", R"({"arguments":[],"token":"a b","tokenKind":"XDG_ACTIVATION_TOKEN"})", false},
       {"an unknown token kind", R"({"arguments":[],"token":"abc","tokenKind":"LD_PRELOAD"})", false},
       {"a token without its kind", R"({"arguments":[],"token":"abc","tokenKind":""})", false},
-      {"too many arguments", "{\"arguments\":[" + tooMany.join(QLatin1Char(',')).toUtf8() +
-                                 "],\"token\":\"\",\"tokenKind\":\"\"}",
-       false},
+      {"too many arguments",
+       "{\"arguments\":[" + tooMany.join(QLatin1Char(',')).toUtf8() + "],\"token\":\"\",\"tokenKind\":\"\"}", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,14 +286,32 @@ TEST(SingleInstanceChild, Run) {
     targets.singleInstance = [key] { return std::make_unique<SingleInstance>(key, QDBusConnection::sessionBus()); };
     EXPECT_EQ(main({QStringLiteral("https://example.com/x"), QStringLiteral("--open=/etc/passwd")}, targets), 0);
     EXPECT_FALSE(bootstrapped);
+  } else if (mode == QLatin1String("many")) {
+    QStringList arguments;
+    for (int i = 0; i < 70; ++i) arguments << QStringLiteral("file-%1").arg(i);
+    arguments.insert(3, QString(5000, u'x'));
+    SingleInstance second(key, QDBusConnection::sessionBus());
+    EXPECT_EQ(second.start(Activation{arguments, {}, {}}), SingleInstance::Role::handedOver);
   } else if (mode == QLatin1String("hold")) {
-    SingleInstance held(key, QDBusConnection::sessionBus());
+    SingleInstance held(key, QDBusConnection::sessionBus(), qEnvironmentVariable(kChildLock));
     ASSERT_EQ(held.start(activationOfThisStart({})), SingleInstance::Role::first);
     std::fputs("HOLDING\n", stdout);
     std::fflush(stdout);
     // Until the parent kills it.
     QTimer::singleShot(60'000, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
+  } else if (mode == QLatin1String("quitting")) {
+    // What a quitting program does: its instance is gone, and it holds the
+    // folder for a moment longer while its store closes.
+    std::unique_ptr<DataFolderLock> folder;
+    {
+      SingleInstance held(key, QDBusConnection::sessionBus(), qEnvironmentVariable(kChildLock));
+      ASSERT_EQ(held.start(activationOfThisStart({})), SingleInstance::Role::first);
+      folder = held.takeLock();
+    }
+    std::fputs("CLOSING\n", stdout);
+    std::fflush(stdout);
+    QThread::msleep(1000);
   }
 }
 
