@@ -37,6 +37,47 @@ TEST(PushTransport, ChatListGrowthAnnouncesOnlyNewMessagesFromOthers) {
   EXPECT_EQ(std::get<PushNewMessage>(rig.pushes[1]).chatId, u"c2"_s) << "a chat new to the list counts from 0";
 }
 
+// A first sign-in to thousands of unread chats fills the list page by page
+// (after an empty list, where the store starts empty), and a store built anew
+// empties the list and fills it again: a chat new to a later list announces
+// only what is newer than what the list held before.
+TEST(PushTransport, AFirstSyncOrARebuiltStoreAnnouncesNothingOlderThanTheSession) {
+  const auto unreadChats = [](int from, int to) {
+    QList<Chat> list;
+    for (int i = from; i < to; ++i) {
+      list.append(chat(u"c"_s + QString::number(i), 1, -i, u"u"_s + QString::number(i), u"old"_s));
+    }
+    return list;
+  };
+  for (const bool emptyFirst : {false, true}) {
+    SCOPED_TRACE(emptyFirst ? "an empty list first" : "the first page first");
+    TransportRig rig;
+    ASSERT_EVENTUALLY(rig.transport->running());
+    if (emptyFirst) rig.chats.add({});
+    QList<Chat> list = unreadChats(0, 100);
+    rig.chats.add(list);
+    for (int page = 1; page < 30; ++page) {
+      list += unreadChats(page * 100, page * 100 + 100);
+      rig.chats.add(list);
+    }
+    EXPECT_EQ(rig.pushes.size(), 0) << "2,900 old unread chats after the first page";
+
+    // News of the session still comes, in a known chat and in a new one.
+    list[5] = chat(u"c5"_s, 2, 30, u"u5"_s, u"news"_s);
+    list.append(chat(u"c-new"_s, 1, 31, u"u-new"_s, u"hello"_s));
+    rig.chats.add(list);
+    EXPECT_EQ(rig.pushes.size(), 2);
+
+    // The store is rebuilt: empty, then the same chats again, and one more
+    // that is news.
+    rig.chats.add({});
+    rig.chats.add(list.mid(0, 100));
+    list.append(chat(u"c-later"_s, 1, 40, u"u-later"_s, u"later"_s));
+    rig.chats.add(list);
+    EXPECT_EQ(messageIds(rig.pushes).size(), 3) << messageIds(rig.pushes).join(u", "_s).toStdString();
+  }
+}
+
 TEST(PushTransport, EachMessageIsAnnouncedOnceWhicheverSourceSawItFirst) {
   TransportRig rig;
   ASSERT_EVENTUALLY(rig.transport->running());

@@ -95,13 +95,17 @@ QCoro::Task<> PollingPushTransport::start() {
   starting_ = false;
   if (generation != generation_ || !shouldRun() || chatsSubscription_) co_return;
   self_ = me;
+  since_.reset();
+  newestSeen_.reset();
   std::weak_ptr<PollingPushTransport> weak = self;
   try {
     chatsSubscription_ = inputs_.chats().listen(
         [weak](const QList<Chat>& chats) {
           if (auto s = weak.lock()) s->onChats(chats);
         },
-        [](std::exception_ptr error) { developerLog(kPollingPushTransportLog, LogLevel::warning, u"chat list: "_s, error); });
+        [](std::exception_ptr error) {
+          developerLog(kPollingPushTransportLog, LogLevel::warning, u"chat list: "_s, error);
+        });
   } catch (const std::exception&) {
     developerLog(kPollingPushTransportLog, LogLevel::warning, u"cannot follow the chats: "_s, std::current_exception());
   }
@@ -112,11 +116,14 @@ QCoro::Task<> PollingPushTransport::start() {
             [weak](const LiveNotice& notice) {
               if (auto s = weak.lock()) s->onLive(notice);
             },
-            [](std::exception_ptr error) { developerLog(kPollingPushTransportLog, LogLevel::warning, u"socket: "_s, error); });
+            [](std::exception_ptr error) {
+              developerLog(kPollingPushTransportLog, LogLevel::warning, u"socket: "_s, error);
+            });
       }
     }
   } catch (const std::exception&) {
-    developerLog(kPollingPushTransportLog, LogLevel::warning, u"cannot follow the socket: "_s, std::current_exception());
+    developerLog(kPollingPushTransportLog, LogLevel::warning, u"cannot follow the socket: "_s,
+                 std::current_exception());
   }
 }
 
@@ -153,12 +160,24 @@ qint64 PollingPushTransport::badge() const {
 }
 
 void PollingPushTransport::onChats(const QList<Chat>& chats) {
+  std::optional<QDateTime> newest;
   QHash<QString, Seen> snapshot;
-  for (const Chat& chat : chats) snapshot.insert(chat.id, Seen::of(chat));
-  auto previous = std::exchange(last_, std::move(snapshot));
+  for (const Chat& chat : chats) {
+    snapshot.insert(chat.id, Seen::of(chat));
+    if (chat.lastMessage && (!newest || chat.lastMessage->sentAt > *newest)) newest = chat.lastMessage->sentAt;
+  }
   chats_ = chats;
   chatsById_.clear();
   for (const Chat& chat : chats) chatsById_.insert(chat.id, chat);
+  // Until a list holds a chat, nothing is known to compare with: the first
+  // one that does is only recorded, as a first list is.
+  if (!newestSeen_ && chats.isEmpty()) return;
+  if (chats.isEmpty()) since_ = newestSeen_;
+  auto previous = std::exchange(last_, std::move(snapshot));
+  if (!previous) {
+    if (!since_ || (newest && *newest > *since_)) since_ = newest;
+  }
+  if (newest && (!newestSeen_ || *newest > *newestSeen_)) newestSeen_ = newest;
   if (!previous || received_.isClosed()) return;
   const QDateTime at = now();
   const qint64 total = badge();
@@ -177,6 +196,11 @@ std::optional<PushNewMessage> PollingPushTransport::pushForChat(const Chat& chat
   const MessagePreview& last = *chat.lastMessage;
   if ((previous ? previous->unreadCount : 0) >= chat.unreadCount) return std::nullopt;
   if (previous && previous->lastSentAt == last.sentAt && previous->lastSenderId == last.sender.id) return std::nullopt;
+  // A chat the list did not hold before: a first sync that comes page by page,
+  // or a store built anew. What it holds from before the session was never
+  // news of this session; a thousand old unread chats are not a thousand
+  // notifications.
+  if (!previous && since_ && last.sentAt <= *since_) return std::nullopt;
   if (self_ && last.sender.id == *self_) return std::nullopt;
   if (!announces(last.content)) return std::nullopt;
   PushNewMessage push;
@@ -277,7 +301,8 @@ QCoro::Task<> drain(std::shared_ptr<NoticeQueue> queue) {
         auto lookup = queue->authorOf(reacted->messageId);
         author = co_await std::move(lookup);
       } catch (const std::exception&) {
-        developerLog(kPollingPushTransportLog, LogLevel::warning, u"no author for a reaction: "_s, std::current_exception());
+        developerLog(kPollingPushTransportLog, LogLevel::warning, u"no author for a reaction: "_s,
+                     std::current_exception());
       }
       if (!queue->open) break;
       queue->emit(LiveReaction{reacted->chatId, reacted->messageId, reacted->userId, *reacted->emoji, author,

@@ -73,6 +73,12 @@ class PollingPushTransport final : public PushTransport, public std::enable_shar
   QList<Chat> chats_;
   QHash<QString, Chat> chatsById_;
   std::optional<QHash<QString, Seen>> last_;
+  // A chat new to a later list is announced only for a message after this: the
+  // newest last message in the first list that held any chat, raised
+  // to the newest seen so far when the list empties (a store built anew).
+  // Times are the server's, as the messages carry them.
+  std::optional<QDateTime> since_;
+  std::optional<QDateTime> newestSeen_;
   Recent recent_;
   std::optional<QString> self_;
   bool starting_ = false;
