@@ -64,7 +64,8 @@ function hasScriptedAnswer(script) {
 
 // Plays a scripted answer. Returns false when the script only delays and the
 // real handler is to answer after it.
-async function playScript(script, req, res) {
+async function playScript(script, req, res, store) {
+  if (script.hold) await store.held();
   if (script.delayMs > 0) await sleep(script.delayMs);
   if (res.destroyed || req.socket.destroyed) return true;
   if (script.drop) {
@@ -162,8 +163,12 @@ function createApp(options) {
       body: loggableBody({ json: ctx.body, raw: ctx.rawBody }, req.headers),
       at: store.now().toISOString(),
     });
+    // A slow link: every answer under the path waits (/control/latency).
+    if (store.latency && ctx.path.startsWith(store.latency.path)) {
+      await new Promise((resolve) => setTimeout(resolve, store.latency.ms));
+    }
     const script = store.takeScript(ctx.method, ctx.path);
-    if (script && (await playScript(script, req, res))) return;
+    if (script && (await playScript(script, req, res, store))) return;
     ctx.realtime = realtime;
     ctx.userId = () => store.userForAuthorization(req.headers.authorization);
     ctx.requireUser = () => {

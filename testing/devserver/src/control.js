@@ -74,6 +74,8 @@ function parseScript(b) {
     rawBody,
     headers,
     delayMs: nonNegativeInt(b, 'delayMs', 0),
+    // Held until POST /control/scripts/release: a test decides when the answer comes.
+    hold: b.hold === true,
     drop: b.drop === true,
     stream: hostile.parseStream(b.stream, httpError),
     times,
@@ -184,12 +186,22 @@ function createControlRouter(store, realtime, livekit, storage) {
   });
 
   router.add('GET', '/control/scripts', () => store.pendingScripts());
+  router.add('POST', '/control/scripts/release', () => ({ ok: true, released: store.releaseHeld() }));
 
   router.add('POST', '/control/emit', (ctx) => {
     const b = body(ctx);
     const event = requiredString(b, 'event');
     const userId = optionalString(b, 'userId');
-    const payload = b.payload === undefined ? null : b.payload;
+    let payload = b.payload === undefined ? null : b.payload;
+    // {field, bytes}: the named field of the payload becomes that many "x", so a
+    // test sends a frame of any size without posting it.
+    if (b.pad !== undefined) {
+      if (!isObject(b.pad) || typeof b.pad.field !== 'string' || !Number.isInteger(b.pad.bytes) || b.pad.bytes < 0 ||
+          b.pad.bytes > 256 * 1024 * 1024 || !isObject(payload)) {
+        throw httpError(400, 'INVALID_BODY', '"pad" needs a field of an object payload and bytes up to 256 MiB');
+      }
+      payload = { ...payload, [b.pad.field]: 'x'.repeat(b.pad.bytes) };
+    }
     const delivered = userId ? realtime.toUser(userId, event, payload) : realtime.toAll(event, payload);
     return { ok: true, delivered };
   });
@@ -286,6 +298,17 @@ function createControlRouter(store, realtime, livekit, storage) {
   });
   router.add('POST', '/control/people', (ctx) => people.addPeople({ ...ctx, store }));
   router.add('POST', '/control/chats/direct-many', (ctx) => people.seedDirectChats({ ...ctx, store }));
+  router.add('POST', '/control/latency', (ctx) => {
+    const b = body(ctx);
+    const ms = nonNegativeInt(b, 'ms', 0);
+    store.latency = ms > 0 ? { ms, path: optionalString(b, 'path') || '/' } : null;
+    return { ok: true };
+  });
+  router.add('POST', '/control/chats/page-size', (ctx) => {
+    const size = nonNegativeInt(body(ctx), 'size', 0);
+    store.chatPageSize = size > 0 ? size : null;
+    return { ok: true, size: store.chatPageSize };
+  });
   router.add('POST', '/control/presence', (ctx) => people.setPresence({ ...ctx, store }, realtime));
   router.add('GET', '/control/reports', (ctx) => people.reports({ ...ctx, store }));
   router.add('POST', '/control/messages', (ctx) => {

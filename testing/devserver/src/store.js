@@ -47,6 +47,10 @@ class Store {
     this.accessRequests = [];
     this.signInFailures = new Map();
     this.accessRequestsDisabled = false;
+    this.chatPageSize = null;
+    this.latency = null;
+    // A reset lets every held answer go.
+    this.releaseHeld();
     // Who blocks whom (user id to a map of blocked id to the time), and the reports sent.
     this.blocks = new Map();
     this.reports = [];
@@ -122,6 +126,21 @@ class Store {
       for (const entry of queue) out.push({ ...entry });
     }
     return out;
+  }
+
+  // Answers held by a script until a test releases them.
+  held() {
+    return new Promise((resolve) => {
+      this.heldAnswers = this.heldAnswers || [];
+      this.heldAnswers.push(resolve);
+    });
+  }
+
+  releaseHeld() {
+    const waiting = this.heldAnswers || [];
+    this.heldAnswers = [];
+    for (const resolve of waiting) resolve();
+    return waiting.length;
   }
 
   // --- logs ---------------------------------------------------------------

@@ -76,14 +76,56 @@ struct ChatsDao::SharedReads {
   std::vector<std::pair<int, Listener<ChatListRead>>> listeners;
   int nextId = 0;
   std::optional<ChatListRead> last;
+  // A change was committed since `last` was read: until the next read comes,
+  // `last` may not be the list any more.
+  bool stale = false;
   Subscription source;
+  Subscription changes;
+
+  // Follows `reads` in place of whatever was followed before.
+  static void follow(const std::shared_ptr<SharedReads>& shared, const Stream<ChatListRead>& reads) {
+    std::weak_ptr<SharedReads> weak = shared;
+    Subscription previous = std::exchange(shared->source, Subscription{});
+    previous.cancel();
+    shared->source = reads.listen(
+        [weak](const ChatListRead& read) {
+          auto shared = weak.lock();
+          if (!shared) return;
+          shared->last = read;
+          shared->stale = false;
+          // A listener may leave (or another come) from inside a callback.
+          const auto listeners = shared->listeners;
+          for (const auto& [key, listener] : listeners) {
+            const bool stillThere = std::any_of(shared->listeners.cbegin(), shared->listeners.cend(),
+                                                [key = key](const auto& entry) { return entry.first == key; });
+            if (stillThere && listener.onData) listener.onData(read);
+          }
+        },
+        [weak](std::exception_ptr error) {
+          auto shared = weak.lock();
+          if (!shared) return;
+          for (const auto& [key, listener] : shared->finish()) {
+            if (listener.onError) listener.onError(error);
+          }
+        },
+        [weak] {
+          auto shared = weak.lock();
+          if (!shared) return;
+          for (const auto& [key, listener] : shared->finish()) {
+            if (listener.onDone) listener.onDone();
+          }
+        });
+  }
 
   // Ends the shared reads (an error or the end): its listeners go with it,
   // and the next listener starts new reads.
   std::vector<std::pair<int, Listener<ChatListRead>>> finish() {
     last.reset();
+    stale = false;
     Subscription ended = std::exchange(source, Subscription{});
     ended.cancel();
+    Subscription watching = std::exchange(changes, Subscription{});
+    watching.cancel();
     return std::exchange(listeners, {});
   }
 };
@@ -105,41 +147,29 @@ Stream<ChatListRead> ChatsDao::watchChatsFromTop(int firstPage) {
   if (!slot) slot = std::make_shared<SharedReads>();
   std::weak_ptr<SharedReads> weak = slot;
   Stream<ChatListRead> source = readFromTop(firstPage);
-  return Stream<ChatListRead>([weak, source](Listener<ChatListRead> out) {
+  // The whole list read anew, for a listener that comes while the last read is out of date.
+  Stream<ChatListRead> anew = readFromTop(0);
+  Stream<ChangeSet> changes = db_.executor().changes();
+  return Stream<ChatListRead>([weak, source, anew, changes](Listener<ChatListRead> out) {
     auto shared = weak.lock();
     if (!shared) return Subscription();
     const int id = shared->nextId++;
     shared->listeners.emplace_back(id, out);
-    // A listener that comes later starts from the last read.
-    if (shared->last && out.onData) out.onData(*shared->last);
     if (!shared->source) {
-      shared->source = source.listen(
-          [weak](const ChatListRead& read) {
-            auto shared = weak.lock();
-            if (!shared) return;
-            shared->last = read;
-            // A listener may leave (or another come) from inside a callback.
-            const auto listeners = shared->listeners;
-            for (const auto& [key, listener] : listeners) {
-              const bool stillThere = std::any_of(shared->listeners.cbegin(), shared->listeners.cend(),
-                                                  [key = key](const auto& entry) { return entry.first == key; });
-              if (stillThere && listener.onData) listener.onData(read);
-            }
-          },
-          [weak](std::exception_ptr error) {
-            auto shared = weak.lock();
-            if (!shared) return;
-            for (const auto& [key, listener] : shared->finish()) {
-              if (listener.onError) listener.onError(error);
-            }
-          },
-          [weak] {
-            auto shared = weak.lock();
-            if (!shared) return;
-            for (const auto& [key, listener] : shared->finish()) {
-              if (listener.onDone) listener.onDone();
-            }
-          });
+      shared->changes = changes.listen([weak](const ChangeSet& changed) {
+        auto shared = weak.lock();
+        if (shared && changed.touches(WatchScope::table(TalvioSchema::cachedChats))) shared->stale = true;
+      });
+      SharedReads::follow(shared, source);
+    } else if (shared->stale) {
+      // Waits for a read of the list as it is now, never for one the
+      // listeners before it may still be waiting on: that one may say
+      // nothing new and never come (a watch speaks only of changes). The
+      // others get the same read; a whole list after a whole list.
+      SharedReads::follow(shared, anew);
+    } else if (shared->last && out.onData) {
+      // A listener that comes later starts from the last read.
+      out.onData(*shared->last);
     }
     return Subscription([weak, id] {
       auto shared = weak.lock();

@@ -122,20 +122,31 @@ QCoro::Task<> CachedChatRepository::applyRemote(ChatListSnapshot snapshot) {
   auto opening = cache_->database();
   const auto db = co_await std::move(opening);
   QSet<QString> vanished;
+  QList<Chat> changed = prepared;
   // Only a complete list says a chat is gone, and never for a row written
   // after the list was asked for.
   if (snapshot.complete) {
     auto reading = db->chatsDao().chats();
     const QList<Chat> stored = co_await std::move(reading);
+    QHash<QString, Chat> storedById;
+    storedById.reserve(stored.size());
     for (const Chat& chat : stored) {
+      storedById.insert(chat.id, chat);
       if (listed.contains(chat.id) || snapshot.unmapped.contains(chat.id)) continue;
       const auto written = localWrites_.constFind(chat.id);
       if (written != localWrites_.constEnd() && *written >= snapshot.requestedAt) continue;
       vanished.insert(chat.id);
     }
+    // A list of 10,000 chats where one changed writes one row: the store's
+    // watchers are told of what changed only.
+    changed.removeIf([&storedById](const Chat& chat) {
+      const auto it = storedById.constFind(chat.id);
+      return it != storedById.constEnd() && *it == chat;
+    });
   }
-  auto writing = db->executor().transaction([prepared, vanished](SqlConnection& c) {
-    for (const Chat& chat : prepared) ChatsDao::upsertChatIn(c, chat);
+  if (changed.isEmpty() && vanished.isEmpty()) co_return;
+  auto writing = db->executor().transaction([changed, vanished](SqlConnection& c) {
+    for (const Chat& chat : changed) ChatsDao::upsertChatIn(c, chat);
     if (!vanished.isEmpty()) deleteWhereIn(c, TalvioSchema::cachedChats, QStringLiteral("id"), vanished);
   });
   co_await std::move(writing);

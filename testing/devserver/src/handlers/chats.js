@@ -151,7 +151,8 @@ function settingsOf(member) {
 function list(ctx) {
   requireClientHeaders(ctx);
   const userId = ctx.requireUser();
-  const limit = Math.min(Math.max(parseInt(ctx.query.limit, 10) || PAGE_LIMIT, 1), PAGE_LIMIT);
+  // A backend may answer pages of its own size whatever the client asked (/control/chats/page-size).
+  const limit = ctx.store.chatPageSize || Math.min(Math.max(parseInt(ctx.query.limit, 10) || PAGE_LIMIT, 1), PAGE_LIMIT);
   const offset = Math.max(parseInt(ctx.query.cursor, 10) || 0, 0);
   const chats = ctx.store
     .chatsOf(userId)

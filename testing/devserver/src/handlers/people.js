@@ -252,9 +252,11 @@ function addPeople(ctx) {
   return { ok: true, added: users.length };
 }
 
-// Control: POST /control/chats/direct-many {userId, count, prefix?}: adds `count` people
-// "<prefix>-<n>" (prefix "peer") and a direct chat of each with the user, newest first
-// by number, so a test can sign in to a long chat list.
+// Control: POST /control/chats/direct-many {userId, count, prefix?, unread?, pinned?}: adds
+// `count` people "<prefix>-<n>" (prefix "peer") and a direct chat of each with the user,
+// newest first by number, so a test can sign in to a long chat list. With `unread`
+// (0..5), each chat holds that many messages from its peer that the user has not read,
+// sent when the chat was made; `pinned` lists the numbers of chats the user pinned.
 function seedDirectChats(ctx) {
   const b = ctx.body || {};
   const owner = ctx.store.user(b.userId);
@@ -262,6 +264,12 @@ function seedDirectChats(ctx) {
   const count = Number.parseInt(b.count, 10);
   if (!Number.isInteger(count) || count < 1 || count > 20000) throw httpError(400, 'INVALID_BODY', '"count" must be 1..20000');
   const prefix = typeof b.prefix === 'string' && b.prefix ? b.prefix : 'peer';
+  const unread = b.unread === undefined ? 0 : b.unread;
+  if (!Number.isInteger(unread) || unread < 0 || unread > 5) throw httpError(400, 'INVALID_BODY', '"unread" must be 0..5');
+  const pinned = new Set(b.pinned === undefined ? [] : b.pinned);
+  if (![...pinned].every((n) => Number.isInteger(n) && n >= 0 && n < count)) {
+    throw httpError(400, 'INVALID_BODY', '"pinned" must list chat numbers below count');
+  }
   const base = ctx.store.now().getTime();
   for (let n = 0; n < count; ++n) {
     const id = `${prefix}-${n}`;
@@ -271,7 +279,8 @@ function seedDirectChats(ctx) {
     });
     const at = new Date(base - n * 1000).toISOString();
     const member = (userId) => ({
-      userId, role: 'MEMBER', joinedAt: at, lastReadSeq: 0, muted: false, mutedUntil: null, pinned: false, archived: false,
+      userId, role: 'MEMBER', joinedAt: at, lastReadSeq: 0, muted: false, mutedUntil: null,
+      pinned: userId === owner.id && pinned.has(n), archived: false,
     });
     const chatId = `chat-${prefix}-${n}`;
     ctx.store.chats.set(chatId, {
@@ -279,7 +288,15 @@ function seedDirectChats(ctx) {
       onlyAdminsCanAddMembers: true, onlyAdminsCanPin: false, pins: [], pinsUpdatedAt: null,
       members: [member(owner.id), member(id)],
     });
-    ctx.store.messages.set(chatId, []);
+    const messages = [];
+    for (let seq = 1; seq <= unread; ++seq) {
+      messages.push({
+        id: `msg-${chatId}-${seq}`, chatId, seq, type: 'TEXT', text: `Hello from peer ${n} (${seq})`, media: [],
+        senderId: id, replyToId: null, mentions: [], editedAt: null, deleted: false, deletedAt: null,
+        createdAt: at, updatedAt: at,
+      });
+    }
+    ctx.store.messages.set(chatId, messages);
   }
   return { ok: true, added: count };
 }

@@ -3,6 +3,9 @@
 
 #include "core/widgets/tl_chat_list_item.h"
 #include "core/widgets/tl_context_menu.h"
+#include "core/di/realtime_providers.h"
+#include "core/network/realtime/realtime_connection_manager.h"
+#include "core/utils/wait_for.h"
 #include "features/chats/application/chat_list_providers.h"
 #include "features/chats/presentation/chat_list/chat_list_body.h"
 #include "features/chats/presentation/chat_list/chat_list_row.h"
@@ -15,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +147,82 @@ TEST_F(ChatsHomeTest, SearchModeFollowsTheTrimmedQueryAndWideWindowsShowNoChatSe
   home_->resize(window_->size());
   ASSERT_TRUE(until([&] { return find(QStringLiteral("desktop.noChatSelected")) != nullptr; }));
 }
+
+// A first sign-in to 10,000 chats, over a link on which the last page of the
+// list is held back, with one pinned chat far down the server's order (which
+// is by activity only). As the user sees it: the list never says "No chats yet"
+// while it loads, the pinned chat is at the top before the last page comes,
+// and the list and every person are asked for once.
+class ChatsHomeFirstLoadTest : public ChatsHomeTest {
+ protected:
+  // With the demo account's own 8 chats, the 100 pages of 100 a poll reads at most.
+  static constexpr int kPeers = 9'992;
+  static constexpr int kAll = kPeers + 8;
+
+  void firstLoad(int serverPageSize) {
+    const QString list = QStringLiteral("/api/v1/mobile/chats");
+    server().control("POST", "/control/chats/direct-many",
+                     {{"userId", "user-demo"}, {"count", kPeers}, {"unread", 1}, {"pinned", {7'000}}});
+    server().control("POST", "/control/chats/page-size", {{"size", serverPageSize}});
+    const int pageSize = serverPageSize > 0 ? serverPageSize : 100;
+    const int pages = (kAll + pageSize - 1) / pageSize;
+    if (pages > 1)
+      server().control("POST", "/control/script",
+                       {{"method", "GET"}, {"path", list.toStdString()}, {"times", pages - 1}});
+    // The last page waits until the test has looked.
+    server().control("POST", "/control/script", {{"method", "GET"}, {"path", list.toStdString()}, {"hold", true}});
+    server().control("POST", "/control/requests/clear");
+    // Live updates run, as in the signed-in app: the list is then polled once a minute.
+    waitForTask(container->read(realtimeConnectionManagerProvider)->start());
+
+    bool emptyShown = false;
+    QTimer watching;
+    watching.setInterval(5);
+    QObject::connect(&watching, &QTimer::timeout, [&] {
+      if (shown(QStringLiteral("chatList.empty"))) emptyShown = true;
+    });
+    watching.start();
+    open();
+    const auto rows = [&] { return body() ? body()->listLayout().rowIds : QStringList(); };
+    // The demo's own pinned group, then the pinned peer: both ahead of every other chat.
+    const QStringList pinned{QStringLiteral("chat-design"), QStringLiteral("chat-peer-7000")};
+    // 10,000 rows in a debug build on a busy machine: waits longer than a screen's.
+    const auto loaded = [](const std::function<bool()>& done) {
+      return processEventsUntil(done, std::chrono::seconds(90));
+    };
+    ASSERT_TRUE(loaded([&] { return rows().mid(0, 2) == pinned; }))
+        << rows().mid(0, 3).join(u',').toStdString() << " of " << rows().size();
+    EXPECT_LT(rows().size(), kAll);
+    server().control("POST", "/control/scripts/release");
+    ASSERT_TRUE(loaded([&] { return rows().size() == kAll; })) << rows().size();
+    watching.stop();
+    EXPECT_FALSE(emptyShown) << "\"No chats yet\" showed while the list loaded";
+    EXPECT_EQ(rows().mid(0, 2), pinned);
+
+    // One poll of the list, and each person asked for once.
+    int firstPages = 0;
+    for (const auto& request : server().requests(QStringLiteral("GET"), list)) {
+      if (!request["query"].contains("cursor")) ++firstPages;
+    }
+    EXPECT_EQ(firstPages, 1);
+    QMap<QString, int> asked;
+    for (const auto& request : server().requests(QStringLiteral("GET"), QStringLiteral("/api/v1/mobile/users"))) {
+      const QString ids = QString::fromStdString(request["query"].value("ids", std::string()));
+      for (const QString& id : ids.split(u',', Qt::SkipEmptyParts)) ++asked[id];
+    }
+    EXPECT_TRUE(asked.contains(QStringLiteral("peer-7000")));
+    QStringList twice;
+    for (auto it = asked.cbegin(); it != asked.cend(); ++it) {
+      if (it.value() > 1) twice.append(it.key());
+    }
+    EXPECT_TRUE(twice.isEmpty()) << twice.size() << " people asked for more than once, "
+                                 << twice.mid(0, 3).join(u',').toStdString();
+  }
+};
+
+TEST_F(ChatsHomeFirstLoadTest, PageByPage) { firstLoad(0); }
+
+TEST_F(ChatsHomeFirstLoadTest, InOneLargePage) { firstLoad(kPeers); }
 
 TEST(ChatListSwipeableTest, DragsDoNothingWhileThePanelHasNoWidth) {
   ensureUiKit();

@@ -133,7 +133,20 @@ TEST_F(PresenceHubTest, NewListenersGetTheViewAtOnceAndPollOnlyForNewIds) {
   auto wider = watch({"u1", "u2"});
   EXPECT_EQ(wider->seen.first(), (PresenceMap{{"u1", online("u1")}}));
   EXPECT_EQ(wider->last(), (PresenceMap{{"u1", online("u1")}, {"u2", offline("u2", 3)}}));
-  EXPECT_EQ(lookups.count("u2"), 1);
+  EXPECT_EQ(lookups, (QStringList{"u1", "u2"})) << "only the new id is asked for";
+
+  // A view that watches anew with one more id (its list grew) asks for that
+  // one only, though its old watch ended first.
+  first.reset();
+  same.reset();
+  wider.reset();
+  answers.insert("u3", Ok{online("u3")});
+  auto grown = watch({"u1", "u2", "u3"});
+  EXPECT_EQ(grown->last(), (PresenceMap{{"u1", online("u1")}, {"u2", offline("u2", 3)}, {"u3", online("u3")}}));
+  EXPECT_EQ(lookups, (QStringList{"u1", "u2", "u3"}));
+  // The next poll asks for everyone watched.
+  poll();
+  EXPECT_EQ(lookups, (QStringList{"u1", "u2", "u3", "u1", "u2", "u3"}));
 
   // A reconnection polls early only once the last poll is an interval old.
   lookups.clear();

@@ -6,6 +6,7 @@
 #include "core/network/poller.h"
 #include "core/network/realtime/realtime_feed.h"
 #include "core/utils/clock.h"
+#include "core/utils/reactive/stream_await.h"
 #include "core/utils/json/lenient_json.h"
 #include "features/chats/data/api/dto/chat_list_dto.h"
 #include "features/chats/data/api/dto/chat_request_dtos.h"
@@ -160,10 +161,48 @@ QCoro::Task<std::optional<Chat>> ApiChatRepository::priorOf(ChatListItemDto item
   co_return std::nullopt;
 }
 
-QCoro::Task<> ApiChatRepository::showFirstPage(QList<ChatListItemDto> items, std::chrono::nanoseconds requestedAt) {
+struct ApiChatRepository::PagePushes {
+  std::chrono::nanoseconds requestedAt{};
+  QList<ChatListItemDto> pending;
+  std::optional<std::chrono::nanoseconds> lastPushAt;
+  bool pushing = false;
+  bool ended = false;
+  std::unique_ptr<TimerHandle> timer;
+  StreamController<bool> pushed;
+};
+
+void ApiChatRepository::queuePages(const std::shared_ptr<PagePushes>& pushes, const QList<ChatListItemDto>& items) {
+  pushes->pending += items;
+  pumpPages(pushes);
+}
+
+void ApiChatRepository::pumpPages(const std::shared_ptr<PagePushes>& pushes) {
+  if (pushes->ended || pushes->pushing || pushes->pending.isEmpty() || disposed_) return;
+  const std::chrono::nanoseconds now = clock_.monotonicNow();
+  if (pushes->lastPushAt && now - *pushes->lastPushAt < pagePushInterval) {
+    if (!pushes->timer) {
+      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(pagePushInterval - (now - *pushes->lastPushAt));
+      std::weak_ptr<ApiChatRepository> weak = weak_from_this();
+      std::weak_ptr<PagePushes> weakPushes = pushes;
+      pushes->timer = clock_.startTimer(wait, [weak, weakPushes] {
+        auto self = weak.lock();
+        auto pending = weakPushes.lock();
+        if (!self || !pending) return;
+        const auto firing = std::move(pending->timer);
+        self->pumpPages(pending);
+      });
+    }
+    return;
+  }
+  pushes->timer.reset();
+  pushes->pushing = true;
+  spawn(pushPages(pushes, std::exchange(pushes->pending, {})));
+}
+
+QCoro::Task<> ApiChatRepository::pushPages(std::shared_ptr<PagePushes> pushes, QList<ChatListItemDto> items) {
   auto self = shared_from_this();
   ChatListSnapshot partial;
-  partial.requestedAt = requestedAt;
+  partial.requestedAt = pushes->requestedAt;
   for (const ChatListItemDto& item : items) {
     auto lookingUp = priorOf(item, {});
     const std::optional<Chat> prior = co_await std::move(lookingUp);
@@ -175,17 +214,37 @@ QCoro::Task<> ApiChatRepository::showFirstPage(QList<ChatListItemDto> items, std
     partial.chats.append(withKnownDetail(*chat));
   }
   listOrder(partial.chats);
-  // A poll that ended meanwhile has said more than this page.
-  if (disposed_ || !poller_ || lastSnapshot()) co_return;
-  poller_->push(std::move(partial));
+  // The poll's whole list has the last word.
+  if (!pushes->ended && !disposed_ && poller_) poller_->push(std::move(partial));
+  pushes->pushing = false;
+  pushes->lastPushAt = clock_.monotonicNow();
+  pushes->pushed.add(true);
+  pumpPages(pushes);
+}
+
+QCoro::Task<> ApiChatRepository::endPages(std::shared_ptr<PagePushes> pushes) {
+  if (!pushes) co_return;
+  pushes->ended = true;
+  pushes->timer.reset();
+  pushes->pending.clear();
+  if (pushes->pushing) {
+    auto pushing = firstOf(pushes->pushed.stream());
+    co_await std::move(pushing);
+  }
 }
 
 QCoro::Task<Result<ChatListSnapshot>> ApiChatRepository::fetch() {
   auto self = shared_from_this();
   ChatListSnapshot snapshot;
   snapshot.requestedAt = clock_.monotonicNow();
-  // Read before any page is shown: a first page shown below is not a poll's word.
-  const std::optional<ChatListSnapshot> last = lastSnapshot();
+  // Read before any page is shown: a page shown below is not a poll's word,
+  // nor is what a failed first poll showed.
+  const std::optional<ChatListSnapshot> last = polled_ ? lastSnapshot() : std::nullopt;
+  std::shared_ptr<PagePushes> pushes;
+  if (!last) {
+    pushes = std::make_shared<PagePushes>();
+    pushes->requestedAt = snapshot.requestedAt;
+  }
   bool complete = true;
   bool ended = false;
   QList<ChatListItemDto> items;
@@ -195,7 +254,11 @@ QCoro::Task<Result<ChatListSnapshot>> ApiChatRepository::fetch() {
     options.query = ApiQuery{{QStringLiteral("limit"), QString::number(pageLimit)}, {QStringLiteral("cursor"), cursor}};
     auto request = deps_.api->get(kListPath, &readListPage, std::move(options));
     const Result<ListPage> result = co_await std::move(request);
-    if (const Err* err = result.err()) co_return *err;
+    if (const Err* err = result.err()) {
+      auto ending = endPages(pushes);
+      co_await std::move(ending);
+      co_return *err;
+    }
     const ListPage& read = result.ok()->value;
     // An item that could not be read may be a chat we hold: this list cannot say it is gone.
     if (read.dto.data.size() != read.sent) complete = false;
@@ -205,13 +268,12 @@ QCoro::Task<Result<ChatListSnapshot>> ApiChatRepository::fetch() {
       ended = true;
       break;
     }
-    // Nothing listed yet: the first page shows while the others load.
-    if (page == 0 && !last) {
-      auto showing = showFirstPage(items, snapshot.requestedAt);
-      co_await std::move(showing);
-      if (disposed_) co_return Err{AppFailure::unknown(QStringLiteral("chats: disposed"))};
-    }
+    // Nothing listed yet: the pages show while the later ones load. The
+    // whole list below says the rest (what is gone, the member counts).
+    if (pushes) queuePages(pushes, read.dto.data);
   }
+  auto ending = endPages(pushes);
+  co_await std::move(ending);
   if (!ended) complete = false;
   if (disposed_) co_return Err{AppFailure::unknown(QStringLiteral("chats: disposed"))};
 
@@ -269,6 +331,7 @@ QCoro::Task<Result<ChatListSnapshot>> ApiChatRepository::fetch() {
   listOrder(next);
   snapshot.chats = std::move(next);
   snapshot.complete = complete;
+  polled_ = true;
   co_return Ok<ChatListSnapshot>{std::move(snapshot)};
 }
 

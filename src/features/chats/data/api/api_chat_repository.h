@@ -78,6 +78,7 @@ class ApiChatRepository final : public ChatRepository, public std::enable_shared
   static constexpr std::chrono::seconds pollInterval{5};
   static constexpr std::chrono::milliseconds hintDelay{300};
   static constexpr int pageLimit = 100;
+  static constexpr std::chrono::milliseconds pagePushInterval{400};
   static constexpr int maxPages = 100;
   static constexpr int maxCountRequests = 4;
 
@@ -124,8 +125,17 @@ class ApiChatRepository final : public ChatRepository, public std::enable_shared
   QCoro::Task<Result<ChatListSnapshot>> fetch();
   // The chat a list item updates: the last poll's, else a stored group's.
   QCoro::Task<std::optional<Chat>> priorOf(ChatListItemDto item, QHash<QString, Chat> previous);
-  // Publishes the first page of the very first poll as an incomplete list.
-  QCoro::Task<> showFirstPage(QList<ChatListItemDto> items, std::chrono::nanoseconds requestedAt);
+  // The pages of a poll made before any list was known, shown as they come:
+  // each push is an incomplete list of the chats of the pages read since the
+  // last one, so a first load shows every chat in its place (the pinned ones
+  // on top) long before its last page. Pushes come at most every
+  // pagePushInterval, and never after the poll ended.
+  struct PagePushes;
+  void queuePages(const std::shared_ptr<PagePushes>& pushes, const QList<ChatListItemDto>& items);
+  void pumpPages(const std::shared_ptr<PagePushes>& pushes);
+  QCoro::Task<> pushPages(std::shared_ptr<PagePushes> pushes, QList<ChatListItemDto> items);
+  // Ends the pushes of a poll, waiting for one under way.
+  QCoro::Task<> endPages(std::shared_ptr<PagePushes> pushes);
   QCoro::Task<> fetchCount(QString chatId);
   Chat withKnownDetail(const Chat& chat) const;
   void notePins(const QString& chatId, const std::optional<QDateTime>& pinsUpdatedAt);
@@ -152,6 +162,8 @@ class ApiChatRepository final : public ChatRepository, public std::enable_shared
   std::unique_ptr<TimerHandle> hintTimer_;
   std::vector<Subscription> subscriptions_;
   int watchers_ = 0;
+  // A poll has answered a whole list; until then pages show one by one.
+  bool polled_ = false;
   bool disposed_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include "core/network/bounded_parallel.h"
 
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -73,10 +74,12 @@ QCoro::Task<Result<PresenceMap>> PresenceHub::fetchAll() {
 
 QCoro::Task<Result<PresenceMap>> PresenceHub::settle() {
   const quint64 noted = sequence_;
+  const QStringList asked = wanted();
   auto self = shared_from_this();
   auto fetching = fetchAll();
   Result<PresenceMap> result = co_await std::move(fetching);
   if (result.ok()) {
+    for (const QString& id : asked) topUps_.remove(id);
     // The poll saw the users after these events; later ones stay on top.
     for (auto it = overrides_.begin(); it != overrides_.end();) {
       it = it->sequence <= noted ? overrides_.erase(it) : std::next(it);
@@ -93,8 +96,34 @@ void PresenceHub::apply(const PresenceEvent& event) {
   if (!changes_.isClosed()) changes_.add(std::monostate{});
 }
 
+void PresenceHub::topUp(const QStringList& ids) {
+  QStringList fresh;
+  for (const QString& id : ids) {
+    if (!toppingUp_.contains(id)) fresh.append(id);
+  }
+  if (fresh.isEmpty()) return;
+  for (const QString& id : fresh) toppingUp_.insert(id);
+  std::weak_ptr<PresenceHub> weak = weak_from_this();
+  spawn([](std::weak_ptr<PresenceHub> weak, QStringList ids, FetchMany fetch) -> QCoro::Task<> {
+    std::vector<QStringList> batches;
+    for (qsizetype start = 0; start < ids.size(); start += batchSize) batches.push_back(ids.mid(start, batchSize));
+    auto running = boundedParallel(batches, [fetch](const QStringList& batch) { return fetch(batch); });
+    const std::vector<Result<PresenceMap>> results = co_await std::move(running);
+    auto self = weak.lock();
+    if (!self) co_return;
+    for (const QString& id : ids) self->toppingUp_.remove(id);
+    for (const Result<PresenceMap>& result : results) {
+      if (const auto* ok = result.ok()) self->topUps_.insert(ok->value);
+    }
+    if (!self->changes_.isClosed()) self->changes_.add(std::monostate{});
+  }(weak, std::move(fresh), fetchMany_));
+}
+
 PresenceMap PresenceHub::view(const std::optional<PresenceMap>& polled) const {
   PresenceMap result = polled.value_or(PresenceMap{});
+  for (auto it = topUps_.begin(); it != topUps_.end(); ++it) {
+    if (!result.contains(it.key())) result.insert(it.key(), it.value());
+  }
   for (auto it = overrides_.begin(); it != overrides_.end(); ++it) result.insert(it.key(), it->presence);
   return result;
 }
@@ -126,7 +155,8 @@ Stream<PresenceMap> PresenceHub::watch(QStringList ids) {
              if (out.onDone) out.onDone();
              return Subscription();
            }
-           const QStringList before = self->wanted();
+           const QStringList wantedBefore = self->wanted();
+           const QSet<QString> before(wantedBefore.cbegin(), wantedBefore.cend());
            // Read before subscribing: a first listener starts the poller, whose answer is no earlier value.
            const std::optional<PresenceMap> latest = self->poller_->value();
            const quint64 token = ++self->nextToken_;
@@ -140,26 +170,37 @@ Stream<PresenceMap> PresenceHub::watch(QStringList ids) {
                std::make_shared<Subscription>(self->changes_.stream().listen([weak, ids, emit](const std::monostate&) {
                  if (auto hub = weak.lock()) (*emit)(pick(hub->view(hub->poller_->value()), ids));
                }));
+           if (!self->keepPolling_) self->keepPolling_ = self->poller_->values().listen([](const PresenceMap&) {});
            if (latest) {
              (*emit)(pick(self->view(self->poller_->value()), ids));
-             const bool allWanted =
-                 std::all_of(ids.begin(), ids.end(), [&before](const QString& id) { return before.contains(id); });
-             if (!allWanted) {
-               spawn([](QCoro::Task<Result<PresenceMap>> poll) -> QCoro::Task<> {
-                 co_await std::move(poll);
-               }(self->poller_->pollNow()));
+             // Only ids nobody watched and nothing is known of: a list that
+             // grows page by page would otherwise ask for everyone again at
+             // every page.
+             const PresenceMap known = self->view(latest);
+             QStringList added;
+             for (const QString& id : ids) {
+               if (!before.contains(id) && !known.contains(id)) added.append(id);
              }
+             self->topUp(added);
            }
            return Subscription([weak, token, polled, changed] {
-             if (auto hub = weak.lock()) hub->watchers_.erase(token);
              polled->cancel();
              changed->cancel();
+             auto hub = weak.lock();
+             if (!hub) return;
+             hub->watchers_.erase(token);
+             if (!hub->watchers_.empty()) return;
+             QTimer::singleShot(0, [weak] {
+               auto hub = weak.lock();
+               if (hub && hub->watchers_.empty()) hub->keepPolling_.cancel();
+             });
            });
          })
       .distinct();
 }
 
 void PresenceHub::dispose() {
+  keepPolling_.cancel();
   if (!changes_.isClosed()) changes_.close();
   if (poller_) poller_->dispose();
 }

@@ -12,6 +12,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <chrono>
@@ -55,6 +56,9 @@ class PresenceHub : public std::enable_shared_from_this<PresenceHub> {
   };
 
   void init();
+  // Fetches the presence of ids a listener added after a poll, alone: the
+  // next poll asks for every wanted id again anyway.
+  void topUp(const QStringList& ids);
   QStringList wanted() const;
   QCoro::Task<Result<PresenceMap>> fetchAll();
   QCoro::Task<Result<PresenceMap>> settle();
@@ -69,9 +73,17 @@ class PresenceHub : public std::enable_shared_from_this<PresenceHub> {
   std::map<quint64, QStringList> watchers_;
   quint64 nextToken_ = 0;
   QHash<QString, Override> overrides_;
+  // What top-ups found, until a poll asks for those ids itself; and the ids
+  // being topped up.
+  PresenceMap topUps_;
+  QSet<QString> toppingUp_;
   quint64 sequence_ = 0;
   StreamController<std::monostate> changes_;
   std::unique_ptr<Poller<PresenceMap>> poller_;
+  // Keeps the poller going from the first watcher until a turn of the event
+  // loop passes without any: a view that watches anew (a list whose people
+  // changed) does not start it over, which would ask for everyone at once.
+  Subscription keepPolling_;
 };
 
 }  // namespace talvio
