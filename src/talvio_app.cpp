@@ -65,12 +65,11 @@ TalvioApp::TalvioApp(ProviderContainer& container, QWidget* parent) : QWidget(pa
   lifetime_ += container_.listen(
       backgroundSyncProvider, [](const std::monostate&) {}, true);
   // A local store that could not be read is rebuilt without a word from the
-  // user: say so once, and what became of the messages not sent yet.
+  // user: say so once, what could not be read, and what became of the
+  // messages not sent yet.
   lifetime_ += container_.read(storeRepairProvider)->notices().listen([this](const StoreRepaired& repaired) {
     if (!notices_) notices_ = new SnackBarMessenger(this);
-    notices_->showSnackBar(
-        SnackBar{AppLocalizations::english().storeRepairedNotice(repaired.keptMessages, repaired.unsentLost),
-                 std::chrono::seconds(8), QStringLiteral("app.storeRepaired")});
+    notices_->showSnackBar(SnackBar{noticeOf(repaired), std::chrono::seconds(8), QStringLiteral("app.storeRepaired")});
   });
 }
 

@@ -1155,4 +1155,17 @@ QString AppLocalizations::storeRepairedNotice(int kept, bool unsentLost) const {
   return text;
 }
 
+QString AppLocalizations::outboxRepairedNotice(int kept, bool unsentLost) const {
+  QString text = u"Your messages waiting to be sent on this computer could not be read."_s;
+  if (kept == 0) return text + u" They will not be sent: check your latest messages."_s;
+  text +=
+      plural(kept, u" One could be kept and will be sent."_s, u" "_s + n(kept) + u" could be kept and will be sent."_s);
+  if (unsentLost) text += u" Others may not be sent: check your latest messages."_s;
+  return text;
+}
+
+QString AppLocalizations::outboxLogLostNotice() const {
+  return u"Some of your latest messages waiting to be sent on this computer could not be read, so they will not be sent. Check your latest messages."_s;
+}
+
 }  // namespace talvio

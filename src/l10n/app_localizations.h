@@ -581,6 +581,11 @@ class AppLocalizations {
   // messages not sent yet (`kept` of them are still there; `unsentLost` when a
   // file that held them could not be read).
   QString storeRepairedNotice(int kept, bool unsentLost) const;
+  // The same when only the file of the messages waiting to be sent could not
+  // be read: the chats are as they were.
+  QString outboxRepairedNotice(int kept, bool unsentLost) const;
+  // The last messages queued could not be read back from that file's log.
+  QString outboxLogLostNotice() const;
 
  protected:
   explicit AppLocalizations(QString localeName) : localeName_(std::move(localeName)) {}

@@ -5,6 +5,7 @@
 #include "core/db/database_key.h"
 #include "core/db/store_repair.h"
 #include "core/db/talvio_schema.h"
+#include "core/db/wal_check.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/utils/private_files.h"
 
@@ -117,9 +118,18 @@ struct StoreAssessment {
   QString outboxRebuilt;
   // Unsent messages were in a file that could not be read.
   bool unsentLost = false;
+  // The outbox store opens, but its log drops commits that are in it.
+  bool outboxLogTorn = false;
   StoreSalvage salvage;
 
   bool rebuilt() const { return !cacheRebuilt.isEmpty() || !outboxRebuilt.isEmpty(); }
+  // Whether the user is told: something was rebuilt, or unsent messages are gone.
+  bool toTell() const { return rebuilt() || outboxLogTorn; }
+  StoreDamage damage() const {
+    if (!cacheRebuilt.isEmpty()) return StoreDamage::cache;
+    if (!outboxRebuilt.isEmpty()) return StoreDamage::outbox;
+    return StoreDamage::outboxLog;
+  }
 };
 
 bool anyStoreFileExists(const QString& mainFile) {
@@ -144,12 +154,20 @@ StoreAssessment assessStore(const QString& path, const QString& key, bool keyIsN
     return out;
   }
 
+  // Read before anything opens the store: opening replays the log and may
+  // fold it into the file, and SQLite says nothing of commits it skips.
+  const bool outboxLogTorn = checkWal(outboxPath + QStringLiteral("-wal")) == WalState::dropsCommits;
   // The outbox store is small: every page is checked.
   const StoreFileState outbox = inspectStoreFile(outboxPath, key, true);
   if (outbox == StoreFileState::damaged) {
     out.salvage = salvageUnsent(outboxPath, key);
     out.outboxRebuilt = reasonOf(outbox);
+    // What the damaged pages held is not known.
+    out.unsentLost = true;
     deleteDatabaseFiles(outboxPath);
+  } else if (outbox == StoreFileState::opens && outboxLogTorn) {
+    out.outboxLogTorn = true;
+    out.unsentLost = true;
   } else if (outbox == StoreFileState::empty || outbox == StoreFileState::unreadable) {
     out.outboxRebuilt = reasonOf(outbox);
     out.unsentLost = true;
@@ -299,6 +317,10 @@ QCoro::Task<std::shared_ptr<TalvioDatabase>> openTalvioDatabase(QString director
     developerLog(kOpenerLog, LogLevel::warning,
                  QStringLiteral("the outbox store starts again: ") + assessment.outboxRebuilt);
   }
+  if (assessment.outboxLogTorn) {
+    developerLog(kOpenerLog, LogLevel::warning,
+                 QStringLiteral("the outbox store's log is damaged: its last commits are lost"));
+  }
   makePrivateDirectory(directory);
 
   auto setupWithKey = [hex = key.hex, path, outboxPath](SqlConnection& connection) {
@@ -325,10 +347,11 @@ QCoro::Task<std::shared_ptr<TalvioDatabase>> openTalvioDatabase(QString director
     OutboxDao::restoreRowsIn(connection);
     return OutboxDao::countIn(connection);
   };
-  if (!assessment.rebuilt()) {
+  if (!assessment.toTell()) {
     // Not awaited: the connection opens at the first statement someone sends.
     db->executor().submit([restore = std::move(restore)](SqlConnection& connection) mutable { restore(connection); },
-                          true, [](std::exception_ptr error) {
+                          true,
+                          [](std::exception_ptr error) {
                             if (error) {
                               developerLog(kOpenerLog, LogLevel::warning,
                                            QStringLiteral("could not bring back the rows of unsent messages"), error);
@@ -338,7 +361,7 @@ QCoro::Task<std::shared_ptr<TalvioDatabase>> openTalvioDatabase(QString director
   }
   auto restoring = db->executor().transaction(std::move(restore));
   const int kept = co_await std::move(restoring);
-  const StoreRepaired what{kept, assessment.unsentLost};
+  const StoreRepaired what{kept, assessment.unsentLost, assessment.damage()};
   if (repair) {
     repair->repaired(what);
   } else {

@@ -5,6 +5,7 @@
 #include "core/db/database_error.h"
 #include "core/db/database_key.h"
 #include "core/diagnostics/developer_log.h"
+#include "l10n/app_localizations.h"
 
 #include <QSet>
 
@@ -102,9 +103,10 @@ StoreSalvage salvageUnsent(const QString& path, const QString& key) {
 
     // An outbox store keeps its messages' rows itself; a cache file of an
     // earlier version has them among its messages.
-    const QString rowsQuery = salvageHasTable(db, "outbox_rows")
-                                  ? QStringLiteral("SELECT client_id, payload FROM outbox_rows WHERE client_id = ?")
-                                  : QStringLiteral("SELECT client_id, payload FROM cached_messages WHERE client_id = ?");
+    const QString rowsQuery =
+        salvageHasTable(db, "outbox_rows")
+            ? QStringLiteral("SELECT client_id, payload FROM outbox_rows WHERE client_id = ?")
+            : QStringLiteral("SELECT client_id, payload FROM cached_messages WHERE client_id = ?");
     SalvagedTable rows{kSalvagedRows, {}, {}};
     QSet<QString> seen;
     for (const QString& clientId : std::as_const(kept)) readUntilFailure(db, rowsQuery, clientId, rows, seen);
@@ -149,6 +151,19 @@ void restoreSalvage(SqlConnection& connection, const StoreSalvage& salvage) {
   }
 }
 
+QString noticeOf(const StoreRepaired& repaired) {
+  const AppLocalizations& texts = AppLocalizations::english();
+  switch (repaired.damage) {
+    case StoreDamage::cache:
+      return texts.storeRepairedNotice(repaired.keptMessages, repaired.unsentLost);
+    case StoreDamage::outbox:
+      return texts.outboxRepairedNotice(repaired.keptMessages, repaired.unsentLost);
+    case StoreDamage::outboxLog:
+      return texts.outboxLogLostNotice();
+  }
+  return {};
+}
+
 bool StoreRepair::reportDamage() {
   if (damaged_) return false;
   damaged_ = true;
@@ -158,10 +173,22 @@ bool StoreRepair::reportDamage() {
 bool StoreRepair::takeDamage() { return std::exchange(damaged_, false); }
 
 void StoreRepair::repaired(StoreRepaired what) {
+  QString done;
+  switch (what.damage) {
+    case StoreDamage::cache:
+      done = QStringLiteral("the local store has been rebuilt");
+      break;
+    case StoreDamage::outbox:
+      done = QStringLiteral("the outbox store has been rebuilt");
+      break;
+    case StoreDamage::outboxLog:
+      done = QStringLiteral("the outbox store's log lost its last commits");
+      break;
+  }
   developerLog(kStoreRepairLog, LogLevel::warning,
-               QStringLiteral("the local store has been rebuilt (%1 unsent messages kept%2)")
-                   .arg(what.keptMessages)
-                   .arg(what.unsentLost ? QStringLiteral(", others may be lost") : QString()));
+               done + QStringLiteral(" (%1 unsent messages kept%2)")
+                          .arg(what.keptMessages)
+                          .arg(what.unsentLost ? QStringLiteral(", others may be lost") : QString()));
   notices_.add(what);
 }
 

@@ -40,14 +40,30 @@ StoreSalvage salvageUnsent(const QString& path, const QString& key);
 // that the store's own table has, skipping a row that does not fit.
 void restoreSalvage(SqlConnection& connection, const StoreSalvage& salvage);
 
+// What could not be read.
+enum class StoreDamage {
+  // The cache (chats, messages, people): rebuilt empty and loaded again from
+  // the server; the outbox store may have gone with it.
+  cache,
+  // The outbox store alone: rebuilt from what could still be read of it.
+  outbox,
+  // The outbox store opened, but the last commits of its log could not be
+  // read: what they queued is gone.
+  outboxLog,
+};
+
 // What the repair of a store that could not be read tells the user.
 struct StoreRepaired {
   // Unsent messages that are still there to be sent.
   int keptMessages = 0;
-  // Unsent messages may have been lost with a file that could not be read.
+  // Unsent messages may have been lost with what could not be read.
   bool unsentLost = false;
+  StoreDamage damage = StoreDamage::cache;
   bool operator==(const StoreRepaired&) const = default;
 };
+
+// What the user is told of it.
+QString noticeOf(const StoreRepaired& repaired);
 
 // The state that outlives one opening of the store: whether a read found it
 // damaged (so the next opening rebuilds it), and the notice of each repair.

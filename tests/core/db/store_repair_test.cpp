@@ -176,13 +176,14 @@ TEST_F(StoreRepairTest, WhateverBefallsTheCacheTheUnsentMessagesStayAndTheUserIs
       EXPECT_EQ(told_[0], *c.told);
       EXPECT_TRUE(logs.contains(QStringLiteral("talvio.db"), 900, QStringLiteral("starts empty")));
       EXPECT_TRUE(logs.contains(QStringLiteral("talvio.db"), 900, c.why)) << c.why.toStdString();
-      EXPECT_TRUE(logs.contains(QStringLiteral("talvio.db"), 900,
-                                QStringLiteral("%1 unsent messages kept").arg(c.keptUnsent)));
+      EXPECT_TRUE(
+          logs.contains(QStringLiteral("talvio.db"), 900, QStringLiteral("%1 unsent messages kept").arg(c.keptUnsent)));
     } else {
       EXPECT_EQ(received(*db), 3000);
       EXPECT_TRUE(told_.empty());
-      EXPECT_EQ(std::get<std::int64_t>(resultOf(db->executor().run(
-                    [](SqlConnection& connection) { return connection.scalar(QStringLiteral("PRAGMA user_version")); }))),
+      EXPECT_EQ(std::get<std::int64_t>(resultOf(db->executor().run([](SqlConnection& connection) {
+                  return connection.scalar(QStringLiteral("PRAGMA user_version"));
+                }))),
                 TalvioSchema::version + 5);
     }
     EXPECT_TRUE(logs.nowhereContains(kSecretBody));
@@ -265,7 +266,7 @@ TEST_F(StoreRepairTest, ADamagedOutboxStoreGivesWhatItStillHolds) {
   auto db = database();
   ASSERT_EQ(told_.size(), 1u);
   // Whatever the damaged page held is gone; the rest came back, rows and all.
-  EXPECT_EQ(told_[0].keptMessages, unsent(*db));
+  EXPECT_EQ(told_[0], (StoreRepaired{int(unsent(*db)), true, StoreDamage::outbox}));
   EXPECT_EQ(unsentRows(*db), unsent(*db));
   EXPECT_EQ(received(*db), 3000);  // the cache was not touched
 }
@@ -287,6 +288,78 @@ TEST_F(StoreRepairTest, APowerCutLosesNoUnsentMessage) {
   EXPECT_EQ(unsent(*db), 2);
   EXPECT_EQ(unsentRows(*db), 2);
   EXPECT_TRUE(told_.empty());
+}
+
+// The outbox store alone cannot be read: the chats stay, and the notice
+// speaks of the messages waiting to be sent, not of the chats.
+TEST_F(StoreRepairTest, AnUnreadableOutboxStoreAloneIsToldForWhatItIs) {
+  fillAndClose();
+  spoil(outboxFileFor(path()), 0, 1);
+
+  auto db = database();
+  ASSERT_EQ(told_.size(), 1u);
+  EXPECT_EQ(told_[0], (StoreRepaired{0, true, StoreDamage::outbox}));
+  EXPECT_EQ(unsent(*db), 0);
+  EXPECT_EQ(received(*db), 3000);  // the cache was not touched
+  const QString notice = noticeOf(told_[0]);
+  EXPECT_FALSE(notice.contains(QStringLiteral("chats"))) << notice.toStdString();
+  EXPECT_TRUE(notice.contains(QStringLiteral("waiting to be sent"))) << notice.toStdString();
+}
+
+// After a kill or a power cut the outbox store's last commits are in its log.
+// A log torn in the middle (a damaged frame, or a damaged header) makes
+// SQLite skip every commit from there on without an error: the user is told.
+TEST_F(StoreRepairTest, ATornOutboxLogNeverLosesUnsentMessagesUntold) {
+  struct Case {
+    const char* name;
+    // The frame of the outbox log to spoil; none: its header.
+    std::optional<int> frame;
+  };
+  for (const Case& c :
+       {Case{"a damaged frame", 1}, Case{"a damaged header", std::nullopt}, Case{"nothing damaged", -1}}) {
+    SCOPED_TRACE(c.name);
+    told_.clear();
+    QTemporaryDir before;
+    QTemporaryDir afterCut;
+    ASSERT_TRUE(before.isValid() && afterCut.isValid());
+    stopContainer();
+    startContainer(before.path());
+    {
+      PowerCutVfs disk;
+      auto db = database();
+      fill(*db, 1);
+      for (int i = 2; i < 6; ++i) {
+        const Message m = unsentMessage(i);
+        resultOf(db->outboxDao().queue(m, outgoingOf(m), m.sentAt));
+      }
+      disk.cutPowerInto(before.path(), afterCut.path());
+      stopContainer();
+    }
+    const QString log = outboxFileFor(QDir(afterCut.path()).filePath(databaseFileName)) + QStringLiteral("-wal");
+    QFile wal(log);
+    ASSERT_TRUE(wal.open(QIODevice::ReadWrite));
+    const qint64 frames = (wal.size() - 32) / (24 + kStorePage);
+    ASSERT_GE(frames, 6) << "the queued messages are in the outbox store's log";
+    if (c.frame && *c.frame >= 0) {
+      ASSERT_TRUE(wal.seek(32 + *c.frame * (24 + kStorePage) + 24 + 100));
+      wal.write(QByteArray(16, '\xab'));
+    } else if (!c.frame) {
+      ASSERT_TRUE(wal.seek(0));
+      wal.write(QByteArray(8, '\xab'));
+    }
+    wal.close();
+
+    startContainer(afterCut.path());
+    auto db = database();
+    if (c.frame == -1) {
+      EXPECT_EQ(unsent(*db), 6);
+      EXPECT_TRUE(told_.empty());
+    } else {
+      EXPECT_LT(unsent(*db), 6);
+      ASSERT_EQ(told_.size(), 1u);
+      EXPECT_EQ(told_[0], (StoreRepaired{int(unsent(*db)), true, StoreDamage::outboxLog}));
+    }
+  }
 }
 
 TEST_F(StoreRepairTest, TheStoreIsTheUsersAlone) {
