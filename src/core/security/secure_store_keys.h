@@ -38,6 +38,9 @@ inline constexpr QLatin1String notificationPermission{"talvio.notification_permi
 inline constexpr QLatin1String desktopCloseNoticeDismissed{"talvio.desktop_close_notice_dismissed.v1"};
 // "yes" once the running-in-the-tray tip was dismissed.
 inline constexpr QLatin1String desktopRunningTipDismissed{"talvio.desktop_running_tip_dismissed.v1"};
+// The notifications on screen as JSON: the notification service's bus name and,
+// by chat id, the id it gave each; a later run closes those of chats read since.
+inline constexpr QLatin1String shownNotifications{"talvio.shown_notifications.v1"};
 // Written and removed again by the platform store's usability probe; never holds data.
 inline constexpr QLatin1String selfCheck{"talvio.self_check"};
 
@@ -55,7 +58,7 @@ inline constexpr std::array<QLatin1String, 8> sessionClearKeys{session,
 inline constexpr std::array<QLatin1String, 3> signOutWipeKeys{dbKey, appLock, appLockAttempts};
 
 // Every key, in the order a wipe of a previous installation deletes them.
-inline constexpr std::array<QLatin1String, 16> installationWipeKeys{dbKey,
+inline constexpr std::array<QLatin1String, 17> installationWipeKeys{dbKey,
                                                                     session,
                                                                     accessRequest,
                                                                     pendingSignIn,
@@ -70,6 +73,7 @@ inline constexpr std::array<QLatin1String, 16> installationWipeKeys{dbKey,
                                                                     notificationPermission,
                                                                     desktopCloseNoticeDismissed,
                                                                     desktopRunningTipDismissed,
+                                                                    shownNotifications,
                                                                     selfCheck};
 
 }  // namespace talvio::SecureStoreKeys

@@ -163,7 +163,8 @@ TEST_F(InstallGuardTest, TheWipeEndsAStoredSessionFirstThenDeletesEveryKeyInOrde
   EXPECT_EQ(store_->calls().first(), QStringLiteral("containsKey talvio.session.v1"));
   EXPECT_EQ(enderRanAfterCalls_, QList<qsizetype>{1});
   EXPECT_EQ(store_->deletedKeys(), allKeys());
-  EXPECT_EQ(store_->calls().size(), 17);
+  // The session look-up, then one deletion per key.
+  EXPECT_EQ(store_->calls().size(), qsizetype(SecureStoreKeys::installationWipeKeys.size()) + 1);
   EXPECT_TRUE(store_->entries().isEmpty());
   EXPECT_EQ(contentOf(marker()), QStringLiteral("1"));
   EXPECT_TRUE(

@@ -1,8 +1,11 @@
+#include "core/diagnostics/uncaught_errors.h"
+#include "core/security/secure_store_keys.h"
 #include "features/notifications/application/notification_center.h"
 #include "features/notifications/data/local_notification_presenter.h"
 #include "features/notifications/notification_fixtures.h"
 #include "l10n/app_localizations.h"
 #include "support/eventually.h"
+#include "support/in_memory_secure_store.h"
 #include "support/notification_server_recorder.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +116,8 @@ TEST_F(DesktopNotifications, AMessageFromAnotherClientShowsOneNotificationWithIt
   EXPECT_EQ(shown.body, u"Lunch at noon?"_s);
   EXPECT_EQ(shown.actions.mid(0, 1), QStringList{u"default"_s});
   EXPECT_TRUE(shown.actions.contains(u"Mark as read"_s));
+  // The desktop finds the program's name, icon and notification settings by it.
+  EXPECT_EQ(shown.hints.value(u"desktop-entry"_s).toString(), u"talvio"_s);
 
   // A second message of the chat replaces the first notification.
   ASSERT_EVENTUALLY(presented(1));
@@ -236,6 +241,79 @@ TEST_F(DesktopNotifications, ASlowNameLookUpNeverLetsAnOlderMessageReplaceANewer
   processEventsUntil([] { return false; }, std::chrono::milliseconds(250));
   EXPECT_EQ(recorder.calls().size(), 2);
   EXPECT_TRUE(recorder.open().isEmpty());
+}
+
+// A run ends with notifications on screen; the next run closes those whose
+// chat was read meanwhile, and the next message of a chat replaces its old
+// one. Only while the same notification service runs: the ids are its own,
+// and a restarted service gives the same numbers to others.
+TEST(EarlierRunNotifications, AreClosedOnceReadAndReplacedByTheChatsNext) {
+  const auto notification = [](const QString& chatId, const QString& body) {
+    ChatNotification n;
+    n.chatId = chatId;
+    n.title = u"Peer "_s + chatId;
+    n.body = body;
+    n.when = at(1);
+    return n;
+  };
+  const auto run = [](std::shared_ptr<SecureStore> store) {
+    auto presenter = std::make_shared<LocalNotificationPresenter>(QDBusConnection::sessionBus(), store);
+    spawn(presenter->initialize(notificationTextsOf(AppLocalizations::english())));
+    return presenter;
+  };
+  const auto centerOver = [](std::shared_ptr<LocalNotificationPresenter> presenter) {
+    NotificationCenter::Inputs inputs;
+    inputs.presenter = presenter;
+    inputs.texts = &AppLocalizations::english();
+    return std::make_shared<NotificationCenter>(std::move(inputs));
+  };
+  auto store = std::make_shared<InMemorySecureStore>();
+  quint32 read = 0;
+  quint32 unread = 0;
+  {
+    NotificationServerRecorder recorder;
+    if (!recorder.registered()) GTEST_SKIP() << "no private session bus (run under scripts/with-test-session)";
+    {
+      auto first = run(store);
+      spawn(first->showChat(notification(u"c-read"_s, u"see you"_s)));
+      spawn(first->showChat(notification(u"c-unread"_s, u"news"_s)));
+      ASSERT_EVENTUALLY(first->shown().size() == 2 && store->entries().contains(SecureStoreKeys::shownNotifications));
+    }
+    read = recorder.openFor(u"Peer c-read"_s)->id;
+    unread = recorder.openFor(u"Peer c-unread"_s)->id;
+
+    // The next run's first chat list: c-read was read elsewhere meanwhile.
+    auto second = run(store);
+    auto center = centerOver(second);
+    center->onChatList({chat(u"c-read"_s, 0, 1, u"u1"_s, u"see you"_s), chat(u"c-unread"_s, 3, 2, u"u2"_s, u"news"_s)});
+    ASSERT_EVENTUALLY_EQ(recorder.closedByClient(), QList<quint32>{read});
+    EXPECT_EQ(second->earlier().keys(), QStringList{u"c-unread"_s});
+
+    spawn(second->showChat(notification(u"c-unread"_s, u"more news"_s)));
+    ASSERT_EVENTUALLY_EQ(second->shown().size(), 1);
+    EXPECT_EQ(recorder.calls().last().replaces, unread);
+    EXPECT_TRUE(second->earlier().isEmpty());
+    center->onChatList(
+        {chat(u"c-read"_s, 0, 1, u"u1"_s, u"see you"_s), chat(u"c-unread"_s, 0, 3, u"u2"_s, u"more news"_s)});
+    ASSERT_EVENTUALLY_EQ(recorder.closedByClient().size(), 2);
+    EXPECT_TRUE(recorder.open().isEmpty());
+    EXPECT_EVENTUALLY(!store->entries().contains(SecureStoreKeys::shownNotifications));
+
+    // Another run leaves one on screen for the restart below.
+    spawn(second->showChat(notification(u"c-unread"_s, u"later"_s)));
+    ASSERT_EVENTUALLY(store->entries().contains(SecureStoreKeys::shownNotifications));
+  }
+
+  // The service restarted: what its predecessor showed is not this one's.
+  NotificationServerRecorder restarted;
+  ASSERT_TRUE(restarted.registered());
+  auto third = run(store);
+  auto center = centerOver(third);
+  center->onChatList({chat(u"c-unread"_s, 0, 3, u"u2"_s, u"later"_s)});
+  processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_TRUE(restarted.closedByClient().isEmpty());
+  EXPECT_TRUE(third->earlier().isEmpty());
+  EXPECT_EVENTUALLY(!store->entries().contains(SecureStoreKeys::shownNotifications));
 }
 
 }  // namespace

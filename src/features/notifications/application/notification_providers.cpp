@@ -63,7 +63,8 @@ const Provider<std::shared_ptr<NotificationSettingsRepository>> notificationSett
 
 const Provider<std::shared_ptr<NotificationPresenter>> notificationPresenterProvider{
     u"notificationPresenterProvider"_s, [](Ref& ref) -> std::shared_ptr<NotificationPresenter> {
-      auto presenter = std::make_shared<LocalNotificationPresenter>();
+      auto presenter =
+          std::make_shared<LocalNotificationPresenter>(QDBusConnection::sessionBus(), ref.watch(secureStoreProvider));
       ref.onDispose([presenter] { presenter->dispose(); });
       return presenter;
     }};

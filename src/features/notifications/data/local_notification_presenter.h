@@ -12,6 +12,8 @@
 
 namespace talvio {
 
+class SecureStore;
+
 // The notifications this run has on screen, one per chat, by the id the
 // notification service gave each.
 class ShownNotifications {
@@ -25,6 +27,7 @@ class ShownNotifications {
   // Forgets all and gives their ids.
   QList<quint32> clearAll();
   int size() const { return byChat_.size(); }
+  const QHash<QString, quint32>& byChat() const { return byChat_; }
 
  private:
   QHash<QString, quint32> byChat_;
@@ -35,15 +38,22 @@ class ShownNotifications {
 // (org.freedesktop.Notifications on the session bus): one notification per
 // chat, replaced by the chat's next one, closed when the chat is read. A
 // click comes back as a NotificationResponse, only for a notification of this
-// run. UI thread only.
-class LocalNotificationPresenter final : public QObject, public NotificationPresenter {
+// run. The notifications on screen are kept in the secure store, so that a
+// later run closes those of an earlier one when their chat is read (or
+// replaces them with the chat's next one), as long as the same service runs
+// (its ids mean nothing to another). UI thread only.
+class LocalNotificationPresenter final : public QObject,
+                                         public NotificationPresenter,
+                                         public std::enable_shared_from_this<LocalNotificationPresenter> {
   Q_OBJECT
 
  public:
   static inline const QString service = QStringLiteral("org.freedesktop.Notifications");
   static inline const QString path = QStringLiteral("/org/freedesktop/Notifications");
 
-  explicit LocalNotificationPresenter(QDBusConnection bus = QDBusConnection::sessionBus());
+  // `store` keeps what is on screen across runs; none keeps nothing.
+  explicit LocalNotificationPresenter(QDBusConnection bus = QDBusConnection::sessionBus(),
+                                      std::shared_ptr<SecureStore> store = nullptr);
   ~LocalNotificationPresenter() override;
 
   QCoro::Task<> initialize(NotificationTexts texts) override;
@@ -55,6 +65,8 @@ class LocalNotificationPresenter final : public QObject, public NotificationPres
   void dispose() override;
 
   const ShownNotifications& shown() const { return shown_; }
+  // Notifications an earlier run left on screen, by chat id.
+  const QHash<QString, quint32>& earlier() const { return earlier_; }
 
  private Q_SLOTS:
   void activationToken(uint id, const QString& token);
@@ -63,10 +75,25 @@ class LocalNotificationPresenter final : public QObject, public NotificationPres
 
  private:
   QCoro::Task<> close(quint32 id);
+  QCoro::Task<> start();
+  // Waits for an initialisation under way; true when ready.
+  QCoro::Task<bool> awaitReady();
+  QCoro::Task<> loadEarlier();
+  // Writes what is on screen; one write at a time, the last state wins.
+  void save();
+  QCoro::Task<> saveAll();
 
   QDBusConnection bus_;
+  std::shared_ptr<SecureStore> store_;
   std::optional<NotificationTexts> texts_;
   bool ready_ = false;
+  bool initializing_ = false;
+  StreamController<bool> initialized_;
+  // The service's unique bus name: the ids are its own.
+  QString serviceOwner_;
+  QHash<QString, quint32> earlier_;
+  bool saving_ = false;
+  bool saveAgain_ = false;
   bool bodyMarkup_ = false;
   QHash<quint32, QString> activationTokens_;
   bool launchAsked_ = false;
