@@ -284,6 +284,21 @@ int DevServer::emit(const QString& event, const nlohmann::json& payload, const Q
   return control("POST", QStringLiteral("/control/emit"), body).value("delivered", 0);
 }
 
+int DevServer::emitPadded(const QString& event, const nlohmann::json& payload, const QString& userId,
+                          const QString& padField, qint64 padBytes) {
+  nlohmann::json body = {{"event", event.toStdString()},
+                         {"payload", payload},
+                         {"pad", {{"field", padField.toStdString()}, {"bytes", padBytes}}}};
+  if (!userId.isEmpty()) body["userId"] = userId.toStdString();
+  return control("POST", QStringLiteral("/control/emit"), body).value("delivered", 0);
+}
+
+int DevServer::announceFrame(const QString& userId, qint64 bytes) {
+  return control("POST", QStringLiteral("/control/sockets/frame-header"),
+                 {{"userId", userId.toStdString()}, {"bytes", bytes}})
+      .value("reached", 0);
+}
+
 int DevServer::dropSockets(bool closeTransport) {
   return control("POST", QStringLiteral("/control/sockets/drop"), {{"close", closeTransport}}).value("dropped", 0);
 }

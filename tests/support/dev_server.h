@@ -89,6 +89,14 @@ class DevServer {
   // Emits an event to one user's sockets, or to all when userId is empty; returns
   // how many sockets it reached.
   int emit(const QString& event, const nlohmann::json& payload, const QString& userId = {});
+  // The same with `padField` of the payload made `padBytes` long by the server,
+  // for frames too large to post.
+  int emitPadded(const QString& event, const nlohmann::json& payload, const QString& userId, const QString& padField,
+                 qint64 padBytes);
+  // Writes the header of a text frame of `bytes` payload bytes onto each of the
+  // user's sockets, then its payload at 2 KiB/s, and answers nothing; returns
+  // how many sockets it reached.
+  int announceFrame(const QString& userId, qint64 bytes);
   // Drops every socket: closes the WebSocket, or only disconnects the namespace
   // when closeTransport is false. Returns how many sockets there were.
   int dropSockets(bool closeTransport = true);

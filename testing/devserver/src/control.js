@@ -211,6 +211,13 @@ function createControlRouter(store, realtime, livekit, storage) {
     return { ok: true, dropped: realtime.drop(close) };
   });
 
+  router.add('POST', '/control/sockets/frame-header', (ctx) => {
+    const b = body(ctx);
+    const userId = requiredString(b, 'userId');
+    if (!Number.isInteger(b.bytes) || b.bytes < 0) throw httpError(400, 'INVALID_BODY', '"bytes" must be a count');
+    return { ok: true, reached: realtime.announceFrame(userId, b.bytes) };
+  });
+
   router.add('POST', '/control/sockets/refuse', (ctx) => {
     const b = body(ctx);
     if (typeof b.refuse !== 'boolean') throw httpError(400, 'INVALID_BODY', '"refuse" must be true or false');

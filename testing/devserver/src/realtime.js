@@ -135,6 +135,38 @@ class Realtime {
     }));
   }
 
+  // Writes the header of a text frame of `bytes` payload bytes straight onto
+  // each of the user's WebSockets, then the payload 1 KiB every half second (a
+  // slow link), and nothing else; what the client sends is dropped, so a close
+  // is never answered. A socket goes once the client ends its connection.
+  // Returns how many sockets it reached.
+  announceFrame(userId, bytes) {
+    let count = 0;
+    for (const socket of this.io.of('/').sockets.values()) {
+      if (socket.data.userId !== userId) continue;
+      const raw = socket.conn.transport.socket._socket;
+      quiet(socket.conn);
+      raw.removeAllListeners('data');
+      raw.on('data', () => {});
+      const header = Buffer.alloc(10);
+      header[0] = 0x81;
+      header[1] = 127;
+      header.writeBigUInt64BE(BigInt(bytes), 2);
+      raw.write(header);
+      let left = bytes;
+      const trickle = () => {
+        if (raw.destroyed || !raw.writable || left === 0) return;
+        const chunk = Math.min(left, 1024);
+        left -= chunk;
+        raw.write(Buffer.alloc(chunk, 0x78));
+        setTimeout(trickle, 500).unref();
+      };
+      trickle();
+      count += 1;
+    }
+    return count;
+  }
+
   // Cuts every connection: with close, the WebSocket itself goes down (as when
   // the server vanishes); without, each socket gets a namespace disconnect.
   drop(close) {

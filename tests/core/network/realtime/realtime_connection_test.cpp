@@ -315,6 +315,31 @@ TEST_F(RealtimeConnectionTest, AnOversizedFrameDropsTheSocketUnread) {
   ASSERT_TRUE(waitForState(*connection, RealtimeState::connected));
 }
 
+// The size is refused as its header comes: the connection goes at once and
+// comes back, whether the rest arrives fast or over a slow link.
+TEST_F(RealtimeConnectionTest, AFrameOfTensOfMegabytesIsRefusedAtItsHeader) {
+  const auto sendWhole = [this] {
+    return server().emitPadded("message.deleted", {{"chatId", "c"}, {"seq", 1}}, "user-demo", "messageId",
+                               64 * 1024 * 1024);
+  };
+  const auto sendSlowly = [this] { return server().announceFrame("user-demo", 64 * 1024 * 1024); };
+  for (const auto& [name, send] :
+       {std::pair{"whole", std::function<int()>(sendWhole)}, std::pair{"slowly", std::function<int()>(sendSlowly)}}) {
+    SCOPED_TRACE(name);
+    logs_.clear();
+    auto connection = makeConnection();
+    Published published(*connection);
+    connection->start(session());
+    ASSERT_TRUE(waitForState(*connection, RealtimeState::connected));
+    EXPECT_GE(send(), 1);
+    ASSERT_TRUE(waitForLog("reconnecting in 1000 ms (attempt 1)"));
+    EXPECT_TRUE(published.events.empty());
+    clock_.advance(1000ms);
+    ASSERT_TRUE(waitForState(*connection, RealtimeState::connected));
+    connection->dispose();
+  }
+}
+
 TEST_F(RealtimeConnectionTest, DisposeClosesTheStreamsAndIgnoresLaterStarts) {
   auto connection = makeConnection();
   bool eventsDone = false;
