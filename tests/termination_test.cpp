@@ -24,7 +24,7 @@
 #include <cstdio>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 const char* const kTerminationDirVariable = "TALVIO_TERMINATION_DIR";
 const char* const kTerminationKey = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 TEST(AnnouncerAtSpiTest, AnAnnouncementArrivesAsANotificationShowingItsText) {
   if (!AtSpiClient::available()) GTEST_SKIP() << "no accessibility bus (run under testing/with-atspi)";

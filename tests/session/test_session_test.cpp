@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // Whatever the machine has installed (desktop portals, notification daemons,
 // trays), the private bus starts nothing but the keyring, so the names the

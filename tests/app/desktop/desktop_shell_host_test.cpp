@@ -23,7 +23,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // A tray whose presence the test decides; keeps what it was shown.
 class FakeTray final : public SystemTray {

@@ -24,7 +24,7 @@
 #include <cstdio>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // The child processes of these tests are this test program, run with
 // TALVIO_SINGLE_INSTANCE_CHILD naming what they do and

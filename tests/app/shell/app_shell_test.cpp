@@ -25,7 +25,7 @@
 #include <QTest>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 class AppShellTest : public accounttest::SignedInApp {
  protected:

@@ -9,7 +9,7 @@
 #include <variant>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // The endpoints come from the build; the dev build points staging at the local
 // backend. Expectations are built from them, never written out.

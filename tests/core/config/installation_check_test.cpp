@@ -22,7 +22,7 @@
 #include <stdexcept>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using namespace std::chrono_literals;
 

@@ -4,7 +4,7 @@
 #include <QFile>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 class OpeningTest : public StoreTest {
  public:

@@ -11,7 +11,7 @@
 #include <QCoroTimer>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using namespace std::chrono_literals;
 

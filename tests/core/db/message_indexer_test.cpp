@@ -10,7 +10,7 @@
 #include <sqlcipher/sqlite3.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using namespace std::chrono_literals;
 

@@ -3,7 +3,7 @@
 #include "core/db/talvio_schema.h"
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // The files earlier versions wrote (without the full-text index).
 QStringList oldSchema(int version) {

@@ -3,7 +3,7 @@
 #include "support/event_loop.h"
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 class QueryExecutorTest : public StoreTest {
  protected:

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 class SqlConnectionTest : public ::testing::Test {
  protected:

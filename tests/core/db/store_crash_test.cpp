@@ -12,7 +12,7 @@
 #include <thread>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using namespace std::chrono_literals;
 

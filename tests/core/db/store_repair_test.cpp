@@ -21,7 +21,7 @@
 #include <functional>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -6,7 +6,7 @@
 #include "core/db/tables/outbox.h"
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 const QStringList kAllObjects{QStringLiteral("cached_chats"),
                               QStringLiteral("cached_chats_in_order"),

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using ::testing::HasSubstr;
 

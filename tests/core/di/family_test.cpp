@@ -7,9 +7,8 @@
 #include <utility>
 
 namespace talvio {
-namespace {
-
-using testing::finishEventLoopTurn;
+// Named, not file-local: std::hash is specialised for it below.
+namespace family_test {
 
 struct ChatId {
   QString value;
@@ -17,16 +16,19 @@ struct ChatId {
   QString toString() const { return QStringLiteral("ChatId(") + value + QLatin1Char(')'); }
 };
 
-}  // namespace
+}  // namespace family_test
 }  // namespace talvio
 
 template <>
-struct std::hash<talvio::ChatId> {
-  std::size_t operator()(const talvio::ChatId& id) const noexcept { return qHash(id.value); }
+struct std::hash<talvio::family_test::ChatId> {
+  std::size_t operator()(const talvio::family_test::ChatId& id) const noexcept { return qHash(id.value); }
 };
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
+
+using family_test::ChatId;
+using testing::finishEventLoopTurn;
 
 TEST(Family, MembersWithEqualArgumentsAreTheSameProvider) {
   int builds = 0;

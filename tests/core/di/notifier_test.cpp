@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using ::testing::ElementsAre;
 using testing::finishEventLoopTurn;

@@ -9,7 +9,7 @@
 #include <string>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using ::testing::ElementsAre;
 using testing::finishEventLoopTurn;

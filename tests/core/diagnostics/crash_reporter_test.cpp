@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 std::exception_ptr errorOf(const char* text) { return std::make_exception_ptr(std::runtime_error(text)); }
 

@@ -17,7 +17,7 @@ struct DevLogTestValue {
   int code;
 };
 
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 struct QtLine {
   QtMsgType type;

@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // Counts what reaches the reporter.
 class RecordingReporter final : public CrashReporter {

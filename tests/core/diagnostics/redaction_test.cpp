@@ -6,7 +6,7 @@
 #include <typeinfo>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 struct LineCase {
   const char* what;
@@ -115,8 +115,10 @@ TEST(RedactedErrorText, TakesTypeAndTextFromTheError) {
 
   EXPECT_EQ(redactedErrorText(std::make_exception_ptr(std::runtime_error("expected 'String' but got 'int'"))),
             QStringLiteral("std::runtime_error: expected '…' but got '…'"));
-  EXPECT_EQ(redactedErrorText(std::make_exception_ptr(Opaque())),
-            QStringLiteral("talvio::(anonymous namespace)::Opaque"));
+  // Its namespace is the file's own, which a unity batch names differently.
+  const QString opaque = redactedErrorText(std::make_exception_ptr(Opaque()));
+  EXPECT_TRUE(opaque.startsWith(QStringLiteral("talvio::")) && opaque.endsWith(QStringLiteral("::Opaque")))
+      << opaque.toStdString();
 
   const auto redacted = RedactedError::of(std::make_exception_ptr(std::runtime_error("user ann@example.com")));
   EXPECT_EQ(redacted.toString(), QStringLiteral("std::runtime_error: user <email>"));

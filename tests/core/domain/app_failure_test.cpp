@@ -9,7 +9,7 @@
 #include <unordered_set>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using namespace std::chrono_literals;
 

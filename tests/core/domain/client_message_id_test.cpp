@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 TEST(ClientMessageId, GeneratesLowerCaseUuidVersion4WithTheRfcVariant) {
   static const QRegularExpression shape(

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 TEST(GroupRole, ParsesItsNamesExactly) {
   EXPECT_EQ(GroupRole::tryParse("owner"), GroupRole(GroupRole::owner));

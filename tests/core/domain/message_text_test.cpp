@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 const QString kThumbsUp = QStringLiteral("\U0001F44D");
 const QString kThumbsDown = QStringLiteral("\U0001F44E");

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 TEST(NormalisePhone, AcceptsTheUsualWaysOfWritingOneNumber) {
   for (const char* text :

@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // A domain-like value that prints through toString().
 struct Tag {

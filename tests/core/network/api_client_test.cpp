@@ -24,7 +24,7 @@
 #include <stdexcept>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using nlohmann::json;
 using std::chrono::milliseconds;

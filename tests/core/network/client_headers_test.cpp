@@ -16,7 +16,7 @@
 #include <stdexcept>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 std::array<std::uint8_t, 16> fixedBytes() {
   std::array<std::uint8_t, 16> bytes{};

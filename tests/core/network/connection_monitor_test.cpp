@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using std::chrono::seconds;
 using Status = ConnectionStatus;

@@ -14,7 +14,7 @@
 #include <QWebSocket>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using nlohmann::json;
 

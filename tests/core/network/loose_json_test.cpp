@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using nlohmann::json;
 

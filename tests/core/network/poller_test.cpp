@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;

@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 TEST(ForegroundSignalTest, EmitsOnlyChangesAndNothingAfterDispose) {
   ValueForegroundSignal signal(false);

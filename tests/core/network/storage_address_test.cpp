@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 TEST(StorageAddressTest, HttpsAnywhereTheBackendPointsAndLoopbackHttpOnlyWhereTheBuildAllowsIt) {
   struct Case {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 TEST(AppGate, EqualityFollowsTheFields) {
   EXPECT_EQ(AppGate::signedOut(), AppGate::signedOut());

@@ -12,7 +12,7 @@
 #include <QSignalSpy>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using testing::drivenGateOverrides;
 using testing::setSessionGate;

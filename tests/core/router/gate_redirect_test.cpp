@@ -6,7 +6,7 @@
 #include <array>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 const AppGate gates[] = {
     AppGate::starting(),        AppGate::signedOut(),

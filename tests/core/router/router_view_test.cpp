@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using testing::drivenGateOverrides;
 using testing::setSessionGate;

@@ -8,7 +8,7 @@
 #include "support/log_capture.h"
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using namespace std::chrono_literals;
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // A settings portal on the test session bus answering Read from its fields.
 class FakeSettingsPortal final : public QDBusVirtualObject {

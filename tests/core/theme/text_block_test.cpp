@@ -11,7 +11,7 @@
 #include <functional>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 class TextBlockTest : public ::testing::Test {
  protected:

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // A store whose reads wait until released, to race a choice against a restore.
 class SlowStore final : public SecureStore {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 class ThemeScopeTest : public ::testing::Test {
  protected:

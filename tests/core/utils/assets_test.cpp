@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // Every bundled font file registers, those in the per-family folders too, and
 // nothing else in them (licences) counts; a configuration read started before

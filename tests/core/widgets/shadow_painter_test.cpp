@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 QImage shadowOf(QSize canvas, QRectF box, double radius, const TalvioShadow& shadow) {
   QImage image(canvas, QImage::Format_ARGB32_Premultiplied);

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 TEST(TapOutsideDismissesKeyboardTest, DesktopBuildsLeaveFocusToQt) {
   ensureUiKit();

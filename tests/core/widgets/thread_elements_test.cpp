@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 class ThreadElementsTest : public ::testing::Test {
  protected:

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 class TlButtonTest : public ::testing::Test {
  protected:

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 class TlChipTest : public ::testing::Test {
  protected:

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 class TlOpenerNotesTest : public ::testing::Test {
  protected:

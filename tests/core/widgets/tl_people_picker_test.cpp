@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 class PeoplePickerTest : public ::testing::Test {
  protected:

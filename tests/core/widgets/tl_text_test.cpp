@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // A centred text narrower than its column wraps to the width it gets, not
 // to the column's: its lines all show.

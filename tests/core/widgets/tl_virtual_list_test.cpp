@@ -13,7 +13,7 @@
 #include <map>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // Rows of mixed heights (40 to 92 px); a row is selected when its "selected" state is set,
 // and rows whose number ends in 3 take no focus. Counts builds and measures by key.

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 TEST(Pbkdf2, MatchesPublishedHmacSha256Vectors) {
   EXPECT_EQ(pbkdf2HmacSha256("password", "salt", 1, 32).toHex(),

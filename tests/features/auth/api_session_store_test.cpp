@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 Session sessionWith(const QString& token, const QString& user = QStringLiteral("user-demo")) {
   return Session{user, QStringLiteral("session-1"), token, QString(),

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using nlohmann::json;
 using namespace std::chrono_literals;

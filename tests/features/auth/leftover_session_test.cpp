@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 class LeftoverSession : public DevServerTest {
  protected:

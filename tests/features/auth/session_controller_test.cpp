@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // Answers every operation with what the test put in, when the test says so.
 class ScriptedAuthRepository final : public AuthRepository {

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 const QString devicesPath = QStringLiteral("/api/v1/mobile/devices");
 const QString signOutPrefix = QStringLiteral("devices.signOut.");

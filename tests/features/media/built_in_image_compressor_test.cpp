@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 QByteArray encoded(const QImage& image, const char* format, int quality = -1) {
   QByteArray bytes;

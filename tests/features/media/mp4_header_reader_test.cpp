@@ -13,7 +13,7 @@
 #include <limits>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using namespace mp4;
 using std::chrono::milliseconds;

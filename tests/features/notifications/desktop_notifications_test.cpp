@@ -14,7 +14,7 @@
 #include <qcorotimer.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using namespace notificationstest;
 

@@ -20,7 +20,7 @@
 #include <algorithm>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using nlohmann::json;
 using namespace std::chrono_literals;

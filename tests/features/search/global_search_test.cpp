@@ -15,7 +15,7 @@
 #include <set>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using messagestest::kChat;
 using messagestest::kMe;

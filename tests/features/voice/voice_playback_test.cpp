@@ -17,7 +17,7 @@
 #include <QUrl>
 
 namespace talvio::voicetest {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using namespace std::chrono_literals;
 

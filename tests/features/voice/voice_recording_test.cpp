@@ -15,7 +15,7 @@
 #include <algorithm>
 
 namespace talvio::voicetest {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using namespace std::chrono_literals;
 

@@ -17,7 +17,7 @@
 #include <QTimer>
 
 namespace talvio::voicetest {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using namespace std::chrono_literals;
 

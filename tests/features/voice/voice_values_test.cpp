@@ -16,7 +16,7 @@
 #include <limits>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using namespace std::chrono_literals;
 

@@ -22,7 +22,7 @@
 #include <random>
 
 namespace talvio::callmedia {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using namespace std::chrono_literals;
 

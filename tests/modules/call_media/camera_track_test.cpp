@@ -11,7 +11,7 @@
 #include <thread>
 
 namespace talvio::callmedia {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using namespace std::chrono_literals;
 

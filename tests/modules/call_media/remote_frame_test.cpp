@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace talvio::callmedia {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 proto::VideoBufferInfo rgbaBuffer(std::vector<std::uint8_t>& pixels, std::uint32_t width, std::uint32_t height,
                                   std::uint32_t stride) {

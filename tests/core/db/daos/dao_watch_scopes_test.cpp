@@ -9,7 +9,7 @@
 #include "support/eventually.h"
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 const QDateTime kBase = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL, Qt::UTC);
 const QString kA = QStringLiteral("A");

@@ -2,7 +2,7 @@
 #include "core/db/store_fixture.h"
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 class SyncCursorsDaoTest : public StoreTest {
  protected:

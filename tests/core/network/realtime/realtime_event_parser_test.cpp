@@ -5,7 +5,7 @@
 #include <QStringList>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using nlohmann::json;
 

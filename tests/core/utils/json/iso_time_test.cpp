@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 TEST(IsoTimeTest, ZonesGiveUtcAndTheirAbsenceLocalTime) {
   const QDateTime utc(QDate(2024, 5, 1), QTime(10, 20, 30, 5), Qt::UTC);

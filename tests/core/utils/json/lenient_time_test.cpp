@@ -9,7 +9,7 @@
 #include <ctime>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // Server times are UTC: one written without a zone must not shift by this
 // machine's offset.

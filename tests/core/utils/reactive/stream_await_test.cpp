@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 TEST(FirstWhere, ResumesWithTheFirstMatchAndStopsListening) {
   StreamController<int> controller;

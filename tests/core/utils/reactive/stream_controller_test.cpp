@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // Records what one listener receives as "v", "error" and "done" entries.
 struct Log {

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using Entries = std::vector<std::string>;
 

@@ -12,7 +12,7 @@ namespace talvio {
 
 void PrintTo(const SearchHit& hit, std::ostream* os) { *os << hit.toString().toStdString(); }
 
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // Readable failure output for folded texts with invisible characters.
 std::string escaped(const QString& text) {

@@ -7,7 +7,7 @@
 #include <optional>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 struct QueryCase {
   const char* what;

@@ -12,7 +12,7 @@
 #include <QTest>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 const QString kChangePath = QStringLiteral("/api/v1/mobile/users/me/change-password");
 

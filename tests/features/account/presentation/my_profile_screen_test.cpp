@@ -16,7 +16,7 @@
 #include "features/settings/presentation/settings_page.h"
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 QStringList textsOf(const QWidget* widget) {
   QStringList texts;

@@ -3,7 +3,7 @@
 #include "features/app_lock/presentation/privacy_cover.h"
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using applocktest::AppLockScreenTest;
 

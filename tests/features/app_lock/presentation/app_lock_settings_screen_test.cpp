@@ -12,7 +12,7 @@
 #include <QMenu>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using applocktest::AppLockScreenTest;
 using applocktest::policyWith;

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // A pad driven the way the screens drive it: digits go into a buffer and the
 // pad is rebuilt after each change.

@@ -7,7 +7,7 @@
 #include "l10n/app_localizations.h"
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using applocktest::AppLockScreenTest;
 using applocktest::policyWith;

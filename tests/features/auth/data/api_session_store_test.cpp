@@ -11,7 +11,7 @@
 #include <QTimeZone>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 const Session kSession{"user-demo", "s1", "token-1", "",
                        QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5, 6), QTimeZone::utc())};

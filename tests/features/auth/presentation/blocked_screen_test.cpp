@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using testing::drivenGateOverrides;
 using testing::setSessionGate;

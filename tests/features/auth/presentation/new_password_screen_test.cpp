@@ -10,7 +10,7 @@
 #include <QTest>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 class NewPasswordScreenTest : public accounttest::SignedInApp {
  protected:

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 TEST(CallMediaProviders, WithoutCallsTheEngineAndVideoAreNone) {
   BackendCapabilities none;

@@ -19,7 +19,7 @@
 #include <stdexcept>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // The backend's people: one answer for every person, counting the questions.
 class ScriptedPeople final : public PeopleRepository {

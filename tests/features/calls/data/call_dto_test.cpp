@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 Json call(const std::function<void(Json&)>& change = {}) {
   Json json = parseJson(R"({"id":" c1 ","chatId":"chat","callerId":"u1","calleeId":"u2","status":"RINGING"})");

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // Written bodies compare as text: key order matters.
 std::string text(const Json& body) { return body.dump(); }

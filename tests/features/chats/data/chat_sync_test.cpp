@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio::chatstest {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using namespace std::chrono_literals;
 using nlohmann::json;

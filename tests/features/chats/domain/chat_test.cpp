@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 const QDateTime kUpdated(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
 

@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 class ChatListAccessTest : public accounttest::SignedInScreenTest {
  protected:

@@ -23,7 +23,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 class ChatsHomeTest : public accounttest::SignedInScreenTest {
  protected:

@@ -7,7 +7,7 @@
 #include <deque>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using namespace std::chrono_literals;
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using chatstest::ChatsBackendTest;
 

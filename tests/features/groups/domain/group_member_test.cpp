@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 const GroupMember kMember{"u1", GroupRole::owner, QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC)};
 

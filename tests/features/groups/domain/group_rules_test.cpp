@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 QDateTime at(int seconds) { return QDateTime::fromSecsSinceEpoch(1'700'000'000LL + seconds, Qt::UTC); }
 

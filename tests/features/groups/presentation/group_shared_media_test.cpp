@@ -26,7 +26,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // Every voice message plays one tone made by ffmpeg: the seeded messages
 // have no file in storage.

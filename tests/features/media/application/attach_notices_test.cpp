@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 LocalFile sized(const QString& name, qint64 size) {
   LocalFile file;

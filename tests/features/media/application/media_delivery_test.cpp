@@ -13,7 +13,7 @@
 #include <sys/time.h>
 
 namespace talvio::mediatest {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // Media sent from the app through the outbox, the uploader and the dev
 // backend's storage server, and read by the other member on a client of

@@ -3,7 +3,7 @@
 #include "features/media/media_backend.h"
 
 namespace talvio::mediatest {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // Sends while the outbox waits offline, and reads what was queued.
 class MediaSenderTest : public MediaBackendTest {

@@ -3,7 +3,7 @@
 #include "support/log_capture.h"
 
 namespace talvio::mediatest {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 class ApiMediaRepositoryTest : public MediaBackendTest {
  protected:

@@ -15,7 +15,7 @@
 #include <sys/time.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 QString writeFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);

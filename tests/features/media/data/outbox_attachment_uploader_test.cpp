@@ -3,7 +3,7 @@
 #include "support/log_capture.h"
 
 namespace talvio::mediatest {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // Drives the uploader directly (the outbox stays idle while the test holds the
 // connection off), with messages stored as the repository stores them.

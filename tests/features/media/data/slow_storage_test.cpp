@@ -7,7 +7,7 @@
 #include <random>
 
 namespace talvio::mediatest {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 class SlowStorageTest : public MediaBackendTest {
  protected:

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 Attachment attachment(const QString& id, const QString& url = {}, const QString& mime = QStringLiteral("image/jpeg")) {
   Attachment a;

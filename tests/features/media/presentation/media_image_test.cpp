@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 QByteArray encode(const QImage& image, const char* format) {
   QByteArray bytes;

@@ -46,7 +46,7 @@
 #include <cmath>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using std::chrono::milliseconds;
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // The uploads of one message as the test sets them.
 class ScriptedUploads final : public MediaUploads {

@@ -12,7 +12,7 @@
 #include <QSet>
 
 namespace talvio::messagestest {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 class ChatThreadTest : public MessageBackendTest {
  protected:

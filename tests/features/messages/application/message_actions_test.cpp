@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 const QString kMeId = QStringLiteral("me");
 

@@ -8,7 +8,7 @@
 #include "support/eventually.h"
 
 namespace talvio::messagestest {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using namespace std::chrono_literals;
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // Ids from the backend are single path segments: "/", "?" or ".." in one
 // cannot reach another endpoint.

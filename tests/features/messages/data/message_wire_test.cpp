@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 Json message(const char* extra = "") { return Json::parse(std::string(R"({"id":"m1","chatId":"c1")") + extra + "}"); }
 

@@ -6,7 +6,7 @@
 #include "support/log_capture.h"
 
 namespace talvio::messagestest {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using namespace std::chrono_literals;
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 Attachment file(const QString& id, const QString& mime) {
   Attachment a;

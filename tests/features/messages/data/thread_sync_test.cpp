@@ -5,7 +5,7 @@
 #include <algorithm>
 
 namespace talvio::messagestest {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using namespace std::chrono_literals;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using Range = ThreadWatermarks::Range;
 

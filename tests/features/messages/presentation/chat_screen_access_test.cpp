@@ -27,7 +27,7 @@
 #include <algorithm>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 const QString kChatScreenAccessAnna = QStringLiteral("chat-anna");
 

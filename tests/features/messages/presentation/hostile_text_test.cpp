@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 namespace talvio::messagestest {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 QString repeated(const QString& piece, int times) {
   QString text;

@@ -17,7 +17,7 @@
 #include <memory>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // The clock reads "9:41" or "9:41 AM" as the system's locale asks.
 const QString kMessageRowAccessTime = QStringLiteral("\\d{1,2}:\\d{2}( ?[AaPp]\\.?[Mm]\\.?)?");

@@ -33,7 +33,7 @@
 #include <memory>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // Storage that never answers: pictures stay on their placeholder.
 class NoStorageRepository final : public MediaRepository {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 TEST(PeopleWireTest, DisplayNameFallsBackToTheUsername) {
   EXPECT_EQ(fullName(QStringLiteral("  Ann "), std::nullopt, QStringLiteral("ann")), QStringLiteral("Ann"));

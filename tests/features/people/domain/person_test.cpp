@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 Person ann() { return Person{"u1", "Ann Lee", "+85512345678", "Designer", std::nullopt, AccountStatus::active}; }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 TEST(SettingsSection, FromPathFindsTheSectionAPathBelongsTo) {
   const std::vector<std::pair<QString, std::optional<SettingsSection::Value>>> cases{

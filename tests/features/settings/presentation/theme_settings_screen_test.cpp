@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 std::unique_ptr<ProviderContainer> containerOver(std::shared_ptr<InMemorySecureStore> store) {
   std::vector<Override> overrides;

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 Json stickerJson(const char* id, const char* setId = "s") {
   Json json{{"id", id}, {"setId", setId}};

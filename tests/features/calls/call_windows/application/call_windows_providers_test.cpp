@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 TEST(SeparateCallWindowOverrides, CallsGoThroughTheCallWindowOnlyWhileTheyRunInSeparateWindows) {
   // This build draws calls inside the main window.

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 class MpvCallRingtoneTest : public ::testing::Test {
  protected:

@@ -12,7 +12,7 @@
 #include <deque>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // The platform side of the channel answers what the test queued, in order.
 struct ScriptedPlatform {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 CallHistoryEntry entry(const QString& id, CallDirection direction, CallResult result, int minute) {
   return CallHistoryEntry{id,

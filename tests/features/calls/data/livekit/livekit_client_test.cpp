@@ -12,12 +12,13 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
-class LiveKitClientTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { CallMediaModule::useTestPatternCamera(true); }
-};
+// The module is opened once per process, by whichever test of the suite runs
+// first: every one of them gets the test pattern camera, in any order.
+const bool kSuiteUsesTestPatternCamera = (CallMediaModule::useTestPatternCamera(true), true);
+
+class LiveKitClientTest : public ::testing::Test {};
 
 TEST_F(LiveKitClientTest, TheModuleOpensOnceAndACameraTrackDeliversFramesOfTheCaptureSize) {
   livekit::Client& client = CallMediaModule::client();

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 TEST(LiveKitMediaDevices, InputsCountAsDevicesAndAFailedListingAsBoth) {
   const auto devicesWith = [](int audio, int video) {

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using Kind = livekit::RoomEvent::Kind;
 using namespace std::chrono_literals;

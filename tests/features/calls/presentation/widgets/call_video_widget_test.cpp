@@ -7,7 +7,7 @@
 #include <map>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 // Frames a test puts in by hand; listeners are told at once.
 class HandFrames : public VideoFrames {
