@@ -93,7 +93,8 @@ constexpr const char* kHiddenFromAccessibilityProperty = "talvioHiddenFromAccess
 // A plain widget's node, which leaves out the children hidden from the tree.
 class ScreeningAccessible final : public QAccessibleWidget {
  public:
-  explicit ScreeningAccessible(QWidget* widget) : QAccessibleWidget(widget) {}
+  explicit ScreeningAccessible(QWidget* widget)
+      : QAccessibleWidget(widget, widget->isWindow() ? QAccessible::Window : QAccessible::Client) {}
 
   int childCount() const override { return int(shown().size()); }
   QAccessibleInterface* child(int index) const override {

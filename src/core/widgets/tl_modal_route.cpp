@@ -2,12 +2,14 @@
 
 #include "core/theme/theme_scope.h"
 #include "core/widgets/focus_order.h"
+#include "core/widgets/kit_widget.h"
 #include "core/widgets/shadow_painter.h"
 #include "l10n/app_localizations.h"
 #include "l10n/kit_texts.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -43,6 +45,7 @@ TlModalRoute* TlModalRoute::open(QWidget* opener, QWidget* content, const QStrin
   route->setAccessibleName(barrierLabel.isEmpty() ? KitTexts::of(AppLocalizations::ofOrEnglish(opener)).cancel()
                                                   : barrierLabel);
   route->focusBefore_ = QApplication::focusWidget();
+  route->hideWhatIsBehind();
   route->place();
   route->show();
   route->raise();
@@ -63,6 +66,25 @@ TlModalRoute* TlModalRoute::open(QWidget* opener, QWidget* content, const QStrin
   return route;
 }
 
+void TlModalRoute::hideWhatIsBehind() {
+  // What the window lays out (the pages) and the routes open under this one.
+  QList<QWidget*> behind;
+  if (QLayout* layout = window_->layout()) {
+    for (int i = 0; i < layout->count(); ++i) {
+      if (QWidget* widget = layout->itemAt(i)->widget()) behind.append(widget);
+    }
+  }
+  for (QObject* sibling : window_->children()) {
+    auto* other = qobject_cast<TlModalRoute*>(sibling);
+    if (other && other != this && !other->closed_) behind.append(other);
+  }
+  for (QWidget* widget : behind) {
+    if (isHiddenFromAccessibility(widget)) continue;
+    setHiddenFromAccessibility(widget, true);
+    hiddenBehind_.append(widget);
+  }
+}
+
 TlModalRoute* TlModalRoute::of(const QWidget* widget) {
   for (const QWidget* w = widget; w; w = w->parentWidget()) {
     if (auto* route = qobject_cast<TlModalRoute*>(const_cast<QWidget*>(w))) return route;
@@ -77,6 +99,8 @@ void TlModalRoute::closeFrom(const QWidget* inside, QVariant result) {
 void TlModalRoute::close(QVariant result) {
   if (closed_) return;
   closed_ = true;
+  for (const QPointer<QWidget>& behind : hiddenBehind_) setHiddenFromAccessibility(behind, false);
+  hiddenBehind_.clear();
   // Back to where it was before the route goes: hiding a route that holds the
   // focus would pass it through the next widgets of the window on the way.
   if (focusBefore_ && focusBefore_->isVisible()) focusBefore_->setFocus(Qt::OtherFocusReason);

@@ -36,7 +36,9 @@ class TlRouteContent : public KitContainer {
 // A modal route above everything in the opener's window: the window is
 // dimmed with `overlay`, a click on the dimmed backdrop (or Escape) dismisses
 // the route with a null result, and keyboard focus stays inside the content.
-// The backdrop is announced by its label ("Cancel"). Deletes itself once closed.
+// The backdrop is announced by its label ("Cancel"); what lies behind the
+// route is out of the tree that assistive technology reads while it is open.
+// Deletes itself once closed.
 class TlModalRoute final : public QWidget {
   Q_OBJECT
 
@@ -70,10 +72,12 @@ class TlModalRoute final : public QWidget {
   void place();
   bool dismissible() const;
   void keepFocusInside(QWidget* now);
+  void hideWhatIsBehind();
 
   QPointer<QWidget> window_;
   QWidget* content_ = nullptr;
   QPointer<QWidget> focusBefore_;
+  QList<QPointer<QWidget>> hiddenBehind_;
   bool closed_ = false;
   // Outlives the route, so that its result reaches callers after it is gone.
   std::shared_ptr<QPromise<QVariant>> promise_;

@@ -118,6 +118,8 @@ class MediaPictureTile final : public TlTapTarget {
     }
     if (interactive) {
       setKey(QStringLiteral("chat.message.") + message.clientId + QStringLiteral(".media"));
+      // Named by what it does, for the row's node that holds it.
+      setAccessibleName(attachment.isVideo() ? MediaScreenTexts::playVideo() : MediaScreenTexts::viewPhoto());
       setOnTap([this, &container, message] { openMediaViewer(this, container, message); });
     } else {
       setExcludedFromAccessibility(true);
@@ -126,6 +128,9 @@ class MediaPictureTile final : public TlTapTarget {
 
   MediaImage* image() const { return image_; }
   QSize sizeHint() const override { return size_; }
+  QAccessible::Role accessibleRole() const override {
+    return interactive() ? QAccessible::Button : QAccessible::Graphic;
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -399,25 +404,49 @@ std::optional<TlBubbleMediaStyle> mediaBubbleStyle(const Message& message, bool 
   return style;
 }
 
+MediaSemanticsAction mediaSaveAction(const QPointer<QWidget>& where, ProviderContainer* container,
+                                     const Attachment& attachment) {
+  return {MediaScreenTexts::save(), [where, container, attachment] {
+            if (!where) return;
+            spawn([](QPointer<QWidget> screen, ProviderContainer* container, Attachment attachment) -> QCoro::Task<> {
+              if (!screen) co_return;
+              auto saving = saveAttachment(screen, *container, attachment);
+              co_await std::move(saving);
+            }(QPointer<QWidget>(where->window()), container, attachment));
+          }};
+}
+
 QList<MediaSemanticsAction> mediaSemanticsActions(QWidget* context, ProviderContainer& container,
                                                   const Message& message) {
   QList<MediaSemanticsAction> actions;
   const QPointer<QWidget> where(context);
   ProviderContainer* c = &container;
   const bool add = message.content.visit(Overloaded{
-      [&](const ImageContent&) {
+      [&](const ImageContent& image) {
         actions.append({MediaScreenTexts::viewPhoto(), [where, c, message] {
                           if (where) openMediaViewer(where, *c, message);
                         }});
+        if (!isUploading(message)) actions.append(mediaSaveAction(where, c, image.attachment));
         return true;
       },
-      [&](const VideoContent&) {
+      [&](const VideoContent& video) {
         actions.append({MediaScreenTexts::playVideo(), [where, c, message] {
                           if (where) openMediaViewer(where, *c, message);
                         }});
+        if (!isUploading(message)) actions.append(mediaSaveAction(where, c, video.attachment));
         return true;
       },
-      [&](const AlbumContent&) { return false; },
+      [&](const AlbumContent& album) {
+        // The row is one stop of the thread: its first item opens the album viewer
+        // (each item keeps its own node and tap inside the row).
+        if (!album.items.isEmpty()) {
+          actions.append({album.items.front().isVideo() ? MediaScreenTexts::playVideo() : MediaScreenTexts::viewPhoto(),
+                          [where, c, message] {
+                            if (where) openAlbumViewer(where, *c, message, 0);
+                          }});
+        }
+        return false;
+      },
       [&](const FileContent& file) {
         if (!AttachmentOnDevice::isOnDevice(file.attachment)) {
           actions.append({MediaScreenTexts::saveFile(), [where, c, attachment = file.attachment] {

@@ -5,6 +5,7 @@
 #include "features/messages/domain/message.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -61,6 +62,9 @@ struct MediaSemanticsAction {
 };
 QList<MediaSemanticsAction> mediaSemanticsActions(QWidget* context, ProviderContainer& container,
                                                   const Message& message);
+// "Save": asks where, then saves the attachment's original (saveAttachment).
+MediaSemanticsAction mediaSaveAction(const QPointer<QWidget>& where, ProviderContainer* container,
+                                     const Attachment& attachment);
 
 // The body of a photo, video, file, album or location message; nullptr for
 // any other content.

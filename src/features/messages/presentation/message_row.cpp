@@ -232,6 +232,19 @@ class MessageRowNode final : public KitWidget {
       event->accept();
       return;
     }
+    // Enter (or Space) does what a click on the content does: view, play.
+    const bool activate = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                          event->key() == Qt::Key_Space;
+    if (activate && event->modifiers() == Qt::NoModifier) {
+      for (const MessageRowAction& action : actions_) {
+        if (action.primary && action.run) {
+          const auto run = action.run;
+          run();
+          event->accept();
+          return;
+        }
+      }
+    }
     KitWidget::keyPressEvent(event);
   }
   // The menu key may arrive as a context menu event too: the same menu, at the row.
@@ -537,18 +550,22 @@ QList<MessageRowAction> messageRowActions(const MessageRowInputs& in, const AppL
       }
     }
   }
+  const qsizetype contentFrom = actions.size();
   actions.append(in.contentActions);
-  // A photo, video, file or location offers its viewer, saving or maps; a
-  // voice message its play or pause.
+  // A photo, video, album, file or location offers its viewer, saving or
+  // maps; a voice message its play or pause, and saving.
   if (context && in.container && in.interactive) {
     for (const MediaSemanticsAction& action : mediaSemanticsActions(context, *in.container, message)) {
       actions.append({action.label, action.run});
     }
-    if (message.content.as<VoiceContent>()) {
-      VoiceSemanticsAction voice = voiceSemanticsAction(context, *in.container, message);
-      actions.append({voice.label(), voice.run, voice.label});
+    if (const auto* voice = message.content.as<VoiceContent>()) {
+      VoiceSemanticsAction playing = voiceSemanticsAction(context, *in.container, message);
+      actions.append({playing.label(), playing.run, playing.label});
+      const MediaSemanticsAction saving = mediaSaveAction(context, in.container, voice->attachment);
+      actions.append({saving.label, saving.run});
     }
   }
+  if (actions.size() > contentFrom) actions[contentFrom].primary = true;
   if (message.id && in.onReact) {
     const QList<MessageReaction> counts = reactionCounts(message);
     for (const MessageReaction& reaction : counts) {
@@ -599,6 +616,23 @@ QWidget* buildMessageRow(const MessageRowInputs& in, const AppLocalizations& tex
         row->setTintFrom(bubble);
         for (auto* part : bubble->findChildren<QWidget*>()) {
           if (part->property(kMessageRowPart).toBool()) row->addAccessiblePart(part);
+        }
+        // A media or voice message is one stop: what its picture, tiles and
+        // buttons do are the row's actions, and they are its parts in the tree
+        // rather than stops of their own. Links (Cancel, Try again) stay stops.
+        const bool media = in.message.content.visit(Overloaded{
+            [](const OneOf<ImageContent, VideoContent, AlbumContent, FileContent, VoiceContent, LocationContent> auto&) {
+              return true;
+            },
+            [](const OneOf<TextContent, StickerContent, CallLogContent, SystemContent> auto&) { return false; },
+        });
+        if (media) {
+          for (auto* control : bubble->findChildren<QWidget*>()) {
+            if (!(control->focusPolicy() & Qt::TabFocus) || qobject_cast<BubbleLink*>(control)) continue;
+            control->setFocusPolicy(Qt::NoFocus);
+            auto* kit = qobject_cast<KitWidget*>(control);
+            if (!(kit && kit->excludedFromAccessibility())) row->addAccessiblePart(control);
+          }
         }
         if (!in.message.reactions.isEmpty()) {
           auto* chips = new ReactionChips(in.message, isOutgoing(in.message, in.currentUserId), in.twoPane,

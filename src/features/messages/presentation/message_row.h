@@ -23,6 +23,8 @@ struct MessageRowAction {
   std::function<void()> run;
   // A label that follows state (play or pause); it wins over `label`.
   std::function<QString()> currentLabel{};
+  // What Enter on the row does: the content's first action (view, play, save).
+  bool primary = false;
   QString labelNow() const { return currentLabel ? currentLabel() : label; }
 };
 

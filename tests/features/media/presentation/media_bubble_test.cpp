@@ -127,10 +127,19 @@ TEST(MediaBubbleRulesTest, StylesAndActionsFollowTheKindAndTheUpload) {
   EXPECT_FALSE(mediaBubbleStyle(messageOf(FileContent{remote, {}}), false)->edgeToEdge);
   EXPECT_FALSE(mediaBubbleStyle(messageOf(TextContent{"hi"}), true));
 
-  // Albums offer no actions at all, not even Cancel while uploading.
-  EXPECT_TRUE(mediaSemanticsActions(&context, container,
-                                    messageOf(AlbumContent{{local, local}, {}}, MessageStatus::sending))
-                  .isEmpty());
+  // A sent photo can be saved; an album opens its viewer (its items keep their
+  // own nodes), and offers no Cancel while uploading.
+  labels.clear();
+  for (const auto& action : mediaSemanticsActions(&context, container, messageOf(ImageContent{remote, {}}))) {
+    labels.append(action.label);
+  }
+  EXPECT_EQ(labels, (QStringList{"View photo", "Save"}));
+  labels.clear();
+  for (const auto& action : mediaSemanticsActions(&context, container,
+                                                  messageOf(AlbumContent{{local, local}, {}}, MessageStatus::sending))) {
+    labels.append(action.label);
+  }
+  EXPECT_EQ(labels, (QStringList{"View photo"}));
   labels.clear();
   for (const auto& action : mediaSemanticsActions(&context, container, messageOf(FileContent{remote, {}}))) {
     labels.append(action.label);
