@@ -135,13 +135,21 @@ void TlVirtualList::updateKeys(const QStringList& keys) {
     Row& row = rows_[size_t(*it)];
     const bool hadFocus = row.widget && row.widget->isAncestorOf(QApplication::focusWidget());
     const bool focused = hadFocus || (row.widget && row.widget->hasFocus());
-    release(row);
     row.height = -1;
     first = std::min(first, *it);
     if (focused) {
-      // The rebuilt row takes the focus back.
+      // The rebuilt row takes the focus straight from the old one, which goes
+      // only then: hiding it first would pass the focus on to the next control
+      // of the window (and a screen reader would hear it).
+      Row old{row.key, -1, row.widget};
+      row.widget = nullptr;
+      old.widget->removeEventFilter(this);
+      old.widget->setObjectName(QString());
       realise(row);
       if (row.widget && row.widget->focusPolicy() != Qt::NoFocus) row.widget->setFocus(Qt::OtherFocusReason);
+      release(old);
+    } else {
+      release(row);
     }
   }
   if (first == int(rows_.size())) return;

@@ -256,9 +256,16 @@ TEST_F(VirtualListTest, KeyboardMovesThroughRowsThatTakeFocus) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
   EXPECT_EQ(QApplication::focusWidget(), f.list.row(QStringLiteral("k0")));
 
-  // An update of the focused row builds it again with the focus.
+  // An update of the focused row builds it again with the focus, straight
+  // from the old row: no other row or control has it meanwhile.
+  QStringList focused;
+  const auto watch = QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+    focused << (now ? now->objectName() : QString());
+  });
   f.list.updateKeys({QStringLiteral("k0")});
+  QObject::disconnect(watch);
   EXPECT_EQ(QApplication::focusWidget(), f.list.row(QStringLiteral("k0")));
+  EXPECT_EQ(focused, QStringList({QStringLiteral("test.row.k0")}));
 }
 
 TEST_F(VirtualListTest, RowsAreNodesForAssistiveTechnology) {
