@@ -87,6 +87,10 @@ TlMenuCard::TlMenuCard(std::vector<TlMenuItem> items, std::function<void(const Q
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 }
 
+void TlMenuCard::setItemRole(QAccessible::Role role) {
+  for (TlMenuRow* row : rows_) row->setAccessibleRole(role);
+}
+
 int TlMenuCard::contentHeight() const {
   int height = 0;
   for (const auto* row : rows_) height += row->sizeHint().height();

@@ -40,7 +40,9 @@ class TlMenuRow final : public TlTapTarget {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
-  QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+  QAccessible::Role accessibleRole() const override { return role_; }
+  // A button by default; the item of a menu that is read as a menu.
+  void setAccessibleRole(QAccessible::Role role) { role_ = role; }
   QString accessibleLabel() const override { return item_.label; }
 
  protected:
@@ -49,6 +51,7 @@ class TlMenuRow final : public TlTapTarget {
  private:
   TlMenuItem item_;
   bool last_;
+  QAccessible::Role role_ = QAccessible::Button;
 };
 
 // The card of a menu: `surface-raised`, radius 16, an optional 1 px `border`
@@ -69,6 +72,8 @@ class TlMenuCard : public KitContainer {
   const std::vector<TlMenuRow*>& rows() const { return rows_; }
   bool hasBorder() const { return border_; }
   TlScrollView* scrollView() const { return scroll_; }
+  // The role of every row for assistive technology (buttons unless told).
+  void setItemRole(QAccessible::Role role);
 
   // The large shadow of a card placed at `box`, in the theme of `card`.
   static void paintShadow(QPainter& painter, const QRectF& box, const QWidget* card);

@@ -1,13 +1,16 @@
 #include "features/messages/presentation/menu/message_menu.h"
 
+#include "core/widgets/kit_container.h"
 #include "core/widgets/tl_context_menu.h"
 #include "core/widgets/tl_menu_card.h"
+#include "core/widgets/tl_scroll.h"
 #include "features/messages/presentation/menu/menu_message.h"
 #include "features/messages/presentation/menu/reaction_bar.h"
 #include "l10n/app_localizations.h"
 #include "l10n/kit_texts.h"
 #include "l10n/message_action_texts.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -42,7 +45,11 @@ std::optional<MessageMenuChoice> MessageMenuPage::choiceOf(const QVariant& value
 
 MessageMenuPage::MessageMenuPage(Params params, QWidget* parent) : TlRouteContent(parent), params_(std::move(params)) {
   const bool context = params_.globalPosition.has_value();
-  column_ = new QWidget(this);
+  // One menu for assistive technology: the reactions and the actions are its items.
+  auto* menu = new KitContainer(this);
+  menu->setAccessibleRole(QAccessible::PopupMenu);
+  menu->setAccessibleName(MessageActionTexts::of().messageActions());
+  column_ = menu;
   column_->setObjectName(context ? QStringLiteral("messageMenu.context") : QStringLiteral("messageMenu"));
   auto* layout = new QVBoxLayout(column_);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -51,8 +58,9 @@ MessageMenuPage::MessageMenuPage(Params params, QWidget* parent) : TlRouteConten
   if (!params_.actions.isEmpty()) {
     card_ = new TlMenuCard(
         messageMenuItems(params_.actions),
-        [this](const QVariant& value) { finish(QVariantList{kMenuAction, value}); }, kMessageMenuWidth, context,
-        MessageActionTexts::of().messageActions());
+        [this](const QVariant& value) { finish(QVariantList{kMenuAction, value}); }, kMessageMenuWidth, context);
+    card_->setAccessibleRole(QAccessible::Grouping);
+    card_->setItemRole(QAccessible::MenuItem);
   }
   if (params_.canReact) {
     bar_ = new ReactionBar(
@@ -76,6 +84,51 @@ MessageMenuPage::MessageMenuPage(Params params, QWidget* parent) : TlRouteConten
       layout->addWidget(preview_, 1);
     }
   }
+
+  // Up and Down go from item to item through the whole menu, the reactions
+  // counting as one line of it (Left and Right move along that line).
+  if (bar_) {
+    for (ReactionButton* button : bar_->buttons()) button->installEventFilter(this);
+  }
+  if (card_) {
+    // After the card's own filter, so this one sees the keys first.
+    for (TlMenuRow* row : card_->rows()) row->installEventFilter(this);
+  }
+}
+
+QList<QWidget*> MessageMenuPage::lines() const {
+  QList<QWidget*> lines;
+  if (card_) {
+    for (TlMenuRow* row : card_->rows()) lines.append(row);
+  }
+  if (bar_ && !bar_->buttons().isEmpty()) {
+    if (params_.globalPosition) {
+      lines.prepend(bar_);
+    } else {
+      lines.append(bar_);
+    }
+  }
+  return lines;
+}
+
+bool MessageMenuPage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return TlRouteContent::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if ((key->key() != Qt::Key_Down && key->key() != Qt::Key_Up) || key->modifiers() != Qt::NoModifier) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  const QList<QWidget*> all = lines();
+  qsizetype at = all.indexOf(widget);
+  if (at < 0 && bar_ && bar_->isAncestorOf(widget)) at = all.indexOf(bar_);
+  if (at < 0 || all.isEmpty()) return false;
+  const bool down = key->key() == Qt::Key_Down;
+  const qsizetype n = all.size();
+  QWidget* to = all[(at + (down ? 1 : n - 1)) % n];
+  if (to == bar_) to = bar_->entry();
+  if (to) {
+    to->setFocus(down ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (card_ && card_->isAncestorOf(to)) card_->scrollView()->ensureWidgetVisible(to, 0, 0);
+  }
+  return true;
 }
 
 void MessageMenuPage::finish(const QVariant& value) {

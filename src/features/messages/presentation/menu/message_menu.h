@@ -55,9 +55,12 @@ class MessageMenuPage final : public TlRouteContent {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void finish(const QVariant& value);
+  // The menu's lines from top to bottom: each action, and the reactions as one.
+  QList<QWidget*> lines() const;
   void place();
 
   Params params_;

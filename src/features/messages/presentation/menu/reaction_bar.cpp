@@ -6,7 +6,9 @@
 #include "features/messages/application/message_actions.h"
 #include "l10n/message_action_texts.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -63,6 +65,44 @@ ReactionBar::ReactionBar(std::optional<QString> mine, std::function<void(const Q
     buttons_.append(button);
   }
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+ReactionButton* ReactionBar::entry() const {
+  for (ReactionButton* button : buttons_) {
+    if (button->selected()) return button;
+  }
+  return buttons_.isEmpty() ? nullptr : buttons_.front();
+}
+
+void ReactionBar::keyPressEvent(QKeyEvent* event) {
+  const qsizetype n = buttons_.size();
+  const qsizetype at = buttons_.indexOf(qobject_cast<ReactionButton*>(QApplication::focusWidget()));
+  if (n == 0 || at < 0 || event->modifiers() != Qt::NoModifier) {
+    KitContainer::keyPressEvent(event);
+    return;
+  }
+  // The bar reads in the layout's direction.
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  qsizetype to = -1;
+  switch (event->key()) {
+    case Qt::Key_Right:
+      to = (at + (rtl ? n - 1 : 1)) % n;
+      break;
+    case Qt::Key_Left:
+      to = (at + (rtl ? 1 : n - 1)) % n;
+      break;
+    case Qt::Key_Home:
+      to = 0;
+      break;
+    case Qt::Key_End:
+      to = n - 1;
+      break;
+    default:
+      KitContainer::keyPressEvent(event);
+      return;
+  }
+  buttons_[to]->setFocus(to > at ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  event->accept();
 }
 
 void ReactionBar::paintEvent(QPaintEvent*) {

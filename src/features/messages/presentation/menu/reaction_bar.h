@@ -23,7 +23,7 @@ class ReactionButton final : public TlTapTarget {
   bool selected() const { return selected_; }
 
   QSize sizeHint() const override { return {44, 44}; }
-  QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+  QAccessible::Role accessibleRole() const override { return QAccessible::MenuItem; }
   QString accessibleLabel() const override { return label_; }
   QAccessible::State accessibleState() const override;
 
@@ -47,9 +47,13 @@ class ReactionBar final : public KitContainer {
 
   const QList<ReactionButton*>& buttons() const { return buttons_; }
   bool hasBorder() const { return border_; }
+  // Where the keyboard enters the bar: the chosen reaction, else the first.
+  ReactionButton* entry() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Left and Right move along the reactions (round at the ends), Home and End to the ends.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QList<ReactionButton*> buttons_;
