@@ -116,6 +116,11 @@ void DesktopMenu::keyPressEvent(QKeyEvent* event) {
     close();
     return;
   }
+  // Up and Down go from entry to entry, as Tab does.
+  if ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) && event->modifiers() == Qt::NoModifier) {
+    focusNextPrevChild(event->key() == Qt::Key_Down);
+    return;
+  }
   QWidget::keyPressEvent(event);
 }
 
