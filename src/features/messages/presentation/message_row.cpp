@@ -361,6 +361,18 @@ QWidget* notSentLine(const MessageRowInputs& in, const AppLocalizations& texts) 
   return line;
 }
 
+// A missed call from the peer of a direct chat can be returned. The call
+// goes to that peer, never to whatever sender id the entry carries.
+std::function<void()> callBackOf(const MessageRowInputs& in, const CallLogContent& call) {
+  if (isOutgoing(in.message, in.currentUserId) || in.isGroup || call.result != CallResult::missed || !in.peerId ||
+      !in.onCallBack) {
+    return {};
+  }
+  return [onCallBack = in.onCallBack, peer = *in.peerId, video = call.media == CallMedia::video] {
+    onCallBack(peer, video);
+  };
+}
+
 QWidget* callEntryOf(const MessageRowInputs& in, const CallLogContent& call, const AppLocalizations& texts) {
   const Message& message = in.message;
   const bool outgoing = isOutgoing(message, in.currentUserId);
@@ -368,13 +380,9 @@ QWidget* callEntryOf(const MessageRowInputs& in, const CallLogContent& call, con
   config.label = texts.chatListPreviewAlbumCaption(callLogText(call, texts, outgoing), timeLabel(message, texts));
   config.icon = call.media == CallMedia::video ? TlCallIcon::video : TlCallIcon::phone;
   config.alert = call.result == CallResult::missed && !outgoing;
-  // A call back goes to the direct chat's peer, never to whatever sender id
-  // the entry carries.
-  if (!outgoing && !in.isGroup && call.result == CallResult::missed && in.peerId && in.onCallBack) {
+  if (auto callBack = callBackOf(in, call)) {
     config.actionLabel = ConversationTexts::of(texts).callBack();
-    config.onAction = [onCallBack = in.onCallBack, peer = *in.peerId, video = call.media == CallMedia::video] {
-      onCallBack(peer, video);
-    };
+    config.onAction = std::move(callBack);
     config.actionKey = QStringLiteral("chat.message.") + message.clientId + QStringLiteral(".callBack");
   }
   return new TlCallEntry(config);
@@ -566,6 +574,10 @@ QList<MessageRowAction> messageRowActions(const MessageRowInputs& in, const AppL
     }
   }
   if (actions.size() > contentFrom) actions[contentFrom].primary = true;
+  // A missed call line offers to call back, as its chip does.
+  if (const auto* call = message.content.as<CallLogContent>()) {
+    if (auto callBack = callBackOf(in, *call)) actions.append({ConversationTexts::of(texts).callBack(), callBack});
+  }
   if (message.id && in.onReact) {
     const QList<MessageReaction> counts = reactionCounts(message);
     for (const MessageReaction& reaction : counts) {
