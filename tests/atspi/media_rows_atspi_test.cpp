@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using atspitest::AtSpiAppTest;
 

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 using atspitest::AtSpiAppTest;
 

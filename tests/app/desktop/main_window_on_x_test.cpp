@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 bool mappedOnTheServer(const QString& xdotool, WId window) {
   QProcess search;

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 class PaintedChatListTest : public accounttest::SignedInScreenTest {
  protected:

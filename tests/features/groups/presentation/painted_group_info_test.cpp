@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 namespace talvio {
-namespace {
+namespace TALVIO_FILE_LOCAL {
 
 class PaintedGroupInfoTest : public accounttest::SignedInScreenTest {
  protected:
