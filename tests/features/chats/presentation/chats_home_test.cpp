@@ -3,6 +3,7 @@
 
 #include "core/widgets/tl_chat_list_item.h"
 #include "core/widgets/tl_context_menu.h"
+#include "core/di/api_providers.h"
 #include "core/di/realtime_providers.h"
 #include "core/network/realtime/realtime_connection_manager.h"
 #include "core/utils/wait_for.h"
@@ -174,6 +175,14 @@ class ChatsHomeFirstLoadTest : public ChatsHomeTest {
     server().control("POST", "/control/requests/clear");
     // Live updates run, as in the signed-in app: the list is then polled once a minute.
     waitForTask(container->read(realtimeConnectionManagerProvider)->start());
+    // The held page waits for the test, which on a busy machine can be longer
+    // than an answer may keep a user waiting: a timed-out page would start
+    // the list again and ask for everything twice.
+    container->read(apiClientProvider)
+        ->setTimeouts({.connect = std::chrono::seconds(10),
+                       .send = std::chrono::seconds(20),
+                       .receive = std::chrono::minutes(10),
+                       .total = std::chrono::minutes(10)});
 
     bool emptyShown = false;
     QTimer watching;
