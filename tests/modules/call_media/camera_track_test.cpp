@@ -1,5 +1,6 @@
 // A camera track over a source that delivers from a thread of its own, as a
-// real camera does: stopping it while a frame is being handed over.
+// real camera does: stopping it while a frame is being handed over; and a
+// camera that fails after it started.
 
 #include "local_camera_track.h"
 #include "module_ffi.h"
@@ -74,6 +75,35 @@ TEST(CameraTrackTest, StoppingWhileTheCaptureThreadHandsOverAFrameLeavesNothingB
     EXPECT_TRUE(frames->latest().isNull()) << "a stopped camera shows nothing";
   }
   for (auto& thread : leftovers) thread.join();
+}
+
+// A camera that breaks down (unplugged, taken by another program) when told.
+class BreakingCamera : public CameraSource {
+ public:
+  bool start(QString*) override {
+    setOpen(true);
+    return true;
+  }
+  void stop() override { setOpen(false); }
+  void setBackFacing(bool) override {}
+  void breakDown() {
+    if (failed) failed(QStringLiteral("the camera stopped working"));
+  }
+};
+
+TEST(CameraTrackTest, ACameraThatFailsAfterItStartedIsToldUntilTheTrackStops) {
+  auto camera = std::make_unique<BreakingCamera>();
+  BreakingCamera* source = camera.get();
+  QString error;
+  auto track = CameraTrack::create(moduleFfi(), {}, std::move(camera), &error);
+  ASSERT_TRUE(track) << error.toStdString();
+  int told = 0;
+  track->failed = [&] { ++told; };
+  source->breakDown();
+  EXPECT_EQ(told, 1);
+  track->stop();
+  source->breakDown();
+  EXPECT_EQ(told, 1) << "a stopped track is not told";
 }
 
 }  // namespace
