@@ -1,11 +1,12 @@
 // A panic inside the client library: the room that waits for its join is
 // answered at once, a joined room ends, and nothing calls into the library
-// again. It runs in a process of its own (the test runs itself again), since
-// the library stays failed for the rest of the run.
+// again. Each case runs in a process of its own (the test runs itself again),
+// since the library stays failed for the rest of the run.
 
 #include "audio_devices.h"
 #include "module_ffi.h"
 #include "room_client.h"
+#include "support/dev_server.h"
 #include "support/event_loop.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace talvio::callmedia {
 namespace TALVIO_FILE_LOCAL {
@@ -62,28 +65,66 @@ TEST(FfiPanicChild, AJoinWaitingIsAnsweredAndTheLibraryIsNotCalledAgain) {
   later->release();
 }
 
+TEST(FfiPanicChild, AJoinedRoomEndsAsFailedOnce) {
+  if (qEnvironmentVariableIsEmpty(kPanicChild)) GTEST_SKIP() << "run by FfiPanicTest in a process of its own";
+  // The client library trusts the stand-in's test authority.
+  qputenv("SSL_CERT_FILE", TALVIO_CERT_DIR "/ca.pem");
+  DevServer server;
+  server.start();
+  const auto access = server.control("POST", QStringLiteral("/control/livekit/token"),
+                                     {{"room", "panic"}, {"identity", "app"}});
+  FfiClient& ffi = moduleFfi();
+  SpeakerOutput speaker;
+  auto room = std::make_shared<RoomClient>(ffi, speaker, livekit::RoomOptions{}, ModuleSettings{});
+  std::vector<livekit::RoomEvent::Kind> events;
+  room->setEventHandler([&](const livekit::RoomEvent& event) { events.push_back(event.kind); });
+  std::optional<QString> joined;
+  room->connect(QString::fromStdString(access.at("url").get<std::string>()),
+                QString::fromStdString(access.at("token").get<std::string>()),
+                [&](const QString& error) { joined = error; });
+  ASSERT_TRUE(processEventsUntil([&] { return joined.has_value(); }, 30s)) << "the join was not answered";
+  ASSERT_EQ(*joined, QString()) << joined->toStdString();
+
+  events.clear();
+  sendPanic(ffi);
+  sendPanic(ffi);
+  const auto failures = [&] { return std::count(events.begin(), events.end(), livekit::RoomEvent::Kind::failed); };
+  ASSERT_TRUE(processEventsUntil([&] { return failures() > 0; }, 5s)) << "the room went on";
+  processEventsUntil([] { return false; }, 200ms);
+  EXPECT_EQ(failures(), 1);
+  // Leaving asks nothing of the failed library: it ends at once.
+  bool left = false;
+  room->disconnect([&] { left = true; });
+  EXPECT_TRUE(left);
+  room->release();
+}
+
 TEST(FfiPanicTest, InAProcessOfItsOwn) {
   if (!qEnvironmentVariableIsEmpty(kPanicChild)) GTEST_SKIP() << "the child itself";
-  QProcess child;
-  auto environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QString::fromLatin1(kPanicChild), QStringLiteral("1"));
-  child.setProcessEnvironment(environment);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FfiPanicChild.*")});
-  QByteArray output;
-  const bool ended = processEventsUntil(
-      [&] {
-        output += child.readAll();
-        return child.state() == QProcess::NotRunning;
-      },
-      60s);
-  if (!ended) child.kill();
-  child.waitForFinished(5'000);
-  output += child.readAll();
-  EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
-              output.contains("[  PASSED  ] 1 test"))
-      << output.toStdString();
-  EXPECT_FALSE(output.contains("access_token")) << "the panic's message reached the log";
+  for (const char* child : {"AJoinWaitingIsAnsweredAndTheLibraryIsNotCalledAgain", "AJoinedRoomEndsAsFailedOnce"}) {
+    SCOPED_TRACE(child);
+    QProcess process;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kPanicChild), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=FfiPanicChild.") + QString::fromLatin1(child)});
+    QByteArray output;
+    const bool ended = processEventsUntil(
+        [&] {
+          output += process.readAll();
+          return process.state() == QProcess::NotRunning;
+        },
+        90s);
+    if (!ended) process.kill();
+    process.waitForFinished(5'000);
+    output += process.readAll();
+    EXPECT_TRUE(ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
+                output.contains("[  PASSED  ] 1 test"))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains("access_token")) << "the panic's message reached the log";
+  }
 }
 
 }  // namespace
