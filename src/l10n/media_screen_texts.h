@@ -82,6 +82,15 @@ struct MediaScreenTexts {
   static QString droppedFolder() { return QStringLiteral("Folders cannot be sent. Drop the files inside it."); }
   static QString droppedSpecial() { return QStringLiteral("Only regular files can be sent."); }
 
+  // Camera.
+  static QString takeAPhoto() { return QStringLiteral("Take a photo"); }
+  static QString recordAVideo() { return QStringLiteral("Record a video"); }
+  static QString startingCamera() { return QStringLiteral("Starting the camera…"); }
+  static QString cameraPicture() { return QStringLiteral("What the camera sees"); }
+  static QString takePhoto() { return QStringLiteral("Take photo"); }
+  static QString startRecording() { return QStringLiteral("Start recording"); }
+  static QString stopRecording() { return QStringLiteral("Stop recording"); }
+
   // Location.
   static QString sendLocationTitle() { return QStringLiteral("Send location"); }
   static QString finding() { return QStringLiteral("Finding your location…"); }

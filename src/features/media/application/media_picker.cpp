@@ -1,37 +1,11 @@
 #include "features/media/application/media_picker.h"
 
-#include <QFileDialog>
+#include "features/media/data/camera_capture_module.h"
+
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QPointer>
 
 namespace talvio {
-
-namespace {
-
-QStringList mediaPickerChoose(QWidget* parent, bool onlyMedia, int limit) {
-  const QString filter = onlyMedia ? photosAndVideosFilter() : QString();
-  if (onlyMedia && limit <= 1) {
-    const QString one = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
-    return one.isEmpty() ? QStringList() : QStringList{one};
-  }
-  // The dialog cannot stop at the limit: all that was chosen goes on, and the
-  // preview says how many did not fit rather than dropping them unsaid.
-  return QFileDialog::getOpenFileNames(parent, QString(), QString(), filter);
-}
-
-PickResult mediaPickerResultOf(const QStringList& paths) {
-  if (paths.isEmpty()) return PickCancelled{};
-  PickedFiles picked;
-  for (const QString& path : paths) {
-    const QFileInfo info(path);
-    if (!info.isFile()) return PickFailed{};
-    picked.files.append(pickedFileAt(path));
-  }
-  return picked;
-}
-
-}  // namespace
 
 QString photosAndVideosFilter() {
   QStringList patterns;
@@ -69,20 +43,8 @@ LocalFile pickedFileAt(const QString& path, const std::optional<QString>& givenT
   return file;
 }
 
-QCoro::Task<PickResult> DesktopMediaPicker::pickPhotosAndVideos(QWidget* parent, int limit) {
-  co_return mediaPickerResultOf(mediaPickerChoose(parent, true, std::max(1, limit)));
-}
-
-QCoro::Task<PickResult> DesktopMediaPicker::takePhoto(QWidget*) { co_return PickNoCamera{}; }
-
-QCoro::Task<PickResult> DesktopMediaPicker::recordVideo(QWidget*) { co_return PickNoCamera{}; }
-
-QCoro::Task<PickResult> DesktopMediaPicker::pickFiles(QWidget* parent) {
-  co_return mediaPickerResultOf(mediaPickerChoose(parent, false, 0));
-}
-
-const Provider<std::shared_ptr<MediaPicker>> mediaPickerProvider{
-    QStringLiteral("mediaPickerProvider"),
-    [](Ref&) -> std::shared_ptr<MediaPicker> { return std::make_shared<DesktopMediaPicker>(); }};
+const Provider<std::shared_ptr<CameraCapture>> cameraCaptureProvider{
+    QStringLiteral("cameraCaptureProvider"),
+    [](Ref&) -> std::shared_ptr<CameraCapture> { return std::make_shared<ModuleCameraCapture>(); }};
 
 }  // namespace talvio

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/di/provider.h"
+#include "features/media/domain/camera_capture.h"
 #include "features/media/domain/local_file.h"
 
 #include <QCoroTask>
@@ -58,16 +59,10 @@ QString pickedDisplayName(const QString& given, const QString& path);
 // A picked path as a local file: its display name, type and length now.
 LocalFile pickedFileAt(const QString& path, const std::optional<QString>& givenType = std::nullopt);
 
-// The desktop's file dialogs. The desktop has no camera capture here: the
-// camera choices answer that there is no camera.
-class DesktopMediaPicker final : public MediaPicker {
- public:
-  QCoro::Task<PickResult> pickPhotosAndVideos(QWidget* parent, int limit) override;
-  QCoro::Task<PickResult> takePhoto(QWidget* parent) override;
-  QCoro::Task<PickResult> recordVideo(QWidget* parent) override;
-  QCoro::Task<PickResult> pickFiles(QWidget* parent) override;
-};
-
+// The desktop's dialogs and the camera page; built in
+// presentation/desktop_media_picker.cpp.
 extern const Provider<std::shared_ptr<MediaPicker>> mediaPickerProvider;
+// The machine's cameras, through the camera capture module.
+extern const Provider<std::shared_ptr<CameraCapture>> cameraCaptureProvider;
 
 }  // namespace talvio
