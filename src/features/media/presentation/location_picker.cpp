@@ -175,6 +175,8 @@ void LocationPickerScreen::render() {
     QString button;
     QString key;
     std::function<void()> action;
+    // The settings page the button opens, if it opens one.
+    std::optional<LocationSettings> settings = std::nullopt;
   };
   Panel panel;
   if (!fix_) {
@@ -189,13 +191,16 @@ void LocationPickerScreen::render() {
              MediaScreenTexts::sendThisLocation(), QStringLiteral("location.send"),
              lifetime_.bind([this, fixFound] { send(fixFound); })};
   } else if (std::holds_alternative<LocationServicesOff>(*fix_)) {
+    // A way out only where this desktop has a page to open; none is shown
+    // rather than one that does nothing.
     panel = {QStringLiteral("map-pin-off"), false, MediaScreenTexts::offTitle(), MediaScreenTexts::offLine(),
              MediaScreenTexts::turnOn(), QStringLiteral("location.turnOn"),
-             lifetime_.bind([this] { openSettings(LocationSettings::location); })};
+             lifetime_.bind([this] { openSettings(LocationSettings::location); }), LocationSettings::location};
   } else if (std::holds_alternative<LocationDeniedForever>(*fix_)) {
     panel = {QStringLiteral("map-pin-off"), false, MediaScreenTexts::cannotSeeTitle(),
              MediaScreenTexts::deniedForeverLine(), MediaScreenTexts::openSettings(),
-             QStringLiteral("location.settings"), lifetime_.bind([this] { openSettings(LocationSettings::app); })};
+             QStringLiteral("location.settings"), lifetime_.bind([this] { openSettings(LocationSettings::app); }),
+             LocationSettings::app};
   } else if (std::holds_alternative<LocationDenied>(*fix_)) {
     panel = {QStringLiteral("map-pin-off"), false, MediaScreenTexts::cannotSeeTitle(), MediaScreenTexts::deniedLine(),
              MediaScreenTexts::allowLocation(), QStringLiteral("location.allow"), lifetime_.bind([this] { retry(); })};
@@ -209,9 +214,12 @@ void LocationPickerScreen::render() {
   title_->setText(panel.title);
   line_->setText(panel.line);
   line_->setVisible(!panel.line.isEmpty());
+  const std::shared_ptr<DeviceLocation> device = container_.read(deviceLocationProvider);
+  const bool offered = !panel.settings || device->canOpen(*panel.settings);
   button_->setLabel(panel.button);
   button_->setKey(panel.key);
   button_->setOnPressed(panel.action);
+  button_->setVisible(offered);
 }
 
 void LocationPickerScreen::paintEvent(QPaintEvent*) {

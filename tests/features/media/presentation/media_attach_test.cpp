@@ -36,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace talvio {
 namespace TALVIO_FILE_LOCAL {
 
@@ -418,7 +420,9 @@ class ScriptedLocation final : public DeviceLocation {
     if (!answers.empty()) answers.erase(answers.begin());
     co_return answer;
   }
-  bool open(LocationSettings) override { return false; }
+  bool canOpen(LocationSettings settings) const override { return openable.count(settings) > 0; }
+  bool open(LocationSettings settings) override { return canOpen(settings); }
+  std::set<LocationSettings> openable;
   std::vector<LocationFix> answers;
   int asked = 0;
 };
@@ -428,6 +432,8 @@ TEST(LocationPickerTest, EveryPanelOffersItsWayOut) {
   auto location = std::make_shared<ScriptedLocation>();
   location->answers = {LocationServicesOff{}, LocationDenied{}, LocationDeniedForever{},
                        LocationFound{-33.8688, 151.2093, 12.5}};
+  // This desktop has a location page, but none for the app's own settings.
+  location->openable = {LocationSettings::location};
   ProviderContainer container({deviceLocationProvider.overrideWithValue(std::shared_ptr<DeviceLocation>(location))});
   LocationPickerScreen picker(container, QStringLiteral("chat-anna"));
   picker.resize(800, 700);
@@ -438,14 +444,17 @@ TEST(LocationPickerTest, EveryPanelOffersItsWayOut) {
   struct Step {
     QString title;
     QString key;
+    // A way out that would open nothing is not offered.
+    bool offered;
   };
-  for (const Step& step : {Step{"Location is off", "location.turnOn"},
-                           Step{"Talvio cannot see your location", "location.allow"},
-                           Step{"Talvio cannot see your location", "location.settings"},
-                           Step{"Your current location", "location.send"}}) {
+  for (const Step& step : {Step{"Location is off", "location.turnOn", true},
+                           Step{"Talvio cannot see your location", "location.allow", true},
+                           Step{"Talvio cannot see your location", "location.settings", false},
+                           Step{"Your current location", "location.send", true}}) {
     ASSERT_EVENTUALLY(picker.fix().has_value());
     EXPECT_EQ(picker.title()->text(), step.title);
     EXPECT_EQ(picker.button()->key(), step.key);
+    EXPECT_EQ(picker.button()->isVisibleTo(&picker), step.offered) << step.key.toStdString();
     if (step.key != QLatin1String("location.send")) picker.retry();
   }
   EXPECT_EQ(picker.findChild<TlText*>(QStringLiteral("location.line"))->text(), "Accurate to about 13 m");
@@ -459,7 +468,7 @@ TEST(LocationPickerTest, WithoutALocationServiceThePanelSaysNoFix) {
   ensureUiKit();
   // The test session has no location service at all: the real one answers "no fix".
   ProviderContainer container({deviceLocationProvider.overrideWithValue(
-      std::shared_ptr<DeviceLocation>(std::make_shared<PositioningDeviceLocation>(std::chrono::seconds(3))))});
+      std::shared_ptr<DeviceLocation>(std::make_shared<GeoClueDeviceLocation>()))});
   LocationPickerScreen picker(container, QStringLiteral("chat-anna"));
   picker.show();
   const std::chrono::milliseconds usual = std::exchange(eventuallyTimeout(), std::chrono::seconds(15));
