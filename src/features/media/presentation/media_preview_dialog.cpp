@@ -1,7 +1,6 @@
 #include "features/media/presentation/media_preview_dialog.h"
 
 #include "core/di/provider_container.h"
-#include "core/network/backend_capabilities.h"
 #include "core/theme/talvio_icons.h"
 #include "core/theme/talvio_typography.h"
 #include "core/theme/theme_scope.h"
@@ -10,37 +9,24 @@
 #include "core/widgets/tl_tap_target.h"
 #include "core/widgets/tl_text.h"
 #include "core/widgets/wrap_layout.h"
-#include "features/chats/application/chat_list_entry.h"
-#include "features/media/application/media_picker.h"
 #include "features/media/presentation/media_icon_button.h"
-#include "features/media/presentation/media_image.h"
-#include "features/messages/application/conversation_state.h"
+#include "features/media/presentation/preview_caption_edit.h"
+#include "features/media/presentation/preview_notes.h"
+#include "features/media/presentation/preview_picture.h"
 #include "l10n/app_localizations.h"
 #include "l10n/media_screen_texts.h"
 
-#include <QCoroFuture>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
-#include <QScrollArea>
-#include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
 namespace talvio {
 
 namespace {
-
-QCoro::Task<QImage> previewDecodeFile(QString path, QString mimeType, int side) {
-  auto decoding = QtConcurrent::run(
-      [path = std::move(path), mimeType, side] { return decodeMediaPictureFile(path, mimeType, side); });
-  co_return co_await decoding;
-}
 
 // The dashed frame of an "Add more" tile: dashes 3w + 1 long, gaps 2w + 1.
 void paintPreviewDashedFrame(QPainter& painter, const QRectF& box, const QColor& color, double stroke) {
@@ -143,64 +129,6 @@ class PreviewAddMoreTile final : public TlTapTarget {
 
 }  // namespace
 
-PreviewCaptionEdit::PreviewCaptionEdit(QWidget* parent) : QPlainTextEdit(parent) {
-  setObjectName(QStringLiteral("preview.dialog.caption"));
-  setPlaceholderText(MediaScreenTexts::captionHint());
-  setTabChangesFocus(true);
-  connect(this, &QPlainTextEdit::textChanged, this, [this] {
-    const QString text = toPlainText();
-    const QString limited = previewCaptionLimited(text);
-    if (limited == text) return;
-    QSignalBlocker block(this);
-    setPlainText(limited);
-    moveCursor(QTextCursor::End);
-    Q_EMIT textChanged();
-  });
-}
-
-void PreviewCaptionEdit::keyPressEvent(QKeyEvent* event) {
-  if (previewCaptionKey(*event, composing_, true, send_)) {
-    event->accept();
-    return;
-  }
-  if (event->key() == Qt::Key_Escape) {
-    event->ignore();
-    return;
-  }
-  QPlainTextEdit::keyPressEvent(event);
-}
-
-void PreviewCaptionEdit::inputMethodEvent(QInputMethodEvent* event) {
-  composing_ = !event->preeditString().isEmpty();
-  QPlainTextEdit::inputMethodEvent(event);
-}
-
-PreviewPicture::PreviewPicture(LocalFile file, int decodeSide, bool cover, QWidget* parent)
-    : QWidget(parent), cover_(cover) {
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-  lifetime_.run(previewDecodeFile(file.path, file.mimeType, decodeSide), [this](const QImage& image) {
-    picture_ = image;
-    update();
-  });
-}
-
-PreviewPicture::~PreviewPicture() { lifetime_.end(); }
-
-void PreviewPicture::paintEvent(QPaintEvent*) {
-  if (picture_.isNull()) return;
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  QPainterPath clip;
-  clip.addRoundedRect(QRectF(rect()), 10, 10);
-  painter.setClipPath(clip);
-  const QSizeF size = QSizeF(picture_.size()).scaled(QSizeF(this->size()), cover_ ? Qt::KeepAspectRatioByExpanding
-                                                                                   : Qt::KeepAspectRatio);
-  QRectF target(QPointF(0, 0), size);
-  target.moveCenter(QRectF(rect()).center());
-  painter.drawImage(target, picture_);
-}
-
 MediaPreviewDialog::MediaPreviewDialog(ProviderContainer& container, QString chatId, QList<LocalFile> files,
                                        std::shared_ptr<std::optional<MediaPreviewSend>> outcome, QWidget* parent)
     : TlFramedDialog(
@@ -208,23 +136,21 @@ MediaPreviewDialog::MediaPreviewDialog(ProviderContainer& container, QString cha
           new QWidget,
           {new TlButton(MediaScreenTexts::cancel(), {}, TlButtonVariant::secondary, TlButtonSize::desktop),
            new TlButton(MediaScreenTexts::send(), {}, TlButtonVariant::primary, TlButtonSize::desktop)},
-          parent),
-      container_(container),
-      chatId_(std::move(chatId)),
-      outcome_(std::move(outcome)) {
+          parent) {
   setObjectName(QStringLiteral("preview.dialog"));
-  selection_ = new MediaPreviewSelection(files, this);
+  controller_ = new MediaPreviewController(container, std::move(chatId), std::move(files), std::move(outcome), this);
+  controller_->setCloser(lifetime_.bind([this](bool sent) { TlModalRoute::closeFrom(this, sent ? QVariant(true) : QVariant()); }));
   const QList<TlButton*> buttons = footer()->findChildren<TlButton*>();
   for (TlButton* button : buttons) {
     if (button->label() == MediaScreenTexts::cancel()) {
       button->setKey(QStringLiteral("preview.dialog.cancel"));
-      button->setOnPressed(lifetime_.bind([this] { cancel(); }));
+      button->setOnPressed(lifetime_.bind([this] { controller_->cancel(); }));
     } else {
       button->setKey(QStringLiteral("preview.dialog.send"));
       send_ = button;
     }
   }
-  closeButton()->setOnPressed(lifetime_.bind([this] { cancel(); }));
+  closeButton()->setOnPressed(lifetime_.bind([this] { controller_->cancel(); }));
 
   auto* column = new QVBoxLayout(body());
   column->setContentsMargins(20, 16, 20, 16);
@@ -233,87 +159,40 @@ MediaPreviewDialog::MediaPreviewDialog(ProviderContainer& container, QString cha
   tiles_->setObjectName(QStringLiteral("preview.dialog.tiles"));
   column->addWidget(tiles_);
   note_ = new TlText(QString(), TalvioTypography::small(), ColorRole::inkMuted);
-  note_->setLiveRegion(true);
   column->addWidget(note_);
   column->addWidget(new TlText(MediaScreenTexts::captionLabel(), TalvioTypography::small().withWeight(600),
                                ColorRole::ink));
-  caption_ = new PreviewCaptionEdit;
+  caption_ = new PreviewCaptionEdit(controller_, QStringLiteral("preview.dialog.caption"));
   caption_->setMinimumHeight(52);
   caption_->setMaximumHeight(110);
-  caption_->setSend(lifetime_.bind([this] { send(); }));
   column->addWidget(caption_);
   counter_ = new TlText(QString(), TalvioTypography::small().tabular(), ColorRole::inkMuted);
-  counter_->setKey(QStringLiteral("preview.counter"));
-  counter_->setAlignment(Qt::AlignRight);
   column->addWidget(counter_);
   footnote_ = new TlText(QString(), TalvioTypography::small(), ColorRole::inkMuted);
   footnote_->setKey(QStringLiteral("preview.dialog.note"));
   column->addWidget(footnote_);
 
-  connect(selection_, &MediaPreviewSelection::changed, this, [this] { rebuild(); });
-  connect(caption_, &QPlainTextEdit::textChanged, this, [this] { rebuild(); });
-  lifetime_ += container_.listen(
-      openChatProvider(chatId_), [this](const AsyncValue<std::optional<Chat>>&) { rebuild(); }, true);
+  connect(controller_, &MediaPreviewController::changed, this, [this] { rebuild(); });
+  connect(controller_, &MediaPreviewController::captionChanged, this, [this] { renderCaption(); });
   rebuild();
 }
 
-MediaPreviewDialog::~MediaPreviewDialog() {
-  selection_->dispose();
-  lifetime_.end();
-}
-
-QString MediaPreviewDialog::chatName() const {
-  const auto* chat = container_.read(openChatProvider(chatId_)).valueOrNull();
-  const QString name = chat && *chat ? chatTitleOf(**chat) : QString();
-  return displayPersonName(name, AppLocalizations::english());
-}
-
-bool MediaPreviewDialog::canSend() const {
-  return !selection_->isEmpty() && previewCaptionFits(caption_->toPlainText());
-}
-
-void MediaPreviewDialog::send() {
-  if (!canSend()) return;
-  *outcome_ = MediaPreviewSend{selection_->files(), caption_->toPlainText()};
-  TlModalRoute::closeFrom(this, true);
-}
-
-void MediaPreviewDialog::cancel() { TlModalRoute::closeFrom(this); }
-
-void MediaPreviewDialog::addMore() {
-  if (picking_ || !selection_->canAddMore()) return;
-  picking_ = true;
-  const std::shared_ptr<MediaPicker> picker = container_.read(mediaPickerProvider);
-  const int limit = MediaPreviewSelection::capacity - int(selection_->items().size());
-  lifetime_.run(picker->pickPhotosAndVideos(window(), limit), [this](const PickResult& result) {
-    picking_ = false;
-    std::visit(
-        [this](const auto& r) {
-          using R = std::decay_t<decltype(r)>;
-          if constexpr (std::is_same_v<R, PickedFiles>) {
-            selection_->add(r.files);
-          } else if constexpr (!std::is_same_v<R, PickCancelled>) {
-            selection_->showPickFailed();
-          }
-        },
-        result);
-  });
-}
+MediaPreviewDialog::~MediaPreviewDialog() { lifetime_.end(); }
 
 void MediaPreviewDialog::rebuild() {
   const AppLocalizations& texts = AppLocalizations::english();
-  const QList<PreviewItem> items = selection_->items();
-  titleText()->setText(texts.mediaPreviewDialogTitle(int(items.size()), chatName()));
+  MediaPreviewSelection* selection = controller_->selection();
+  const QList<PreviewItem> items = selection->items();
+  titleText()->setText(texts.mediaPreviewDialogTitle(int(items.size()), controller_->chatName()));
   setAccessibleName(titleText()->text());
 
   std::vector<QWidget*> widgets;
   for (int i = 0; i < items.size(); ++i) {
-    widgets.push_back(new PreviewDialogTile(items[i], i, lifetime_.bind([this, i] {
-      selection_->removeAt(i);
-      if (selection_->isEmpty()) cancel();
-    })));
+    widgets.push_back(new PreviewDialogTile(items[i], i, lifetime_.bind([this, i] { controller_->removeAt(i); })));
   }
-  if (selection_->canAddMore()) widgets.push_back(new PreviewAddMoreTile(lifetime_.bind([this] { addMore(); })));
+  if (selection->canAddMore()) {
+    widgets.push_back(new PreviewAddMoreTile(lifetime_.bind([this] { controller_->addMore(window()); })));
+  }
   auto* wrap = new TlWrap(widgets, 6, 6, Qt::AlignLeft);
   wrap->setObjectName(QStringLiteral("preview.dialog.tiles"));
   // Four tiles to a row in the dialog's width; the card is sized from this.
@@ -323,28 +202,25 @@ void MediaPreviewDialog::rebuild() {
   tiles_->deleteLater();
   tiles_ = wrap;
 
-  const bool mixedAlbums = container_.read(backendCapabilitiesProvider).mixedAlbums;
-  const auto note = previewNote(*selection_, texts, mixedAlbums);
-  note_->setVisible(note.has_value());
-  if (note) {
-    note_->setKey(note->first);
-    note_->setText(note->second);
+  showPreviewNote(*note_, controller_->note());
+  footnote_->setText(controller_->footnote());
+  renderCaption();
+  placeCard();
+}
+
+void MediaPreviewDialog::renderCaption() {
+  const bool counted = counter_->isVisibleTo(this);
+  showPreviewCounter(*counter_, controller_->counter());
+  if (send_) {
+    send_->setOnPressed(controller_->canSend() ? lifetime_.bind([this] { controller_->send(); })
+                                               : std::function<void()>());
   }
-  const QString caption = caption_->toPlainText();
-  const std::optional<QString> counter = previewCaptionCounter(caption, texts);
-  counter_->setVisible(counter.has_value());
-  if (counter) {
-    const bool full = !previewCaptionFits(caption + QStringLiteral("x"));
-    counter_->setText(*counter);
-    counter_->setStyle(full ? TalvioTypography::small().tabular().withWeight(600) : TalvioTypography::small().tabular());
-    counter_->setColorRole(full ? ColorRole::danger : ColorRole::inkMuted);
-    counter_->setLiveRegion(full);
-  }
-  footnote_->setText(!mixedAlbums && selection_->isMixed() ? MediaScreenTexts::limitsMixed()
-                                                           : MediaScreenTexts::limitsOneMessage());
-  if (send_) send_->setOnPressed(canSend() ? lifetime_.bind([this] { send(); }) : std::function<void()>());
+  if (counter_->isVisibleTo(this) != counted) placeCard();
+}
+
+void MediaPreviewDialog::placeCard() {
   updateGeometry();
-  // The card follows its content (tiles added or removed, a note shown).
+  // The card follows its content (tiles added or removed, a note or the counter shown).
   if (auto* route = TlModalRoute::of(this)) {
     layout()->activate();
     setGeometry(placeIn(route->size()));
@@ -354,7 +230,7 @@ void MediaPreviewDialog::rebuild() {
 
 void MediaPreviewDialog::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    cancel();
+    controller_->cancel();
     event->accept();
     return;
   }

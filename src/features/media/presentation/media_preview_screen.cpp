@@ -1,6 +1,5 @@
 #include "features/media/presentation/media_preview_screen.h"
 
-#include "core/network/backend_capabilities.h"
 #include "core/theme/talvio_icons.h"
 #include "core/theme/talvio_theme.h"
 #include "core/theme/talvio_typography.h"
@@ -8,16 +7,15 @@
 #include "core/theme/theme_scope.h"
 #include "core/widgets/tl_tap_target.h"
 #include "core/widgets/tl_text.h"
-#include "features/chats/application/chat_list_entry.h"
-#include "features/media/application/media_picker.h"
-#include "features/media/application/media_tool_providers.h"
+#include "core/widgets/tl_modal_route.h"
 #include "features/media/presentation/media_icon_button.h"
 #include "features/media/presentation/media_swipe_pager.h"
 #include "features/media/presentation/media_thumb_strip.h"
-#include "features/messages/application/conversation_state.h"
+#include "features/media/presentation/preview_caption_edit.h"
+#include "features/media/presentation/preview_notes.h"
+#include "features/media/presentation/preview_picture.h"
 #include "l10n/app_localizations.h"
 #include "l10n/media_screen_texts.h"
-#include "l10n/message_labels.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -32,16 +30,6 @@
 namespace talvio {
 
 namespace {
-
-// A video's details: its length, when known, and its size.
-QString previewVideoDetails(const PreviewItem& item, const std::optional<std::optional<VideoInfo>>& probed) {
-  std::optional<std::chrono::microseconds> length;
-  if (probed && *probed && (*probed)->duration) length = (*probed)->duration;
-  // While the probe runs, or when it found nothing: the file's own length.
-  if (!length && item.file.duration) length = item.file.duration;
-  const QString size = formatFileSize(item.file.sizeBytes);
-  return length ? formatMediaDuration(*length) + QStringLiteral(" · ") + size : size;
-}
 
 // One item large: a photo fitted, or a video's badge and details.
 class PreviewScreenPage final : public QWidget {
@@ -176,13 +164,14 @@ class PreviewScreenThumb final : public TlTapTarget {
 
 MediaPreviewScreen::MediaPreviewScreen(ProviderContainer& container, QString chatId, QList<LocalFile> files,
                                        std::shared_ptr<std::optional<MediaPreviewSend>> outcome, QWidget* parent)
-    : TlRouteContent(parent), container_(container), chatId_(std::move(chatId)), outcome_(std::move(outcome)) {
+    : TlRouteContent(parent) {
   setObjectName(QStringLiteral("preview.screen"));
   setAccessibleRole(QAccessible::Dialog);
   setAccessibleName(QStringLiteral("Preview before sending"));
   setFocusPolicy(Qt::StrongFocus);
   ThemeScope::install(this, talvioDarkTheme());
-  selection_ = new MediaPreviewSelection(files, this);
+  controller_ = new MediaPreviewController(container, std::move(chatId), std::move(files), std::move(outcome), this);
+  controller_->setCloser(lifetime_.bind([this](bool sent) { TlModalRoute::closeFrom(this, sent ? QVariant(true) : QVariant()); }));
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 20);
@@ -190,7 +179,7 @@ MediaPreviewScreen::MediaPreviewScreen(ProviderContainer& container, QString cha
   auto* header = new QHBoxLayout;
   header->setContentsMargins(4, 6, 4, 6);
   header->addWidget(new MediaIconButton(tlIcon("x"), MediaScreenTexts::cancel(),
-                                        lifetime_.bind([this] { cancel(); }), QStringLiteral("preview.cancel")));
+                                        lifetime_.bind([this] { controller_->cancel(); }), QStringLiteral("preview.cancel")));
   auto* words = new QVBoxLayout;
   words->setSpacing(0);
   title_ = new TlText(QString(), TalvioTypography::heading().tabular(), ColorRole::ink);
@@ -203,9 +192,7 @@ MediaPreviewScreen::MediaPreviewScreen(ProviderContainer& container, QString cha
   words->addWidget(subtitle_);
   header->addLayout(words, 1);
   remove_ = new MediaIconButton(tlIcon("trash"), QStringLiteral("Remove this one"),
-                                lifetime_.bind([this] {
-                                  if (selection_->items().size() > 1) selection_->removeAt(selection_->currentIndex());
-                                }),
+                                lifetime_.bind([this] { controller_->removeCurrent(); }),
                                 QStringLiteral("preview.remove"));
   header->addWidget(remove_);
   column->addLayout(header);
@@ -219,8 +206,9 @@ MediaPreviewScreen::MediaPreviewScreen(ProviderContainer& container, QString cha
   column->addWidget(stage, 1);
   // A drag across the page moves to the next or previous item.
   swipe_ = new MediaSwipePager(stage, {[this] { return page_; }, [] { return true; }, [this](int delta) {
-                                         const int target = selection_->currentIndex() + delta;
-                                         if (target >= 0 && target < selection_->items().size()) selection_->select(target);
+                                         MediaPreviewSelection* selection = controller_->selection();
+                                         const int target = selection->currentIndex() + delta;
+                                         if (target >= 0 && target < selection->items().size()) selection->select(target);
                                        }});
   stripHolder_ = new QWidget;
   auto* stripBox = new QVBoxLayout(stripHolder_);
@@ -231,96 +219,47 @@ MediaPreviewScreen::MediaPreviewScreen(ProviderContainer& container, QString cha
   stripBox->addWidget(strip_);
   column->addWidget(stripHolder_);
   note_ = new TlText(QString(), TalvioTypography::small(), ColorRole::inkMuted);
-  note_->setLiveRegion(true);
   note_->setContentsMargins(16, 8, 16, 0);
   column->addWidget(note_);
 
   auto* captionRow = new QHBoxLayout;
   captionRow->setContentsMargins(16, 12, 16, 0);
   captionRow->setSpacing(8);
-  caption_ = new PreviewCaptionEdit;
-  caption_->setObjectName(QStringLiteral("preview.caption"));
+  caption_ = new PreviewCaptionEdit(controller_, QStringLiteral("preview.caption"));
   caption_->setMinimumHeight(44);
   caption_->setMaximumHeight(120);
-  caption_->setSend(lifetime_.bind([this] { send(); }));
   captionRow->addWidget(caption_, 1);
   send_ = new MediaIconButton(tlIcon("send"), MediaScreenTexts::send(), {}, QStringLiteral("preview.send"), 48,
                               20, ColorRole::onBrand);
   captionRow->addWidget(send_, 0, Qt::AlignBottom);
   column->addLayout(captionRow);
   counter_ = new TlText(QString(), TalvioTypography::small().tabular(), ColorRole::inkMuted);
-  counter_->setKey(QStringLiteral("preview.counter"));
   counter_->setContentsMargins(16, 4, 72, 0);
   column->addWidget(counter_);
 
-  connect(selection_, &MediaPreviewSelection::changed, this, [this] { rebuild(); });
-  connect(caption_, &QPlainTextEdit::textChanged, this, [this] { renderCaption(); });
-  connect(selection_, &MediaPreviewSelection::probed, this, [this](int key) {
+  connect(controller_, &MediaPreviewController::changed, this, [this] { rebuild(); });
+  connect(controller_, &MediaPreviewController::captionChanged, this, [this] { renderCaption(); });
+  connect(controller_, &MediaPreviewController::probed, this, [this](int key) {
     auto* page = dynamic_cast<PreviewScreenPage*>(page_);
-    if (page && page->item().key == key) page->setDetails(videoDetailsOf(page->item()));
+    if (page && page->item().key == key) page->setDetails(controller_->videoDetailsOf(page->item()));
   });
   rebuild();
 }
 
-MediaPreviewScreen::~MediaPreviewScreen() {
-  selection_->dispose();
-  lifetime_.end();
-}
-
-QString MediaPreviewScreen::chatName() const {
-  const auto* chat = container_.read(openChatProvider(chatId_)).valueOrNull();
-  const QString name = chat && *chat ? chatTitleOf(**chat) : QString();
-  return displayPersonName(name, AppLocalizations::english());
-}
-
-bool MediaPreviewScreen::canSend() const {
-  return !selection_->isEmpty() && previewCaptionFits(caption_->toPlainText());
-}
-
-void MediaPreviewScreen::send() {
-  if (!canSend()) return;
-  *outcome_ = MediaPreviewSend{selection_->files(), caption_->toPlainText()};
-  TlModalRoute::closeFrom(this, true);
-}
-
-void MediaPreviewScreen::cancel() { TlModalRoute::closeFrom(this); }
-
-void MediaPreviewScreen::addMore() {
-  if (picking_ || !selection_->canAddMore()) return;
-  picking_ = true;
-  const std::shared_ptr<MediaPicker> picker = container_.read(mediaPickerProvider);
-  const int limit = MediaPreviewSelection::capacity - int(selection_->items().size());
-  lifetime_.run(picker->pickPhotosAndVideos(window(), limit), [this](const PickResult& result) {
-    picking_ = false;
-    if (const auto* picked = std::get_if<PickedFiles>(&result)) {
-      selection_->add(picked->files);
-    } else if (!std::holds_alternative<PickCancelled>(result)) {
-      selection_->showPickFailed();
-    }
-  });
-}
-
-QString MediaPreviewScreen::videoDetailsOf(const PreviewItem& item) {
-  if (!item.isVideo()) return {};
-  return previewVideoDetails(item, selection_->videoInfoOf(item, container_.read(videoProbeProvider)));
-}
-
-void MediaPreviewScreen::showItem(int index) {
-  // A thumbnail shows its item; the page and the strip follow the selection.
-  selection_->select(index);
-}
+MediaPreviewScreen::~MediaPreviewScreen() { lifetime_.end(); }
 
 void MediaPreviewScreen::rebuild() {
   const AppLocalizations& texts = AppLocalizations::english();
-  const QList<PreviewItem> items = selection_->items();
+  MediaPreviewSelection* selection = controller_->selection();
+  const QList<PreviewItem> items = selection->items();
   const int count = int(items.size());
-  const int current = selection_->currentIndex();
+  const int current = selection->currentIndex();
   if (count == 1) {
     title_->setText(items[0].isVideo() ? QStringLiteral("1 video") : QStringLiteral("1 photo"));
   } else {
     title_->setText(texts.mediaViewerCount(current + 1, count));
   }
-  subtitle_->setText(texts.mediaPreviewTo(chatName()));
+  subtitle_->setText(texts.mediaPreviewTo(controller_->chatName()));
   remove_->setVisible(count > 1);
 
   // The page stays while the same item shows at the same place.
@@ -330,7 +269,7 @@ void MediaPreviewScreen::rebuild() {
   if (!samePage) {
     QWidget* page = new QWidget;
     if (count > 0) {
-      page = new PreviewScreenPage(items[current], current, count, videoDetailsOf(items[current]));
+      page = new PreviewScreenPage(items[current], current, count, controller_->videoDetailsOf(items[current]));
       page->setProperty("index", current);
       page->setProperty("count", count);
     }
@@ -344,11 +283,11 @@ void MediaPreviewScreen::rebuild() {
   if (count > 1) {
     for (int i = 0; i < count; ++i) {
       thumbs.append(
-          new PreviewScreenThumb(items[i], i, i == current, lifetime_.bind([this, i] { showItem(i); })));
+          new PreviewScreenThumb(items[i], i, i == current, lifetime_.bind([this, i] { controller_->selection()->select(i); })));
     }
-    if (selection_->canAddMore()) {
+    if (selection->canAddMore()) {
       thumbs.append(new MediaIconButton(tlIcon("plus"), MediaScreenTexts::addMore(),
-                                        lifetime_.bind([this] { addMore(); }), QStringLiteral("preview.addMore"), 56,
+                                        lifetime_.bind([this] { controller_->addMore(window()); }), QStringLiteral("preview.addMore"), 56,
                                         24, ColorRole::ink));
     }
   }
@@ -356,35 +295,23 @@ void MediaPreviewScreen::rebuild() {
   // Once laid out: the current thumbnail comes into view.
   if (count > 1) {
     QTimer::singleShot(0, this, lifetime_.bind([this] {
-      if (selection_->items().size() > 1) strip_->reveal(selection_->currentIndex(), true);
+      MediaPreviewSelection* now = controller_->selection();
+      if (now->items().size() > 1) strip_->reveal(now->currentIndex(), true);
     }));
   }
 
-  const auto note = previewNote(*selection_, texts, container_.read(backendCapabilitiesProvider).mixedAlbums);
-  note_->setVisible(note.has_value());
-  if (note) {
-    note_->setKey(note->first);
-    note_->setText(note->second);
-  }
+  showPreviewNote(*note_, controller_->note());
   renderCaption();
 }
 
 void MediaPreviewScreen::renderCaption() {
-  const AppLocalizations& texts = AppLocalizations::english();
-  const QString caption = caption_->toPlainText();
-  const std::optional<QString> counter = previewCaptionCounter(caption, texts);
-  counter_->setVisible(counter.has_value());
-  if (counter) {
-    const bool full = !previewCaptionFits(caption + QStringLiteral("x"));
-    counter_->setText(*counter);
-    counter_->setColorRole(full ? ColorRole::danger : ColorRole::inkMuted);
-  }
-  send_->setAction(canSend() ? lifetime_.bind([this] { send(); }) : std::function<void()>());
+  showPreviewCounter(*counter_, controller_->counter());
+  send_->setAction(controller_->canSend() ? lifetime_.bind([this] { controller_->send(); }) : std::function<void()>());
 }
 
 void MediaPreviewScreen::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    cancel();
+    controller_->cancel();
     event->accept();
     return;
   }
@@ -401,8 +328,8 @@ void MediaPreviewScreen::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(send_->interactive() ? c.brand600 : withAlphaFactor(c.brand600, 0.45));
   painter.drawEllipse(QRectF(send));
-  if (selection_->items().size() > 1) {
-    const QString n = QString::number(selection_->items().size());
+  if (controller_->selection()->items().size() > 1) {
+    const QString n = QString::number(controller_->selection()->items().size());
     const QRectF badge(send.right() - 14, send.top() - 4, 20, 18);
     QPainterPath pill;
     pill.addRoundedRect(badge, 9, 9);

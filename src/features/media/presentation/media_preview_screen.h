@@ -3,7 +3,7 @@
 #include "core/di/provider_container.h"
 #include "core/utils/lifetime.h"
 #include "core/widgets/tl_modal_route.h"
-#include "features/media/presentation/media_preview_dialog.h"
+#include "features/media/application/media_preview_controller.h"
 
 #include <QHBoxLayout>
 
@@ -15,11 +15,12 @@ namespace talvio {
 class MediaIconButton;
 class MediaSwipePager;
 class MediaThumbStrip;
+class PreviewCaptionEdit;
 class TlText;
 
 // The media preview of narrow windows, full-window and dark: one photo or
 // video at a time, a strip of thumbnails to jump and add more, one caption and
-// a round Send button. Escape cancels.
+// a round Send button. Escape cancels. What it does is its controller's.
 class MediaPreviewScreen final : public TlRouteContent {
   Q_OBJECT
  public:
@@ -31,12 +32,9 @@ class MediaPreviewScreen final : public TlRouteContent {
   double cardRadius() const override { return 0; }
   bool castsShadow() const override { return false; }
 
-  MediaPreviewSelection* selection() const { return selection_; }
+  MediaPreviewController* controller() const { return controller_; }
+  MediaPreviewSelection* selection() const { return controller_->selection(); }
   PreviewCaptionEdit* caption() const { return caption_; }
-  bool canSend() const;
-  void send();
-  void cancel();
-  void addMore();
   MediaSwipePager* swipePager() const { return swipe_; }
   MediaThumbStrip* strip() const { return strip_; }
   // The page on screen.
@@ -49,15 +47,8 @@ class MediaPreviewScreen final : public TlRouteContent {
  private:
   void rebuild();
   void renderCaption();
-  void showItem(int index);
-  // A video's length (once probed) and size; empty for a photo.
-  QString videoDetailsOf(const PreviewItem& item);
-  QString chatName() const;
 
-  ProviderContainer& container_;
-  QString chatId_;
-  std::shared_ptr<std::optional<MediaPreviewSend>> outcome_;
-  MediaPreviewSelection* selection_ = nullptr;
+  MediaPreviewController* controller_ = nullptr;
   TlText* title_ = nullptr;
   TlText* subtitle_ = nullptr;
   MediaIconButton* remove_ = nullptr;
@@ -70,7 +61,6 @@ class MediaPreviewScreen final : public TlRouteContent {
   TlText* counter_ = nullptr;
   PreviewCaptionEdit* caption_ = nullptr;
   MediaIconButton* send_ = nullptr;
-  bool picking_ = false;
   Lifetime lifetime_;
 };
 

@@ -6,6 +6,7 @@
 #include "core/network/backend_capabilities.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/utils/delay.h"
+#include "core/utils/reactive/stream_controller.h"
 #include "core/widgets/snack_bar_messenger.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_modal_route.h"
@@ -21,6 +22,7 @@
 #include "features/media/presentation/media_preview_dialog.h"
 #include "features/media/presentation/media_preview_screen.h"
 #include "features/media/presentation/media_thumb_strip.h"
+#include "features/media/presentation/preview_caption_edit.h"
 #include "features/media/application/media_tool_providers.h"
 #include "features/messages/application/conversation_state.h"
 #include "l10n/app_localizations.h"
@@ -285,7 +287,7 @@ TEST_F(DropTargetTest, ThePreviewDialogAddsRemovesAndCancels) {
   QTest::mouseClick(remove, Qt::LeftButton);
   EXPECT_EQ(dialog->selection()->items().size(), 9);
   EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("preview.dialog.addMore")), nullptr);
-  EXPECT_TRUE(dialog->canSend());
+  EXPECT_TRUE(dialog->controller()->canSend());
   QTest::keyClick(dialog->caption(), Qt::Key_Escape);
   EXPECT_FALSE(outcome->has_value()) << "Escape sends nothing";
 }
@@ -408,6 +410,85 @@ TEST(MediaPreviewScreenTest, AVideoShowsItsProbedLengthAndTheStripFollowsTheCurr
   QTest::mouseClick(last, Qt::LeftButton);
   EXPECT_EQ(screen->selection()->currentIndex(), 9);
   EXPECT_EQ(screen->page()->objectName(), "preview.page.9");
+}
+
+// Both layouts of the preview show one controller: the chat's name as it
+// arrives, the note as the backend changes, and a full caption's counter
+// emphasised and announced.
+TEST(MediaPreviewLayoutsTest, BothLayoutsFollowTheChatTheBackendAndAFullCaption) {
+  ensureUiKit();
+  struct Layout {
+    const char* name;
+    std::function<TlRouteContent*(ProviderContainer&, QList<LocalFile>, std::shared_ptr<std::optional<MediaPreviewSend>>)>
+        open;
+    // The text that names the chat.
+    QString namedIn;
+  };
+  const QList<Layout> layouts{
+      {"dialog",
+       [](ProviderContainer& app, QList<LocalFile> files, std::shared_ptr<std::optional<MediaPreviewSend>> outcome) {
+         return new MediaPreviewDialog(app, kChat, std::move(files), std::move(outcome));
+       },
+       QStringLiteral("Send 2 items to Anna Keller")},
+      {"screen",
+       [](ProviderContainer& app, QList<LocalFile> files, std::shared_ptr<std::optional<MediaPreviewSend>> outcome) {
+         return new MediaPreviewScreen(app, kChat, std::move(files), std::move(outcome));
+       },
+       QStringLiteral("To Anna Keller")},
+  };
+  for (const Layout& layout : layouts) {
+    StreamController<std::optional<Chat>> chat;
+    bool mixedAlbums = true;
+    ProviderContainer app({backendCapabilitiesProvider.overrideWith([&mixedAlbums](Ref&) {
+                             BackendCapabilities capabilities;
+                             capabilities.mixedAlbums = mixedAlbums;
+                             return capabilities;
+                           }),
+                           openChatProvider.overrideWith([&chat](Ref&, const QString&) { return chat.stream(); })});
+    QWidget window;
+    window.resize(layout.name == std::string("dialog") ? 900 : 400, 700);
+    window.show();
+    auto outcome = std::make_shared<std::optional<MediaPreviewSend>>();
+    TlRouteContent* preview =
+        layout.open(app, {photos(1)[0], fileNamed(QStringLiteral("v.mp4"), QStringLiteral("video/mp4"))}, outcome);
+    TlModalRoute::open(&window, preview);
+    const auto shows = [preview](const QString& text) {
+      for (const TlText* t : preview->findChildren<TlText*>()) {
+        if (t->isVisibleTo(preview) && t->text() == text) return true;
+      }
+      return false;
+    };
+    Chat anna;
+    anna.id = kChat;
+    anna.kind = DirectChatKind{QStringLiteral("user-anna"), QStringLiteral("Anna Keller"), std::nullopt};
+    chat.add(std::optional<Chat>(anna));
+    EXPECT_EVENTUALLY(shows(layout.namedIn)) << layout.name;
+
+    EXPECT_EQ(preview->findChild<QWidget*>(QStringLiteral("preview.split")), nullptr) << layout.name;
+    mixedAlbums = false;
+    app.invalidate(backendCapabilitiesProvider);
+    QWidget* split = nullptr;
+    EXPECT_EVENTUALLY((split = preview->findChild<QWidget*>(QStringLiteral("preview.split"))) && split->isVisibleTo(preview))
+        << layout.name;
+
+    auto* caption = preview->findChild<PreviewCaptionEdit*>();
+    ASSERT_NE(caption, nullptr) << layout.name;
+    auto* counter = preview->findChild<TlText*>(QStringLiteral("preview.counter"));
+    ASSERT_NE(counter, nullptr) << layout.name;
+    caption->setPlainText(QString(4095, 'a'));
+    EXPECT_EQ(counter->text(), "1 character left") << layout.name;
+    EXPECT_EQ(counter->colorRole(), ColorRole::inkMuted) << layout.name;
+    EXPECT_FALSE(counter->isLiveRegion()) << layout.name;
+    caption->setPlainText(QString(4100, 'a'));
+    EXPECT_EQ(caption->toPlainText().size(), 4096) << layout.name;
+    EXPECT_EQ(counter->text(), "Limit of 4,096 characters reached") << layout.name;
+    EXPECT_EQ(counter->colorRole(), ColorRole::danger) << layout.name;
+    EXPECT_TRUE(counter->isLiveRegion()) << layout.name;
+    EXPECT_TRUE(counter->isVisibleTo(preview)) << layout.name;
+    QTest::keyClick(caption, Qt::Key_Return);
+    ASSERT_TRUE(outcome->has_value()) << layout.name << ": a full caption still sends";
+    EXPECT_EQ((*outcome)->caption.size(), 4096) << layout.name;
+  }
 }
 
 // A position service answering from a script.
