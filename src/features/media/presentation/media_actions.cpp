@@ -176,8 +176,4 @@ ComposerMode replyToMessage(ProviderContainer& container, const Message& message
   return ComposerReplying{message};
 }
 
-bool isOnServer(const Message& message) {
-  return message.id.has_value() && !MessageContentAttachment::hasLocalAttachment(message.content);
-}
-
 }  // namespace talvio

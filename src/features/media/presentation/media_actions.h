@@ -59,7 +59,4 @@ QCoro::Task<> forwardMediaMessage(QWidget* screen, ProviderContainer& container,
 // Sets the message's chat composer to reply to it; the mode set.
 ComposerMode replyToMessage(ProviderContainer& container, const Message& message);
 
-// On the server: a server id and no file still on this device.
-bool isOnServer(const Message& message);
-
 }  // namespace talvio
