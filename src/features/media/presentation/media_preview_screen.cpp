@@ -218,9 +218,12 @@ MediaPreviewScreen::MediaPreviewScreen(ProviderContainer& container, QString cha
   strip_->setFixedHeight(56);
   stripBox->addWidget(strip_);
   column->addWidget(stripHolder_);
+  // A text paints inside its whole box: its insets are its row's margins.
   note_ = new TlText(QString(), TalvioTypography::small(), ColorRole::inkMuted);
-  note_->setContentsMargins(16, 8, 16, 0);
-  column->addWidget(note_);
+  auto* noteRow = new QHBoxLayout;
+  noteRow->setContentsMargins(16, 8, 16, 0);
+  noteRow->addWidget(note_);
+  column->addLayout(noteRow);
 
   auto* captionRow = new QHBoxLayout;
   captionRow->setContentsMargins(16, 12, 16, 0);
@@ -233,9 +236,12 @@ MediaPreviewScreen::MediaPreviewScreen(ProviderContainer& container, QString cha
                               20, ColorRole::onBrand);
   captionRow->addWidget(send_, 0, Qt::AlignBottom);
   column->addLayout(captionRow);
+  // Clear of the Send button's column.
   counter_ = new TlText(QString(), TalvioTypography::small().tabular(), ColorRole::inkMuted);
-  counter_->setContentsMargins(16, 4, 72, 0);
-  column->addWidget(counter_);
+  auto* counterRow = new QHBoxLayout;
+  counterRow->setContentsMargins(16, 4, 72, 0);
+  counterRow->addWidget(counter_);
+  column->addLayout(counterRow);
 
   connect(controller_, &MediaPreviewController::changed, this, [this] { rebuild(); });
   connect(controller_, &MediaPreviewController::captionChanged, this, [this] { renderCaption(); });

@@ -132,6 +132,15 @@ class ViewerActionBar final : public QWidget {
 
 QWidget* viewerActionBar(const QList<MediaIconButton*>& actions) { return new ViewerActionBar(actions); }
 
+// A widget inside margins of its own: a text paints its whole box, so its
+// insets are those of the row around it.
+QHBoxLayout* viewerInset(QWidget* widget, int left, int top, int right, int bottom) {
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(left, top, right, bottom);
+  row->addWidget(widget);
+  return row;
+}
+
 }  // namespace
 
 // A labelled action of the narrow viewer's bottom bar: a 24 px icon over a
@@ -183,8 +192,7 @@ void MediaViewerContent::buildFrame(QVBoxLayout* column, QWidget* stage) {
     scrubber_->setMaximumWidth(kViewerScrubberMaxWidth);
     column->addWidget(scrubber_, 0, Qt::AlignHCenter);
     caption_->setAlignment(Qt::AlignHCenter);
-    caption_->setContentsMargins(16, 8, 16, 16);
-    column->addWidget(caption_);
+    column->addLayout(viewerInset(caption_, 16, 8, 16, 16));
     return;
   }
   // Narrow windows: close, who and when, more options; the pages; the
@@ -300,12 +308,9 @@ void AlbumViewerContent::buildFrame(QVBoxLayout* column, QWidget* stage) {
     caption->setKey(keyOf(QStringLiteral("caption")));
     if (twoPane()) {
       caption->setAlignment(Qt::AlignHCenter);
-      caption->setContentsMargins(16, 4, 16, 4);
-      column->addWidget(caption);
+      column->addLayout(viewerInset(caption, 16, 4, 16, 4));
     } else {
-      QScrollArea* scroll = captionScroll(caption);
-      scroll->setContentsMargins(16, 4, 16, 12);
-      column->addWidget(scroll);
+      column->addLayout(viewerInset(captionScroll(caption), 16, 4, 16, 12));
     }
   } else if (!twoPane()) {
     column->addSpacing(24);
@@ -315,8 +320,7 @@ void AlbumViewerContent::buildFrame(QVBoxLayout* column, QWidget* stage) {
                             ColorRole::inkMuted);
     hint->setKey(keyOf(QStringLiteral("hint")));
     hint->setAlignment(Qt::AlignHCenter);
-    hint->setContentsMargins(16, 4, 16, 12);
-    column->addWidget(hint);
+    column->addLayout(viewerInset(hint, 16, 4, 16, 12));
   }
 }
 

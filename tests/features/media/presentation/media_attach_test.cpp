@@ -423,18 +423,20 @@ TEST(MediaPreviewLayoutsTest, BothLayoutsFollowTheChatTheBackendAndAFullCaption)
         open;
     // The text that names the chat.
     QString namedIn;
+    // The control the counter must stay clear of, beside the caption.
+    QString sendBeside;
   };
   const QList<Layout> layouts{
       {"dialog",
        [](ProviderContainer& app, QList<LocalFile> files, std::shared_ptr<std::optional<MediaPreviewSend>> outcome) {
          return new MediaPreviewDialog(app, kChat, std::move(files), std::move(outcome));
        },
-       QStringLiteral("Send 2 items to Anna Keller")},
+       QStringLiteral("Send 2 items to Anna Keller"), QString()},
       {"screen",
        [](ProviderContainer& app, QList<LocalFile> files, std::shared_ptr<std::optional<MediaPreviewSend>> outcome) {
          return new MediaPreviewScreen(app, kChat, std::move(files), std::move(outcome));
        },
-       QStringLiteral("To Anna Keller")},
+       QStringLiteral("To Anna Keller"), QStringLiteral("preview.send")},
   };
   for (const Layout& layout : layouts) {
     StreamController<std::optional<Chat>> chat;
@@ -485,6 +487,15 @@ TEST(MediaPreviewLayoutsTest, BothLayoutsFollowTheChatTheBackendAndAFullCaption)
     EXPECT_EQ(counter->colorRole(), ColorRole::danger) << layout.name;
     EXPECT_TRUE(counter->isLiveRegion()) << layout.name;
     EXPECT_TRUE(counter->isVisibleTo(preview)) << layout.name;
+    if (!layout.sendBeside.isEmpty()) {
+      // The counter's text ends before the Send button's column.
+      auto* send = preview->findChild<QWidget*>(layout.sendBeside);
+      ASSERT_NE(send, nullptr);
+      preview->layout()->activate();
+      const QRect box(counter->mapTo(preview, QPoint(0, 0)), counter->size());
+      EXPECT_LE(box.right(), send->mapTo(preview, QPoint(0, 0)).x()) << layout.name;
+      EXPECT_GE(box.left(), 16) << layout.name;
+    }
     QTest::keyClick(caption, Qt::Key_Return);
     ASSERT_TRUE(outcome->has_value()) << layout.name << ": a full caption still sends";
     EXPECT_EQ((*outcome)->caption.size(), 4096) << layout.name;
