@@ -1,7 +1,8 @@
 // Photo and voice rows of a thread as a screen reader meets them: each row is
 // one stop whose actions are what its picture or button does (and saving), its
 // controls are its parts in the tree rather than stops, and Enter does the
-// first action. The viewer that opens hides the thread behind it.
+// first action. The viewer that opens hides the thread behind it, and an
+// album's viewer reads out where it is as it steps.
 
 #include "atspi/atspi_app.h"
 #include "core/router/app_routes.h"
@@ -86,6 +87,35 @@ TEST_F(MediaRowsAtSpiTest, APhotoOrVoiceRowIsOneStopWithItsActionsAndEnterDoesTh
   ASSERT_TRUE(until([&] { return !find(QStringLiteral("viewer")); }));
   EXPECT_TRUE(until([&] { return focus() == photo; }));
   EXPECT_TRUE(rowOf(QStringLiteral("Photo")).valid());
+}
+
+TEST_F(MediaRowsAtSpiTest, SteppingThroughAnAlbumReadsOutWhereItIs) {
+  const nlohmann::json photo = nlohmann::json::object();
+  server().control("POST", QStringLiteral("/control/messages/send"),
+                   {{"chatId", "chat-anna"}, {"senderId", "user-anna"}, {"type", "IMAGE"},
+                    {"media", nlohmann::json::array({photo, photo, photo, photo})}});
+  router().go(AppRoutes::chat(QStringLiteral("chat-anna")));
+  ASSERT_TRUE(until([&] { return rowWidget(QStringLiteral("4 photos")) != nullptr; }));
+  QWidget* album = rowWidget(QStringLiteral("4 photos"));
+  album->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(until([&] { return focus() == album; }));
+  press(Qt::Key_Return);
+  ASSERT_TRUE(until([&] { return find(QStringLiteral("albumViewer")) && find(QStringLiteral("albumViewer"))->isVisible(); }));
+  reader->settle();
+
+  // Each step is heard where the focus stays, forwards and back.
+  for (const auto& [key, position] : {std::pair{Qt::Key_Right, "2 of 4"}, std::pair{Qt::Key_Left, "1 of 4"}}) {
+    const size_t mark = reader->events().size();
+    press(key);
+    const auto heard = reader->waitFor(
+        [](const AtSpiClient::Event& e) {
+          return e.kind == QStringLiteral("object:state-changed:showing") && e.detail1 == 1 &&
+                 e.sourceRole == QStringLiteral("notification");
+        },
+        std::chrono::seconds(10), mark);
+    ASSERT_TRUE(heard) << position << "\n" << describe(reader->events()).toStdString();
+    EXPECT_TRUE(heard->sourceName.endsWith(QString::fromLatin1(position))) << heard->sourceName.toStdString();
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "features/media/presentation/viewer_video_slot.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/messages/presentation/message_notes.h"
+#include "l10n/app_localizations.h"
 #include "l10n/media_screen_texts.h"
 #include "l10n/message_action_texts.h"
 
@@ -171,6 +172,12 @@ void ViewerContent::buildAll() {
 
 void ViewerContent::showItem() {
   render();
+  // The focus stays on the viewer as it steps: where it is now ("2 of 4") is read out.
+  const int at = controller_->index();
+  if (shownIndex_ >= 0 && at != shownIndex_ && controller_->counted()) {
+    talvio::announce(this, AppLocalizations::ofOrEnglish(this).mediaViewerCount(at + 1, controller_->count()));
+  }
+  shownIndex_ = at;
   if (previous_) {
     previous_->setAction(controller_->canStep(-1) ? lifetime_.bind([this] { step(-1); }) : std::function<void()>());
     next_->setAction(controller_->canStep(1) ? lifetime_.bind([this] { step(1); }) : std::function<void()>());

@@ -115,6 +115,8 @@ class ViewerContent : public TlRouteContent {
   QWidget* page_ = nullptr;
   QScrollArea* captionScroll_ = nullptr;
   MediaSwipePager* swipe_ = nullptr;
+  // The item on screen last, -1 before the first.
+  int shownIndex_ = -1;
 
  protected:
   Lifetime lifetime_;
