@@ -1,6 +1,7 @@
 // Menus as a screen reader meets them: a message's menu is one menu whose
 // items are the reactions and the actions, walked with the arrows, and the
-// focus goes straight back to the message; the drawer follows the arrows; a
+// focus goes straight back to the message; the drawer follows the arrows, and
+// Settings opened from it and left with Escape take the focus straight there; a
 // missed call's line offers to call back.
 
 #include "atspi/atspi_app.h"
@@ -143,6 +144,47 @@ TEST_F(MenusAtSpiTest, TheDrawerFollowsTheArrows) {
   mark = reader->events().size();
   press(Qt::Key_Escape);
   EXPECT_TRUE(until([&] { return focus() == menuButton; }));
+}
+
+TEST_F(MenusAtSpiTest, SettingsFromTheDrawerAndEscapeOutTakeTheFocusStraightThere) {
+  router().go(AppRoutes::chat(QStringLiteral("chat-anna")));
+  QWidget* menuButton = nullptr;
+  ASSERT_TRUE(until([&] {
+    menuButton = find(QStringLiteral("shell.desktop.menu"));
+    return menuButton && menuButton->isVisible() && find(QStringLiteral("chat.header.search"));
+  }));
+  reader->settle(std::chrono::milliseconds(600));
+  for (int attempt = 0; attempt < 5 && focus() != menuButton; ++attempt) {
+    menuButton->setFocus(Qt::TabFocusReason);
+    reader->settle(std::chrono::milliseconds(500));
+  }
+  ASSERT_EQ(focus(), menuButton) << focusKey().toStdString();
+  press(Qt::Key_Return);
+  ASSERT_TRUE(until([&] { return focusKey().startsWith(QStringLiteral("shell.menu.")); }));
+  press(Qt::Key_Up);
+  ASSERT_EQ(focusKey(), QStringLiteral("shell.menu.settings"));
+
+  // Settings: from the drawer to the way back to the chats, through nothing
+  // but the button that opened the drawer.
+  size_t mark = reader->events().size();
+  press(Qt::Key_Return);
+  ASSERT_TRUE(until([&] { return focusKey() == QStringLiteral("settings.nav.back"); })) << focusKey().toStdString();
+  reader->settle(std::chrono::milliseconds(600));
+  // (The bus may deliver a burst of focus events out of their order.)
+  QStringList heard = focusedFrom(mark);
+  EXPECT_TRUE(heard.contains(QStringLiteral("Back to chats"))) << heard.join(", ").toStdString();
+  heard.removeAll(QStringLiteral("Menu"));
+  heard.removeAll(QStringLiteral("Back to chats"));
+  EXPECT_TRUE(heard.isEmpty()) << "the focus passed through " << heard.join(", ").toStdString();
+
+  // Escape leaves Settings, and the reader hears where the focus went: Menu.
+  mark = reader->events().size();
+  press(Qt::Key_Escape);
+  ASSERT_TRUE(until([&] { return router().location().startsWith(AppRoutes::chats); }));
+  EXPECT_EQ(focusAfter(mark), QStringLiteral("Menu")) << describe(reader->events()).toStdString();
+  EXPECT_EQ(focus(), find(QStringLiteral("shell.desktop.menu")));
+  reader->settle(std::chrono::milliseconds(600));
+  EXPECT_EQ(focusedFrom(mark), QStringList({"Menu"}));
 }
 
 TEST_F(MenusAtSpiTest, AMissedCallsLineReadsAsOneAndOffersToCallBack) {

@@ -92,8 +92,10 @@ bool DesktopMenu::focusNextPrevChild(bool next) {
 
 void DesktopMenu::close() {
   const bool hadFocus = isAncestorOf(QApplication::focusWidget()) || hasFocus();
-  hide();
+  // Back to where it was before hiding: hiding first would pass the focus
+  // through the next controls of the window on the way.
   if (hadFocus && focusBefore_ && focusBefore_->isVisible()) focusBefore_->setFocus(Qt::OtherFocusReason);
+  hide();
 }
 
 void DesktopMenu::resizeEvent(QResizeEvent* event) {

@@ -8,6 +8,7 @@
 #include "core/router/stateful_navigation_shell.h"
 #include "core/theme/talvio_typography.h"
 #include "core/theme/theme_scope.h"
+#include "core/widgets/layout_clearing.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_text.h"
 #include "features/settings/presentation/desktop_settings_nav.h"
@@ -181,12 +182,7 @@ void DesktopShell::follow() {
   const bool settings = shell_.currentIndex() == AppBranch::settings;
   if (showingSettings_ != settings) {
     showingSettings_ = settings;
-    if (listContent_) {
-      // Out of the pane at once, deleted later: a click inside it may have led here.
-      listContent_->hide();
-      listContent_->setParent(nullptr);
-      listContent_->deleteLater();
-    }
+    QWidget* old = listContent_;
     if (settings) {
       auto* nav = new DesktopSettingsNav(
           container_, shell_.router(), [this] { shell_.goBranch(AppBranch::chats); }, listPane_);
@@ -197,6 +193,15 @@ void DesktopShell::follow() {
           container_, shell_.router(), [this] { openMenu(); }, listPane_);
     }
     listPane_->layout()->addWidget(listContent_);
+    if (old) {
+      // The focus goes straight to the new pane (Escape out of Settings lands
+      // on Menu), never through the rest of the window on the way.
+      handFocusOver(old, listContent_);
+      // Out of the pane at once, deleted later: a click inside it may have led here.
+      old->hide();
+      old->setParent(nullptr);
+      old->deleteLater();
+    }
   }
   if (settingsNav_) settingsNav_->setCurrentPath(shell_.locationPath());
 }
