@@ -1,7 +1,8 @@
 // A call held from the keyboard as a screen reader hears it: the panel holds
 // the focus, its controls are named buttons, a control keeps the focus as its
-// state changes, the focus comes back after the call, and an incoming call is
-// read out and reached with one key.
+// state changes, the focus comes back after the call, Escape tucks the call
+// away behind a bar that is a button, and an incoming call is read out and
+// reached with one key.
 
 #include "atspi/atspi_app.h"
 #include "core/router/app_routes.h"
@@ -98,6 +99,50 @@ TEST_F(CallsAtSpiTest, ThePanelHoldsTheFocusKeepsItOnMuteAndGivesItBackAfterTheC
   EXPECT_TRUE(reader->waitFor([](const AtSpiClient::Event& e) {
     return e.kind == QStringLiteral("focus:") && e.sourceName == QStringLiteral("Voice call");
   }, std::chrono::seconds(10), mark)) << describe(reader->events()).toStdString();
+}
+
+TEST_F(CallsAtSpiTest, EscapeTucksTheCallAwayAndTheCallBarIsAButtonThatBringsItBack) {
+  openAnna();
+  QWidget* voiceCall = find(QStringLiteral("chat.header.voiceCall"));
+  voiceCall->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(until([&] { return focus() == voiceCall; }));
+  press(Qt::Key_Return);
+  ASSERT_TRUE(until([&] { return focusKey() == QStringLiteral("call.mute"); }));
+  reader->settle();
+
+  // Escape: the call goes on behind the bar, the focus back where it came from.
+  size_t mark = reader->events().size();
+  press(Qt::Key_Escape);
+  EXPECT_EQ(focusAfter(mark), QStringLiteral("Voice call")) << describe(reader->events()).toStdString();
+  ASSERT_TRUE(call().has_value());
+  AtSpiClient::Node bar;
+  ASSERT_TRUE(until([&] {
+    bar = reader->find([&](const AtSpiClient::Node& node) {
+      return reader->name(node).startsWith(QStringLiteral("On a call with Anna Keller"));
+    });
+    return bar.valid();
+  }));
+  EXPECT_EQ(reader->roleName(bar), QStringLiteral("push button"));
+  ASSERT_TRUE(reader->actions(bar).contains(QStringLiteral("Press"))) << reader->actions(bar).join(", ").toStdString();
+
+  // Pressed by the reader, the bar brings the panel back with the focus on its first control.
+  mark = reader->events().size();
+  ASSERT_TRUE(reader->doAction(bar, QStringLiteral("Press")));
+  EXPECT_EQ(focusAfter(mark), QStringLiteral("Mute")) << describe(reader->events()).toStdString();
+  EXPECT_TRUE(until([&] { return focusKey() == QStringLiteral("call.mute"); }));
+
+  // And from the keyboard: Escape again, then Ctrl+Shift+A from anywhere.
+  press(Qt::Key_Escape);
+  ASSERT_TRUE(until([&] { return focusKey() == QStringLiteral("chat.header.voiceCall"); }));
+  mark = reader->events().size();
+  press(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(focusAfter(mark), QStringLiteral("Mute"));
+  press(Qt::Key_Tab);
+  press(Qt::Key_Tab);
+  ASSERT_EQ(focusKey(), QStringLiteral("call.end"));
+  press(Qt::Key_Return);
+  ASSERT_TRUE(until([&] { return !call().has_value(); }));
+  EXPECT_TRUE(until([&] { return focusKey() == QStringLiteral("chat.header.voiceCall"); })) << focusKey().toStdString();
 }
 
 TEST_F(CallsAtSpiTest, AnIncomingCallIsReadOutAndOneKeyReachesItsButtons) {
