@@ -33,14 +33,30 @@ class CallsAtSpiTest : public AtSpiAppTest {
       QWidget* button = find(QStringLiteral("chat.header.voiceCall"));
       return button && button->isVisible() && button->isEnabled();
     }));
+    // The chat places its own first focus on its thread once its messages show.
+    ASSERT_TRUE(until([&] {
+      for (QWidget* row : app->findChildren<QWidget*>()) {
+        if (row->objectName().startsWith(QStringLiteral("chat.message.")) && row->isVisible()) return true;
+      }
+      return false;
+    }));
+  }
+  // Puts the focus on the control with `key`, as the user would after the chat has opened.
+  void focusOn(const QString& key) {
+    QWidget* control = find(key);
+    ASSERT_NE(control, nullptr) << key.toStdString();
+    reader->settle(std::chrono::milliseconds(600));
+    for (int attempt = 0; attempt < 5 && focus() != control; ++attempt) {
+      control->setFocus(Qt::TabFocusReason);
+      reader->settle(std::chrono::milliseconds(500));
+    }
+    ASSERT_EQ(focus(), control) << focusKey().toStdString();
   }
 };
 
 TEST_F(CallsAtSpiTest, ThePanelHoldsTheFocusKeepsItOnMuteAndGivesItBackAfterTheCall) {
   openAnna();
-  QWidget* voiceCall = find(QStringLiteral("chat.header.voiceCall"));
-  voiceCall->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(until([&] { return focus() == voiceCall; }));
+  focusOn(QStringLiteral("chat.header.voiceCall"));
   reader->settle();
 
   // Enter on "Voice call": the panel opens with the focus on its first control, named.
@@ -103,9 +119,7 @@ TEST_F(CallsAtSpiTest, ThePanelHoldsTheFocusKeepsItOnMuteAndGivesItBackAfterTheC
 
 TEST_F(CallsAtSpiTest, EscapeTucksTheCallAwayAndTheCallBarIsAButtonThatBringsItBack) {
   openAnna();
-  QWidget* voiceCall = find(QStringLiteral("chat.header.voiceCall"));
-  voiceCall->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(until([&] { return focus() == voiceCall; }));
+  focusOn(QStringLiteral("chat.header.voiceCall"));
   press(Qt::Key_Return);
   ASSERT_TRUE(until([&] { return focusKey() == QStringLiteral("call.mute"); }));
   reader->settle();
@@ -147,8 +161,7 @@ TEST_F(CallsAtSpiTest, EscapeTucksTheCallAwayAndTheCallBarIsAButtonThatBringsItB
 
 TEST_F(CallsAtSpiTest, AnIncomingCallIsReadOutAndOneKeyReachesItsButtons) {
   openAnna();
-  find(QStringLiteral("chat.header.search"))->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(until([&] { return focusKey() == QStringLiteral("chat.header.search"); }));
+  focusOn(QStringLiteral("chat.header.search"));
   reader->settle();
   reader->clearEvents();
   server().control("POST", QStringLiteral("/control/calls/start"),
