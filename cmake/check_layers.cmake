@@ -1,9 +1,14 @@
-# Checks every include of src/ against the layers of cmake/layers.cmake; run by
-# the build before anything of src/ compiles (cmake -DSRC=... -DSTAMP=... -P).
+# Checks every include of src/ against the layers of cmake/layers.cmake and the
+# uses between features of cmake/features.cmake; run by the build before
+# anything of src/ compiles (cmake -DSRC=... -DSTAMP=... [-DFEATURES=...] -P).
 # Names each include that goes the wrong way, with the rule, and fails; touches
-# STAMP when all is well.
+# STAMP when all is well. FEATURES names another list of uses (the check's test).
 cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/layers.cmake")
+if(NOT FEATURES)
+  set(FEATURES "${CMAKE_CURRENT_LIST_DIR}/features.cmake")
+endif()
+include("${FEATURES}")
 
 set(_rank_base 0)
 set(_rank_kit 1)
@@ -29,6 +34,34 @@ foreach(_pair IN LISTS TALVIO_DATA_REACHES)
 endforeach()
 
 set(_wrong "")
+# The declared uses between features, as _uses_<user>_<used>, and the features
+# that use any.
+set(_users "")
+foreach(_line IN LISTS TALVIO_FEATURE_USES)
+  if(NOT _line MATCHES "^([a-z0-9_]+) -> ([a-z0-9_]+): .")
+    string(APPEND _wrong "cmake/features.cmake: \"${_line}\" is not \"user -> used: why\": "
+                         "each use of a feature says why.\n")
+    continue()
+  endif()
+  set("_uses_${CMAKE_MATCH_1}_${CMAKE_MATCH_2}" TRUE)
+  list(APPEND _users "${CMAKE_MATCH_1}")
+  list(APPEND "_used_by_${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+endforeach()
+list(REMOVE_DUPLICATES _users)
+foreach(_pair IN LISTS TALVIO_APP_REACHES_LEFT)
+  string(REPLACE " -> " ";" _ends "${_pair}")
+  list(GET _ends 0 _from)
+  list(GET _ends 1 _to)
+  set("_app_left_${_from}_${_to}" TRUE)
+endforeach()
+foreach(_tangle IN LISTS TALVIO_FEATURE_TANGLES)
+  if(NOT _tangle MATCHES "^([a-z0-9_]+) -> ([a-z0-9_]+)$" OR NOT DEFINED "_uses_${CMAKE_MATCH_1}_${CMAKE_MATCH_2}")
+    string(APPEND _wrong "cmake/features.cmake: the tangle \"${_tangle}\" is not a use of TALVIO_FEATURE_USES.\n")
+    continue()
+  endif()
+  set("_tangle_${CMAKE_MATCH_1}_${CMAKE_MATCH_2}" TRUE)
+endforeach()
+
 foreach(_file IN LISTS _files)
   set(_layer "${_layer_${_file}}")
   set(_feature "")
@@ -51,6 +84,12 @@ foreach(_file IN LISTS _files)
       continue()
     endif()
     set(_target "${_layer_${_include}}")
+    # The other feature this include uses, if any.
+    set(_used "")
+    if(_feature AND _include MATCHES "^features/([^/]+)/" AND NOT CMAKE_MATCH_1 STREQUAL _feature)
+      set(_used "${CMAKE_MATCH_1}")
+      set("_needed_${_feature}_${_used}" TRUE)
+    endif()
     if(${_rank_${_target}} GREATER ${_rank_${_layer}})
       set(_what "${_target} code")
       if(_include MATCHES "^(core|l10n)/")
@@ -66,12 +105,68 @@ foreach(_file IN LISTS _files)
       string(APPEND _wrong "src/${_file}: includes \"${_include}\" of the data/ of feature ${CMAKE_MATCH_1}: "
                            "reach that feature through its domain/ or application/ (or list the pair in "
                            "TALVIO_DATA_REACHES of cmake/layers.cmake, with its reason in CONTRIBUTING.md).\n")
+    elseif(_feature AND _include MATCHES "^app/" AND NOT DEFINED "_app_left_${_file}_${_include}")
+      string(APPEND _wrong "src/${_file}: includes \"${_include}\" of app/, which sits above the features: "
+                           "no feature includes app/ (the composition root or app/ hands the feature what it needs).\n")
+    elseif(_used AND NOT DEFINED "_uses_${_feature}_${_used}")
+        string(APPEND _wrong "src/${_file}: includes \"${_include}\" of feature ${_used}, which feature ${_feature} "
+                             "does not declare it uses: a feature uses only the features it declares (add "
+                             "\"${_feature} -> ${_used}: why\" to TALVIO_FEATURE_USES of cmake/features.cmake, "
+                             "if it goes no way round).\n")
     endif()
   endforeach()
 endforeach()
 
+# A declared use that no include needs.
+foreach(_user IN LISTS _users)
+  foreach(_used IN LISTS "_used_by_${_user}")
+    if(NOT DEFINED "_needed_${_user}_${_used}")
+      string(APPEND _wrong "cmake/features.cmake: \"${_user} -> ${_used}\" is declared, but no include of "
+                           "feature ${_user} needs feature ${_used}: a declared use is a use (remove the line).\n")
+    endif()
+  endforeach()
+endforeach()
+
+# Uses that go round in a circle, tangles aside. Features that use nothing left
+# come off one by one; what stays leads into a circle, which is walked to name it.
+set(_left "${_users}")
+while(TRUE)
+  set(_kept "")
+  foreach(_user IN LISTS _left)
+    foreach(_used IN LISTS "_used_by_${_user}")
+      if(NOT DEFINED "_tangle_${_user}_${_used}" AND "${_used}" IN_LIST _left)
+        list(APPEND _kept "${_user}")
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  if("${_kept}" STREQUAL "${_left}")
+    break()
+  endif()
+  set(_left "${_kept}")
+endwhile()
+if(_left)
+  list(GET _left 0 _at)
+  set(_path "")
+  while(NOT "${_at}" IN_LIST _path)
+    list(APPEND _path "${_at}")
+    foreach(_used IN LISTS "_used_by_${_at}")
+      if(NOT DEFINED "_tangle_${_at}_${_used}" AND "${_used}" IN_LIST _left)
+        set(_at "${_used}")
+        break()
+      endif()
+    endforeach()
+  endwhile()
+  list(FIND _path "${_at}" _start)
+  list(SUBLIST _path ${_start} -1 _circle)
+  list(APPEND _circle "${_at}")
+  list(JOIN _circle " -> " _circle)
+  string(APPEND _wrong "cmake/features.cmake: the uses ${_circle} go round in a circle: features use one "
+                       "another one way only (break the circle, see CONTRIBUTING.md, \"Layers\").\n")
+endif()
+
 if(_wrong)
   message(NOTICE "${_wrong}")
-  message(FATAL_ERROR "The includes above go against the layers: see CONTRIBUTING.md, \"Layers\".")
+  message(FATAL_ERROR "The includes above go against the layers or the uses of features: see CONTRIBUTING.md, \"Layers\".")
 endif()
 file(TOUCH "${STAMP}")

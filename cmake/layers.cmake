@@ -14,6 +14,7 @@
 # Inside the app, a feature's data/ belongs to that feature: another feature,
 # app/ and the app-side files of core/ reach it only through the pairs listed
 # in TALVIO_DATA_REACHES. Only the composition root includes the composition root.
+# Which feature may use which other is in cmake/features.cmake.
 
 # Files of core/ and l10n/ that name feature types where they stand (the store's
 # data-access objects take domain types, the realtime event catalogue carries

@@ -1,6 +1,7 @@
-# Runs cmake/check_layers.cmake, with the real rules of cmake/layers.cmake, over
-# a small tree that has one include of each kind, and checks that it names
-# exactly the wrong ones, then passes once they are gone.
+# Runs cmake/check_layers.cmake, with the real rules of cmake/layers.cmake and a
+# small list of uses between features, over a small tree that has one include
+# of each kind, and checks that it names exactly the wrong ones and the wrong
+# lines of the list, then passes once they are gone.
 #   cmake -DCHECK=cmake/check_layers.cmake -DWORK=<scratch folder> -P check_layers_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -18,6 +19,20 @@ function(source path)
   file(WRITE "${tree}/${path}" "${text}")
 endfunction()
 
+# The uses between features: chats -> media -> calls -> chats go round, a line
+# without its reason, and one that no include needs.
+set(features "${WORK}/features.cmake")
+file(WRITE "${features}" [=[
+set(TALVIO_FEATURE_USES
+  "chats -> media: a chat carries its media"
+  "media -> calls: a call's media"
+  "calls -> chats: a call belongs to a chat"
+  "chats -> people"
+  "people -> media: a person's photo"
+)
+set(TALVIO_FEATURE_TANGLES)
+]=])
+
 # Allowed.
 source(core/utils/clock.h)
 source(core/widgets/tl_button.h core/utils/clock.h)
@@ -27,13 +42,15 @@ source(features/chats/domain/chat.h core/utils/clock.h)
 source(features/media/data/api/dto/media_response_dto.h)
 source(features/chats/data/api/dto/chat_detail_dto.h features/media/data/api/dto/media_response_dto.h)
 source(features/chats/presentation/chat_screen.cpp features/chats/data/api/dto/chat_detail_dto.h
-  core/router/app_router.h core/db/daos/chats_dao.h app/shell/app_shell.h)
+  core/router/app_router.h core/db/daos/chats_dao.h)
+source(features/media/domain/call_media.h features/calls/domain/call.h)
+source(features/calls/domain/call.h)
 source(app/shell/app_shell.h features/chats/domain/chat.h)
 source(wiring/api.h)
 source(wiring/api.cpp wiring/api.h features/chats/data/api/dto/chat_detail_dto.h)
 source(bootstrap.cpp wiring/api.h talvio_app.h)
 source(talvio_app.h)
-source(features/calls/call_windows/domain/protocol.h features/chats/domain/chat.h app/shell/app_shell.h)
+source(features/calls/call_windows/domain/protocol.h features/chats/domain/chat.h features/calls/domain/call.h)
 
 # Against the layers: each file names the rule it breaks.
 set(wrong
@@ -46,7 +63,10 @@ set(wrong
   core/network/realtime/realtime_event.cpp
   app/shell/to_root.cpp
   features/chats/application/to_root.cpp
-  features/calls/application/to_call_windows.cpp)
+  features/calls/application/to_call_windows.cpp
+  features/people/application/undeclared.cpp
+  features/chats/presentation/to_app.cpp
+  features/calls/call_windows/to_app.cpp)
 source(core/utils/base_to_kit.cpp core/widgets/tl_button.h)
 source(core/db/base_to_app_side.cpp core/db/daos/chats_dao.h)
 source(l10n/base_to_feature.cpp features/chats/domain/chat.h)
@@ -58,8 +78,12 @@ source(core/network/realtime/realtime_event.cpp features/chats/data/api/dto/chat
 source(app/shell/to_root.cpp talvio_app.h)
 source(features/chats/application/to_root.cpp wiring/api.h)
 source(features/calls/application/to_call_windows.cpp features/calls/call_windows/domain/protocol.h)
+# A feature uses only the features it declares, and none includes app/.
+source(features/people/application/undeclared.cpp features/chats/domain/chat.h)
+source(features/chats/presentation/to_app.cpp app/shell/app_shell.h)
+source(features/calls/call_windows/to_app.cpp app/shell/app_shell.h)
 
-execute_process(COMMAND "${CMAKE_COMMAND}" "-DSRC=${tree}" "-DSTAMP=${WORK}/stamp" -P "${CHECK}"
+execute_process(COMMAND "${CMAKE_COMMAND}" "-DSRC=${tree}" "-DSTAMP=${WORK}/stamp" "-DFEATURES=${features}" -P "${CHECK}"
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(rc EQUAL 0)
   message(FATAL_ERROR "the check passed a tree with wrong includes:\n${out}${err}")
@@ -74,7 +98,11 @@ endif()
 foreach(rule "base code may include only base" "kit code may include only base and the kit"
              "router code may include only base, the kit and the router" "of the data/ of feature chats"
              "app code may include only base, the kit, the router and the app"
-             "TALVIO_APP_SIDE" "which only the composition root includes")
+             "TALVIO_APP_SIDE" "which only the composition root includes"
+             "which feature people does not declare it uses" "no feature includes app/"
+             "\"chats -> people\" is not \"user -> used: why\""
+             "\"people -> media\" is declared, but no include of feature people needs feature media"
+             "go round in a circle")
   string(FIND "${err}" "${rule}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the check did not say \"${rule}\":\n${err}")
@@ -84,10 +112,24 @@ if(EXISTS "${WORK}/stamp")
   message(FATAL_ERROR "the check marked a tree with wrong includes as checked")
 endif()
 
+string(REGEX MATCH "the uses ([a-z >-]+) go round" circle "${err}")
+if(NOT CMAKE_MATCH_1 MATCHES "^(chats -> media -> calls -> chats|media -> calls -> chats -> media|calls -> chats -> media -> calls)$")
+  message(FATAL_ERROR "the check named the circle \"${CMAKE_MATCH_1}\":\n${err}")
+endif()
+
 foreach(path IN LISTS wrong)
   file(REMOVE "${tree}/${path}")
 endforeach()
-execute_process(COMMAND "${CMAKE_COMMAND}" "-DSRC=${tree}" "-DSTAMP=${WORK}/stamp" -P "${CHECK}"
+# A tangle is passed over while its circle stands.
+file(WRITE "${features}" [=[
+set(TALVIO_FEATURE_USES
+  "chats -> media: a chat carries its media"
+  "media -> calls: a call's media"
+  "calls -> chats: a call belongs to a chat"
+)
+set(TALVIO_FEATURE_TANGLES "media -> calls")
+]=])
+execute_process(COMMAND "${CMAKE_COMMAND}" "-DSRC=${tree}" "-DSTAMP=${WORK}/stamp" "-DFEATURES=${features}" -P "${CHECK}"
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR NOT EXISTS "${WORK}/stamp")
   message(FATAL_ERROR "the check refused a tree without wrong includes:\n${out}${err}")
