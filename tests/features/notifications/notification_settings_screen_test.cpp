@@ -8,7 +8,7 @@
 #include "features/notifications/data/api_notification_settings_repository.h"
 #include "features/notifications/presentation/notification_settings_screen.h"
 #include "features/policy/application/policy_providers.h"
-#include "features/settings/presentation/settings_page.h"
+#include "core/widgets/settings_page.h"
 #include "support/eventually.h"
 #include "support/ui_kit.h"
 

@@ -6,7 +6,7 @@
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_text.h"
 #include "features/account/presentation/change_password_form.h"
-#include "features/settings/presentation/settings_page.h"
+#include "core/widgets/settings_page.h"
 #include "l10n/app_localizations.h"
 
 #include <QVBoxLayout>

@@ -9,7 +9,7 @@
 #include "features/account/application/my_profile_provider.h"
 #include "features/account/presentation/delete_account_form.h"
 #include "features/account/presentation/delete_account_screen.h"
-#include "features/settings/presentation/settings_page.h"
+#include "core/widgets/settings_page.h"
 #include "l10n/app_localizations.h"
 
 #include <QVBoxLayout>

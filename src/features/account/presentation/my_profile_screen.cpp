@@ -25,7 +25,7 @@
 #include "features/account/presentation/change_password_dialog.h"
 #include "features/account/presentation/delete_account_dialog.h"
 #include "features/auth/application/session_controller.h"
-#include "features/settings/presentation/settings_page.h"
+#include "core/widgets/settings_page.h"
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>

@@ -13,7 +13,7 @@
 #include "core/widgets/tl_text.h"
 #include "features/app_lock/application/app_lock_providers.h"
 #include "features/app_lock/presentation/app_lock_access.h"
-#include "features/settings/presentation/settings_page.h"
+#include "core/widgets/settings_page.h"
 #include "l10n/app_localizations.h"
 
 #include <QVBoxLayout>

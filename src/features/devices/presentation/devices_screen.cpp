@@ -17,7 +17,7 @@
 #include "core/widgets/wrap_layout.h"
 #include "features/devices/application/device_providers.h"
 #include "features/policy/application/policy_providers.h"
-#include "features/settings/presentation/settings_page.h"
+#include "core/widgets/settings_page.h"
 #include "l10n/app_localizations.h"
 
 #include <QVBoxLayout>

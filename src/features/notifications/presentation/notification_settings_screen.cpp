@@ -16,7 +16,7 @@
 #include "core/widgets/tl_text.h"
 #include "features/notifications/application/notification_providers.h"
 #include "features/policy/application/policy_providers.h"
-#include "features/settings/presentation/settings_page.h"
+#include "core/widgets/settings_page.h"
 #include "l10n/app_localizations.h"
 #include "l10n/notification_texts.h"
 #include "core/diagnostics/uncaught_errors.h"

@@ -28,7 +28,7 @@
 #include "features/auth/application/session_controller.h"
 #include "features/devices/application/device_providers.h"
 #include "features/settings/domain/settings_section.h"
-#include "features/settings/presentation/settings_page.h"
+#include "core/widgets/settings_page.h"
 #include "features/settings/presentation/staging_badge.h"
 #include "features/settings/presentation/theme_settings_screen.h"
 #include "l10n/app_localizations.h"

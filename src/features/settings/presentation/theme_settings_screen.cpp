@@ -6,7 +6,7 @@
 #include "core/router/screen_registry.h"
 #include "core/widgets/tl_list_row.h"
 #include "core/widgets/tl_list_section.h"
-#include "features/settings/presentation/settings_page.h"
+#include "core/widgets/settings_page.h"
 #include "l10n/app_localizations.h"
 
 #include <QVBoxLayout>

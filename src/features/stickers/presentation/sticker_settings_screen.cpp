@@ -10,7 +10,7 @@
 #include "core/widgets/tl_list_section.h"
 #include "core/widgets/tl_loading_pill.h"
 #include "core/widgets/tl_text.h"
-#include "features/settings/presentation/settings_page.h"
+#include "core/widgets/settings_page.h"
 #include "features/stickers/application/sticker_providers.h"
 #include "features/stickers/presentation/sticker_pack_views.h"
 #include "l10n/sticker_texts.h"

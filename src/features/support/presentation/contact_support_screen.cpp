@@ -19,7 +19,7 @@
 #include "core/widgets/tl_text.h"
 #include "core/widgets/tl_top_bar.h"
 #include "features/account/application/my_profile_provider.h"
-#include "features/settings/presentation/settings_page.h"
+#include "core/widgets/settings_page.h"
 #include "features/support/data/url_support_mailer.h"
 #include "l10n/app_localizations.h"
 

@@ -13,7 +13,7 @@
 #include "features/account/presentation/change_password_screen.h"
 #include "features/account/presentation/my_profile_screen.h"
 #include "features/account/signed_in_app.h"
-#include "features/settings/presentation/settings_page.h"
+#include "core/widgets/settings_page.h"
 
 namespace talvio {
 namespace TALVIO_FILE_LOCAL {

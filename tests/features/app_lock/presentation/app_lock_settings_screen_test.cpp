@@ -6,7 +6,7 @@
 #include "core/widgets/tl_switch_row.h"
 #include "core/widgets/tl_text.h"
 #include "features/app_lock/presentation/app_lock_settings_screen.h"
-#include "features/settings/presentation/settings_page.h"
+#include "core/widgets/settings_page.h"
 #include "l10n/app_localizations.h"
 
 #include <QMenu>

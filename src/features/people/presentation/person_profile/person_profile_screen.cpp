@@ -15,7 +15,7 @@
 #include "features/people/application/current_user_provider.h"
 #include "features/people/application/person_profile_providers.h"
 #include "features/people/presentation/person_profile/person_profile_view.h"
-#include "features/settings/presentation/settings_page.h"
+#include "core/widgets/settings_page.h"
 #include "l10n/app_localizations.h"
 
 #include <QClipboard>

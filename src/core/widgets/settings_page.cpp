@@ -1,4 +1,4 @@
-#include "features/settings/presentation/settings_page.h"
+#include "core/widgets/settings_page.h"
 
 #include "core/domain/width_class.h"
 #include "core/theme/talvio_typography.h"

@@ -2,7 +2,7 @@
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_text.h"
 #include "core/widgets/tl_top_bar.h"
-#include "features/settings/presentation/settings_page.h"
+#include "core/widgets/settings_page.h"
 #include "support/ui_kit.h"
 
 #include <QApplication>
