@@ -5,7 +5,7 @@
 // call logs, durations and sizes. Pure and total: every kind has a text, and
 // a new kind does not build until it has one here.
 
-#include "features/calls/domain/call_media.h"
+#include "core/domain/call_media.h"
 #include "features/messages/domain/message_content.h"
 #include "features/messages/domain/system_event.h"
 #include "features/people/domain/person_ref.h"

@@ -9,4 +9,8 @@ const SlotFill apiAuthInterceptorFill{apiAuthInterceptorSlot, [](Ref& ref) -> st
                                         return std::make_shared<AuthInterceptor>(ref.watch(apiSessionStoreProvider));
                                       }};
 
+const SlotFill sessionTokensFill{sessionTokensSlot, [](Ref& ref) -> std::shared_ptr<SessionTokens> {
+                                   return ref.watch(apiSessionStoreProvider);
+                                 }};
+
 }  // namespace talvio

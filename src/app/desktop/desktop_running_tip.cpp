@@ -4,6 +4,7 @@
 #include "app/desktop/desktop_running_tip_state.h"
 
 #include "core/diagnostics/uncaught_errors.h"
+#include "core/router/branch_home_parts.h"
 #include "core/theme/talvio_icons.h"
 #include "core/theme/talvio_typography.h"
 #include "core/theme/theme_scope.h"
@@ -145,5 +146,16 @@ void WithDesktopRunningTip::refresh() {
   slot_->layout()->addWidget(banner_);
   slot_->show();
 }
+
+namespace {
+
+// The chats home carries the tip, and sits below the shell.
+const bool runningTipFilled = (branchHomeParts().withRunningTip = [](ProviderContainer& container,
+                                                                      QWidget* child) -> QWidget* {
+                                 return new WithDesktopRunningTip(container, child);
+                               },
+                               true);
+
+}  // namespace
 
 }  // namespace talvio

@@ -7,6 +7,7 @@
 #include "core/domain/width_class.h"
 #include "core/router/screen_registry.h"
 #include "core/theme/theme_scope.h"
+#include "core/widgets/new_chat_fab.h"
 #include "core/widgets/tl_full_screen_state.h"
 #include "core/widgets/tl_top_bar.h"
 #include "l10n/app_localizations.h"

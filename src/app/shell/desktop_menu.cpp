@@ -1,7 +1,7 @@
 #include "app/shell/desktop_menu.h"
 
 #include "core/theme/talvio_icons.h"
-#include "app/shell/nav_item.h"
+#include "core/widgets/nav_item.h"
 #include "app/shell/shell_hooks.h"
 #include "core/config/config_providers.h"
 #include "core/di/async_value.h"

@@ -1,8 +1,9 @@
 #include "app/shell/phone_nav_bar.h"
 
 #include "core/theme/talvio_icons.h"
-#include "app/shell/nav_item.h"
+#include "core/widgets/nav_item.h"
 #include "app/shell/shell_hooks.h"
+#include "core/router/branch_home_parts.h"
 #include "core/router/stateful_navigation_shell.h"
 #include "core/theme/theme_scope.h"
 #include "core/widgets/tl_button.h"
@@ -76,15 +77,15 @@ void PhoneNavBar::paintEvent(QPaintEvent*) {
   painter.fillRect(QRect(0, 0, width(), 1), c.border);
 }
 
-NewChatFab::NewChatFab(std::function<void()> onPressed, QWidget* parent) : QWidget(parent) {
-  auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* button = new TlButton(QString(), std::move(onPressed), TlButtonVariant::primary, TlButtonSize::medium, this);
-  button->setLabel(std::nullopt);
-  button->setIcon(tlIcon("edit"));
-  button->setTooltip(AppLocalizations::english().shellNewChat());
-  button->setKey(QStringLiteral("shell.fab.newChat"));
-  layout->addWidget(button);
-}
+namespace {
+
+// The branch homes carry the bar, and sit below the shell.
+const bool phoneNavBarFilled =
+    (branchHomeParts().phoneNavBar = [](AppBranch branch, ProviderContainer& container, QWidget* parent) -> QWidget* {
+       return new PhoneNavBar(branch, container, parent);
+     },
+     true);
+
+}  // namespace
 
 }  // namespace talvio

@@ -42,12 +42,4 @@ class PhoneNavBar final : public QWidget {
   ProviderSubscription missed_;
 };
 
-// The floating round "New chat" button of the chats home.
-class NewChatFab final : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit NewChatFab(std::function<void()> onPressed, QWidget* parent = nullptr);
-};
-
 }  // namespace talvio

@@ -22,9 +22,6 @@ const Provider<int> shellMissedCallCountProvider{QStringLiteral("shellMissedCall
 const Provider<std::optional<QString>> shellCallPeerNameProvider{
     QStringLiteral("shellCallPeerNameProvider"), [](Ref& ref) { return shellHooks().callPeerName(ref); }};
 
-const Provider<std::optional<int>> shellBlockedCountProvider{QStringLiteral("shellBlockedCountProvider"),
-                                                             [](Ref& ref) { return shellHooks().blockedCount(ref); }};
-
 const Provider<std::optional<TrayMute>> shellMuteProvider{QStringLiteral("shellMuteProvider"),
                                                           [](Ref& ref) { return shellHooks().mute(ref); }};
 

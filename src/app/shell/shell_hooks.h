@@ -16,8 +16,8 @@ namespace talvio {
 class AppRouter;
 class ProviderContainer;
 
-// A value the shell shows that a feature built on top of it supplies. Until a
-// feature fills it the hook gives its fallback, so the shell works without it.
+// A value the shell shows that a feature supplies. Until the wiring fills it
+// the hook gives its fallback, so the shell works without it.
 template <typename T>
 class ShellHook {
  public:
@@ -35,8 +35,9 @@ class ShellHook {
   Source source_;
 };
 
-// Everything the shell takes from the features that fill its branches. A
-// feature plugs in from its own source file, once, with a ShellPlugIn:
+// Everything the shell takes from the features that fill its branches. The
+// wiring plugs each feature in (src/wiring/shell_*.cpp), once, with a
+// ShellPlugIn; no feature includes the shell:
 //
 //   const ShellPlugIn chatsInShell{[](ShellHooks& hooks) {
 //     hooks.unreadTotal.fill([](Ref& ref) { return ref.watch(totalUnreadProvider); });
@@ -68,9 +69,6 @@ struct ShellHooks {
   // The strip at the top of the shell that leads back to a call in progress.
   std::function<QWidget*(ProviderContainer&)> callBar;
 
-  // People: the number of blocked people, when known.
-  ShellHook<std::optional<int>> blockedCount{std::nullopt};
-
   // Notifications: the desktop mute in force, and changing it (none unmutes).
   ShellHook<std::optional<TrayMute>> mute{std::nullopt};
   std::function<QCoro::Task<>(ProviderContainer&, std::optional<TrayMuteChoice>)> applyMute;
@@ -79,7 +77,7 @@ struct ShellHooks {
 // The hooks of this run; filled at load time, read afterwards.
 ShellHooks& shellHooks();
 
-// Fills hooks at load time; declare one as a global in the feature's source.
+// Fills hooks at load time; declare one as a global in the wiring's source.
 struct ShellPlugIn {
   explicit ShellPlugIn(const std::function<void(ShellHooks&)>& plug) { plug(shellHooks()); }
 };
@@ -90,7 +88,6 @@ extern const Provider<bool> shellChatSearchingProvider;
 extern const Provider<bool> shellCallsAvailableProvider;
 extern const Provider<int> shellMissedCallCountProvider;
 extern const Provider<std::optional<QString>> shellCallPeerNameProvider;
-extern const Provider<std::optional<int>> shellBlockedCountProvider;
 extern const Provider<std::optional<TrayMute>> shellMuteProvider;
 
 }  // namespace talvio

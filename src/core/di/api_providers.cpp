@@ -81,6 +81,9 @@ const Provider<std::shared_ptr<ClientHeaders>> clientHeadersProvider{
     }};
 
 constinit BuildSlot<std::shared_ptr<ApiInterceptor>> apiAuthInterceptorSlot{"apiAuthInterceptorSlot"};
+constinit BuildSlot<std::shared_ptr<SessionTokens>> sessionTokensSlot{"sessionTokensSlot"};
+
+std::shared_ptr<SessionTokens> watchSessionTokens(Ref& ref) { return sessionTokensSlot(ref); }
 
 const Provider<std::shared_ptr<ApiClient>> apiClientProvider{
     QStringLiteral("apiClientProvider"), [](Ref& ref) {

@@ -16,6 +16,7 @@ class ClientHeaders;
 class DeviceIdentityStore;
 class ForegroundSignal;
 class SessionRevocations;
+class SessionTokens;
 
 // The network core of the container; all kept alive and built on first use.
 
@@ -34,6 +35,12 @@ extern const Provider<std::shared_ptr<ApiClient>> apiClientProvider;
 // The client's interceptor that attaches the session's bearer token, built in
 // apiClientProvider's build; filled by the wiring from the session store.
 extern constinit BuildSlot<std::shared_ptr<ApiInterceptor>> apiAuthInterceptorSlot;
+
+// The bearer token and the sign-in changes of the stored session, for the
+// repositories of any feature: the slot, filled by the wiring, watches the
+// session store.
+extern constinit BuildSlot<std::shared_ptr<SessionTokens>> sessionTokensSlot;
+std::shared_ptr<SessionTokens> watchSessionTokens(Ref& ref);
 
 // Lifecycle signals as network services take them; each keeps one object for
 // the run while its value follows the source.

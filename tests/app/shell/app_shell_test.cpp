@@ -16,7 +16,7 @@
 #include "features/chats/presentation/chat_list/chat_list_body.h"
 #include "features/chats/presentation/chat_list/chat_list_row.h"
 #include "features/settings/presentation/desktop_settings_nav.h"
-#include "app/shell/nav_item.h"
+#include "core/widgets/nav_item.h"
 #include "support/eventually.h"
 #include "talvio_app.h"
 

@@ -1,5 +1,6 @@
 // The tray's quiet time: stored, carried out through the pause, ended by itself.
 
+#include "app/desktop/desktop_notification_mute.h"
 #include "app/desktop/desktop_preferences.h"
 #include "core/di/di.h"
 #include "core/router/app_gate_inputs.h"

@@ -17,8 +17,6 @@ const Provider<std::shared_ptr<ApiSessionStore>> apiSessionStoreProvider{
     QStringLiteral("apiSessionStoreProvider"),
     [](Ref& ref) { return std::make_shared<ApiSessionStore>(ref.watch(secureStoreProvider)); }};
 
-std::shared_ptr<SessionTokens> watchSessionTokens(Ref& ref) { return ref.watch(apiSessionStoreProvider); }
-
 std::function<QCoro::Task<std::optional<QString>>()> watchOwnUserId(Ref& ref) {
   std::shared_ptr<ApiSessionStore> sessions = ref.watch(apiSessionStoreProvider);
   return [sessions]() -> QCoro::Task<std::optional<QString>> {

@@ -3,7 +3,7 @@
 #include "core/di/api_providers.h"
 #include "core/di/di.h"
 #include "features/auth/domain/auth_repository.h"
-#include "features/auth/domain/session_tokens.h"
+#include "core/network/session_tokens.h"
 #include "features/devices/domain/device.h"
 
 #include <QCoroTask>
@@ -20,9 +20,8 @@ class ApiSessionStore;
 // The one session store of the container, over the secure store.
 extern const Provider<std::shared_ptr<ApiSessionStore>> apiSessionStoreProvider;
 
-// What other features take of the session store; both watch apiSessionStoreProvider.
-// The bearer token and the sign-in changes of the stored session.
-std::shared_ptr<SessionTokens> watchSessionTokens(Ref& ref);
+// What other features take of the session store (watchSessionTokens, in
+// core/di/api_providers.h, too); it watches apiSessionStoreProvider.
 // Reads the signed-in user's id from the stored session: none without one.
 std::function<QCoro::Task<std::optional<QString>>()> watchOwnUserId(Ref& ref);
 

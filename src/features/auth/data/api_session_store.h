@@ -2,7 +2,7 @@
 
 #include "core/security/secure_store.h"
 #include "core/utils/reactive/stream_controller.h"
-#include "features/auth/domain/session_tokens.h"
+#include "core/network/session_tokens.h"
 #include "features/auth/domain/session.h"
 
 #include <QCoroTask>

@@ -157,6 +157,13 @@ const Provider<AsyncValue<QList<BlockedPerson>>> blockedPeopleProvider{
     },
     {.autoDispose = true}};
 
+const Provider<std::optional<int>> blockedCountProvider{
+    QStringLiteral("blockedCountProvider"), [](Ref& ref) -> std::optional<int> {
+      const AsyncValue<QList<BlockedPerson>> people = ref.watch(blockedPeopleProvider);
+      if (const QList<BlockedPerson>* list = people.valueOrNull()) return int(list->size());
+      return std::nullopt;
+    }};
+
 const Provider<QSet<QString>> blockedUserIdsProvider{QStringLiteral("blockedUserIdsProvider"),
                                                      [](Ref& ref) {
                                                        const AsyncValue<QList<BlockedPerson>> backend =

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace talvio {
 
@@ -59,6 +60,8 @@ extern const NotifierProvider<BlockActions> blockActionsProvider;
 
 // The backend list without the people being unblocked; pending blocks are not added.
 extern const Provider<AsyncValue<QList<BlockedPerson>>> blockedPeopleProvider;
+// How many people are blocked (the list the settings home counts), when known.
+extern const Provider<std::optional<int>> blockedCountProvider;
 // Ids of the backend list (empty while none is known) with the overrides applied.
 extern const Provider<QSet<QString>> blockedUserIdsProvider;
 extern const Family<QString, bool> isBlockedProvider;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/calls/domain/call_media.h"
+#include "core/domain/call_media.h"
 #include "features/calls/domain/call_media_enums.h"
 
 #include <QDateTime>

@@ -1,13 +1,13 @@
 #include "features/chats/presentation/chats_home_screen.h"
 
 #include "core/theme/talvio_icons.h"
-#include "app/desktop/desktop_running_tip.h"
-#include "app/shell/phone_nav_bar.h"
 #include "core/di/api_providers.h"
 #include "core/domain/width_class.h"
 #include "core/router/app_router.h"
 #include "core/router/app_routes.h"
+#include "core/router/branch_home_parts.h"
 #include "core/router/screen_registry.h"
+#include "core/widgets/new_chat_fab.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_top_bar.h"
 #include "features/chats/application/chat_list_providers.h"
@@ -93,7 +93,9 @@ void ChatsHomeScreen::rebuild() {
   content_ = content;
   layout()->addWidget(content);
   if (twoPane) {
-    column->addWidget(new WithDesktopRunningTip(container_, new NoChatSelected), 1);
+    QWidget* idle = new NoChatSelected;
+    if (branchHomeParts().withRunningTip) idle = branchHomeParts().withRunningTip(container_, idle);
+    column->addWidget(idle, 1);
     return;
   }
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
@@ -129,8 +131,10 @@ void ChatsHomeScreen::rebuild() {
     search->field()->editor()->setFocus();
     return;
   }
-  navBar_ = new PhoneNavBar(AppBranch::chats, container_);
-  column->addWidget(navBar_);
+  if (branchHomeParts().phoneNavBar) {
+    navBar_ = branchHomeParts().phoneNavBar(AppBranch::chats, container_, nullptr);
+    column->addWidget(navBar_);
+  }
   fab_ = new NewChatFab([this] { navigate_(AppRoutes::newChat); }, this);
   fab_->show();
   placeFab();

@@ -2,7 +2,7 @@
 
 #include "core/utils/json/json.h"
 #include "core/utils/overloaded.h"
-#include "features/calls/domain/call_media.h"
+#include "core/domain/call_media.h"
 #include "features/messages/domain/attachment.h"
 #include "features/messages/domain/system_event.h"
 

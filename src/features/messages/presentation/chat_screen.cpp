@@ -43,14 +43,13 @@
 #include "features/messages/presentation/forward/forward_picker.h"
 #include "features/messages/presentation/menu/message_menu.h"
 #include "features/messages/presentation/message_notes.h"
+#include "features/messages/presentation/report_message_flow.h"
 #include "features/messages/presentation/pinned/pinned_bar.h"
 #include "features/messages/presentation/pinned/pinned_messages_screen.h"
 #include "features/voice/application/voice_playback.h"
 #include "features/messages/presentation/reactions/who_reacted_view.h"
 #include "features/messages/presentation/search/chat_search_bar.h"
 #include "features/messages/presentation/search/chat_search_matches.h"
-#include "features/reports/presentation/report_closed.h"
-#include "features/reports/presentation/report_message_screens.h"
 #include "l10n/message_action_texts.h"
 #include "features/people/application/current_user_provider.h"
 #include "features/people/presentation/person_profile/person_profile_view.h"
@@ -82,16 +81,6 @@ const ScreenRegistration chatScreenRegistration{
 enum BottomKind { kComposer, kDeleted, kBlocked, kEmpty, kSearchMatches };
 
 }  // namespace
-
-ConversationCallHook& conversationCallHook() {
-  static ConversationCallHook hook;
-  return hook;
-}
-
-ConversationCallsOffered& conversationCallsOffered() {
-  static ConversationCallsOffered hook;
-  return hook;
-}
 
 bool detailsPaneFits(const QWidget& view) {
   const QWidget* window = view.window();
@@ -762,19 +751,12 @@ void ChatScreen::report(const Message& message) {
   const auto* known = container_.read(chatPersonProvider(message.senderId)).valueOrNull();
   const Person* person = known && *known ? &**known : nullptr;
   const QString sender = displayPersonName(senderNameIn(chat_ ? &*chat_ : nullptr, message.senderId, person), texts);
-  QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(this);
-  if (twoPane() || !router_) {
-    lifetime_.run(showReportMessageDialog(this, container_, message),
-                  [messenger, sender](const std::optional<ReportClosed>& closed) {
-                    if (closed) showReportClosedNote(messenger, AppLocalizations::english(), *closed, sender);
-                  });
-    return;
-  }
-  auto pushing = router_->push(AppRoutes::reportMessage(chatId_, *message.id), std::any(message));
-  lifetime_.run(std::move(pushing), [messenger, sender](const std::any& result) {
-    if (const auto* closed = std::any_cast<ReportClosed>(&result)) {
-      showReportClosedNote(messenger, AppLocalizations::english(), *closed, sender);
-    }
+  if (!reportMessageFlow()) return;
+  // Two-pane windows show the form as a dialog, one pane pushes its page.
+  AppRouter* router = twoPane() ? nullptr : router_;
+  auto reporting = reportMessageFlow()(this, container_, router, chatId_, message, sender);
+  lifetime_.run(std::move(reporting), [](const std::function<void()>& closed) {
+    if (closed) closed();
   });
 }
 

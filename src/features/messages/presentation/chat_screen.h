@@ -4,7 +4,7 @@
 #include "features/chats/domain/chat.h"
 #include "features/messages/application/message_actions.h"
 #include "features/messages/domain/message.h"
-#include "features/messages/presentation/conversation_call_hooks.h"
+#include "features/people/presentation/conversation_call_hooks.h"
 #include "features/messages/presentation/direct_chat_peer.h"
 
 #include <QDateTime>

@@ -1,9 +1,5 @@
 #include "features/notifications/application/notification_providers.h"
 
-#include "app/desktop/desktop_platform.h"
-#include "app/desktop/desktop_preferences.h"
-#include "app/desktop/window_controller.h"
-#include "app/shell/shell_hooks.h"
 #include "core/config/app_config.h"
 #include "core/config/config_providers.h"
 #include "core/config/desktop_build.h"
@@ -235,72 +231,6 @@ QCoro::Task<bool> NotificationPermissionController::shouldPrompt() {
 const NotifierProvider<NotificationPermissionController> notificationPermissionControllerProvider{
     u"notificationPermissionControllerProvider"_s};
 
-// ---- desktop mute
-
-std::optional<NotificationMute> DesktopNotificationMute::build(Ref& ref) {
-  const bool signedIn = ref.watch(sessionGateProvider.select([](const AppGate& gate) { return gate.isSignedIn(); }));
-  const int generation = ++generation_;
-  ref.onDispose([this] {
-    ++generation_;
-    timer_.reset();
-  });
-  if (signedIn) {
-    // After the build: restoring sets the state, which the build itself may not.
-    QTimer::singleShot(0, [this, generation, held = ref] {
-      if (held.mounted() && generation == generation_) spawn(restore(generation));
-    });
-  } else {
-    QTimer::singleShot(0, [this, generation, held = ref] {
-      if (held.mounted() && generation == generation_)
-        held.read(notificationPauseProvider.notifier())->set(std::nullopt);
-    });
-  }
-  return std::nullopt;
-}
-
-QCoro::Task<> DesktopNotificationMute::restore(int generation) {
-  const auto preferences = ref().read(desktopPreferencesProvider);
-  auto reading = preferences->notificationsMutedUntil();
-  const std::optional<QDateTime> stored = co_await std::move(reading);
-  if (generation != generation_ || state() || !stored) co_return;
-  if (*stored > Clock::current().now()) {
-    const bool forever = *stored >= mutedForever();
-    set(NotificationMute{*stored, forever ? std::optional(NotificationMuteChoice::forever) : std::nullopt});
-  } else {
-    auto removing = preferences->setNotificationsMutedUntil(std::nullopt);
-    co_await std::move(removing);
-  }
-}
-
-void DesktopNotificationMute::set(std::optional<NotificationMute> mute) {
-  timer_.reset();
-  setState(mute);
-  ref().read(notificationPauseProvider.notifier())->set(mute ? std::optional(mute->until) : std::nullopt);
-  if (!mute || mute->isForever()) return;
-  const qint64 left = std::max<qint64>(0, Clock::current().now().msecsTo(mute->until));
-  const int generation = generation_;
-  timer_ = std::shared_ptr<TimerHandle>(
-      Clock::current().startTimer(std::chrono::milliseconds(left), [this, generation, mute] {
-        if (generation == generation_ && state() == mute) spawn(unmute());
-      }));
-}
-
-QCoro::Task<> DesktopNotificationMute::mute(NotificationMuteChoice choice) {
-  const auto seconds = muteSeconds(choice);
-  const QDateTime until = seconds ? Clock::current().now().toUTC().addSecs(*seconds) : mutedForever();
-  set(NotificationMute{until, choice});
-  auto writing = ref().read(desktopPreferencesProvider)->setNotificationsMutedUntil(until);
-  co_await std::move(writing);
-}
-
-QCoro::Task<> DesktopNotificationMute::unmute() {
-  set(std::nullopt);
-  auto writing = ref().read(desktopPreferencesProvider)->setNotificationsMutedUntil(std::nullopt);
-  co_await std::move(writing);
-}
-
-const NotifierProvider<DesktopNotificationMute> desktopNotificationMuteProvider{u"desktopNotificationMuteProvider"_s};
-
 // ---- taps
 
 QCoro::Task<> NotificationTapHandler::handle(NotificationResponse response) {
@@ -312,14 +242,17 @@ QCoro::Task<> NotificationTapHandler::handle(NotificationResponse response) {
     }
     co_return;
   }
-  auto showing = ref_.read(windowControllerProvider)->showAndFocus();
+  auto showing = raiseWindow_();
   co_await std::move(showing);
   if (!ref_.mounted()) co_return;
   ref_.read(appRouterProvider)->go(AppRoutes::chat(response.chatId));
 }
 
+constinit BuildSlot<std::function<QCoro::Task<>()>> notificationWindowRaiseSlot{"notificationWindowRaiseSlot"};
+
 const Provider<std::shared_ptr<NotificationTapHandler>> notificationTapHandlerProvider{
-    u"notificationTapHandlerProvider"_s, [](Ref& ref) { return std::make_shared<NotificationTapHandler>(ref); }};
+    u"notificationTapHandlerProvider"_s,
+    [](Ref& ref) { return std::make_shared<NotificationTapHandler>(ref, notificationWindowRaiseSlot(ref)); }};
 
 // ---- push registration
 
@@ -364,33 +297,5 @@ const Provider<std::shared_ptr<PushRegistrar>> pushRegistrarProvider{
     },
     ProviderOptions{.autoDispose = true}};
 
-// ---- the tray's mute entries
-
-namespace {
-
-std::optional<TrayMuteChoice> trayChoiceOf(std::optional<NotificationMuteChoice> choice) {
-  if (!choice) return std::nullopt;
-  return static_cast<TrayMuteChoice>(static_cast<int>(*choice));
-}
-
-const ShellPlugIn muteInShell{[](ShellHooks& hooks) {
-  hooks.mute.fill([](Ref& ref) -> std::optional<TrayMute> {
-    const auto mute = ref.watch(desktopNotificationMuteProvider);
-    if (!mute) return std::nullopt;
-    return TrayMute{trayChoiceOf(mute->choice)};
-  });
-  hooks.applyMute = [](ProviderContainer& container, std::optional<TrayMuteChoice> choice) -> QCoro::Task<> {
-    const auto mute = container.read(desktopNotificationMuteProvider.notifier());
-    if (!choice) {
-      auto unmuting = mute->unmute();
-      co_await std::move(unmuting);
-      co_return;
-    }
-    auto muting = mute->mute(static_cast<NotificationMuteChoice>(static_cast<int>(*choice)));
-    co_await std::move(muting);
-  };
-}};
-
-}  // namespace
 
 }  // namespace talvio

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/di/build_slot.h"
 #include "core/di/di.h"
 #include "features/notifications/domain/notification_services.h"
 
+#include <QCoroTask>
 #include <QDateTime>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -61,33 +64,22 @@ class NotificationPermissionController final : public AsyncNotifier<Notification
 };
 extern const NotifierProvider<NotificationPermissionController> notificationPermissionControllerProvider;
 
-// The tray's quiet time: kept in the desktop preferences, carried out through
-// the notification pause, ended by itself when its time is up.
-class DesktopNotificationMute final : public Notifier<std::optional<NotificationMute>> {
- public:
-  std::optional<NotificationMute> build(Ref& ref) override;
-  QCoro::Task<> mute(NotificationMuteChoice choice);
-  QCoro::Task<> unmute();
-
- private:
-  QCoro::Task<> restore(int generation);
-  void set(std::optional<NotificationMute> mute);
-
-  int generation_ = 0;
-  std::shared_ptr<void> timer_;
-};
-extern const NotifierProvider<DesktopNotificationMute> desktopNotificationMuteProvider;
-
-// Carries out a notification tap.
+// Carries out a notification tap; `raiseWindow` brings the main window to the
+// front before a tap opens its chat.
 class NotificationTapHandler {
  public:
-  explicit NotificationTapHandler(Ref ref) : ref_(std::move(ref)) {}
+  NotificationTapHandler(Ref ref, std::function<QCoro::Task<>()> raiseWindow)
+      : ref_(std::move(ref)), raiseWindow_(std::move(raiseWindow)) {}
   QCoro::Task<> handle(NotificationResponse response);
 
  private:
   Ref ref_;
+  std::function<QCoro::Task<>()> raiseWindow_;
 };
 extern const Provider<std::shared_ptr<NotificationTapHandler>> notificationTapHandlerProvider;
+// How the tap handler raises the window: the desktop shell (app/) sits above
+// the features, so the wiring fills it.
+extern constinit BuildSlot<std::function<QCoro::Task<>()>> notificationWindowRaiseSlot;
 
 // Keeps the backend's record of this device's push token; idle on desktop,
 // where the transport never offers a token.

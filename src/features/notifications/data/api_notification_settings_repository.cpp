@@ -5,7 +5,7 @@
 #include "core/network/api_client.h"
 #include "core/security/secure_store.h"
 #include "core/security/secure_store_exception.h"
-#include "features/auth/domain/session_tokens.h"
+#include "core/network/session_tokens.h"
 
 #include <nlohmann/json.hpp>
 

@@ -7,7 +7,7 @@
 #include "core/network/realtime/realtime_event.h"
 #include "core/utils/clock.h"
 #include "core/utils/overloaded.h"
-#include "features/calls/domain/call_media.h"
+#include "core/domain/call_media.h"
 #include "features/messages/data/message_mappers.h"
 
 #include <deque>

@@ -1,7 +1,7 @@
 #include "features/people/application/current_user_provider.h"
 
 #include "features/auth/application/auth_providers.h"
-#include "features/auth/domain/session_tokens.h"
+#include "core/network/session_tokens.h"
 
 namespace talvio {
 

@@ -10,7 +10,6 @@
 #include "core/security/secure_store_provider.h"
 #include "core/utils/reactive/stream_await.h"
 #include "core/utils/reactive/value_stream.h"
-#include "features/auth/application/auth_providers.h"
 #include "features/policy/data/api/api_policy_repository.h"
 
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #include "features/settings/presentation/desktop_settings_nav.h"
 
 #include "core/theme/talvio_icons.h"
-#include "app/shell/nav_item.h"
+#include "core/widgets/nav_item.h"
 #include "core/network/backend_capabilities.h"
 #include "core/router/app_router.h"
 #include "core/router/screen_registry.h"

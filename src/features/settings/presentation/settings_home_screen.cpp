@@ -1,8 +1,6 @@
 #include "features/settings/presentation/settings_home_screen.h"
 
 #include "core/theme/talvio_icons.h"
-#include "app/shell/phone_nav_bar.h"
-#include "app/shell/shell_hooks.h"
 #include "core/config/config_providers.h"
 #include "core/di/async_value.h"
 #include "core/domain/phone_number.h"
@@ -10,6 +8,7 @@
 #include "core/network/backend_capabilities.h"
 #include "core/router/app_router.h"
 #include "core/router/app_routes.h"
+#include "core/router/branch_home_parts.h"
 #include "core/router/screen_registry.h"
 #include "core/theme/talvio_typography.h"
 #include "core/theme/theme_mode_setting.h"
@@ -26,6 +25,7 @@
 #include "features/account/presentation/my_profile_screen.h"
 #include "features/app_lock/application/app_lock_providers.h"
 #include "features/auth/application/session_controller.h"
+#include "features/blocking/application/blocking_providers.h"
 #include "features/devices/application/device_providers.h"
 #include "features/settings/domain/settings_section.h"
 #include "core/widgets/settings_page.h"
@@ -102,7 +102,7 @@ SettingsHomeScreen::SettingsHomeScreen(ProviderContainer& container, AppRouter& 
   lifetime_ += container_.listen(activeDeviceCountProvider, again);
   lifetime_ += container_.listen(myProfileProvider, again);
   lifetime_ += container_.listen(backendCapabilitiesProvider, again);
-  lifetime_ += container_.listen(shellBlockedCountProvider, again);
+  lifetime_ += container_.listen(blockedCountProvider, again);
   rebuild();
 }
 
@@ -164,7 +164,7 @@ QWidget* SettingsHomeScreen::buildNarrow() {
     privacy.push_back(row(SettingsSection::appLock, on ? texts.settingsOn() : texts.settingsOff()));
   }
   if (offered(SettingsSection::blockedUsers)) {
-    const std::optional<int> blocked = container_.read(shellBlockedCountProvider);
+    const std::optional<int> blocked = container_.read(blockedCountProvider);
     privacy.push_back(row(SettingsSection::blockedUsers,
                           blocked && *blocked >= 1 ? std::optional<QString>(QString::number(*blocked)) : std::nullopt));
   }
@@ -194,7 +194,7 @@ QWidget* SettingsHomeScreen::buildNarrow() {
   blocks->addWidget(new StagingBadge(container_, list));
   scroll->setPage(list);
   column->addWidget(scroll, 1);
-  column->addWidget(new PhoneNavBar(AppBranch::settings, container_, page));
+  if (branchHomeParts().phoneNavBar) column->addWidget(branchHomeParts().phoneNavBar(AppBranch::settings, container_, page));
   return page;
 }
 

@@ -2,7 +2,6 @@
 
 #include "features/chats/application/chat_list_providers.h"
 #include "features/chats/presentation/chat_list/chat_list_body.h"
-#include "features/search/presentation/global_search_pane.h"
 
 #include <QVBoxLayout>
 
@@ -20,7 +19,12 @@ ChatListArea::ChatListArea(ProviderContainer& container, bool twoPane, std::opti
       chatListQueryProvider, [this](const QString& query) { showSearch(!query.trimmed().isEmpty()); }, true);
 }
 
-GlobalSearchPane* ChatListArea::searchPane() const { return search_; }
+QWidget* ChatListArea::searchPane() const { return search_; }
+
+ChatListArea::SearchPaneBuilder& ChatListArea::searchPaneBuilder() {
+  static SearchPaneBuilder builder;
+  return builder;
+}
 
 void ChatListArea::showSearch(bool search) {
   if (search == bool(search_)) return;
@@ -30,8 +34,9 @@ void ChatListArea::showSearch(bool search) {
     body_->show();
     return;
   }
+  if (!searchPaneBuilder()) return;
   // The desktop pane is the dense form of the results.
-  search_ = new GlobalSearchPane(container_, twoPane_, navigate_);
+  search_ = searchPaneBuilder()(container_, twoPane_, navigate_);
   body_->hide();
   layout()->addWidget(search_);
 }

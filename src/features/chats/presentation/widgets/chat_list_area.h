@@ -12,7 +12,6 @@
 namespace talvio {
 
 class ChatListBody;
-class GlobalSearchPane;
 
 // The chat list as a pane: the body with its five views, and while the query
 // is not blank the global search's chips and results in its place. The
@@ -25,7 +24,13 @@ class ChatListArea final : public QWidget {
                QWidget* parent = nullptr);
   ChatListBody* body() const { return body_; }
   // Null while the query is blank.
-  GlobalSearchPane* searchPane() const;
+  QWidget* searchPane() const;
+
+  // Builds the global search's pane (dense on the desktop's left pane); the
+  // search sits above the chats, so the wiring fills it.
+  using SearchPaneBuilder =
+      std::function<QWidget*(ProviderContainer&, bool dense, std::function<void(const QString&)> navigate)>;
+  static SearchPaneBuilder& searchPaneBuilder();
 
  private:
   void showSearch(bool search);
@@ -34,7 +39,7 @@ class ChatListArea final : public QWidget {
   bool twoPane_;
   std::function<void(const QString&)> navigate_;
   ChatListBody* body_;
-  QPointer<GlobalSearchPane> search_;
+  QPointer<QWidget> search_;
   Lifetime lifetime_;
 };
 

@@ -5,7 +5,7 @@
 #include "core/network/poller.h"
 #include "core/network/realtime/realtime_feed.h"
 #include "core/utils/search/search_query.h"
-#include "features/auth/domain/bearer_token_source.h"
+#include "core/network/bearer_token_source.h"
 #include "features/people/data/people_mapping.h"
 #include "features/people/data/presence/presence_hub.h"
 #include "features/people/domain/person_query.h"

@@ -10,7 +10,6 @@
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_context_menu.h"
 #include "core/widgets/tl_top_bar.h"
-#include "features/account/presentation/my_profile_screen.h"
 #include "features/blocking/presentation/blocking_flows.h"
 #include "features/people/application/current_user_provider.h"
 #include "features/people/application/person_profile_providers.h"
@@ -34,6 +33,11 @@ const ScreenRegistration personScreenRegistration{
 
 }  // namespace
 
+PersonProfileScreen::OwnProfileBuilder& PersonProfileScreen::ownProfileBuilder() {
+  static OwnProfileBuilder builder;
+  return builder;
+}
+
 PersonProfileScreen::PersonProfileScreen(ProviderContainer& container, AppRouter& router, QString userId,
                                          std::optional<QString> chat, QWidget* parent)
     : QWidget(parent), container_(container), router_(router), userId_(std::move(userId)), chat_(std::move(chat)) {
@@ -54,7 +58,7 @@ void PersonProfileScreen::build(bool isMe) {
   auto* column = static_cast<QVBoxLayout*>(layout());
   AppRouter* router = &router_;
   if (isMe) {
-    column->addWidget(new MyProfileScreen(container_, router, false, this), 1);
+    if (ownProfileBuilder()) column->addWidget(ownProfileBuilder()(container_, router, this), 1);
     return;
   }
   more_ = new TlButton;

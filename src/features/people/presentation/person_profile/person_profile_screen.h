@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 namespace talvio {
@@ -29,6 +30,11 @@ class PersonProfileScreen final : public QWidget {
 
   PersonProfileView* view() const { return view_; }
   TlButton* moreButton() const { return more_; }
+
+  // Builds the signed-in user's own profile screen, shown in place of theirs;
+  // the account sits above people, so the wiring fills it.
+  using OwnProfileBuilder = std::function<QWidget*(ProviderContainer&, AppRouter*, QWidget* parent)>;
+  static OwnProfileBuilder& ownProfileBuilder();
 
  private:
   void build(bool isMe);

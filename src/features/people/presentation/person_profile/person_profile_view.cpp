@@ -3,7 +3,7 @@
 #include "core/theme/talvio_icons.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/domain/phone_number.h"
-#include "features/messages/presentation/conversation_call_hooks.h"
+#include "features/people/presentation/conversation_call_hooks.h"
 #include "core/theme/talvio_typography.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_labels.h"

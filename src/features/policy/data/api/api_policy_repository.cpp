@@ -5,7 +5,7 @@
 #include "core/security/secure_store.h"
 #include "core/security/secure_store_exception.h"
 #include "core/security/secure_store_keys.h"
-#include "features/auth/domain/bearer_token_source.h"
+#include "core/network/bearer_token_source.h"
 #include "features/policy/domain/policy_parsing.h"
 
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/json/json.h"
-#include "features/calls/domain/call_media.h"
+#include "core/domain/call_media.h"
 
 #include <QDateTime>
 #include <QString>

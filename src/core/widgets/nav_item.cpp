@@ -1,4 +1,4 @@
-#include "app/shell/nav_item.h"
+#include "core/widgets/nav_item.h"
 
 #include "core/theme/talvio_icons.h"
 #include "core/theme/talvio_typography.h"

@@ -11,7 +11,7 @@
 #include "core/utils/reactive/stream_await.h"
 #include "features/chats/application/chat_providers.h"
 #include "features/chats/domain/chat_repository.h"
-#include "features/messages/presentation/conversation_call_hooks.h"
+#include "features/people/presentation/conversation_call_hooks.h"
 #include "features/people/application/people_providers.h"
 #include "features/people/domain/people_repository.h"
 

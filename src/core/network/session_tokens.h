@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/reactive/stream.h"
-#include "features/auth/domain/bearer_token_source.h"
+#include "core/network/bearer_token_source.h"
 
 namespace talvio {
 

@@ -1,5 +1,6 @@
 // The chats branch's parts of the desktop shell: the unread total on the
-// badge and in the tray, and the left pane's search field and list.
+// badge and in the tray, and the left pane's search field and list, which
+// shows the global search's pane while the query is not blank.
 
 #include "app/shell/desktop_shell.h"
 #include "app/shell/shell_hooks.h"
@@ -10,6 +11,7 @@
 #include "features/chats/presentation/chat_list/chat_list_connection_banner.h"
 #include "features/chats/presentation/chat_list/chat_list_search_field.h"
 #include "features/chats/presentation/widgets/chat_list_area.h"
+#include "features/search/presentation/global_search_pane.h"
 
 #include <QVBoxLayout>
 
@@ -18,6 +20,10 @@ namespace talvio {
 namespace {
 
 const ShellPlugIn chatsInShell{[](ShellHooks& hooks) {
+  ChatListArea::searchPaneBuilder() = [](ProviderContainer& container, bool dense,
+                                         std::function<void(const QString&)> navigate) -> QWidget* {
+    return new GlobalSearchPane(container, dense, std::move(navigate));
+  };
   hooks.unreadTotal.fill([](Ref& ref) { return ref.watch(totalUnreadProvider); });
   hooks.chatSearching.fill([](Ref& ref) { return !ref.watch(chatListQueryProvider).trimmed().isEmpty(); });
   hooks.closeChatSearch = [](ProviderContainer& container) { container.read(chatListQueryProvider.notifier())->clear(); };

@@ -8,13 +8,15 @@ namespace talvio {
 
 class ProviderContainer;
 
-// How a call back from a message row starts a call; filled by the calls
-// feature. Always called with the direct chat's peer.
+// How a call with a person starts from a conversation (a call back from a
+// message row, the header's buttons) or from their profile; the wiring fills
+// it from the calls feature, which sits above both. Always called with the
+// direct chat's peer.
 using ConversationCallHook =
     std::function<void(ProviderContainer&, const QString& peerId, const QString& chatId, bool video)>;
 ConversationCallHook& conversationCallHook();
 // Whether calls are offered now (the header shows its call buttons only then);
-// filled by the calls feature.
+// filled with the hook above.
 using ConversationCallsOffered = std::function<bool(ProviderContainer&)>;
 ConversationCallsOffered& conversationCallsOffered();
 

@@ -1,4 +1,4 @@
-#include "features/calls/domain/call_media.h"
+#include "core/domain/call_media.h"
 
 #include "core/utils/enum_names.h"
 
