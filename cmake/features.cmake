@@ -19,7 +19,6 @@ set(TALVIO_FEATURE_USES
   "chats -> account: the chat list shows my own profile"
   "chats -> auth: the chat repository works for the session's own user"
   "chats -> blocking: a chat with a blocked peer says so"
-  "chats -> groups: a group chat carries its members"
   "chats -> media: a chat carries its media, and opening one stages its drafts"
   "chats -> messages: a chat carries its last message, its reactions and their states"
   "chats -> people: a chat names its peer and shows their presence"
@@ -75,7 +74,6 @@ set(TALVIO_FEATURE_USES
 # its include from the tree) when its circle is broken.
 set(TALVIO_FEATURE_TANGLES
   "blocking -> people"
-  "chats -> groups"
   "chats -> media"
   "chats -> messages"
   "messages -> groups"

@@ -68,6 +68,8 @@ set(TALVIO_DATA_REACHES
   "features/groups/data/api_group_repository.cpp -> features/chats/data/api/api_chat_repository.h"
   "features/groups/data/api_group_repository.cpp -> features/chats/data/api/dto/chat_request_dtos.h"
   "features/groups/data/api_group_repository.cpp -> features/chats/data/chat_mappers.h"
+  "features/groups/data/group_member_mapping.h -> features/chats/data/api/dto/chat_detail_dto.h"
+  "features/groups/data/group_member_mapping.cpp -> features/chats/data/chat_mappers.h"
   # The media feature's uploader implements the outbox's attachment uploader.
   "features/media/data/outbox_attachment_uploader.h -> features/messages/data/attachment_uploader.h"
   # The realtime event catalogue carries the wire types of the events.

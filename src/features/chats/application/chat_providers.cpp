@@ -12,12 +12,6 @@
 #include "features/chats/data/cached_chat_repository.h"
 #include "features/chats/data/chat_removal.h"
 #include "features/chats/data/chat_removal_triggers.h"
-#include "features/groups/application/group_providers.h"
-#include "features/media/application/media_providers.h"
-#include "features/media/domain/media_memory_cache.h"
-#include "features/media/domain/media_repository.h"
-#include "features/media/domain/media_staging.h"
-#include "features/messages/application/message_providers.h"
 
 namespace talvio {
 
@@ -61,28 +55,11 @@ std::optional<ChatListPollChanges> watchChatListPollChanges(Ref& ref) {
   return ChatListPollChanges{chats->pinsChanges(), chats->lastMessageChanges()};
 }
 
+constinit BuildSlot<ChatRemovalHooks> chatRemovalHooksSlot{"chatRemovalHooksSlot"};
+
 const Provider<std::shared_ptr<ChatRemoval>> chatRemovalProvider{
     QStringLiteral("chatRemovalProvider"), [](Ref& ref) {
-      // The hooks read the repositories when a removal happens, so the chat
-      // repository can watch this provider without a cycle through them.
-      ChatRemovalHooks hooks;
-      const Ref self = ref;
-      hooks.evictMedia = [self](const QSet<QString>& ids) { self.read(mediaMemoryCacheProvider)->evict(ids); };
-      hooks.forgetUrls = [self](const QSet<QString>& ids) {
-        std::shared_ptr<MediaRepository> media;
-        try {
-          media = self.read(mediaRepositoryProvider);
-        } catch (...) {
-          return;  // no media repository for this backend, or the container is going away
-        }
-        media->forgetUrls(ids);
-      };
-      hooks.releaseStaged = [self](QString clientId) -> QCoro::Task<> {
-        auto releasing = self.read(mediaStagingProvider)->release(clientId);
-        co_await std::move(releasing);
-      };
-      hooks.listeners.append([ref](const QSet<QString>& ids) { forgetRemovedMessageChats(ref, ids); });
-      hooks.listeners.append([ref](const QSet<QString>& ids) { forgetRemovedGroupChats(ref, ids); });
+      ChatRemovalHooks hooks = chatRemovalHooksSlot(ref);
       return std::make_shared<ChatRemoval>(ref.watch(localCacheProvider), std::move(hooks));
     }};
 

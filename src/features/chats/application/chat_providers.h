@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/di/build_slot.h"
 #include "core/di/di.h"
 #include "core/utils/reactive/stream.h"
 #include "features/chats/domain/chat_repository.h"
@@ -14,6 +15,7 @@ namespace talvio {
 
 class ApiChatRepository;
 class ChatRemoval;
+struct ChatRemovalHooks;
 class ChatRemovalTriggers;
 
 // The API chat repository under the interface; kept alive, rebuilt with the local cache.
@@ -31,6 +33,9 @@ std::optional<ChatListPollChanges> watchChatListPollChanges(Ref& ref);
 // The cached chat repository that screens use.
 extern const Provider<std::shared_ptr<ChatRepository>> chatRepositoryProvider;
 extern const Provider<std::shared_ptr<ChatRemoval>> chatRemovalProvider;
+// What chatRemovalProvider tells the features that keep traces of a chat
+// (media, messages, groups), all above the chats: the wiring fills it.
+extern constinit BuildSlot<ChatRemovalHooks> chatRemovalHooksSlot;
 // Null unless the backend is "api". Background sync keeps it alive once signed in.
 extern const Provider<std::shared_ptr<ChatRemovalTriggers>> chatRemovalTriggersProvider;
 

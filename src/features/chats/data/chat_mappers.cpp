@@ -168,17 +168,4 @@ QList<Person> peopleFromMembers(const QList<ChatMemberDto>& members) {
   return people;
 }
 
-QList<GroupMember> groupMembersFromDto(const QList<ChatMemberDto>& members) {
-  QList<GroupMember> result;
-  result.reserve(members.size());
-  for (const auto& member : members) {
-    GroupMember m;
-    m.userId = member.id;
-    m.role = groupRoleFromDto(member.role);
-    m.joinedAt = member.joinedAt ? member.joinedAt->toUTC() : chatEpoch();
-    result.append(m);
-  }
-  return result;
-}
-
 }  // namespace talvio

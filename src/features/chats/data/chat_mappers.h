@@ -9,7 +9,6 @@
 #include "features/chats/data/api/dto/chat_list_dto.h"
 #include "features/chats/data/api/dto/chat_request_dtos.h"
 #include "features/chats/domain/chat.h"
-#include "features/groups/domain/group_member.h"
 #include "features/people/domain/person.h"
 
 #include <QDateTime>
@@ -37,6 +36,5 @@ std::optional<QDateTime> mutedUntilFromDto(bool muted, const std::optional<QDate
 UpdateChatSettingsDto muteSettingsFor(const QDateTime& until);
 // Members with an id and a non-blank name, in order.
 QList<Person> peopleFromMembers(const QList<ChatMemberDto>& members);
-QList<GroupMember> groupMembersFromDto(const QList<ChatMemberDto>& members);
 
 }  // namespace talvio

@@ -9,6 +9,7 @@
 #include "features/chats/data/api/api_chat_repository.h"
 #include "features/chats/data/api/dto/chat_request_dtos.h"
 #include "features/chats/data/chat_mappers.h"
+#include "features/groups/data/group_member_mapping.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,6 @@
 #include "features/chats/data/api/dto/chat_request_dtos.h"
 #include "features/chats/data/chat_mappers.h"
+#include "features/groups/data/group_member_mapping.h"
 #include "support/json_expectations.h"
 
 #include <gtest/gtest.h>
