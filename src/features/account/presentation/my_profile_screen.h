@@ -2,6 +2,7 @@
 
 #include "core/di/provider_container.h"
 #include "core/utils/lifetime.h"
+#include "core/widgets/settings_page.h"
 #include "features/people/domain/person.h"
 
 #include <QCoroTask>
@@ -13,7 +14,6 @@
 namespace talvio {
 
 class AppRouter;
-class SettingsPage;
 class WidthClassWatcher;
 
 // The signed-in user's own profile: avatar, name, phone and job title, and,
