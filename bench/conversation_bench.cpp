@@ -11,7 +11,7 @@
 #include "features/people/application/current_user_provider.h"
 #include "features/messages/application/message_providers.h"
 #include "features/messages/domain/message_repository.h"
-#include "features/messages/presentation/message_thread_view.h"
+#include "features/conversation/presentation/message_thread_view.h"
 #include "core/widgets/tl_virtual_list.h"
 #include "core/theme/talvio_style.h"
 #include "core/utils/assets.h"

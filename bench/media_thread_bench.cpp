@@ -24,7 +24,7 @@
 #include "features/messages/application/conversation_state.h"
 #include "features/messages/application/message_providers.h"
 #include "features/messages/domain/message_repository.h"
-#include "features/messages/presentation/message_thread_view.h"
+#include "features/conversation/presentation/message_thread_view.h"
 #include "features/people/application/current_user_provider.h"
 
 #include <QApplication>

@@ -22,6 +22,7 @@ set(mp4_header_fuzz_CORPUS media/corpus/mp4)
 # each exists.
 set(TALVIO_FUZZ_APP_SOURCES
   core/diagnostics/developer_log.cpp
+  core/domain/call_media.cpp
   core/domain/group_role.cpp
   core/domain/message_text.cpp
   core/network/answer_body.cpp
@@ -39,7 +40,6 @@ set(TALVIO_FUZZ_APP_SOURCES
   core/utils/json/lenient_json.cpp
   core/utils/json/strict_json.cpp
   features/calls/data/api/dto/call_dto.cpp
-  features/calls/domain/call_media.cpp
   features/chats/data/api/dto/chat_detail_dto.cpp
   features/chats/data/api/dto/chat_list_dto.cpp
   features/chats/data/api/dto/chat_wire_enums.cpp
@@ -56,6 +56,7 @@ set(TALVIO_FUZZ_APP_SOURCES
   features/messages/domain/message.cpp
   features/messages/domain/message_content.cpp
   features/messages/domain/message_status.cpp
+  features/messages/domain/sticker_image_uri.cpp
   features/messages/domain/system_event.cpp
   features/people/data/api/dto/public_user_dto.cpp
   features/people/data/people_mapping.cpp
@@ -64,5 +65,4 @@ set(TALVIO_FUZZ_APP_SOURCES
   features/people/domain/person.cpp
   features/people/domain/person_ref.cpp
   features/people/domain/presence.cpp
-  features/stickers/domain/sticker_image_uri.cpp
   features/stickers/domain/sticker_scope.cpp)

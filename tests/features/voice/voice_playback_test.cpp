@@ -1,5 +1,5 @@
 #include "core/widgets/kit_widget.h"
-#include "features/messages/presentation/message_row.h"
+#include "features/conversation/presentation/message_row.h"
 #include "features/voice/application/voice_playback.h"
 #include "features/voice/data/mpv_voice_player.h"
 #include "features/voice/data/device_voice_audio_source.h"

@@ -4,7 +4,7 @@
 
 #include "core/utils/json/strict_json.h"
 #include "features/media/data/media_mappers.h"
-#include "features/stickers/domain/sticker_image_uri.h"
+#include "features/messages/domain/sticker_image_uri.h"
 
 #include <QRegularExpression>
 

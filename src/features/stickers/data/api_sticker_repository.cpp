@@ -8,7 +8,7 @@
 #include "core/network/realtime/realtime_feed.h"
 #include "core/network/shared_load.h"
 #include "features/stickers/data/sticker_image_client.h"
-#include "features/stickers/domain/sticker_image_uri.h"
+#include "features/messages/domain/sticker_image_uri.h"
 
 #include <QSet>
 

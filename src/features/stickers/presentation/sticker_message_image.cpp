@@ -4,7 +4,7 @@
 #include "features/messages/application/conversation_state.h"
 #include "features/search/domain/search_rows.h"
 #include "features/stickers/application/sticker_providers.h"
-#include "features/stickers/domain/sticker_image_uri.h"
+#include "features/messages/domain/sticker_image_uri.h"
 #include "features/stickers/presentation/sticker_image.h"
 #include "features/stickers/presentation/sticker_pack_views.h"
 

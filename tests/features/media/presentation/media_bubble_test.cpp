@@ -15,7 +15,7 @@
 #include "features/media/presentation/map_card.h"
 #include "features/media/presentation/media_image.h"
 #include "features/media/presentation/media_message_body.h"
-#include "features/messages/presentation/message_row.h"
+#include "features/conversation/presentation/message_row.h"
 #include "features/people/application/current_user_provider.h"
 #include "l10n/app_localizations.h"
 #include "support/ui_kit.h"

@@ -1,5 +1,5 @@
 #include "features/messages/data/message_mappers.h"
-#include "features/stickers/domain/sticker_image_uri.h"
+#include "features/messages/domain/sticker_image_uri.h"
 #include "support/json_expectations.h"
 
 #include <gtest/gtest.h>

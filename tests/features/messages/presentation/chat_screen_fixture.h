@@ -7,7 +7,7 @@
 #include "features/messages/application/chat_thread.h"
 #include "features/messages/application/message_providers.h"
 #include "features/messages/data/outbox_sender.h"
-#include "features/messages/presentation/chat_screen.h"
+#include "features/conversation/presentation/chat_screen.h"
 #include "features/signed_in_screen_test.h"
 
 #include <QTest>

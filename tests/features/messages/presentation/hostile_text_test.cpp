@@ -4,9 +4,9 @@
 #include "core/theme/text_block.h"
 #include "core/widgets/tl_bubble_text.h"
 #include "core/widgets/tl_message_bubble.h"
-#include "features/messages/presentation/chat_composer_view.h"
+#include "features/conversation/presentation/chat_composer_view.h"
 #include "features/messages/presentation/chat_screen_fixture.h"
-#include "features/messages/presentation/message_thread_view.h"
+#include "features/conversation/presentation/message_thread_view.h"
 
 #include <QImage>
 

@@ -2,7 +2,7 @@
 // interfaces over the real row widgets: its one node with the full label for
 // each kind of message, its actions, and the parts that keep nodes of their own.
 
-#include "features/messages/presentation/message_row.h"
+#include "features/conversation/presentation/message_row.h"
 #include "l10n/app_localizations.h"
 #include "support/accessibility.h"
 #include "support/ui_kit.h"

@@ -1,6 +1,6 @@
 #include "core/utils/json/json_errors.h"
 #include "features/stickers/data/sticker_dtos.h"
-#include "features/stickers/domain/sticker_image_uri.h"
+#include "features/messages/domain/sticker_image_uri.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

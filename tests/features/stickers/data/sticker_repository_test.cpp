@@ -6,7 +6,7 @@
 #include "features/stickers/data/api_sticker_repository.h"
 #include "features/stickers/data/sticker_image_cache.h"
 #include "features/stickers/data/sticker_image_client.h"
-#include "features/stickers/domain/sticker_image_uri.h"
+#include "features/messages/domain/sticker_image_uri.h"
 #include "features/stickers/presentation/sticker_image.h"
 #include "features/stickers/presentation/sticker_panel.h"
 #include "support/eventually.h"

@@ -1,4 +1,4 @@
-#include "features/messages/presentation/message_row.h"
+#include "features/conversation/presentation/message_row.h"
 #include "features/voice/presentation/voice_message_body.h"
 
 #include "core/theme/talvio_icons.h"
@@ -20,7 +20,7 @@
 #include "features/media/presentation/bubble_link.h"
 #include "features/media/presentation/media_message_body.h"
 #include "features/messages/presentation/reactions/reaction_chips.h"
-#include "features/messages/presentation/reply_thumbnail.h"
+#include "features/conversation/presentation/reply_thumbnail.h"
 #include "features/messages/presentation/swipe_to_reply.h"
 #include "features/stickers/presentation/sticker_message_image.h"
 #include "core/widgets/kit_widget.h"

@@ -1,10 +1,10 @@
-#include "features/messages/presentation/reply_thumbnail.h"
+#include "features/conversation/presentation/reply_thumbnail.h"
 
 #include "core/theme/talvio_icons.h"
 #include "core/utils/overloaded.h"
 #include "features/media/presentation/media_image.h"
 #include "features/media/presentation/media_message_body.h"
-#include "features/stickers/domain/sticker_image_uri.h"
+#include "features/messages/domain/sticker_image_uri.h"
 #include "features/stickers/presentation/sticker_image.h"
 
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "features/messages/presentation/chat_composer_view.h"
+#include "features/conversation/presentation/chat_composer_view.h"
 
 #include "core/theme/talvio_icons.h"
 #include "features/media/presentation/attach_flow.h"
@@ -22,7 +22,7 @@
 #include "features/messages/application/chat_thread.h"
 #include "features/messages/application/message_providers.h"
 #include "features/messages/domain/message_repository.h"
-#include "features/messages/presentation/reply_thumbnail.h"
+#include "features/conversation/presentation/reply_thumbnail.h"
 #include "features/people/application/current_user_provider.h"
 #include "features/voice/application/voice_recording.h"
 #include "features/voice/presentation/voice_actions.h"

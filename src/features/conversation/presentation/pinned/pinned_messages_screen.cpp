@@ -1,4 +1,4 @@
-#include "features/messages/presentation/pinned/pinned_messages_screen.h"
+#include "features/conversation/presentation/pinned/pinned_messages_screen.h"
 
 #include "core/di/di.h"
 #include "core/diagnostics/uncaught_errors.h"
@@ -15,7 +15,7 @@
 #include "core/widgets/tl_top_bar.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/messages/application/message_actions.h"
-#include "features/messages/presentation/pinned/pinned_list.h"
+#include "features/conversation/presentation/pinned/pinned_list.h"
 #include "l10n/message_action_texts.h"
 
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "features/messages/presentation/pinned/pinned_item.h"
+#include "features/conversation/presentation/pinned/pinned_item.h"
 
 #include "core/theme/talvio_colors.h"
 #include "core/theme/talvio_typography.h"
@@ -7,7 +7,7 @@
 #include "core/widgets/kit_widget.h"
 #include "core/widgets/tl_message_bubble.h"
 #include "core/widgets/tl_text.h"
-#include "features/messages/presentation/message_row.h"
+#include "features/conversation/presentation/message_row.h"
 #include "l10n/app_localizations.h"
 #include "l10n/conversation_texts.h"
 #include "l10n/message_action_texts.h"

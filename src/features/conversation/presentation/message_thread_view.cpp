@@ -1,4 +1,4 @@
-#include "features/messages/presentation/message_thread_view.h"
+#include "features/conversation/presentation/message_thread_view.h"
 
 #include "core/theme/talvio_motion.h"
 
@@ -18,7 +18,7 @@
 #include "core/widgets/tl_thread_skeleton.h"
 #include "core/widgets/tl_virtual_list.h"
 #include "core/theme/talvio_typography.h"
-#include "features/messages/presentation/message_row.h"
+#include "features/conversation/presentation/message_row.h"
 #include "features/people/application/current_user_provider.h"
 #include "l10n/app_localizations.h"
 #include "l10n/conversation_texts.h"

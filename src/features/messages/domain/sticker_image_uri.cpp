@@ -1,4 +1,4 @@
-#include "features/stickers/domain/sticker_image_uri.h"
+#include "features/messages/domain/sticker_image_uri.h"
 
 #include <QStringList>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "features/messages/presentation/pinned/pinned_list.h"
+#include "features/conversation/presentation/pinned/pinned_list.h"
 
 #include "core/di/di.h"
 #include "core/domain/width_class.h"
@@ -14,7 +14,7 @@
 #include "features/messages/application/pinned_and_forward_providers.h"
 #include "features/messages/domain/message_repository.h"
 #include "features/messages/presentation/message_notes.h"
-#include "features/messages/presentation/pinned/pinned_item.h"
+#include "features/conversation/presentation/pinned/pinned_item.h"
 #include "features/people/application/current_user_provider.h"
 #include "l10n/app_localizations.h"
 #include "l10n/message_action_texts.h"

@@ -1,4 +1,4 @@
-#include "features/messages/presentation/chat_header.h"
+#include "features/conversation/presentation/chat_header.h"
 
 #include "core/theme/talvio_icons.h"
 #include "core/di/api_providers.h"
