@@ -121,6 +121,32 @@ foreach(_user IN LISTS _users)
   endforeach()
 endforeach()
 
+# A tangle that closes no circle: nothing leads from what it uses back to its user.
+foreach(_tangle IN LISTS TALVIO_FEATURE_TANGLES)
+  if(NOT _tangle MATCHES "^([a-z0-9_]+) -> ([a-z0-9_]+)$")
+    continue()
+  endif()
+  set(_from "${CMAKE_MATCH_1}")
+  set(_reached "${CMAKE_MATCH_2}")
+  set(_next "${CMAKE_MATCH_2}")
+  while(_next AND NOT "${_from}" IN_LIST _reached)
+    set(_frontier "${_next}")
+    set(_next "")
+    foreach(_at IN LISTS _frontier)
+      foreach(_used IN LISTS "_used_by_${_at}")
+        if(NOT "${_used}" IN_LIST _reached)
+          list(APPEND _reached "${_used}")
+          list(APPEND _next "${_used}")
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  if(NOT "${_from}" IN_LIST _reached)
+    string(APPEND _wrong "cmake/features.cmake: the tangle \"${_tangle}\" closes no circle any more: "
+                         "remove it from TALVIO_FEATURE_TANGLES.\n")
+  endif()
+endforeach()
+
 # Uses that go round in a circle, tangles aside. Features that use nothing left
 # come off one by one; what stays leads into a circle, which is walked to name it.
 set(_left "${_users}")

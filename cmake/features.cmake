@@ -28,6 +28,7 @@ set(TALVIO_FEATURE_USES
   "conversation -> groups: a group's conversation shows its members online, mentions them and opens its info"
   "conversation -> media: the conversation shows media in its rows, attaches it and takes it dropped"
   "conversation -> messages: a conversation shows a chat's messages and acts on them"
+  "conversation -> profile: the two-pane conversation shows its peer's profile beside it"
   "conversation -> people: the conversation shows its peer and opens their profile"
   "conversation -> stickers: stickers show in the rows and are chosen in the composer's panel"
   "conversation -> voice: voice messages play in the rows and are recorded in the composer"
@@ -51,8 +52,9 @@ set(TALVIO_FEATURE_USES
   "notifications -> people: a notification names its sender"
   "notifications -> policy: the policy decides whether previews show"
   "people -> auth: the people repository works for the session"
-  "people -> blocking: a profile blocks and unblocks its person"
-  "people -> chats: a profile opens the chat with its person"
+  "profile -> blocking: a profile blocks and unblocks its person"
+  "profile -> chats: a profile opens the direct chat with its person"
+  "profile -> people: a profile shows a person and their presence"
   "reports -> auth: a report's form errors read as the sign-in forms' do"
   "reports -> blocking: a report can block the reported person"
   "reports -> messages: a reported message is quoted"
@@ -78,9 +80,7 @@ set(TALVIO_FEATURE_USES
 # check passes over them when it looks for circles; each goes from here (and
 # its include from the tree) when its circle is broken.
 set(TALVIO_FEATURE_TANGLES
-  "blocking -> people"
   "chats -> media"
   "chats -> messages"
   "messages -> media"
-  "people -> chats"
 )

@@ -2,7 +2,7 @@
 
 #include "app/shell/shell_hooks.h"
 #include "core/diagnostics/uncaught_errors.h"
-#include "features/people/presentation/new_chat/new_chat_screen.h"
+#include "features/chats/presentation/new_chat/new_chat_screen.h"
 
 namespace talvio {
 

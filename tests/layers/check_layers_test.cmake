@@ -20,7 +20,8 @@ function(source path)
 endfunction()
 
 # The uses between features: chats -> media -> calls -> chats go round, a line
-# without its reason, and one that no include needs.
+# without its reason, one that no include needs, and a tangle that closes no
+# circle.
 set(features "${WORK}/features.cmake")
 file(WRITE "${features}" [=[
 set(TALVIO_FEATURE_USES
@@ -30,7 +31,7 @@ set(TALVIO_FEATURE_USES
   "chats -> people"
   "people -> media: a person's photo"
 )
-set(TALVIO_FEATURE_TANGLES)
+set(TALVIO_FEATURE_TANGLES "people -> media")
 ]=])
 
 # Allowed.
@@ -102,7 +103,7 @@ foreach(rule "base code may include only base" "kit code may include only base a
              "which feature people does not declare it uses" "no feature includes app/"
              "\"chats -> people\" is not \"user -> used: why\""
              "\"people -> media\" is declared, but no include of feature people needs feature media"
-             "go round in a circle")
+             "go round in a circle" "the tangle \"people -> media\" closes no circle")
   string(FIND "${err}" "${rule}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the check did not say \"${rule}\":\n${err}")

@@ -1,5 +1,6 @@
 #include "core/sync/local_cache_provider.h"
-#include "features/people/application/conversation_actions.h"
+#include "features/chats/application/conversation_actions.h"
+#include "features/chats/application/direct_chat_with_provider.h"
 #include "features/people/application/person_profile_providers.h"
 #include "features/signed_in_container.h"
 #include "support/event_loop.h"

@@ -8,7 +8,7 @@
 #include "features/calls/application/call_media_providers.h"
 #include "features/calls/application/call_providers.h"
 #include "features/messages/application/conversation_state.h"
-#include "features/people/application/conversation_actions.h"
+#include "features/chats/application/conversation_actions.h"
 #include "l10n/app_localizations.h"
 #include "l10n/call_texts.h"
 

@@ -52,7 +52,7 @@
 #include "features/messages/presentation/search/chat_search_matches.h"
 #include "l10n/message_action_texts.h"
 #include "features/people/application/current_user_provider.h"
-#include "features/people/presentation/person_profile/person_profile_view.h"
+#include "features/profile/presentation/person_profile/person_profile_view.h"
 #include "l10n/app_localizations.h"
 #include "l10n/conversation_texts.h"
 #include "l10n/message_labels.h"

@@ -6,11 +6,12 @@
 #include "core/di/realtime_providers.h"
 #include "core/sync/local_cache_provider.h"
 #include "features/auth/application/auth_providers.h"
-#include "features/blocking/application/blocking_providers.h"
 #include "features/people/data/api/api_people_repository.h"
 #include "features/people/data/cached_people_repository.h"
 
 namespace talvio {
+
+constinit BuildSlot<std::function<void(const QString&, bool)>> blockedByMeNoteSlot{"blockedByMeNoteSlot"};
 
 const Provider<std::shared_ptr<ApiPeopleRepository>> apiPeopleRepositoryProvider{
     QStringLiteral("apiPeopleRepositoryProvider"), [](Ref& ref) {
@@ -24,12 +25,10 @@ const Provider<std::shared_ptr<ApiPeopleRepository>> apiPeopleRepositoryProvider
       inputs.feed = ref.watch(realtimeFeedProvider);
       inputs.tokens = std::move(tokens);
       inputs.myId = std::move(myId);
-      // Both read when asked: the local cache and the block repository are
-      // rebuilt on sign-out, this repository is not.
+      // Both read when asked (the slot's fill too): the local cache and the
+      // block repository are rebuilt on sign-out, this repository is not.
       inputs.known = KnownPeople([wiring = Ref(ref)] { return wiring.read(localCacheProvider); });
-      inputs.noteBlockedByMe = [wiring = Ref(ref)](const QString& userId, bool blockedByMe) {
-        noteBlockedByMe(wiring, userId, blockedByMe);
-      };
+      inputs.noteBlockedByMe = blockedByMeNoteSlot(ref);
       auto repository = std::make_shared<ApiPeopleRepository>(std::move(inputs));
       ref.onDispose([repository] { repository->dispose(); });
       return repository;

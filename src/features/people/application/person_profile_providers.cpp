@@ -1,7 +1,6 @@
 #include "features/people/application/person_profile_providers.h"
 
 #include "core/sync/load_failure.h"
-#include "features/chats/application/chat_providers.h"
 #include "features/people/application/people_providers.h"
 
 namespace talvio {
@@ -14,22 +13,6 @@ const FutureFamily<QString, Result<Person>> personProfileProvider{
       co_return co_await std::move(asking);
     },
     {.autoDispose = true}};
-
-const StreamFamily<QString, std::optional<Chat>> directChatWithProvider{
-    QStringLiteral("directChatWithProvider"),
-    [](Ref& ref, const QString& userId) {
-      return ref.watch(chatRepositoryProvider)
-          ->watchChats()
-          .map([userId](const QList<Chat>& chats) -> std::optional<Chat> {
-            for (const Chat& chat : chats) {
-              const auto* direct = chat.kind.as<DirectChatKind>();
-              if (direct && direct->peerId == userId) return chat;
-            }
-            return std::nullopt;
-          })
-          .distinct();
-    },
-    {.autoDispose = true, .retry = retryUnlessBackendFailed}};
 
 const StreamFamily<QString, std::optional<Presence>> personPresenceProvider{
     QStringLiteral("personPresenceProvider"),

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/di/di.h"
-#include "features/chats/domain/chat.h"
 #include "features/people/domain/people_repository.h"
 
 #include <optional>
@@ -11,8 +10,6 @@ namespace talvio {
 // The person a profile shows, fetched once per subscription; failures come
 // back as Err values.
 extern const FutureFamily<QString, Result<Person>> personProfileProvider;
-// The direct chat with the user from the chat list, or none; changes only when that chat does.
-extern const StreamFamily<QString, std::optional<Chat>> directChatWithProvider;
 // The presence of one user, or none before it is known.
 extern const StreamFamily<QString, std::optional<Presence>> personPresenceProvider;
 

@@ -17,7 +17,7 @@
 #include "features/chats/presentation/chat_list/chat_list_labels.h"
 #include "features/messages/application/chat_search.h"
 #include "features/messages/application/conversation_state.h"
-#include "features/people/application/conversation_actions.h"
+#include "features/chats/application/conversation_actions.h"
 #include "features/people/application/current_user_provider.h"
 #include "features/people/application/person_profile_providers.h"
 #include "features/people/presentation/person_search_match.h"

@@ -12,7 +12,7 @@
 #include "features/blocking/application/blocking_providers.h"
 #include "features/blocking/presentation/blocked_users_screen.h"
 #include "features/people/application/people_selection.h"
-#include "features/people/presentation/new_chat/new_chat_view.h"
+#include "features/chats/presentation/new_chat/new_chat_view.h"
 #include "features/people/presentation/people_picker_view.h"
 #include "features/reports/presentation/report_message_form.h"
 #include "features/signed_in_screen_test.h"

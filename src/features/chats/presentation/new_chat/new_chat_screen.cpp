@@ -1,4 +1,4 @@
-#include "features/people/presentation/new_chat/new_chat_screen.h"
+#include "features/chats/presentation/new_chat/new_chat_screen.h"
 
 #include "core/domain/width_class.h"
 #include "core/router/app_router.h"
@@ -8,7 +8,7 @@
 #include "core/widgets/tl_dialogs.h"
 #include "core/widgets/tl_modal_route.h"
 #include "core/widgets/tl_top_bar.h"
-#include "features/people/presentation/new_chat/new_chat_view.h"
+#include "features/chats/presentation/new_chat/new_chat_view.h"
 #include "features/people/presentation/people_dialog_frame.h"
 #include "features/people/presentation/people_surface.h"
 #include "l10n/app_localizations.h"

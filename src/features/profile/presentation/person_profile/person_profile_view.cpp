@@ -1,4 +1,4 @@
-#include "features/people/presentation/person_profile/person_profile_view.h"
+#include "features/profile/presentation/person_profile/person_profile_view.h"
 
 #include "core/theme/talvio_icons.h"
 #include "core/diagnostics/uncaught_errors.h"
@@ -22,8 +22,9 @@
 #include "features/blocking/presentation/blocking_flows.h"
 #include "features/chats/application/chat_providers.h"
 #include "core/widgets/tl_action_tiles.h"
-#include "features/people/application/conversation_actions.h"
+#include "features/chats/application/conversation_actions.h"
 #include "features/people/application/current_user_provider.h"
+#include "features/chats/application/direct_chat_with_provider.h"
 #include "features/people/application/person_profile_providers.h"
 #include "features/people/presentation/people_surface.h"
 #include "l10n/app_localizations.h"

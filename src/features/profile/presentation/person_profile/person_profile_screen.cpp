@@ -1,4 +1,4 @@
-#include "features/people/presentation/person_profile/person_profile_screen.h"
+#include "features/profile/presentation/person_profile/person_profile_screen.h"
 
 #include "core/theme/talvio_icons.h"
 #include "core/diagnostics/uncaught_errors.h"
@@ -12,8 +12,9 @@
 #include "core/widgets/tl_top_bar.h"
 #include "features/blocking/presentation/blocking_flows.h"
 #include "features/people/application/current_user_provider.h"
+#include "features/chats/application/direct_chat_with_provider.h"
 #include "features/people/application/person_profile_providers.h"
-#include "features/people/presentation/person_profile/person_profile_view.h"
+#include "features/profile/presentation/person_profile/person_profile_view.h"
 #include "core/widgets/settings_page.h"
 #include "l10n/app_localizations.h"
 

@@ -1,4 +1,4 @@
-#include "features/people/presentation/new_chat/new_chat_view.h"
+#include "features/chats/presentation/new_chat/new_chat_view.h"
 
 #include "core/theme/talvio_icons.h"
 #include "core/diagnostics/uncaught_errors.h"
@@ -13,7 +13,7 @@
 #include "core/widgets/tl_tap_target.h"
 #include "core/widgets/tl_text.h"
 #include "core/widgets/tl_text_field.h"
-#include "features/people/application/conversation_actions.h"
+#include "features/chats/application/conversation_actions.h"
 #include "features/people/application/people_selection.h"
 #include "features/people/presentation/people_rows_list.h"
 #include "features/people/presentation/people_surface.h"

@@ -1,4 +1,4 @@
-#include "features/people/application/conversation_actions.h"
+#include "features/chats/application/conversation_actions.h"
 
 #include "features/chats/application/chat_providers.h"
 
