@@ -4,6 +4,7 @@
 #include "core/config/config_providers.h"
 #include "core/config/desktop_build.h"
 #include "core/di/api_providers.h"
+#include "core/network/session_tokens.h"
 #include "core/di/realtime_providers.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/network/realtime/realtime_feed.h"

@@ -2,6 +2,7 @@
 
 #include "core/di/provider_container.h"
 #include "core/utils/lifetime.h"
+#include "core/widgets/tl_button.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -13,7 +14,6 @@ namespace talvio {
 
 class AppRouter;
 class PersonProfileView;
-class TlButton;
 class TlTopBar;
 
 // The profile of another user as a page ("/chats/people/:userId", with the
