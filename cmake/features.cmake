@@ -19,7 +19,7 @@ set(TALVIO_FEATURE_USES
   "chats -> account: the chat list shows my own profile"
   "chats -> auth: the chat repository works for the session's own user"
   "chats -> blocking: a chat with a blocked peer says so"
-  "chats -> media: a chat carries its media, and opening one stages its drafts"
+  "chats -> media: a chat's wire form carries its media's"
   "chats -> messages: a chat carries its last message, its reactions and their states"
   "chats -> people: a chat names its peer and shows their presence"
   "conversation -> blocking: a conversation with a blocked peer says so and offers the blocked list"
@@ -44,7 +44,7 @@ set(TALVIO_FEATURE_USES
   "media -> people: sent media is mine"
   "messages -> blocking: a direct chat's peer and the forward targets leave out the blocked"
   "messages -> chats: messages are a chat's, and the last one updates the chat"
-  "messages -> media: a message carries media on the wire and sends it through the media's providers"
+  "messages -> media: a message's wire form carries its media's, and the outbox sends through the media's uploader"
   "messages -> people: messages name their senders and a direct chat its peer"
   "notifications -> auth: notifications are the session's"
   "notifications -> chats: a notification opens and mutes a chat"
@@ -77,10 +77,17 @@ set(TALVIO_FEATURE_USES
 )
 
 # Uses of TALVIO_FEATURE_USES that still close a circle, as "user -> used". The
-# check passes over them when it looks for circles; each goes from here (and
-# its include from the tree) when its circle is broken.
+# check passes over them when it looks for circles and names one that closes
+# none; each goes from here (and its include from the tree) when its circle is
+# broken, and none is added.
 set(TALVIO_FEATURE_TANGLES
+  # The media's screens name the chat they send to, while the chat's wire form
+  # nests the media's.
   "chats -> media"
+  # Messages are a chat's, while a chat's preview, last message and system
+  # lines are message contents and states (chats/domain).
   "chats -> messages"
+  # The media's values are the attachments of messages, while a message's wire
+  # form nests the media's and the outbox takes the media's uploader.
   "messages -> media"
 )
