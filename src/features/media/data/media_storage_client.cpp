@@ -203,6 +203,10 @@ QCoro::Task<StorageOutcome> MediaStorageClient::run(std::shared_ptr<Request> req
       [](QNetworkReply* r) { r->deleteLater(); });
   QNetworkReply* raw = reply.get();
   raw->setReadBufferSize(kStorageReadBuffer);
+  // The reply reads its body in events of its own, some still queued when it
+  // finishes (an aborted upload): the body goes with the reply, not before it.
+  const bool uploading = request->body != nullptr;
+  if (uploading) request->body.release()->setParent(raw);
 
   const StorageTimeouts limits = options_.timeouts;
   // One timer for the pause allowed now (connecting, then sending, then
@@ -218,7 +222,7 @@ QCoro::Task<StorageOutcome> MediaStorageClient::run(std::shared_ptr<Request> req
   const auto quietFor = [&](std::chrono::milliseconds limit) { idle = clock_.startTimer(limit, expire); };
   const auto allowFor = [&](qint64 bytes) { overall = clock_.startTimer(limits.overallFor(bytes), expire); };
   quietFor(limits.connect);
-  allowFor(request->body ? request->bodySize : request->maxBytes);
+  allowFor(uploading ? request->bodySize : request->maxBytes);
   // A byte went out: the next may take `send`.
   const auto onSending = [&] {
     connected = true;
@@ -235,7 +239,7 @@ QCoro::Task<StorageOutcome> MediaStorageClient::run(std::shared_ptr<Request> req
     if (sent) return;
     connected = true;
     sent = true;
-    if (request->body) {
+    if (uploading) {
       idle.reset();
     } else {
       quietFor(limits.receive);
@@ -313,7 +317,7 @@ QCoro::Task<StorageOutcome> MediaStorageClient::run(std::shared_ptr<Request> req
       return;
     }
     // A download's whole limit follows the length it says it has.
-    if (!request->body && !errorAnswer && declared >= 0) allowFor(declared);
+    if (!uploading && !errorAnswer && declared >= 0) allowFor(declared);
   });
   watching << QObject::connect(raw, &QIODevice::readyRead, raw, [&] {
     onAnswer();
