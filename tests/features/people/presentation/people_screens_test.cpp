@@ -95,6 +95,12 @@ TEST_F(PeopleScreensTest, NewChatKeepsItsListAndScrollWhenPresenceChanges) {
                                window_.get());
   view->resize(window_->size());
   window_->show();
+  // Presence changes arrive over the realtime socket. It connects before the
+  // list is scrolled: the connection's own notice going away would make the
+  // list taller and move its end.
+  const auto realtime = container->read(realtimeConnectionManagerProvider);
+  waitForTask(realtime->start());  // a no-op where the screen's app started it
+  ASSERT_TRUE(until([&] { return realtime->connection()->state() == RealtimeState::connected; }));
   // Anna Keller, Chiara Romano and Daniel Okafor: more than the window shows.
   type(QStringLiteral("an"));
   auto chiara = [&] { return view->findChild<TlPersonRow*>(QStringLiteral("newChat.row.user-chiara")); };
@@ -106,10 +112,6 @@ TEST_F(PeopleScreensTest, NewChatKeepsItsListAndScrollWhenPresenceChanges) {
   ASSERT_GT(scrolled, 0);
   ASSERT_FALSE(chiara()->config().online);
 
-  // Presence changes arrive over the realtime socket.
-  const auto realtime = container->read(realtimeConnectionManagerProvider);
-  waitForTask(realtime->start());  // a no-op where the screen's app started it
-  ASSERT_TRUE(until([&] { return realtime->connection()->state() == RealtimeState::connected; }));
   server().control("POST", "/control/presence", {{"userId", "user-chiara"}, {"isOnline", true}});
   ASSERT_TRUE(until([&] { return chiara() && chiara()->config().online; }));
   EXPECT_EQ(view->findChild<TlVirtualList*>(), list) << "the list was built again";
