@@ -210,8 +210,10 @@ TEST_F(CallsAtSpiTest, AnIncomingCallIsReadOutAndOneKeyReachesItsButtons) {
   for (size_t i = mark; i < reader->events().size(); ++i) {
     if (reader->events()[i].kind == QStringLiteral("focus:")) focused.append(reader->events()[i].sourceName);
   }
-  ASSERT_FALSE(focused.isEmpty());
-  EXPECT_EQ(focused.back(), QStringLiteral("Camera")) << describe(reader->events()).toStdString();
+  // The reader may record a burst of focus events out of their order: where
+  // the focus stays is read from the window, what was heard from the events.
+  EXPECT_TRUE(until([&] { return focusKey() == QStringLiteral("call.camera"); })) << focusKey().toStdString();
+  EXPECT_TRUE(focused.contains(QStringLiteral("Camera"))) << describe(reader->events()).toStdString();
   EXPECT_FALSE(focused.contains(QString())) << focused.join(", ").toStdString();
 
   // Hung up from the far side: the focus goes back where it was before the card.
