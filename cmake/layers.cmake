@@ -72,6 +72,9 @@ set(TALVIO_DATA_REACHES
   "features/groups/data/group_member_mapping.cpp -> features/chats/data/chat_mappers.h"
   # The media feature's uploader implements the outbox's attachment uploader.
   "features/media/data/outbox_attachment_uploader.h -> features/messages/data/attachment_uploader.h"
+  # It asks the outbox, the one writer of queued messages, for the writes its
+  # steps need (an album item kept, a cancelled upload removed).
+  "features/media/data/outbox_attachment_uploader.cpp -> features/messages/data/outbox.h"
   # The realtime event catalogue carries the wire types of the events.
   "core/network/realtime/realtime_event.h -> features/calls/data/api/dto/call_dto.h"
   "core/network/realtime/realtime_event.h -> features/chats/data/api/dto/chat_detail_dto.h"

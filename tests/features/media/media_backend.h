@@ -96,7 +96,7 @@ class MediaBackendTest : public messagestest::MessageBackendTest {
       media = makeMedia(uploadStorage);
       OutboxAttachmentUploader::Inputs inputs;
       inputs.media = media;
-      inputs.cache = cache;
+      inputs.outbox = outbox;
       inputs.memory = memory;
       inputs.online = online;
       inputs.staging = staging;

@@ -3,7 +3,6 @@
 #include "core/config/config_providers.h"
 #include "core/di/api_providers.h"
 #include "core/network/storage_address.h"
-#include "core/sync/local_cache_provider.h"
 #include "core/sync/sync_providers.h"
 #include "core/utils/reactive/stream_await.h"
 #include "features/media/data/api_media_repository.h"
@@ -45,7 +44,7 @@ const Provider<std::shared_ptr<OutboxAttachmentUploader>> outboxAttachmentUpload
     QStringLiteral("outboxAttachmentUploaderProvider"), [](Ref& ref) {
       OutboxAttachmentUploader::Inputs inputs;
       inputs.media = ref.watch(mediaRepositoryProvider);
-      inputs.cache = ref.watch(localCacheProvider);
+      inputs.outbox = ref.watch(outboxProvider);
       inputs.memory = ref.watch(mediaMemoryCacheProvider);
       inputs.online = ref.watch(onlineSignalProvider);
       inputs.staging = ref.watch(mediaStagingProvider);

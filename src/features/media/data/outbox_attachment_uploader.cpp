@@ -1,19 +1,15 @@
 #include "features/media/data/outbox_attachment_uploader.h"
 
-#include "core/db/daos/messages_dao.h"
-#include "core/db/daos/outbox_dao.h"
-#include "core/db/sql_connection.h"
-#include "core/db/talvio_database.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/network/online_signal.h"
-#include "core/sync/local_cache.h"
 #include "core/utils/overloaded.h"
 #include "core/utils/reactive/stream_await.h"
 #include "features/media/domain/local_attachment.h"
 #include "features/media/domain/media_memory_cache.h"
 #include "features/media/domain/media_repository.h"
 #include "features/media/domain/media_staging.h"
+#include "features/messages/data/outbox.h"
 
 #include <QCoroFuture>
 #include <QFile>
@@ -327,13 +323,20 @@ QCoro::Task<UploadStep> OutboxAttachmentUploader::uploadAlbum(OutgoingMessage me
         continue;
       }
       const UploadStep& step = std::get<Stopped>(result).step;
-      if (const auto* refused = std::get_if<UploadRefused>(&step)) {
-        uploadsLog(QStringLiteral("an album item was refused: ") + uploadsFailureType(refused->failure));
-        pass->failed.insert(item.id);
-        if (!failure) failure = refused->failure;
-        changed(clientId);
-        continue;
-      }
+      // A refused item fails alone and the pass goes on; any other stop ends it.
+      const bool goesOn = std::visit(
+          Overloaded{
+              [&](const UploadRefused& refused) {
+                uploadsLog(QStringLiteral("an album item was refused: ") + uploadsFailureType(refused.failure));
+                pass->failed.insert(item.id);
+                if (!failure) failure = refused.failure;
+                changed(clientId);
+                return true;
+              },
+              [](const OneOf<UploadReady, UploadCancelled, UploadDeferred, UploadSkipped> auto&) { return false; },
+          },
+          step);
+      if (goesOn) continue;
       outcome = step;
       break;
     }
@@ -357,16 +360,7 @@ QCoro::Task<UploadStep> OutboxAttachmentUploader::uploadAlbum(OutgoingMessage me
 QCoro::Task<bool> OutboxAttachmentUploader::keep(OutgoingMessage working, std::shared_ptr<std::atomic<bool>> cancelled) {
   auto self = shared_from_this();
   try {
-    auto opening = in_.cache->database();
-    const std::shared_ptr<TalvioDatabase> db = co_await std::move(opening);
-    const QDateTime now = in_.cache->now();
-    auto keeping = db->executor().transaction([working, cancelled, now](SqlConnection& connection) {
-      const std::optional<Message> row = MessagesDao::messageByClientIdIn(connection, working.clientId);
-      if (!row || row->status != MessageStatus::sending || cancelled->load()) return false;
-      OutboxDao::enqueueIn(connection, working, now);
-      MessagesDao::upsertMessagesIn(connection, {row->withContent(working.content)});
-      return true;
-    });
+    auto keeping = in_.outbox->keepUploadedItem(std::move(working), std::move(cancelled));
     co_return co_await std::move(keeping);
   } catch (...) {
     uploadsLog(QStringLiteral("could not keep an uploaded item: ") + errorTypeName(std::current_exception()));
@@ -391,12 +385,9 @@ QCoro::Task<> OutboxAttachmentUploader::releaseAllExcept(QSet<QString> clientIds
 
 QCoro::Task<Result<void>> OutboxAttachmentUploader::cancel(QString clientId) {
   auto self = shared_from_this();
-  std::shared_ptr<TalvioDatabase> db;
   std::optional<Message> row;
   try {
-    auto opening = in_.cache->database();
-    db = co_await std::move(opening);
-    auto reading = db->messagesDao().messageByClientId(clientId);
+    auto reading = in_.outbox->row(clientId);
     row = co_await std::move(reading);
   } catch (...) {
     uploadsLog(QStringLiteral("cancel failed: ") + errorTypeName(std::current_exception()));
@@ -416,12 +407,8 @@ QCoro::Task<Result<void>> OutboxAttachmentUploader::cancel(QString clientId) {
   try {
     if (active) active->subscription.cancel();
     clearProgress(clientId);
-    auto dequeuing = db->outboxDao().dequeue(clientId);
-    co_await std::move(dequeuing);
-    auto deleting = db->messagesDao().deleteMessage(clientId);
-    co_await std::move(deleting);
-    auto refreshing = in_.cache->refreshPreview(row->chatId, true);
-    co_await std::move(refreshing);
+    auto removing = in_.outbox->removeSending(clientId);
+    co_await std::move(removing);
     if (in_.staging) {
       auto releasing = in_.staging->release(clientId);
       co_await std::move(releasing);
@@ -439,12 +426,9 @@ QCoro::Task<Result<void>> OutboxAttachmentUploader::cancel(QString clientId) {
 
 QCoro::Task<Result<void>> OutboxAttachmentUploader::removeFailedItems(QString clientId) {
   auto self = shared_from_this();
-  std::shared_ptr<TalvioDatabase> db;
   std::optional<Message> row;
   try {
-    auto opening = in_.cache->database();
-    db = co_await std::move(opening);
-    auto reading = db->messagesDao().messageByClientId(clientId);
+    auto reading = in_.outbox->row(clientId);
     row = co_await std::move(reading);
   } catch (...) {
     uploadsLog(QStringLiteral("remove failed: ") + errorTypeName(std::current_exception()));
@@ -461,12 +445,8 @@ QCoro::Task<Result<void>> OutboxAttachmentUploader::removeFailedItems(QString cl
   passes_.remove(clientId);
   if (!rest) {
     try {
-      auto dequeuing = db->outboxDao().dequeue(clientId);
-      co_await std::move(dequeuing);
-      auto deleting = db->messagesDao().deleteMessage(clientId);
-      co_await std::move(deleting);
-      auto refreshing = in_.cache->refreshPreview(row->chatId, true);
-      co_await std::move(refreshing);
+      auto removing = in_.outbox->removeFailed(*row);
+      co_await std::move(removing);
     } catch (...) {
       uploadsLog(QStringLiteral("could not remove failed items: ") + errorTypeName(std::current_exception()));
       co_return Err{AppFailure::unknown(QStringLiteral("remove failed items"))};
@@ -479,8 +459,8 @@ QCoro::Task<Result<void>> OutboxAttachmentUploader::removeFailedItems(QString cl
     co_return Ok<void>{};
   }
   try {
-    auto writing = db->messagesDao().upsertMessages({row->withContent(*rest)});
-    co_await std::move(writing);
+    auto narrowing = in_.outbox->narrowFailed(*row, *rest);
+    co_await std::move(narrowing);
   } catch (...) {
     uploadsLog(QStringLiteral("could not remove failed items: ") + errorTypeName(std::current_exception()));
     co_return Err{AppFailure::unknown(QStringLiteral("remove failed items"))};
@@ -546,33 +526,18 @@ Stream<std::optional<AlbumUploadState>> OutboxAttachmentUploader::watchAlbum(QSt
         watch->changes = self->changes_.stream()
                              .where([clientId](const QString& id) { return id == clientId; })
                              .listen([publish](const QString&) { publish(); });
-        spawn([](std::shared_ptr<OutboxAttachmentUploader> me, std::shared_ptr<Watch> watch, QString clientId,
-                 std::function<void()> publish) -> QCoro::Task<> {
-          std::shared_ptr<TalvioDatabase> db;
-          try {
-            auto opening = me->in_.cache->database();
-            db = co_await std::move(opening);
-          } catch (...) {
-            uploadsLog(QStringLiteral("no database for an album: ") + errorTypeName(std::current_exception()));
-            watch->rowKnown = true;
-            watch->row.reset();
-            publish();
-            co_return;
-          }
-          if (!watch->active) co_return;
-          watch->rows = db->messagesDao().watchByClientId(clientId).listen(
-              [watch, publish](const std::optional<Message>& row) {
-                watch->rowKnown = true;
-                watch->row = row;
-                publish();
-              },
-              [watch, publish](std::exception_ptr error) {
-                uploadsLog(QStringLiteral("album rows failed: ") + errorTypeName(error));
-                watch->rowKnown = true;
-                watch->row.reset();
-                publish();
-              });
-        }(self, watch, clientId, publish));
+        watch->rows = self->in_.outbox->watchRow(clientId).listen(
+            [watch, publish](const std::optional<Message>& row) {
+              watch->rowKnown = true;
+              watch->row = row;
+              publish();
+            },
+            [watch, publish](std::exception_ptr error) {
+              uploadsLog(QStringLiteral("album rows failed: ") + errorTypeName(error));
+              watch->rowKnown = true;
+              watch->row.reset();
+              publish();
+            });
         return Subscription([watch] {
           watch->active = false;
           watch->changes.cancel();

@@ -20,24 +20,25 @@
 
 namespace talvio {
 
-class LocalCache;
 class MediaMemoryCache;
 class MediaRepository;
 class MediaStaging;
 class OnlineSignal;
+class Outbox;
 
 // Uploads the staged files of outgoing messages before the outbox posts them,
-// album item by album item (each finished item written back at once, so that a
-// restart or a failure never uploads it again), and tells the screens how far
-// each message got. One object serves the outbox (AttachmentUploader) and the
-// screens (MediaUploads).
+// album item by album item (the outbox writes each finished item back at once,
+// so that a restart or a failure never uploads it again), and tells the screens
+// how far each message got. It moves bytes only: what a queued message becomes
+// is the outbox's to write. One object serves the outbox (AttachmentUploader)
+// and the screens (MediaUploads).
 class OutboxAttachmentUploader final : public AttachmentUploader,
                                        public MediaUploads,
                                        public std::enable_shared_from_this<OutboxAttachmentUploader> {
  public:
   struct Inputs {
     std::shared_ptr<MediaRepository> media;
-    std::shared_ptr<LocalCache> cache;
+    std::shared_ptr<Outbox> outbox;
     std::shared_ptr<MediaMemoryCache> memory;
     std::shared_ptr<const OnlineSignal> online;
     // Sends a message again (after its failed items were removed); completes

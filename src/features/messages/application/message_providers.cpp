@@ -11,6 +11,7 @@
 #include "features/messages/data/api/api_message_repository.h"
 #include "features/messages/data/api/local_cache_message_context.h"
 #include "features/messages/data/cached_message_repository.h"
+#include "features/messages/data/outbox.h"
 #include "features/messages/data/outbox_sender.h"
 #include "features/messages/data/thread_watermarks.h"
 
@@ -60,11 +61,15 @@ void forgetRemovedMessageChats(const Ref& ref, const QSet<QString>& chatIds) {
   if (repository) repository->forgetChats(chatIds);
 }
 
+const Provider<std::shared_ptr<Outbox>> outboxProvider{
+    QStringLiteral("outboxProvider"),
+    [](Ref& ref) { return std::make_shared<Outbox>(ref.watch(localCacheProvider)); }};
+
 const Provider<std::shared_ptr<OutboxSender>> outboxSenderProvider{
     QStringLiteral("outboxSenderProvider"), [](Ref& ref) {
       OutboxSender::Inputs inputs;
       inputs.remote = ref.watch(remoteMessageRepositoryProvider);
-      inputs.cache = ref.watch(localCacheProvider);
+      inputs.outbox = ref.watch(outboxProvider);
       inputs.online = ref.watch(onlineSignalProvider);
       inputs.uploader = ref.watch(attachmentUploaderProvider);
       auto sender = std::make_shared<OutboxSender>(std::move(inputs));
@@ -79,7 +84,8 @@ const Provider<std::shared_ptr<MessageRepository>> messageRepositoryProvider{
       inputs.remote = remote;
       inputs.cache = ref.watch(localCacheProvider);
       inputs.online = ref.watch(onlineSignalProvider);
-      inputs.outbox = ref.watch(outboxSenderProvider);
+      inputs.outbox = ref.watch(outboxProvider);
+      inputs.sender = ref.watch(outboxSenderProvider);
       std::weak_ptr<ApiMessageRepository> weak = remote;
       inputs.threadFailures = [weak](QString chatId) {
         auto api = weak.lock();

@@ -16,6 +16,7 @@ namespace talvio {
 
 class ApiMessageRepository;
 class MessageRepository;
+class Outbox;
 class OutboxSender;
 class ThreadWatermarks;
 
@@ -28,6 +29,9 @@ void forgetRemovedMessageChats(const Ref& ref, const QSet<QString>& chatIds);
 extern const Provider<std::shared_ptr<ThreadWatermarks>> threadWatermarksProvider;
 // The repository every feature reads.
 extern const Provider<std::shared_ptr<MessageRepository>> messageRepositoryProvider;
+// The one writer of the session's outbox: the sender, the repository and the
+// media uploads change queued messages through it.
+extern const Provider<std::shared_ptr<Outbox>> outboxProvider;
 // The session's one outbox sender; background sync starts it once signed in.
 extern const Provider<std::shared_ptr<OutboxSender>> outboxSenderProvider;
 

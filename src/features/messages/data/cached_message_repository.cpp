@@ -1,7 +1,6 @@
 #include "features/messages/data/cached_message_repository.h"
 
 #include "core/db/daos/messages_dao.h"
-#include "core/db/daos/outbox_dao.h"
 #include "core/db/daos/pins_dao.h"
 #include "core/db/talvio_database.h"
 #include "core/diagnostics/developer_log.h"
@@ -14,6 +13,7 @@
 #include "core/sync/shared_result.h"
 #include "core/utils/reactive/switch_latest.h"
 #include "core/utils/search/search_folding.h"
+#include "features/messages/data/outbox.h"
 #include "features/messages/data/outbox_sender.h"
 #include "features/messages/data/search_mappers.h"
 #include "features/messages/data/thread_watermarks.h"
@@ -235,11 +235,11 @@ QCoro::Task<CachedMessageRepository::PendingRow> CachedMessageRepository::writeP
     row = pending;
     if (me && isSendable(outgoing.content)) {
       // The entry first, where damage to the cache cannot reach it; its row follows.
-      auto writing = db->outboxDao().queue(pending, outgoing, now);
+      auto writing = in_.outbox->queue(pending, outgoing, now);
       co_await std::move(writing);
       auto refreshing = in_.cache->refreshPreview(outgoing.chatId);
       co_await std::move(refreshing);
-      if (in_.outbox) in_.outbox->kick();
+      if (in_.sender) in_.sender->kick();
       co_return pending;
     }
     row = pending.withStatus(MessageStatus::failed);
@@ -276,11 +276,11 @@ QCoro::Task<CachedMessageRepository::PendingRow> CachedMessageRepository::requeu
     const QDateTime now = in_.cache->now();
     const Message pending = existing->withSentAt(now).withStatus(MessageStatus::sending);
     const OutgoingMessage outgoing = outgoingOf(pending);
-    auto writing = db->outboxDao().queue(pending, outgoing, now);
+    auto writing = in_.outbox->queue(pending, outgoing, now);
     co_await std::move(writing);
     auto refreshing = in_.cache->refreshPreview(pending.chatId, true);
     co_await std::move(refreshing);
-    if (in_.outbox) in_.outbox->kick();
+    if (in_.sender) in_.sender->kick();
     co_return pending;
   } catch (...) {
     developerLog(kCachedMessagesLog, LogLevel::warning, QStringLiteral("could not queue a retry: "), std::current_exception());
@@ -361,14 +361,10 @@ QCoro::Task<Result<void>> CachedMessageRepository::discard(QString clientId) {
   auto finding = db->messagesDao().messageByClientId(clientId);
   const std::optional<Message> row = co_await std::move(finding);
   if (!row || row->status != MessageStatus::failed) co_return Err{AppFailure::notFound()};
-  auto dequeuing = db->outboxDao().dequeue(clientId);
-  co_await std::move(dequeuing);
-  auto deleting = db->messagesDao().deleteMessage(clientId);
-  co_await std::move(deleting);
-  auto refreshing = in_.cache->refreshPreview(row->chatId, true);
-  co_await std::move(refreshing);
-  if (!row->content.attachments().isEmpty() && in_.outbox) {
-    auto releasing = in_.outbox->releaseAttachment(clientId);
+  auto removing = in_.outbox->removeFailed(*row);
+  co_await std::move(removing);
+  if (!row->content.attachments().isEmpty() && in_.sender) {
+    auto releasing = in_.sender->releaseAttachment(clientId);
     co_await std::move(releasing);
   }
   spawn([](std::shared_ptr<MessageRepository> remote, QString id) -> QCoro::Task<> {

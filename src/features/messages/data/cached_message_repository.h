@@ -16,6 +16,7 @@ namespace talvio {
 
 class LocalCache;
 class OnlineSignal;
+class Outbox;
 class OutboxSender;
 class RemoteMirrorBase;
 class ThreadWatermarks;
@@ -33,7 +34,9 @@ class CachedMessageRepository final : public MessageRepository,
     std::shared_ptr<MessageRepository> remote;
     std::shared_ptr<LocalCache> cache;
     std::shared_ptr<const OnlineSignal> online;
-    std::shared_ptr<OutboxSender> outbox;
+    // Every write to the outbox goes through it.
+    std::shared_ptr<Outbox> outbox;
+    std::shared_ptr<OutboxSender> sender;
     // The remote's thread-load failures of a chat, when it has them.
     std::function<Stream<AppFailure>(QString)> threadFailures{};
     // Which runs of a chat's thread the store holds whole; none trusts no cached older page.

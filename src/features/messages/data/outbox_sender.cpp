@@ -1,17 +1,15 @@
 #include "features/messages/data/outbox_sender.h"
 
-#include "core/db/daos/messages_dao.h"
 #include "core/db/daos/outbox_dao.h"
 #include "core/db/database_error.h"
-#include "core/db/talvio_database.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/network/online_signal.h"
-#include "core/sync/local_cache.h"
 #include "core/utils/clock.h"
+#include "core/utils/overloaded.h"
 #include "core/utils/reactive/stream_await.h"
 #include "core/utils/reactive/stream_controller.h"
-#include "features/messages/data/attachment_uploader.h"
+#include "features/messages/data/outbox.h"
 #include "features/messages/domain/message_repository.h"
 
 #include <algorithm>
@@ -62,19 +60,13 @@ void OutboxSender::start() {
     auto self = weak.lock();
     if (!self) co_return;
     try {
-      // A row left "sending" without an entry would wait for ever: it becomes
-      // "failed", so the user can retry or discard it.
-      auto db = co_await self->in_.cache->database();
-      auto failing = db->messagesDao().failOrphanedSending();
+      auto failing = self->in_.outbox->failOrphans();
       co_await std::move(failing);
       // Staged files of messages that are gone (a crash between steps, a
       // chat removed by an older version) are deleted.
       if (self->in_.uploader) {
-        auto unsent = db->messagesDao().unsentClientIds();
+        auto unsent = self->in_.outbox->unsentClientIds();
         QSet<QString> kept = co_await std::move(unsent);
-        auto queued = db->outboxDao().allClientIds();
-        const QSet<QString> queuedIds = co_await std::move(queued);
-        kept.unite(queuedIds);
         auto sweeping = self->in_.uploader->releaseAllExcept(std::move(kept));
         co_await std::move(sweeping);
       }
@@ -166,33 +158,18 @@ void OutboxSender::scheduleRetry(bool busy) {
   });
 }
 
-QCoro::Task<> OutboxSender::failRow(QString clientId, std::optional<MessageContent> content) {
-  auto db = co_await in_.cache->database();
-  auto finding = db->messagesDao().messageByClientId(clientId);
-  const std::optional<Message> row = co_await std::move(finding);
-  if (!row) co_return;
-  Message failed = row->withStatus(MessageStatus::failed);
-  if (content) failed = failed.withContent(*content);
-  auto writing = db->messagesDao().upsertMessages({failed});
-  co_await std::move(writing);
-  auto refreshing = in_.cache->refreshPreview(row->chatId, true);
-  co_await std::move(refreshing);
-}
-
 QCoro::Task<OutboxSender::Next> OutboxSender::markAttempt(OutboxEntry entry, QString mark) {
-  auto db = co_await in_.cache->database();
-  auto marking = db->outboxDao().markFailed(entry.clientId, mark);
+  auto marking = in_.outbox->markAttempt(entry.clientId, mark);
   co_await std::move(marking);
   co_return Next::holdChat;
 }
 
 QCoro::Task<OutboxSender::Next> OutboxSender::sendNext(QSet<QString>& held) {
   if (disposed_ || !isOnline()) co_return Next::stop;
-  auto db = co_await in_.cache->database();
-  auto reading = db->outboxDao().pending(held);
-  const QList<OutboxEntry> entries = co_await std::move(reading);
-  if (entries.isEmpty()) co_return Next::stop;
-  const OutboxEntry entry = entries.first();
+  auto reading = in_.outbox->next(held);
+  const std::optional<OutboxEntry> head = co_await std::move(reading);
+  if (!head) co_return Next::stop;
+  const OutboxEntry entry = *head;
 
   std::optional<OutgoingMessage> decoded;
   std::exception_ptr unreadable;
@@ -203,27 +180,23 @@ QCoro::Task<OutboxSender::Next> OutboxSender::sendNext(QSet<QString>& held) {
   }
   if (unreadable) {
     log(QStringLiteral("dropped an unreadable entry: "), unreadable);
-    auto dequeuing = db->outboxDao().dequeue(entry.clientId);
-    co_await std::move(dequeuing);
     // The row is still whole: failed, it can be retried from there.
-    auto failing = failRow(entry.clientId, std::nullopt);
+    auto failing = in_.outbox->fail(entry.clientId);
     co_await std::move(failing);
     co_return Next::next;
   }
-  OutgoingMessage message = *decoded;
+  const OutgoingMessage message = *decoded;
 
-  auto finding = db->messagesDao().messageByClientId(entry.clientId);
+  auto finding = in_.outbox->row(entry.clientId);
   const std::optional<Message> row = co_await std::move(finding);
   if (!row || row->status != MessageStatus::sending) {
-    auto dequeuing = db->outboxDao().dequeue(entry.clientId);
-    co_await std::move(dequeuing);
+    auto dropping = in_.outbox->drop(entry.clientId);
+    co_await std::move(dropping);
     co_return Next::next;
   }
   if (entry.attempts >= maxAttempts && (entry.lastError == kNoAnswer || entry.lastError == kTimeout)) {
     log(QStringLiteral("gave up after %1 attempts").arg(entry.attempts));
-    auto dequeuing = db->outboxDao().dequeue(entry.clientId);
-    co_await std::move(dequeuing);
-    auto failing = failRow(entry.clientId, std::nullopt);
+    auto failing = in_.outbox->fail(entry.clientId);
     co_await std::move(failing);
     co_return Next::next;
   }
@@ -237,77 +210,66 @@ QCoro::Task<OutboxSender::Next> OutboxSender::sendNext(QSet<QString>& held) {
   }
   if (disposed_) co_return Next::stop;
 
-  if (std::holds_alternative<UploadCancelled>(step)) {
-    auto dequeuing = db->outboxDao().dequeue(entry.clientId);
-    co_await std::move(dequeuing);
-    auto rereading = db->messagesDao().messageByClientId(entry.clientId);
-    const std::optional<Message> now = co_await std::move(rereading);
-    if (now && now->status == MessageStatus::sending) {
-      auto deleting = db->messagesDao().deleteMessage(entry.clientId);
-      co_await std::move(deleting);
-      auto refreshing = in_.cache->refreshPreview(now->chatId, true);
-      co_await std::move(refreshing);
-    }
+  auto answering = std::visit(Overloaded{
+                                  [&](const UploadReady& ready) { return afterUpload(entry, ready); },
+                                  // Nothing to upload: the message goes as it is.
+                                  [&](const UploadSkipped&) { return deliver(entry, message, *row); },
+                                  [&](const UploadCancelled& cancelled) { return afterUpload(entry, cancelled); },
+                                  [&](const UploadDeferred& deferred) { return afterUpload(entry, deferred); },
+                                  [&](const UploadRefused& refused) { return afterUpload(entry, refused); },
+                              },
+                              step);
+  const Next next = co_await std::move(answering);
+  if (next == Next::holdChat) held.insert(entry.chatId);
+  co_return next;
+}
+
+QCoro::Task<OutboxSender::Next> OutboxSender::afterUpload(OutboxEntry entry, UploadReady ready) {
+  auto keeping = in_.outbox->keepUploaded(ready.message);
+  const std::optional<Message> kept = co_await std::move(keeping);
+  if (!kept) {
     auto releasing = releaseAttachment(entry.clientId);
     co_await std::move(releasing);
     co_return Next::next;
   }
-  if (const auto* refused = std::get_if<UploadRefused>(&step)) {
-    log(QStringLiteral("upload refused: ") + typeNameOf(refused->failure));
-    const std::optional<MessageContent> content =
-        refused->message ? std::optional<MessageContent>(refused->message->content) : std::nullopt;
-    auto failing = failRow(entry.clientId, content);
+  auto delivering = deliver(entry, ready.message, *kept);
+  co_return co_await std::move(delivering);
+}
+
+QCoro::Task<OutboxSender::Next> OutboxSender::afterUpload(OutboxEntry entry, UploadCancelled) {
+  auto removing = in_.outbox->removeSending(entry.clientId);
+  co_await std::move(removing);
+  auto releasing = releaseAttachment(entry.clientId);
+  co_await std::move(releasing);
+  co_return Next::next;
+}
+
+QCoro::Task<OutboxSender::Next> OutboxSender::afterUpload(OutboxEntry entry, UploadDeferred) {
+  // Waits for the connection, holding back only its own chat.
+  if (!isOnline()) {
+    auto marking = markAttempt(entry, kOffline);
+    co_return co_await std::move(marking);
+  }
+  // Online, the link to storage broke off: tried again after a pause, and
+  // failed after a few such attempts rather than holding the chat for ever.
+  if (entry.lastError == kUploadWaiting && entry.attempts + 1 >= maxUploadStalls) {
+    log(QStringLiteral("gave up uploading after %1 attempts").arg(entry.attempts + 1));
+    auto failing = in_.outbox->fail(entry.clientId);
     co_await std::move(failing);
-    auto dequeuing = db->outboxDao().dequeue(entry.clientId);
-    co_await std::move(dequeuing);
     co_return Next::next;
   }
-  if (std::holds_alternative<UploadDeferred>(step)) {
-    if (!isOnline()) {
-      // Waits for the connection, holding back only its own chat.
-      auto marking = markAttempt(entry, kOffline);
-      co_await std::move(marking);
-      held.insert(entry.chatId);
-      co_return Next::holdChat;
-    }
-    // Online, the link to storage broke off: tried again after a pause, and
-    // failed after a few such attempts rather than holding the chat for ever.
-    if (entry.lastError == kUploadWaiting && entry.attempts + 1 >= maxUploadStalls) {
-      log(QStringLiteral("gave up uploading after %1 attempts").arg(entry.attempts + 1));
-      auto failing = failRow(entry.clientId, std::nullopt);
-      co_await std::move(failing);
-      auto dequeuing = db->outboxDao().dequeue(entry.clientId);
-      co_await std::move(dequeuing);
-      co_return Next::next;
-    }
-    auto marking = markAttempt(entry, kUploadWaiting);
-    co_await std::move(marking);
-    retryNeeded_ = true;
-    held.insert(entry.chatId);
-    co_return Next::holdChat;
-  }
-  Message current = *row;
-  if (const auto* ready = std::get_if<UploadReady>(&step)) {
-    message = ready->message;
-    auto storing = db->outboxDao().enqueue(message, in_.cache->now());
-    co_await std::move(storing);
-    auto rereading = db->messagesDao().messageByClientId(entry.clientId);
-    const std::optional<Message> now = co_await std::move(rereading);
-    if (!now || now->status != MessageStatus::sending) {
-      auto dequeuing = db->outboxDao().dequeue(entry.clientId);
-      co_await std::move(dequeuing);
-      auto releasing = releaseAttachment(entry.clientId);
-      co_await std::move(releasing);
-      co_return Next::next;
-    }
-    current = now->withContent(message.content);
-    auto writing = db->messagesDao().upsertMessages({current});
-    co_await std::move(writing);
-  }
-  auto delivering = deliver(entry, message, current);
-  const Next next = co_await std::move(delivering);
-  if (next == Next::holdChat) held.insert(entry.chatId);
-  co_return next;
+  retryNeeded_ = true;
+  auto marking = markAttempt(entry, kUploadWaiting);
+  co_return co_await std::move(marking);
+}
+
+QCoro::Task<OutboxSender::Next> OutboxSender::afterUpload(OutboxEntry entry, UploadRefused refused) {
+  log(QStringLiteral("upload refused: ") + typeNameOf(refused.failure));
+  const std::optional<MessageContent> content =
+      refused.message ? std::optional<MessageContent>(refused.message->content) : std::nullopt;
+  auto failing = in_.outbox->fail(entry.clientId, content);
+  co_await std::move(failing);
+  co_return Next::next;
 }
 
 QCoro::Task<OutboxSender::Next> OutboxSender::deliver(OutboxEntry entry, OutgoingMessage message, Message row) {
@@ -360,19 +322,14 @@ QCoro::Task<OutboxSender::Next> OutboxSender::deliver(OutboxEntry entry, Outgoin
     co_return co_await std::move(marking);
   }
   if (disposed_) co_return Next::stop;
-  auto db = co_await in_.cache->database();
   const std::optional<Message> last = attempt->last;
   if (last && (last->status == MessageStatus::sent || last->status == MessageStatus::read)) {
     Message confirmed = *last;
     if (!confirmed.replyTo) confirmed.replyTo = row.replyTo;
     confirmed.clientId = row.clientId;
-    auto confirming = db->messagesDao().confirmSent(confirmed);
+    auto confirming = in_.outbox->confirm(confirmed, row.chatId);
     co_await std::move(confirming);
-    auto dequeuing = db->outboxDao().dequeue(entry.clientId);
-    co_await std::move(dequeuing);
     retryCount_ = 0;
-    auto refreshing = in_.cache->refreshPreview(row.chatId);
-    co_await std::move(refreshing);
     if (!confirmed.content.attachments().isEmpty()) {
       auto releasing = releaseAttachment(entry.clientId);
       co_await std::move(releasing);
@@ -381,14 +338,12 @@ QCoro::Task<OutboxSender::Next> OutboxSender::deliver(OutboxEntry entry, Outgoin
   }
   if (last && last->status == MessageStatus::failed) {
     if (!isOnline()) {
-      auto marking = db->outboxDao().markFailed(entry.clientId, kOffline);
+      auto marking = in_.outbox->markAttempt(entry.clientId, kOffline);
       co_await std::move(marking);
       co_return Next::stop;
     }
-    auto failing = failRow(entry.clientId, std::nullopt);
+    auto failing = in_.outbox->fail(entry.clientId);
     co_await std::move(failing);
-    auto dequeuing = db->outboxDao().dequeue(entry.clientId);
-    co_await std::move(dequeuing);
     co_return Next::next;
   }
   retryNeeded_ = true;

@@ -2,6 +2,7 @@
 
 #include "core/db/tables/outbox.h"
 #include "core/utils/reactive/subscription.h"
+#include "features/messages/data/attachment_uploader.h"
 #include "features/messages/domain/message.h"
 #include "features/messages/domain/outgoing_message.h"
 
@@ -15,16 +16,16 @@
 
 namespace talvio {
 
-class AttachmentUploader;
 class Clock;
-class LocalCache;
 class MessageRepository;
 class OnlineSignal;
+class Outbox;
 class TimerHandle;
 
 // Delivers the outbox: oldest entry first, files uploaded before the message,
-// one request at a time, and the outcome written back into the stored row. An
-// entry that cannot go now holds back only its own chat; the others go on.
+// one request at a time, and the outcome written back into the stored row
+// through the outbox's own steps. An entry that cannot go now holds back only
+// its own chat; the others go on.
 class OutboxSender : public std::enable_shared_from_this<OutboxSender> {
  public:
   static constexpr std::chrono::milliseconds sendTimeout{60000};
@@ -41,7 +42,7 @@ class OutboxSender : public std::enable_shared_from_this<OutboxSender> {
   struct Inputs {
     // The API repository: its send makes the request.
     std::shared_ptr<MessageRepository> remote;
-    std::shared_ptr<LocalCache> cache;
+    std::shared_ptr<Outbox> outbox;
     std::shared_ptr<const OnlineSignal> online;
     std::shared_ptr<AttachmentUploader> uploader{};
     Clock* clock = nullptr;
@@ -68,8 +69,12 @@ class OutboxSender : public std::enable_shared_from_this<OutboxSender> {
 
   QCoro::Task<> drain();
   QCoro::Task<Next> sendNext(QSet<QString>& heldChats);
+  // What the upload's answer leads to, one step per answer.
+  QCoro::Task<Next> afterUpload(OutboxEntry entry, UploadReady ready);
+  QCoro::Task<Next> afterUpload(OutboxEntry entry, UploadCancelled cancelled);
+  QCoro::Task<Next> afterUpload(OutboxEntry entry, UploadDeferred deferred);
+  QCoro::Task<Next> afterUpload(OutboxEntry entry, UploadRefused refused);
   QCoro::Task<Next> deliver(OutboxEntry entry, OutgoingMessage message, Message row);
-  QCoro::Task<> failRow(QString clientId, std::optional<MessageContent> content);
   QCoro::Task<Next> markAttempt(OutboxEntry entry, QString mark);
   // `busy`: the store was held by another process, rather than no answer.
   void scheduleRetry(bool busy = false);

@@ -221,6 +221,29 @@ TEST_F(StalledStorageDeliveryTest, AStuckFileKeepsItsMediaIdThenGivesWayToTheCha
   EXPECT_TRUE(QFileInfo::exists(AttachmentOnDevice::localFile(failed->content.attachments().front())->path));
 }
 
+TEST_F(MediaDeliveryTest, APhotoAlreadyOnTheServerGoesAsItIsWithoutAnUpload) {
+  MediaSender sending = makeSender();
+  const LocalFile photo = pickedFile(QStringLiteral("once.jpg"), jpegOf(120, 80), QStringLiteral("image/jpeg"));
+  const MediaSendReport report = wait(sending.send(kChat, {photo}, false, std::nullopt, std::nullopt));
+  ASSERT_EQ(report.sentCount, 1);
+  const std::optional<Message> first = sentRow(report.clientIds.front());
+  ASSERT_TRUE(first && first->id);
+  const Attachment onServer = first->content.attachments().front();
+  const int puts = storageRequests(QStringLiteral("PUT"));
+
+  // Nothing of it is on this device only: the uploader has nothing to do and
+  // the outbox sends it as it is.
+  const QString again = QStringLiteral("c0ffee00-0000-4000-8000-000000000056");
+  repository->send(OutgoingMessage{kChat, again, ImageContent{onServer, QStringLiteral("again")}, std::nullopt, {}});
+  const std::optional<Message> second = sentRow(again);
+  ASSERT_TRUE(second && second->id);
+  EXPECT_EQ(second->content.attachments().front().id, onServer.id);
+  EXPECT_EQ(storageRequests(QStringLiteral("PUT")), puts);
+  const std::optional<Message> there = annaSees(*second->id);
+  ASSERT_TRUE(there);
+  EXPECT_EQ(there->content.attachments().front().id, onServer.id);
+}
+
 TEST_F(MediaDeliveryTest, AStartDeletesStagedFilesOfMessagesThatAreGoneAndKeepsAFailedOnes) {
   // A failed message keeps its staged copy for a retry.
   scriptStorage({{"method", "PUT"}, {"status", 400}, {"times", 1}});

@@ -30,6 +30,7 @@
 #include "features/messages/data/api/local_cache_message_context.h"
 #include "features/messages/data/attachment_uploader.h"
 #include "features/messages/data/cached_message_repository.h"
+#include "features/messages/data/outbox.h"
 #include "features/messages/data/outbox_sender.h"
 #include "features/messages/data/thread_watermarks.h"
 #include "support/dev_server.h"
@@ -128,9 +129,10 @@ class MessageBackendTest : public DevServerTest {
     inputs.realtime = feed;
     inputs.watermarks = watermarks;
     api = ApiMessageRepository::create(std::move(inputs));
+    outbox = std::make_shared<Outbox>(cache);
     OutboxSender::Inputs senderInputs;
     senderInputs.remote = api;
-    senderInputs.cache = cache;
+    senderInputs.outbox = outbox;
     senderInputs.online = online;
     senderInputs.sendTimeout = sendTimeout;
     if (makeUploader) senderInputs.uploader = makeUploader();
@@ -139,7 +141,8 @@ class MessageBackendTest : public DevServerTest {
     cachedInputs.remote = api;
     cachedInputs.cache = cache;
     cachedInputs.online = online;
-    cachedInputs.outbox = sender;
+    cachedInputs.outbox = outbox;
+    cachedInputs.sender = sender;
     std::weak_ptr<ApiMessageRepository> weak = api;
     cachedInputs.threadFailures = [weak](QString chatId) {
       auto a = weak.lock();
@@ -207,6 +210,7 @@ class MessageBackendTest : public DevServerTest {
   std::function<std::shared_ptr<AttachmentUploader>()> makeUploader;
   std::shared_ptr<LocalCache> cache;
   std::shared_ptr<ApiMessageRepository> api;
+  std::shared_ptr<Outbox> outbox;
   std::shared_ptr<OutboxSender> sender;
   std::shared_ptr<CachedMessageRepository> repository;
 };
