@@ -29,9 +29,13 @@ std::optional<TrayMuteChoice> muteChoiceOf(TrayAction action) {
       return TrayMuteChoice::twoDays;
     case TrayAction::muteForever:
       return TrayMuteChoice::forever;
-    default:
+    case TrayAction::open:
+    case TrayAction::unmute:
+    case TrayAction::toggleLaunchAtLogin:
+    case TrayAction::quit:
       return std::nullopt;
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -116,7 +120,11 @@ QCoro::Task<> DesktopShellHost::handleAction(TrayAction action) {
     case TrayAction::quit:
       if (alive) co_await quit();
       break;
-    default:
+    // Handled above, by muteChoiceOf.
+    case TrayAction::muteOneHour:
+    case TrayAction::muteEightHours:
+    case TrayAction::muteTwoDays:
+    case TrayAction::muteForever:
       break;
   }
 }

@@ -329,7 +329,10 @@ QWidget* ChatScreen::fullScreen(Shown shown) {
       params.tone = TlStateTone::brand;
       key = QStringLiteral("chat.notFound.");
       break;
-    default:
+    // A conversation is never a full screen; nothing shown yet reads as failed.
+    case Shown::failed:
+    case Shown::none:
+    case Shown::conversation:
       params.icon = tlIcon("alert-triangle");
       params.title = words.openErrorTitle();
       params.body = words.openErrorBody();

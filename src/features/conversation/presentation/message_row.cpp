@@ -72,9 +72,10 @@ std::optional<TlMessageTick> tickOf(const Message& message, bool outgoing) {
       return TlMessageTick::sent;
     case MessageStatus::read:
       return TlMessageTick::read;
-    default:
+    case MessageStatus::failed:
       return std::nullopt;
   }
+  return std::nullopt;
 }
 
 // The text with its mentions and links; links never overlap a mention.
@@ -566,18 +567,26 @@ QList<MessageRowAction> messageRowActions(const MessageRowInputs& in, const AppL
     for (const MediaSemanticsAction& action : mediaSemanticsActions(context, *in.container, message)) {
       actions.append({action.label, action.run});
     }
-    if (const auto* voice = message.content.as<VoiceContent>()) {
-      VoiceSemanticsAction playing = voiceSemanticsAction(context, *in.container, message);
-      actions.append({playing.label(), playing.run, playing.label});
-      const MediaSemanticsAction saving = mediaSaveAction(context, in.container, voice->attachment);
-      actions.append({saving.label, saving.run});
-    }
+    message.content.visit(Overloaded{
+        [&](const VoiceContent& voice) {
+          VoiceSemanticsAction playing = voiceSemanticsAction(context, *in.container, message);
+          actions.append({playing.label(), playing.run, playing.label});
+          const MediaSemanticsAction saving = mediaSaveAction(context, in.container, voice.attachment);
+          actions.append({saving.label, saving.run});
+        },
+        [](const OneOf<TextContent, ImageContent, VideoContent, AlbumContent, FileContent, StickerContent,
+                       LocationContent, CallLogContent, SystemContent> auto&) {},
+    });
   }
   if (actions.size() > contentFrom) actions[contentFrom].primary = true;
   // A missed call line offers to call back, as its chip does.
-  if (const auto* call = message.content.as<CallLogContent>()) {
-    if (auto callBack = callBackOf(in, *call)) actions.append({ConversationTexts::of(texts).callBack(), callBack});
-  }
+  message.content.visit(Overloaded{
+      [&](const CallLogContent& call) {
+        if (auto callBack = callBackOf(in, call)) actions.append({ConversationTexts::of(texts).callBack(), callBack});
+      },
+      [](const OneOf<TextContent, ImageContent, VideoContent, AlbumContent, FileContent, VoiceContent, StickerContent,
+                     LocationContent, SystemContent> auto&) {},
+  });
   if (message.id && in.onReact) {
     const QList<MessageReaction> counts = reactionCounts(message);
     for (const MessageReaction& reaction : counts) {

@@ -1,5 +1,6 @@
 #include "features/media/application/chat_media_items.h"
 
+#include "core/utils/overloaded.h"
 #include "features/messages/application/message_providers.h"
 #include "features/messages/domain/message_repository.h"
 #include "features/messages/domain/shared_kind.h"
@@ -21,18 +22,23 @@ bool chatMediaSameMessage(const Message& before, const Message& row) {
 }
 
 std::optional<Attachment> chatMediaAttachmentOf(const MessageContent& content) {
-  if (const auto* c = content.as<ImageContent>()) return c->attachment;
-  if (const auto* c = content.as<VideoContent>()) return c->attachment;
-  if (const auto* c = content.as<FileContent>()) return c->attachment;
-  if (const auto* c = content.as<VoiceContent>()) return c->attachment;
-  return std::nullopt;
+  return content.visit(Overloaded{
+      [](const OneOf<ImageContent, VideoContent, FileContent, VoiceContent> auto& c) -> std::optional<Attachment> {
+        return c.attachment;
+      },
+      // An album's items are listed one by one, not as one attachment.
+      [](const OneOf<TextContent, AlbumContent, StickerContent, LocationContent, CallLogContent, SystemContent> auto&)
+          -> std::optional<Attachment> { return std::nullopt; },
+  });
 }
 
 std::optional<QString> chatMediaCaptionOf(const MessageContent& content) {
-  if (const auto* c = content.as<ImageContent>()) return c->caption;
-  if (const auto* c = content.as<VideoContent>()) return c->caption;
-  if (const auto* c = content.as<AlbumContent>()) return c->caption;
-  return std::nullopt;
+  return content.visit(Overloaded{
+      [](const OneOf<ImageContent, VideoContent, AlbumContent> auto& c) -> std::optional<QString> { return c.caption; },
+      // A file's caption is not shown with it among the media.
+      [](const OneOf<TextContent, FileContent, VoiceContent, StickerContent, LocationContent, CallLogContent,
+                     SystemContent> auto&) -> std::optional<QString> { return std::nullopt; },
+  });
 }
 
 }  // namespace

@@ -14,9 +14,11 @@ QString fallbackMimeType(MediaKindDto kind) {
       return QStringLiteral("video/mp4");
     case MediaKindDto::audio:
       return QStringLiteral("audio/mp4");
-    default:
+    case MediaKindDto::file:
+    case MediaKindDto::unknown:
       return QStringLiteral("application/octet-stream");
   }
+  return QStringLiteral("application/octet-stream");
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "features/media/domain/local_attachment.h"
 
+#include "core/utils/overloaded.h"
+
 #include <QUrl>
 
 namespace talvio {
@@ -65,11 +67,15 @@ QList<Attachment> localAttachments(const MessageContent& content) {
 }
 
 MessageContent withAttachment(const MessageContent& content, const Attachment& attachment) {
-  if (const auto* c = content.as<ImageContent>()) return ImageContent{attachment, c->caption};
-  if (const auto* c = content.as<VideoContent>()) return VideoContent{attachment, c->caption};
-  if (const auto* c = content.as<FileContent>()) return FileContent{attachment, c->caption};
-  if (const auto* c = content.as<VoiceContent>()) return VoiceContent{attachment, c->duration, c->waveform};
-  return content;
+  return content.visit(Overloaded{
+      [&](const ImageContent& c) -> MessageContent { return ImageContent{attachment, c.caption}; },
+      [&](const VideoContent& c) -> MessageContent { return VideoContent{attachment, c.caption}; },
+      [&](const FileContent& c) -> MessageContent { return FileContent{attachment, c.caption}; },
+      [&](const VoiceContent& c) -> MessageContent { return VoiceContent{attachment, c.duration, c.waveform}; },
+      // These carry no single attachment (an album replaces its items by id).
+      [&](const OneOf<TextContent, AlbumContent, StickerContent, LocationContent, CallLogContent, SystemContent> auto&)
+          -> MessageContent { return content; },
+  });
 }
 
 MessageContent withAttachmentReplaced(const MessageContent& content, const QString& id, const Attachment& attachment) {

@@ -255,9 +255,17 @@ bool NativeCallWindowHandle::flagOf(WindowOpKind kind) const {
       return !widget || !flags.testFlag(Qt::NoDropShadowWindowHint);
     case WindowOpKind::overFullScreen:
       return widget && flags.testFlag(Qt::WindowStaysOnTopHint);
-    default:
+    // Not flags: sizes, places and one-off actions.
+    case WindowOpKind::minimumSize:
+    case WindowOpKind::position:
+    case WindowOpKind::contentPosition:
+    case WindowOpKind::contentSize:
+    case WindowOpKind::center:
+    case WindowOpKind::toggleMaximise:
+    case WindowOpKind::restore:
       return false;
   }
+  return false;
 }
 
 // ---- CallWindowHandle

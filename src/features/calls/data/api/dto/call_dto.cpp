@@ -43,9 +43,14 @@ CallResult resultOf(CallOutcomeDto outcome) {
       return CallResult::answered;
     case CallOutcomeDto::declined:
       return CallResult::declined;
-    default:
+    case CallOutcomeDto::missed:
+    case CallOutcomeDto::cancelled:
+    case CallOutcomeDto::busy:
+    case CallOutcomeDto::failed:
+    case CallOutcomeDto::unknown:
       return CallResult::missed;
   }
+  return CallResult::missed;
 }
 
 std::optional<std::chrono::milliseconds> CallDto::duration() const {
