@@ -6,6 +6,7 @@
 #include "core/theme/talvio_typography.h"
 #include "core/theme/text_block.h"
 #include "core/theme/theme_scope.h"
+#include "core/utils/overloaded.h"
 #include "core/widgets/tl_bottom_sheet.h"
 #include "core/widgets/tl_context_menu.h"
 #include "core/widgets/tl_menu_card.h"
@@ -224,22 +225,24 @@ QCoro::Task<> runAttachChoice(QWidget* context, ProviderContainer& container, QS
       break;
   }
   const AppLocalizations& texts = AppLocalizations::english();
-  if (const auto* picked = std::get_if<PickedFiles>(&result)) {
-    if (choice != AttachChoice::file && isPreviewable(picked->files)) {
-      if (!where) co_return;
-      auto previewing = openMediaPreview(where, container, chatId, picked->files);
-      co_await std::move(previewing);
-      co_return;
-    }
-    auto sending = sendAttachedFiles(container, chatId, picked->files, choice == AttachChoice::file);
-    co_await std::move(sending);
-  } else if (std::holds_alternative<PickFailed>(result)) {
-    showAttachNotice(container, chatId, AttachFailed{}, texts);
-  } else if (std::holds_alternative<PickDenied>(result)) {
-    showAttachNotice(container, chatId, AttachDenied{}, texts);
-  } else if (std::holds_alternative<PickNoCamera>(result)) {
-    showAttachNotice(container, chatId, AttachNoCamera{}, texts);
+  std::optional<QList<LocalFile>> files;
+  std::visit(Overloaded{
+                 [&](const PickedFiles& picked) { files = picked.files; },
+                 [](const PickCancelled&) {},
+                 [&](const PickFailed&) { showAttachNotice(container, chatId, AttachFailed{}, texts); },
+                 [&](const PickDenied&) { showAttachNotice(container, chatId, AttachDenied{}, texts); },
+                 [&](const PickNoCamera&) { showAttachNotice(container, chatId, AttachNoCamera{}, texts); },
+             },
+             result);
+  if (!files) co_return;
+  if (choice != AttachChoice::file && isPreviewable(*files)) {
+    if (!where) co_return;
+    auto previewing = openMediaPreview(where, container, chatId, *files);
+    co_await std::move(previewing);
+    co_return;
   }
+  auto sending = sendAttachedFiles(container, chatId, *files, choice == AttachChoice::file);
+  co_await std::move(sending);
 }
 
 QCoro::Task<> openAttachMenu(QWidget* context, ProviderContainer& container, QString chatId,
