@@ -23,6 +23,7 @@
 #include "features/messages/data/api/api_message_repository.h"
 #include "features/messages/data/api/local_cache_message_context.h"
 #include "features/messages/data/cached_message_repository.h"
+#include "features/messages/data/outbox.h"
 #include "features/messages/data/outbox_sender.h"
 #include "features/messages/data/thread_watermarks.h"
 
@@ -160,16 +161,18 @@ void Stack::build(std::shared_ptr<RealtimeFeed> feed) {
   inputs.realtime = std::move(feed);
   inputs.watermarks = watermarks;
   api = ApiMessageRepository::create(std::move(inputs));
+  auto outbox = std::make_shared<Outbox>(cache);
   OutboxSender::Inputs senderInputs;
   senderInputs.remote = api;
-  senderInputs.cache = cache;
+  senderInputs.outbox = outbox;
   senderInputs.online = online;
   sender = std::make_shared<OutboxSender>(std::move(senderInputs));
   CachedMessageRepository::Inputs cachedInputs;
   cachedInputs.remote = api;
   cachedInputs.cache = cache;
   cachedInputs.online = online;
-  cachedInputs.outbox = sender;
+  cachedInputs.outbox = outbox;
+  cachedInputs.sender = sender;
   std::weak_ptr<ApiMessageRepository> weak = api;
   cachedInputs.threadFailures = [weak](QString chatId) {
     auto a = weak.lock();
