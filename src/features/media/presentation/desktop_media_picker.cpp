@@ -1,6 +1,7 @@
 #include "features/media/presentation/desktop_media_picker.h"
 
 #include "core/diagnostics/developer_log.h"
+#include "core/utils/overloaded.h"
 #include "features/media/data/picked_copies.h"
 #include "features/media/presentation/camera_screen.h"
 
@@ -10,6 +11,7 @@
 #include <QPointer>
 
 #include <exception>
+#include <variant>
 
 namespace talvio {
 
@@ -85,7 +87,11 @@ QCoro::Task<PickResult> DesktopMediaPicker::capture(QWidget* parent, CameraMode 
   auto capturing = captureWithCamera(where, std::move(session), mode, folder);
   const PickResult result = co_await std::move(capturing);
   // Nothing was kept: the pick's folder goes (only while it is empty).
-  if (!std::holds_alternative<PickedFiles>(result)) QDir().rmdir(folder);
+  std::visit(Overloaded{
+                 [](const PickedFiles&) {},
+                 [&](const auto&) { QDir().rmdir(folder); },
+             },
+             result);
   co_return result;
 }
 
