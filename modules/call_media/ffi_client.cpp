@@ -16,6 +16,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <typeinfo>
 
 namespace talvio::callmedia {
 
@@ -309,7 +310,27 @@ void FfiClient::onEvent(const std::uint8_t* data, std::size_t length) {
   if (FfiClient* client = ffiInstance.load()) client->receive(data, length);
 }
 
-void FfiClient::receive(const std::uint8_t* data, std::size_t length) {
+void FfiClient::receive(const std::uint8_t* data, std::size_t length) noexcept {
+  // This runs on the library's own thread: an exception that unwound into it
+  // would end the process, so an event that cannot be handled is dropped.
+  try {
+    handle(data, length);
+  } catch (const std::exception& error) {
+    dropUnhandled(typeid(error).name());
+  } catch (...) {
+    dropUnhandled("an unknown exception");
+  }
+}
+
+void FfiClient::dropUnhandled(const char* why) noexcept {
+  ffiUnreadEvents.fetch_add(1);
+  try {
+    log(kFfiWarning, QStringLiteral("an event of the media client could not be handled: ") + QLatin1String(why));
+  } catch (...) {
+  }
+}
+
+void FfiClient::handle(const std::uint8_t* data, std::size_t length) {
   auto event = std::make_shared<proto::FfiEvent>();
   if (!event->ParsePartialFromArray(data, static_cast<int>(length))) {
     log(kFfiWarning, QStringLiteral("an event of the media client could not be read"));

@@ -119,7 +119,7 @@ class FfiClient : public QObject {
   QString failure() const;
 
   // Each event of the library, as its callback hands it over (on its threads).
-  void receive(const std::uint8_t* data, std::size_t length);
+  void receive(const std::uint8_t* data, std::size_t length) noexcept;
 
   void log(int level, const QString& message) const;
   // How often a handle was dropped that the library did not know (a second drop).
@@ -134,6 +134,8 @@ class FfiClient : public QObject {
  private:
   explicit FfiClient(LogFunction log);
   static void onEvent(const std::uint8_t* data, std::size_t length);
+  void handle(const std::uint8_t* data, std::size_t length);
+  void dropUnhandled(const char* why) noexcept;
   void dispatch(const proto::FfiEvent& event);
   void failed();
 

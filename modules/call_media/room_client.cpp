@@ -396,7 +396,10 @@ void RoomClient::subscribe(const QString& identity, FfiHandle track, const proto
       handlers.audio = [speaker = &speaker_, id = remote.speakerStream](const std::int16_t* samples,
                                                                         std::uint32_t samplesPerChannel,
                                                                         std::uint32_t channels, std::uint32_t) {
-        if (channels <= 1) {
+        // The stream was asked for ten-millisecond frames; a frame that claims
+        // more than a second is not one, whatever the library's state.
+        if (channels == 0 || channels > 8 || samplesPerChannel > SpeakerOutput::kSampleRate) return;
+        if (channels == 1) {
           speaker->push(id, samples, samplesPerChannel);
           return;
         }
