@@ -337,6 +337,7 @@ void RoomClient::roomEvent(const proto::RoomEvent& event, HandleBag& handles) {
       emit(eventOf(Kind::reconnecting));
       break;
     case proto::RoomEvent::kReconnected:
+      askAgainToReceive();
       emit(eventOf(Kind::reconnected));
       break;
     case proto::RoomEvent::kDisconnected:
@@ -360,17 +361,32 @@ void RoomClient::considerReceiving(const QString& identity, const proto::OwnedTr
   // Screens, further cameras and microphones are never received.
   if (!slot || slot->publication) return;
   FfiHandle handle = handles.take(publication.handle().id());
-  if (!handle) return;
+  if (!handle || !askToReceive(handle)) return;
+  *slot = {identity, QString::fromStdString(info.sid()), std::move(handle)};
+}
+
+bool RoomClient::askToReceive(const FfiHandle& publication) {
   proto::FfiRequest request;
   request.mutable_set_subscribed()->set_subscribe(true);
-  request.mutable_set_subscribed()->set_publication_handle(handle.id());
+  request.mutable_set_subscribed()->set_publication_handle(publication.id());
   try {
     ffi_.request(request);
   } catch (const FfiError&) {
     ffi_.log(kRoomWarning, QStringLiteral("could not receive a track of the peer"));
-    return;
+    return false;
   }
-  *slot = {identity, QString::fromStdString(info.sid()), std::move(handle)};
+  return true;
+}
+
+void RoomClient::askAgainToReceive() {
+  // A room that rejoins announces the peer's tracks again while it is still
+  // reconnecting, and the library drops a subscription asked for then: ask
+  // once more for every chosen track that has not arrived.
+  for (const ReceivedPublication* received : {&peerCamera_, &peerMicrophone_}) {
+    if (!received->publication) continue;
+    const livekit::TrackPublication* known = publication(received->identity, received->sid);
+    if (known && !known->subscribed) askToReceive(received->publication);
+  }
 }
 
 int receivedRemoteTracks() { return remoteTrackCount.load(); }

@@ -77,6 +77,8 @@ class RoomClient : public livekit::Room, public std::enable_shared_from_this<Roo
   void leftRoom(bool clientInitiated);
   void libraryFailed();
   void considerReceiving(const QString& identity, const proto::OwnedTrackPublication& publication, HandleBag& handles);
+  bool askToReceive(const FfiHandle& publication);
+  void askAgainToReceive();
   void subscribe(const QString& identity, FfiHandle track, const proto::TrackInfo& info);
   void unsubscribe(const QString& trackSid);
   void dropRemoteTracks();

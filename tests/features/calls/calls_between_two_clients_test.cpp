@@ -417,9 +417,49 @@ TEST_F(CallsBetweenTwoClientsTest, ADroppedMediaConnectionReconnectsAndTheCallGo
   ASSERT_EVENTUALLY(alex->in<CallConnected>());
   const auto reconnecting = std::find(alex->phases.begin(), alex->phases.end(), CallPhase(CallReconnecting{}));
   EXPECT_NE(std::find(reconnecting, alex->phases.end(), CallPhase(CallConnected{})), alex->phases.end());
-  EXPECT_TRUE(anna->in<CallConnected>());
+  EXPECT_EVENTUALLY(anna->in<CallConnected>());
   alex->controller().hangUp();
   EXPECT_EVENTUALLY(!anna->call());
+}
+
+// A lost link that the room cannot resume ends in a full rejoin, which
+// announces the peer's tracks again while the room still reconnects.
+TEST_F(CallsBetweenTwoClientsTest, ARoomRejoinedAfterALostLinkBringsThePeersPictureBack) {
+  ring(CallMedia::video);
+  resultOf(anna->controller().accept(), 20s);
+  ASSERT_EVENTUALLY(alex->in<CallConnected>());
+  auto video = alex->container->read(callVideoProvider);
+  ASSERT_EVENTUALLY(video->remoteView().has_value() && video->remoteView()->frames->frameCount() > 5);
+
+  // The media server turns every connection away, so the resume fails and the
+  // room has to join afresh once it lets connections in again.
+  server().control("POST", QStringLiteral("/control/livekit/settings"), {{"refuse", 503}});
+  server().control("POST", QStringLiteral("/control/livekit/drop"), {{"identity", "user-demo"}});
+  const auto refusedFreshJoin = [&] {
+    const auto media = server().control("GET", QStringLiteral("/control/livekit"));
+    for (const auto& attempt : media.at("connections")) {
+      if (attempt.value("identity", "") == "user-demo" && !attempt.value("accepted", true) &&
+          !attempt.value("reconnect", true)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  ASSERT_EVENTUALLY(refusedFreshJoin());
+  server().control("POST", QStringLiteral("/control/livekit/settings"), {{"refuse", false}});
+
+  ASSERT_EVENTUALLY(alex->in<CallConnected>());
+  // New frames arrive, on the track the room held or on one it received again.
+  const auto before = video->remoteView();
+  const auto framesFlow = [&] {
+    const auto now = video->remoteView();
+    if (!now) return false;
+    const std::uint64_t from = before && before->frames == now->frames ? before->frames->frameCount() : 0;
+    return now->frames->frameCount() > from + 5;
+  };
+  EXPECT_EVENTUALLY(framesFlow());
+  EXPECT_EVENTUALLY(!video->remoteStalled());
+  EXPECT_TRUE(alex->call()->flags.remoteCamera);
 }
 
 }  // namespace
