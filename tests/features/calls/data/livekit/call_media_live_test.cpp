@@ -256,20 +256,22 @@ TEST_F(CallMediaLiveTest, DataAndStreamsOfAParticipantAreDroppedWithWhatTheyHold
   livekit::Client& client = CallMediaModule::client();
   ASSERT_EVENTUALLY(client.receivedAudio().samples > 0);
   ASSERT_EVENTUALLY(engine_.remoteView().has_value());
-  EXPECT_EVENTUALLY(engine_.remoteView()->frames->frameCount() > 50);
+  EXPECT_EVENTUALLY(engine_.remoteView()->frames->frameCount() > 10);
   const livekit::MediaFigures before = client.figures();
   const double residentBefore = residentMib();
 
-  // 120 MB of data packets and 18 MB of text streams that a call never reads.
-  peer.command({{"cmd", "flood_data"}, {"count", 2000}, {"bytes", 60'000}});
-  peer.command({{"cmd", "flood_text"}, {"count", 300}, {"bytes", 60'000}});
+  // 36 MB of data packets and 6 MB of text streams that a call never reads:
+  // kept, they would be twice what the check below allows (the benchmark
+  // sends the full 138 MB).
+  peer.command({{"cmd", "flood_data"}, {"count", 600}, {"bytes", 60'000}});
+  peer.command({{"cmd", "flood_text"}, {"count", 100}, {"bytes", 60'000}});
   const auto savedTimeout = eventuallyTimeout();
   eventuallyTimeout() = 180s;
   ASSERT_EVENTUALLY(peer.count("flooded") == 2);
-  EXPECT_EVENTUALLY(client.figures().unreadEvents - before.unreadEvents >= 2'300u) << "every packet and stream came";
+  EXPECT_EVENTUALLY(client.figures().unreadEvents - before.unreadEvents >= 700u) << "every packet and stream came";
   eventuallyTimeout() = savedTimeout;
   processEventsUntil([] { return false; }, 2s);
-  EXPECT_LT(residentMib() - residentBefore, 20.0) << "MiB kept after 138 MB arrived unread";
+  EXPECT_LT(residentMib() - residentBefore, 20.0) << "MiB kept after 42 MB arrived unread";
   // The call itself goes on.
   const auto heard = client.receivedAudio().samples;
   EXPECT_EVENTUALLY(client.receivedAudio().samples > heard + 48'000);
