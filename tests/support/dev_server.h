@@ -53,7 +53,9 @@ class DevServer {
     std::optional<int> pingIntervalMs;      // Engine.IO timings; the server's defaults otherwise
     std::optional<int> pingTimeoutMs;
     std::chrono::milliseconds startTimeout{20000};
-    std::chrono::milliseconds callTimeout{10000};
+    // Generous: a busy machine can hold the backend up for seconds (a frame of
+    // tens of megabytes took longer than ten).
+    std::chrono::milliseconds callTimeout{30000};
   };
 
   DevServer();
