@@ -193,6 +193,77 @@ QRect visibleIn(const QWidget& widget, const QWidget& area) {
   return shown & area.rect();
 }
 
+double contrastRatio(const QColor& a, const QColor& b) {
+  const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  const auto luminance = [&](const QColor& c) {
+    const QColor rgb = c.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+::testing::AssertionResult legibleIn(const QImage& shot, const QWidget& root, QWidget& text, const QColor& colour,
+                                     double ratio, QRect band) {
+  if (band.isNull()) band = text.rect();
+  // Where the glyphs are: the text painted alone on a transparent image.
+  QImage glyphs(text.size(), QImage::Format_ARGB32_Premultiplied);
+  glyphs.fill(Qt::transparent);
+  text.render(&glyphs, band.topLeft(), QRegion(band), QWidget::DrawChildren);
+  const auto isGlyph = [&](int x, int y) { return glyphs.rect().contains(x, y) && qAlpha(glyphs.pixel(x, y)) != 0; };
+  QRect drawn;
+  for (int y = band.top(); y <= band.bottom(); ++y) {
+    for (int x = band.left(); x <= band.right(); ++x) {
+      if (isGlyph(x, y)) drawn |= QRect(x, y, 1, 1);
+    }
+  }
+  if (drawn.isEmpty()) return ::testing::AssertionFailure() << describe(text).toStdString() << " draws nothing";
+  const QPoint at = text.mapTo(&root, QPoint(0, 0));
+  // Its solid glyph pixels show the text's colour: nothing is painted over it.
+  int solid = 0;
+  int inColour = 0;
+  for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
+    for (int x = drawn.left(); x <= drawn.right(); ++x) {
+      if (qAlpha(glyphs.pixel(x, y)) != 255) continue;
+      ++solid;
+      if (contrastRatio(shot.pixelColor(at + QPoint(x, y)), colour) < 1.5) ++inColour;
+    }
+  }
+  if (inColour * 2 < solid) {
+    return ::testing::AssertionFailure() << describe(text).toStdString() << ": " << inColour << " of " << solid
+                                         << " solid glyph pixels show " << colour.name().toStdString();
+  }
+  const auto nearGlyph = [&](int x, int y) {
+    for (int dy = -2; dy <= 2; ++dy) {
+      for (int dx = -2; dx <= 2; ++dx) {
+        if (isGlyph(x + dx, y + dy)) return true;
+      }
+    }
+    return false;
+  };
+  double lowest = 21;
+  QPoint worst;
+  const QRect around = drawn.adjusted(-6, -6, 6, 6) & band;
+  for (int y = around.top(); y <= around.bottom(); ++y) {
+    for (int x = around.left(); x <= around.right(); ++x) {
+      if (nearGlyph(x, y)) continue;
+      const double r = contrastRatio(shot.pixelColor(at + QPoint(x, y)), colour);
+      if (r < lowest) {
+        lowest = r;
+        worst = QPoint(x, y);
+      }
+    }
+  }
+  if (lowest < ratio) {
+    return ::testing::AssertionFailure() << describe(text).toStdString() << ": "
+                                         << colour.name().toStdString() << " on "
+                                         << shot.pixelColor(at + worst).name().toStdString() << " at ("
+                                         << worst.x() << "," << worst.y() << ") contrasts " << lowest << ":1";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult textsPaintedWhole(QWidget& area) {
   const QImage image = paintedImage(area);
   int checked = 0;

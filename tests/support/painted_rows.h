@@ -4,6 +4,7 @@
 // the widgets around it, a bubble paints its whole box with its last line and
 // its time, and a row is as tall as what it holds (no blank gap below).
 
+#include <QColor>
 #include <QImage>
 #include <QRect>
 
@@ -52,5 +53,17 @@ QRect visibleIn(const QWidget& widget, const QWidget& area);
 // Every text inside `area` (a screen, a pane) shown whole, and the last line
 // of each one in view drawn; at least one text shows.
 ::testing::AssertionResult textsPaintedWhole(QWidget& area);
+
+// The contrast ratio of two opaque colours by their relative luminance, as
+// WCAG defines them: 1 for the same colour, 21 for black on white.
+double contrastRatio(const QColor& a, const QColor& b);
+
+// A text that `text` draws in `colour` within `band` (its own coordinates;
+// its whole rectangle when null), as `shot` (a grab of `root`) shows it: its
+// glyphs are painted there in about that colour, and every pixel around them
+// (off the glyphs by 2 to 6 pixels) contrasts with `colour` by at least
+// `ratio`, whatever lies behind.
+::testing::AssertionResult legibleIn(const QImage& shot, const QWidget& root, QWidget& text, const QColor& colour,
+                                     double ratio = 4.5, QRect band = {});
 
 }  // namespace talvio

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLinearGradient>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -181,6 +182,50 @@ class CallStoppedPictureNote final : public QWidget {
     dim.setAlpha(0x8C);
     QPainter(this).fillRect(rect(), dim);
   }
+};
+
+// The layer over a video that holds its texts and controls. It shades the
+// picture behind the name and status at the top and behind the controls at
+// the bottom, fading towards the middle, so that light text reads over a
+// white wall as well as over a dark room.
+class CallVideoOverlay final : public QWidget {
+ public:
+  // Shaded: down to the bottom edge of `top`, and from the top edge of `bottom` down.
+  void shade(QWidget* top, QWidget* bottom) {
+    top_ = top;
+    bottom_ = bottom;
+    update();
+  }
+
+  // How far the shade fades out beyond the edges it covers.
+  static constexpr int fade = 48;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    QColor clear = CallPalette::videoScrim;
+    clear.setAlpha(0);
+    if (top_) {
+      const int edge = top_->mapTo(this, QPoint(0, top_->height())).y();
+      painter.fillRect(QRect(0, 0, width(), edge), CallPalette::videoScrim);
+      QLinearGradient gradient(0, edge, 0, edge + fade);
+      gradient.setColorAt(0, CallPalette::videoScrim);
+      gradient.setColorAt(1, clear);
+      painter.fillRect(QRect(0, edge, width(), fade), gradient);
+    }
+    if (bottom_) {
+      const int edge = bottom_->mapTo(this, QPoint(0, 0)).y();
+      painter.fillRect(QRect(0, edge, width(), height() - edge), CallPalette::videoScrim);
+      QLinearGradient gradient(0, edge - fade, 0, edge);
+      gradient.setColorAt(0, clear);
+      gradient.setColorAt(1, CallPalette::videoScrim);
+      painter.fillRect(QRect(0, edge - fade, width(), fade), gradient);
+    }
+  }
+
+ private:
+  QPointer<QWidget> top_;
+  QPointer<QWidget> bottom_;
 };
 
 QString endReasonText(CallEndReason reason, std::chrono::seconds elapsed) {
@@ -551,17 +596,19 @@ QWidget* DesktopCallWindow::timedStatus(int size, const QColor& color, const QSt
   return label;
 }
 
-QWidget* DesktopCallWindow::pill() {
+QWidget* DesktopCallWindow::pill(const QColor& fill) {
   const CallTexts& words = callWindowTexts();
   const CallFlags& flags = call_.flags;
   if (call_.phase.is<CallReconnecting>()) {
-    return callPill(words.weakConnection(), {}, QStringLiteral("call.pill.reconnecting"), true);
+    return callPill(words.weakConnection(), {}, QStringLiteral("call.pill.reconnecting"), true, fill);
   }
   if (!flags.microphoneAvailable) {
-    return callPill(words.noMicrophone(), QStringLiteral("microphone-off"), QStringLiteral("call.pill.noMicrophone"));
+    return callPill(words.noMicrophone(), QStringLiteral("microphone-off"), QStringLiteral("call.pill.noMicrophone"),
+                    false, fill);
   }
   if (flags.muted && (call_.phase.is<CallConnected>() || call_.isVideo())) {
-    return callPill(words.youAreMuted(), QStringLiteral("microphone-off"), QStringLiteral("call.pill.muted"));
+    return callPill(words.youAreMuted(), QStringLiteral("microphone-off"), QStringLiteral("call.pill.muted"), false,
+                    fill);
   }
   return nullptr;
 }
@@ -647,31 +694,37 @@ QWidget* DesktopCallWindow::videoBody(bool outgoing) {
   auto* stack = new QStackedLayout(body);
   stack->setStackingMode(QStackedLayout::StackAll);
   // Over the video: the top bar, the pill, then the controls.
-  auto* overlay = new QWidget;
+  auto* overlay = new CallVideoOverlay;
   auto* column = new QVBoxLayout(overlay);
   column->setContentsMargins(0, 0, 0, 0);
   auto* top = new QHBoxLayout;
   top->setContentsMargins(20, 16, 20, 16);
-  auto* names = new QVBoxLayout;
+  auto* namesBox = new QWidget;
+  namesBox->setObjectName(QStringLiteral("call.names"));
+  auto* names = new QVBoxLayout(namesBox);
+  names->setContentsMargins(0, 0, 0, 0);
   QLabel* name = callLabel(call_.peer.name, 17, 600, CallPalette::light, Qt::AlignLeft, 2);
   name->setObjectName(QStringLiteral("call.name"));
   names->addWidget(name);
   const CallPhase& phase = call_.phase;
+  // The status under the name, at its start.
   if (phase.is<CallConnected>()) {
     names->addWidget(timedStatus(13, CallPalette::light, QStringLiteral("call.status")));
+    timer_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   } else {
     const QString text = phase.is<CallReconnecting>() ? words.reconnecting()
                          : phase.is<CallConnecting>() ? words.connecting()
                                                       : words.calling();
-    names->addWidget(callStatusLine(text, true, true, CallPalette::light, 13, QStringLiteral("call.status")));
+    names->addWidget(callStatusLine(text, true, true, CallPalette::light, 13, QStringLiteral("call.status")), 0,
+                     Qt::AlignLeft);
   }
-  top->addLayout(names, 1);
+  top->addWidget(namesBox, 1, Qt::AlignTop);
   if (!outgoing) {
     top->addSpacing(12);
     top->addWidget(selfView(), 0, Qt::AlignTop);
   }
   column->addLayout(top);
-  if (QWidget* shown = pill()) column->addWidget(shown, 0, Qt::AlignHCenter);
+  if (QWidget* shown = pill(CallPalette::videoScrim)) column->addWidget(shown, 0, Qt::AlignHCenter);
   column->addStretch(1);
   const bool cameraOn = flags.localCamera && flags.cameraAvailable;
   std::vector<CallControl> controls{
@@ -696,6 +749,7 @@ QWidget* DesktopCallWindow::videoBody(bool outgoing) {
   auto* row = callControlRow(controls);
   row->setContentsMargins(16, 0, 16, 24);
   column->addWidget(row);
+  overlay->shade(namesBox, row);
   stack->addWidget(overlay);
   // Behind everything: the own camera while calling, the peer once connected.
   stack->addWidget(outgoing ? cameraPreview() : remoteVideo());

@@ -4,6 +4,7 @@
 #include "core/widgets/kit_widget.h"
 #include "features/calls/domain/call.h"
 #include "features/calls/domain/call_video.h"
+#include "features/calls/presentation/widgets/call_widgets.h"
 
 #include <QImage>
 #include <QPointer>
@@ -105,7 +106,7 @@ class DesktopCallWindow final : public KitContainer {
   QWidget* cameraPreview();
   QWidget* selfView();
   QWidget* timedStatus(int size, const QColor& color, const QString& key);
-  QWidget* pill();
+  QWidget* pill(const QColor& fill = CallPalette::pill);
   QString bodySignature() const;
   // What the body says of the call's state (its status and pill), for reading out changes.
   QString liveTextOf(QWidget* body) const;

@@ -151,16 +151,19 @@ namespace {
 // The pill's rounded translucent background.
 class CallPillFrame final : public QWidget {
  public:
-  using QWidget::QWidget;
+  explicit CallPillFrame(QColor fill) : fill_(fill) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 255, 255, 0x24));
+    painter.setBrush(fill_);
     painter.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
   }
+
+ private:
+  QColor fill_;
 };
 
 // A fixed icon of the pill.
@@ -180,8 +183,8 @@ class CallPillIcon final : public QWidget {
 
 }  // namespace
 
-QWidget* callPill(const QString& text, const QString& icon, const QString& key, bool spinner) {
-  auto* pill = new CallPillFrame;
+QWidget* callPill(const QString& text, const QString& icon, const QString& key, bool spinner, const QColor& fill) {
+  auto* pill = new CallPillFrame(fill);
   pill->setObjectName(key);
   pill->setAccessibleName(text);
   auto* line = new QHBoxLayout(pill);

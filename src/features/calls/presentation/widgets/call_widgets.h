@@ -23,9 +23,14 @@ inline const QColor grey{0xFFA9B6C6};
 inline const QColor light{0xFFEDF2F7};
 inline const QColor teal{0xFF4FD0C8};
 inline const QColor red{0xFFB42D24};
-inline const QColor scrim{0x80, 0x10, 0x1A, 0x26};
+inline const QColor scrim{0x10, 0x1A, 0x26, 0x80};
 inline const QColor placeholder{0xFF1E2835};
 inline const QColor selfViewBorder{0xFF, 0xFF, 0xFF, 0x66};
+// A pill's fill over the navy surfaces.
+inline const QColor pill{0xFF, 0xFF, 0xFF, 0x24};
+// Behind text over a video, whatever the picture: light text on a white
+// frame under it still reads above 6:1.
+inline const QColor videoScrim{0x0A, 0x0F, 0x15, 0xB3};
 }  // namespace CallPalette
 
 // One round control of a call: a tone-coloured circle with an icon and the
@@ -75,8 +80,10 @@ QWidget* callControlRow(const std::vector<CallControl>& controls);
 QLabel* callLabel(const QString& text, int size, int weight, const QColor& color,
                   Qt::Alignment alignment = Qt::AlignHCenter, int maxLines = 1);
 
-// A rounded pill with an icon (or a spinner) and a text.
-QWidget* callPill(const QString& text, const QString& icon, const QString& key, bool spinner = false);
+// A rounded pill with an icon (or a spinner) and a text, on `fill`
+// (CallPalette::videoScrim where it lies over a video).
+QWidget* callPill(const QString& text, const QString& icon, const QString& key, bool spinner = false,
+                  const QColor& fill = CallPalette::pill);
 
 // A status line: the text, with animated dots when asked, announced as it changes when live.
 QWidget* callStatusLine(const QString& text, bool dots, bool live, const QColor& color, int size = 15,

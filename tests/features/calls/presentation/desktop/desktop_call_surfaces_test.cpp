@@ -10,6 +10,7 @@
 #include "features/calls/presentation/widgets/call_video_widget.h"
 #include "features/calls/presentation/widgets/call_widgets.h"
 #include "support/eventually.h"
+#include "support/painted_rows.h"
 
 #include <QLabel>
 #include <map>
@@ -411,6 +412,53 @@ TEST(DesktopCallWindowTest, AStoppedPictureKeepsItsLastFrameWithReconnectingOver
   EXPECT_EVENTUALLY(keyed(window, QStringLiteral("call.remoteVideo")) &&
                     keyed(window, QStringLiteral("call.remoteVideo"))->isVisible());
   EXPECT_FALSE(green(shown()));
+}
+
+TEST(DesktopCallWindowTest, TheTextsOverAVideoReadOnAWhiteOrABlackPicture) {
+  auto video = std::make_shared<HandCallVideo>();
+  auto frames = std::make_shared<HandFrames>();
+  video->remote = CallVideoView{frames, false, QStringLiteral("call.remoteVideo.live")};
+  struct Case {
+    const char* name;
+    int width;
+  };
+  // A name that wraps to two lines in a narrow panel takes the shade down with it.
+  for (const Case& c : {Case{"Anna Keller", 880}, Case{"Maximiliane Alexandrina von Hohenberg-Schwarzenfeld", 480}}) {
+    Call call = callIn(CallConnected{}, CallMedia::video);
+    call.peer.name = QString::fromUtf8(c.name);
+    call.flags.remoteCamera = true;
+    call.flags.cameraAvailable = true;
+    call.flags.muted = true;
+    call.elapsed = 22s;
+    DesktopCallWindow window(call, [](CallWindowAction) {}, {}, video);
+    window.resize(c.width, 560);
+    window.show();
+    auto* name = qobject_cast<QLabel*>(keyed(window, QStringLiteral("call.name")));
+    auto* timer = qobject_cast<QLabel*>(keyed(window, QStringLiteral("call.status")));
+    QWidget* pill = keyed(window, QStringLiteral("call.pill.muted"));
+    ASSERT_TRUE(name && timer && pill);
+    auto* pillText = pill->findChild<QLabel*>();
+    ASSERT_TRUE(pillText);
+    EXPECT_EQ(timer->text(), QStringLiteral("00:22"));
+    for (QWidget* text : {static_cast<QWidget*>(name), static_cast<QWidget*>(timer), static_cast<QWidget*>(pillText)}) {
+      EXPECT_TRUE(shownWhole(*text, window));
+    }
+    for (const QColor& picture : {QColor(Qt::white), QColor(Qt::black)}) {
+      SCOPED_TRACE(c.name + std::string(" over ") + picture.name().toStdString());
+      frames->push(picture);
+      const QImage shot = window.grab().toImage();
+      // The middle of the picture is left as it is.
+      EXPECT_LT(contrastRatio(shot.pixelColor(c.width / 2, 330), picture), 1.1);
+      for (QLabel* text : {name, timer, pillText}) {
+        EXPECT_TRUE(legibleIn(shot, window, *text, text->palette().color(QPalette::WindowText)));
+      }
+      // The controls' labels under their circles.
+      for (CallControlButton* control : window.findChildren<CallControlButton*>()) {
+        const QRect label(0, CallControlButton::diameter + 8, control->width(), 18);
+        EXPECT_TRUE(legibleIn(shot, window, *control, Qt::white, 4.5, label)) << control->objectName().toStdString();
+      }
+    }
+  }
 }
 
 TEST(DesktopIncomingCardTest, AVideoCallOffersVoiceOnly) {
