@@ -55,6 +55,8 @@ set(TALVIO_DATA_REACHES
   "features/chats/data/api/dto/chat_list_dto.h -> features/messages/data/api/dto/message_wire_enums.h"
   "features/chats/data/api/api_chat_repository.cpp -> features/messages/data/api/dto/message_request_dtos.h"
   "features/chats/data/chat_mappers.cpp -> features/messages/data/message_mappers.h"
+  # The list names a call log a system line; the realtime record says which call.
+  "features/chats/data/api/api_chat_repository.cpp -> features/messages/data/message_mappers.h"
   "features/messages/data/api/dto/message_response_dto.h -> features/media/data/api/dto/media_response_dto.h"
   "features/messages/data/api/dto/search_dto.h -> features/media/data/api/dto/media_response_dto.h"
   "features/messages/data/api/dto/shared_media_dto.h -> features/media/data/api/dto/media_response_dto.h"

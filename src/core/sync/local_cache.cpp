@@ -26,7 +26,32 @@ bool previewMayStandForAlbum(const MessageContent& content) {
   });
 }
 
-bool isAlbumContent(const MessageContent& content) { return content.as<AlbumContent>() != nullptr; }
+// The backend lists a call log as a system line without words.
+bool previewMayStandForCallLog(const MessageContent& content) {
+  return content.visit(Overloaded{
+      [](const SystemContent& c) {
+        const auto* other = c.event.as<OtherSystemEvent>();
+        return other && !other->text;
+      },
+      [](const OneOf<TextContent, ImageContent, VideoContent, AlbumContent, FileContent, VoiceContent, StickerContent,
+                     LocationContent, CallLogContent> auto&) { return false; },
+  });
+}
+
+bool previewMayStandForMore(const MessageContent& content) {
+  return previewMayStandForAlbum(content) || previewMayStandForCallLog(content);
+}
+
+// `known`, what the store holds of the message at the same moment, is what the
+// backend's `shown` preview stands for.
+bool standsFor(const MessageContent& shown, const MessageContent& known) {
+  return known.visit(Overloaded{
+      [&](const AlbumContent&) { return previewMayStandForAlbum(shown); },
+      [&](const CallLogContent&) { return previewMayStandForCallLog(shown); },
+      [](const OneOf<TextContent, ImageContent, VideoContent, FileContent, VoiceContent, StickerContent,
+                     LocationContent, SystemContent> auto&) { return false; },
+  });
+}
 
 }  // namespace
 
@@ -119,19 +144,20 @@ QCoro::Task<std::optional<Chat>> LocalCache::withKnownVoiceLength(Chat chat) {
   co_return withPreviewContent(chat, content);
 }
 
-QCoro::Task<std::optional<Chat>> LocalCache::withKnownAlbum(Chat chat) {
+QCoro::Task<std::optional<Chat>> LocalCache::withKnownContent(Chat chat) {
   if (!chat.lastMessage) co_return std::nullopt;
   const MessagePreview& shown = *chat.lastMessage;
-  if (!previewMayStandForAlbum(shown.content)) co_return std::nullopt;
+  if (!previewMayStandForMore(shown.content)) co_return std::nullopt;
   auto db = co_await database();
   for (const Message& message : co_await db->messagesDao().messagesSentNear(chat.id, shown.sentAt)) {
-    if (message.senderId == shown.sender.id && isAlbumContent(message.content)) {
+    if (message.senderId == shown.sender.id && standsFor(shown.content, message.content)) {
       co_return withPreviewContent(chat, message.content);
     }
   }
   const std::optional<Chat> stored = co_await db->chatsDao().chat(chat.id);
   if (stored && stored->lastMessage && stored->lastMessage->sender.id == shown.sender.id &&
-      sameCachedMoment(stored->lastMessage->sentAt, shown.sentAt) && isAlbumContent(stored->lastMessage->content)) {
+      sameCachedMoment(stored->lastMessage->sentAt, shown.sentAt) &&
+      standsFor(shown.content, stored->lastMessage->content)) {
     co_return withPreviewContent(chat, stored->lastMessage->content);
   }
   co_return std::nullopt;
@@ -146,7 +172,7 @@ QCoro::Task<Chat> LocalCache::withLocalPreview(Chat chat) {
   }
   Chat result = chat;
   if (auto voiced = co_await withKnownVoiceLength(result)) result = *voiced;
-  if (auto album = co_await withKnownAlbum(result)) result = *album;
+  if (auto known = co_await withKnownContent(result)) result = *known;
   co_return result;
 }
 
@@ -157,7 +183,7 @@ QCoro::Task<QList<Chat>> LocalCache::withLocalPreviews(QList<Chat> chats) {
     const bool mayChange =
         unsent.contains(chat.id) ||
         (chat.lastMessage &&
-         (chat.lastMessage->content.isVoiceWithoutLength() || previewMayStandForAlbum(chat.lastMessage->content)));
+         (chat.lastMessage->content.isVoiceWithoutLength() || previewMayStandForMore(chat.lastMessage->content)));
     if (!mayChange) continue;
     auto local = withLocalPreview(chat);
     chat = co_await std::move(local);

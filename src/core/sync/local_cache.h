@@ -49,7 +49,9 @@ class LocalCache {
   static Chat preview(const Chat& chat, const Message& message, const PersonRef& sender);
   // None when nothing was completed.
   QCoro::Task<std::optional<Chat>> withKnownVoiceLength(Chat chat);
-  QCoro::Task<std::optional<Chat>> withKnownAlbum(Chat chat);
+  // The album or call log the store holds for a preview the backend gives as
+  // the album's first photo or video, or as a system line without words.
+  QCoro::Task<std::optional<Chat>> withKnownContent(Chat chat);
   // A chat from the server, with the user's own unsent message or known local details as its preview.
   QCoro::Task<Chat> withLocalPreview(Chat chat);
   // withLocalPreview over a whole list, reading the store only for the chats

@@ -288,6 +288,68 @@ TEST_F(ChatSyncTest, RealtimeEventsUpdateAndRemoveRows) {
   connection->dispose();
 }
 
+TEST_F(ChatSyncTest, ACallLogHeardInRealtimeIsTheRowsPreviewAndStaysSoAfterARestart) {
+  const QString token = signIn();
+  RealtimeConnection::Settings settings;
+  settings.clock = &clock;
+  settings.random = [] { return 0.5; };
+  auto connection = std::make_shared<RealtimeConnection>(
+      testing::deviceHeaders(), std::make_shared<testing::RecordingTransport>(), server().socketUrl(), settings);
+  connection->start(token);
+  ASSERT_TRUE(until([&] { return connection->state() == RealtimeState::connected; }));
+  makeApi(connection);
+  makeCached();
+  auto subscription = watchUntilStored(QStringLiteral("chat-anna"));
+  bool heard = false;
+  auto events = connection->events().listen([&](const RealtimeEvent& event) {
+    if (event.get<MessageNewEvent>()) heard = true;
+  });
+  const auto previewOf = [&](const QString& chatId) -> std::optional<MessageContent> {
+    const std::optional<Chat> chat = wait(db->chatsDao().chat(chatId));
+    if (!chat || !chat->lastMessage) return std::nullopt;
+    return chat->lastMessage->content;
+  };
+
+  // Anna's video call, answered and hung up: its log line comes in realtime,
+  // while the list names that message a system line without words.
+  const auto started = server().control("POST", QStringLiteral("/control/calls/start"),
+                                        json{{"callerId", "user-anna"}, {"chatId", "chat-anna"}, {"kind", "VIDEO"}});
+  const json callId = started.at("call").at("id");
+  server().control("POST", QStringLiteral("/control/calls/accept"), json{{"callId", callId}});
+  server().control("POST", QStringLiteral("/control/calls/end"), json{{"callId", callId}, {"userId", "user-anna"}});
+  ASSERT_TRUE(until([&] { return heard; }));
+  clock.advance(ApiChatRepository::hintDelay);
+  ASSERT_TRUE(until([&] {
+    const auto content = previewOf(QStringLiteral("chat-anna"));
+    return content && content->as<CallLogContent>();
+  }));
+  const MessageContent logged = *previewOf(QStringLiteral("chat-anna"));
+  EXPECT_EQ(logged.as<CallLogContent>()->media, CallMedia::video);
+  EXPECT_EQ(logged.as<CallLogContent>()->result, CallResult::answered);
+
+  // A restart: no realtime record now. The first poll (it brings Bruno's new
+  // message too) keeps the log the store knows for the same message.
+  events.cancel();
+  subscription.cancel();
+  cached->dispose();
+  remote->dispose();
+  connection->dispose();
+  cached.reset();
+  remote.reset();
+  server().control("POST", QStringLiteral("/control/messages/send"),
+                   json{{"chatId", "chat-bruno"}, {"senderId", "user-bruno"}, {"text", "after the restart"}});
+  makeApi();
+  makeCached();
+  auto again = cached->watchChats().listen([](const QList<Chat>&) {});
+  ASSERT_TRUE(until([&] {
+    const auto bruno = previewOf(QStringLiteral("chat-bruno"));
+    return bruno && bruno->as<TextContent>() && bruno->as<TextContent>()->text == QStringLiteral("after the restart");
+  }));
+  const auto after = previewOf(QStringLiteral("chat-anna"));
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->toString(), logged.toString());
+}
+
 TEST_F(ChatSyncTest, ANotFoundIsCheckedOnlyForCachedChatsAndNotAgainWithinAMinute) {
   signIn();
   removal = std::make_shared<ChatRemoval>(cache, hooks);

@@ -1,6 +1,10 @@
 // What the chat list paints: each row's title and preview drawn inside the
-// row, whatever the last message holds, narrow and wide.
+// row, whatever the last message holds, narrow and wide; a call's log line as
+// soon as the call ends.
 
+#include "core/di/realtime_providers.h"
+#include "core/network/foreground_signal.h"
+#include "core/sync/sync_providers.h"
 #include "core/widgets/tl_chat_list_item.h"
 #include "core/widgets/tl_virtual_list.h"
 #include "features/chats/presentation/chat_list/chat_list_body.h"
@@ -9,6 +13,7 @@
 #include "features/chats/presentation/widgets/chat_list_area.h"
 #include "features/signed_in_screen_test.h"
 #include "support/eventually.h"
+#include "l10n/message_labels.h"
 #include "support/painted_rows.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +88,56 @@ TEST_F(PaintedChatListTest, RowsDrawTheirTitleAndPreviewWhateverTheLastMessageHo
       return list && anna && anna->item() && anna->item()->config().preview.contains(QStringLiteral("ordinary"));
     }));
     EXPECT_EVENTUALLY(everyRowPaintedWhole(*list));
+  }
+}
+
+TEST_F(PaintedChatListTest, ACallThatEndsShowsItsLogInTheRowWithoutOpeningTheChat) {
+  // As the app runs while signed in: the realtime connection is up.
+  auto syncing = container->listen(backgroundSyncProvider, [](const std::monostate&) {}, true);
+  auto* home = new ChatsHomeScreen(*container, [](const QString&) {}, newWindow(420, 900));
+  home->resize(420, 900);
+  window_->show();
+  const QString key = ChatListBody::rowKeyOf(QStringLiteral("chat-anna"));
+  const auto item = [&]() -> TlChatListItem* {
+    auto* row = find<ChatListRow>(key);
+    return row ? row->item() : nullptr;
+  };
+  // Drawn in the row as it shows (a row built again shows at the next turn).
+  const auto previewDrawn = [&]() -> ::testing::AssertionResult {
+    TlChatListItem* shown = item();
+    if (!shown || !shown->isVisible()) return ::testing::AssertionFailure() << "the row is not shown";
+    return inkIn(paintedImage(*shown), shown->partsGeometry().preview.toAlignedRect());
+  };
+  ASSERT_TRUE(until([&] { return item() && container->read(socketSignalProvider)->isConnected(); }));
+
+  // Anna calls Alex; she gives up while it rings, or he answers and she hangs up.
+  struct Case {
+    const char* kind;
+    bool answered;
+    QString shown;
+  };
+  for (const Case& c : {Case{"VOICE", false, QStringLiteral("Missed voice call")},
+                        Case{"VIDEO", true, QStringLiteral("Video call · %1")}}) {
+    SCOPED_TRACE(c.kind);
+    const auto started = server().control(
+        "POST", QStringLiteral("/control/calls/start"),
+        {{"callerId", "user-anna"}, {"chatId", "chat-anna"}, {"kind", c.kind}});
+    const std::string callId = started.at("call").at("id").get<std::string>();
+    if (c.answered) server().control("POST", QStringLiteral("/control/calls/accept"), {{"callId", callId}});
+    const auto ended = server().control("POST", QStringLiteral("/control/calls/end"),
+                                        {{"callId", callId}, {"userId", "user-anna"}});
+    QString expected = c.shown;
+    if (c.answered) {
+      const auto at = [&](const char* field) {
+        return QDateTime::fromString(QString::fromStdString(ended.at("call").at(field).get<std::string>()),
+                                     Qt::ISODateWithMs);
+      };
+      const qint64 millis = at("acceptedAt").msecsTo(at("endedAt"));
+      expected = expected.arg(formatMediaDuration(std::chrono::seconds((millis + 500) / 1000)));
+    }
+    ASSERT_TRUE(until([&] { return item() && item()->config().preview == expected; }))
+        << (item() ? item()->config().preview.toStdString() : std::string("no row"));
+    EXPECT_EVENTUALLY(previewDrawn());
   }
 }
 

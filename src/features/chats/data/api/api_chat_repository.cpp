@@ -11,6 +11,7 @@
 #include "features/chats/data/api/dto/chat_list_dto.h"
 #include "features/chats/data/api/dto/chat_request_dtos.h"
 #include "features/chats/data/chat_mappers.h"
+#include "features/messages/data/message_mappers.h"
 #include "features/messages/data/api/dto/message_request_dtos.h"
 
 #include <nlohmann/json.hpp>
@@ -211,7 +212,7 @@ QCoro::Task<> ApiChatRepository::pushPages(std::shared_ptr<PagePushes> pushes, Q
       partial.unmapped.insert(item.id);
       continue;
     }
-    partial.chats.append(withKnownDetail(*chat));
+    partial.chats.append(withKnownDetail(withKnownCallLog(*chat, item)));
   }
   listOrder(partial.chats);
   // The poll's whole list has the last word.
@@ -287,11 +288,12 @@ QCoro::Task<Result<ChatListSnapshot>> ApiChatRepository::fetch() {
   for (const ChatListItemDto& item : items) {
     auto lookingUp = priorOf(item, previous);
     const std::optional<Chat> prior = co_await std::move(lookingUp);
-    const std::optional<Chat> chat = chatFromListItem(item, prior);
-    if (!chat) {
+    const std::optional<Chat> mapped = chatFromListItem(item, prior);
+    if (!mapped) {
       snapshot.unmapped.insert(item.id);
       continue;
     }
+    const std::optional<Chat> chat = withKnownCallLog(*mapped, item);
     next.append(*chat);
 
     if (chat->kind.is<GroupChatKind>() && !memberCounts_.contains(item.id)) {
@@ -366,6 +368,16 @@ Chat ApiChatRepository::withKnownDetail(const Chat& chat) const {
   }
   if (completed == *group) return chat;
   return chat.withKind(completed);
+}
+
+Chat ApiChatRepository::withKnownCallLog(Chat chat, const ChatListItemDto& item) const {
+  const auto it = callLogs_.constFind(item.id);
+  if (it == callLogs_.constEnd() || !item.lastMessage || item.lastMessage->id != it->first || !chat.lastMessage) {
+    return chat;
+  }
+  MessagePreview preview = *chat.lastMessage;
+  preview.content = it->second;
+  return chat.withLastMessage(preview);
 }
 
 void ApiChatRepository::rememberMemberCount(const QString& chatId, qint64 count) {
@@ -511,7 +523,12 @@ bool ApiChatRepository::awaitsRead(const QString& chatId, const std::optional<QS
 
 void ApiChatRepository::onRealtime(const RealtimeEvent& event) {
   if (disposed_) return;
-  if (event.get<ChatRemovedEvent>() || event.get<ChatSettingsEvent>() || event.get<MessageNewEvent>()) {
+  if (const auto* created = event.get<MessageNewEvent>()) {
+    if (auto log = callLogFromSystemEvent(created->message.systemEvent)) {
+      callLogs_.insert(created->chatId(), {created->message.id, *log});
+    }
+    hintList();
+  } else if (event.get<ChatRemovedEvent>() || event.get<ChatSettingsEvent>()) {
     hintList();
   } else if (const auto* added = event.get<ChatAddedEvent>()) {
     spawn(keepAlive(shared_from_this(), rememberMembers(added->chat)));

@@ -7,6 +7,7 @@
 #include "features/chats/data/api/dto/chat_list_dto.h"
 #include "features/chats/domain/last_message_change.h"
 #include "features/chats/domain/chat_repository.h"
+#include "features/messages/domain/message_content.h"
 #include "features/messages/domain/message_status.h"
 #include "features/people/domain/person.h"
 
@@ -138,6 +139,9 @@ class ApiChatRepository final : public ChatRepository, public std::enable_shared
   QCoro::Task<> endPages(std::shared_ptr<PagePushes> pushes);
   QCoro::Task<> fetchCount(QString chatId);
   Chat withKnownDetail(const Chat& chat) const;
+  // The list names a call log's message a system line without words; the
+  // realtime record of that message says which call it was.
+  Chat withKnownCallLog(Chat chat, const ChatListItemDto& item) const;
   void notePins(const QString& chatId, const std::optional<QDateTime>& pinsUpdatedAt);
   QCoro::Task<> rememberMembers(ChatDetailDto detail);
   QCoro::Task<Result<void>> sendSettings(QString chatId, Json body);
@@ -157,6 +161,8 @@ class ApiChatRepository final : public ChatRepository, public std::enable_shared
   QHash<QString, std::pair<bool, bool>> groupSettings_;
   QHash<QString, qint64> lastSeqs_;
   QHash<QString, std::optional<QDateTime>> pinTimes_;
+  // By chat: the newest call log heard of in realtime, by its message id.
+  QHash<QString, std::pair<QString, CallLogContent>> callLogs_;
   StreamController<QString> pinsChanges_;
   StreamController<LastMessageChange> lastMessageChanges_;
   std::unique_ptr<TimerHandle> hintTimer_;
