@@ -631,7 +631,58 @@ void dropQuotesOf(SqlConnection& db, const QString& chatId, const QString& serve
   }
 }
 
+// A copy whose edit is older than the stored one's is a version from before
+// that edit: the server never takes an edit back.
+bool isOlderEdit(const Message& incoming, const Message& stored) {
+  return stored.editedAt && (!incoming.editedAt || *incoming.editedAt < *stored.editedAt);
+}
+
 }  // namespace
+
+bool MessagesDao::applyChangesIn(SqlConnection& db, const QString& chatId, const QSet<QString>& deletedIds,
+                                 const QList<Message>& changed) {
+  return db.transaction([&] {
+    bool touched = false;
+    for (const QString& serverId : deletedIds) {
+      touched = db.execute(QStringLiteral("DELETE FROM cached_messages WHERE server_id = ? AND chat_id = ?"),
+                           {serverId, chatId}) > 0 ||
+                touched;
+      dropQuotesOf(db, chatId, serverId);
+    }
+    QStringList serverIds;
+    for (const Message& message : changed) {
+      if (message.id && message.chatId == chatId && !deletedIds.contains(*message.id)) serverIds.append(*message.id);
+    }
+    // Read in the same transaction as the write: a row deleted before it stays deleted.
+    QHash<QString, Message> storedById;
+    for (const SqlRow& row : rowsWhereIn(db, QStringLiteral("payload"), QStringLiteral("server_id"), serverIds)) {
+      auto stored = tryDecode(row);
+      if (stored && stored->id && stored->chatId == chatId) storedById.insert(*stored->id, std::move(*stored));
+    }
+    QList<Message> patches;
+    for (const Message& message : changed) {
+      if (!message.id) continue;
+      const auto it = storedById.constFind(*message.id);
+      if (it == storedById.constEnd() || message.chatId != chatId || isOlderEdit(message, *it)) continue;
+      Message patch = message;
+      patch.clientId = it->clientId;
+      patches.append(std::move(patch));
+    }
+    if (!patches.isEmpty()) {
+      upsertMessagesIn(db, patches);
+      touched = true;
+    }
+    return touched;
+  });
+}
+
+QCoro::Task<bool> MessagesDao::applyChanges(QString chatId, QSet<QString> deletedIds, QList<Message> changed) {
+  if (deletedIds.isEmpty() && changed.isEmpty()) co_return false;
+  auto applying = db_.executor().transaction([chatId, deletedIds, changed](SqlConnection& db) {
+    return applyChangesIn(db, chatId, deletedIds, changed);
+  });
+  co_return co_await std::move(applying);
+}
 
 // A message deleted for everyone. Replies that quote it lose the quote in the
 // same transaction: a later copy of a reply never takes a quote away.

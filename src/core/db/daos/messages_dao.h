@@ -40,6 +40,14 @@ class MessagesDao {
   QCoro::Task<> applyRemotePage(QString chatId, QList<Message> page, std::optional<QString> keepNewerFrom = {},
                                 bool openEnded = true);
 
+  // A chat's changes from the backend, in one transaction: the deleted ids go
+  // (replies lose their quotes of them) and each changed message replaces the
+  // row of its server id in the chat, when the chat holds one. A change never
+  // brings back a row a deletion removed, even one committed while the change
+  // was on its way, nor puts an older edit over a newer one. True when a row
+  // changed or went.
+  QCoro::Task<bool> applyChanges(QString chatId, QSet<QString> deletedIds, QList<Message> changed);
+
   QCoro::Task<int> deleteMessage(QString clientId);
   // With a chat id, only a row of that chat.
   QCoro::Task<int> deleteById(QString serverId, std::optional<QString> chatId = {});
@@ -93,6 +101,8 @@ class MessagesDao {
 
   // Worker-side steps, for callers composing a transaction.
   static void upsertMessagesIn(SqlConnection& db, const QList<Message>& messages);
+  static bool applyChangesIn(SqlConnection& db, const QString& chatId, const QSet<QString>& deletedIds,
+                             const QList<Message>& changed);
   static Indexed indexQueuedIn(SqlConnection& db, std::optional<int> limit);
   static std::optional<Message> newestMessageIn(SqlConnection& db, const QString& chatId);
   static std::optional<Message> messageByClientIdIn(SqlConnection& db, const QString& clientId);

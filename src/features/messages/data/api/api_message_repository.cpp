@@ -524,6 +524,9 @@ void ApiMessageRepository::forgetChats(const QSet<QString>& chatIds) {
 QCoro::Task<> ApiMessageRepository::dispose() {
   if (disposed_) co_return;
   disposed_ = true;
+  // Polls and reads still under way keep running to their end: they must
+  // not write into a store that a sign-out or the next stack now owns.
+  in_.context->close();
   subscriptions_.cancelAll();
   hintTimers_.clear();
   typingTimers_.clear();

@@ -32,6 +32,7 @@ QCoro::Task<std::optional<Message>> LocalCacheMessageContext::cachedMessage(QStr
 QCoro::Task<std::optional<Message>> LocalCacheMessageContext::cachedMessageAnywhere(QString messageId) {
   try {
     auto db = co_await cache_->database();
+    if (closed_) co_return std::nullopt;
     auto read = db->messagesDao().messageById(messageId);
     co_return co_await std::move(read);
   } catch (...) {
@@ -47,16 +48,18 @@ QCoro::Task<QHash<QString, QString>> LocalCacheMessageContext::namesOf(QSet<QStr
     auto loadMe = cache_->me();
     const std::optional<PersonRef> me = co_await std::move(loadMe);
     auto db = co_await cache_->database();
+    if (closed_) co_return QHash<QString, QString>{};
     for (const QString& id : userIds) {
       if (me && me->id == id && !me->name.isEmpty()) {
         names.insert(id, me->name);
         continue;
       }
+      if (closed_) co_return QHash<QString, QString>{};
       auto read = db->peopleDao().person(id);
       const std::optional<Person> person = co_await std::move(read);
       if (person && !person->name.isEmpty()) names.insert(id, person->name);
     }
-    if (names.size() < userIds.size()) {
+    if (names.size() < userIds.size() && !closed_) {
       auto readChats = db->chatsDao().chats();
       const QList<Chat> chats = co_await std::move(readChats);
       for (const Chat& chat : chats) {
@@ -77,27 +80,12 @@ QCoro::Task<> LocalCacheMessageContext::applyChanges(QString chatId, QSet<QStrin
   if (deletedIds.isEmpty() && changed.isEmpty()) co_return;
   try {
     auto db = co_await cache_->database();
-    bool deletedAny = false;
-    for (const QString& id : deletedIds) {
-      auto remove = db->messagesDao().deleteById(id, chatId);
-      deletedAny = (co_await std::move(remove)) > 0 || deletedAny;
-    }
-    QList<Message> stored;
-    for (const Message& message : changed) {
-      if (!message.id) continue;
-      auto read = db->messagesDao().messageById(*message.id);
-      const std::optional<Message> cached = co_await std::move(read);
-      // Changes only patch rows already held in the same chat.
-      if (!cached || cached->chatId != chatId || message.chatId != chatId) continue;
-      Message value = message;
-      value.clientId = cached->clientId;
-      stored.append(value);
-    }
-    if (!stored.isEmpty()) {
-      auto write = db->messagesDao().upsertMessages(stored);
-      co_await std::move(write);
-    }
-    if (!stored.isEmpty() || deletedAny) {
+    // Checked after the last wait before the write is queued: a write queued
+    // before the close runs before whatever the closer queues next.
+    if (closed_) co_return;
+    auto applying = db->messagesDao().applyChanges(chatId, deletedIds, changed);
+    const bool touched = co_await std::move(applying);
+    if (touched && !closed_) {
       auto refresh = cache_->refreshPreview(chatId, true);
       co_await std::move(refresh);
     }
@@ -109,8 +97,10 @@ QCoro::Task<> LocalCacheMessageContext::applyChanges(QString chatId, QSet<QStrin
 QCoro::Task<> LocalCacheMessageContext::forgetThread(QString chatId) {
   try {
     auto db = co_await cache_->database();
+    if (closed_) co_return;
     auto drop = db->messagesDao().deleteSyncedForChat(chatId);
     co_await std::move(drop);
+    // The cursor goes with its rows, or a later read would skip their changes.
     auto dropCursor = db->syncCursorsDao().deleteForChats({chatId});
     co_await std::move(dropCursor);
   } catch (...) {
@@ -121,6 +111,7 @@ QCoro::Task<> LocalCacheMessageContext::forgetThread(QString chatId) {
 QCoro::Task<std::optional<qint64>> LocalCacheMessageContext::newestCachedSeq(QString chatId) {
   try {
     auto db = co_await cache_->database();
+    if (closed_) co_return std::nullopt;
     auto read = db->messagesDao().newestSeq(chatId);
     co_return co_await std::move(read);
   } catch (...) {
@@ -132,6 +123,7 @@ QCoro::Task<std::optional<qint64>> LocalCacheMessageContext::newestCachedSeq(QSt
 QCoro::Task<std::optional<QDateTime>> LocalCacheMessageContext::oldestCachedSentAt(QString chatId) {
   try {
     auto db = co_await cache_->database();
+    if (closed_) co_return std::nullopt;
     auto read = db->messagesDao().oldestSentAt(chatId);
     co_return co_await std::move(read);
   } catch (...) {
@@ -143,6 +135,7 @@ QCoro::Task<std::optional<QDateTime>> LocalCacheMessageContext::oldestCachedSent
 QCoro::Task<std::optional<ChangesCursor>> LocalCacheMessageContext::changesCursor(QString chatId) {
   try {
     auto db = co_await cache_->database();
+    if (closed_) co_return std::nullopt;
     auto read = db->syncCursorsDao().cursor(chatId);
     co_return co_await std::move(read);
   } catch (...) {
@@ -154,11 +147,14 @@ QCoro::Task<std::optional<ChangesCursor>> LocalCacheMessageContext::changesCurso
 QCoro::Task<> LocalCacheMessageContext::saveChangesCursor(QString chatId, ChangesCursor cursor) {
   try {
     auto db = co_await cache_->database();
+    if (closed_) co_return;
     auto write = db->syncCursorsDao().save(chatId, cursor);
     co_await std::move(write);
   } catch (...) {
     logUnreadable();
   }
 }
+
+void LocalCacheMessageContext::close() { closed_ = true; }
 
 }  // namespace talvio

@@ -22,9 +22,11 @@ class LocalCacheMessageContext final : public MessageApiContext {
   QCoro::Task<std::optional<QDateTime>> oldestCachedSentAt(QString chatId) override;
   QCoro::Task<std::optional<ChangesCursor>> changesCursor(QString chatId) override;
   QCoro::Task<> saveChangesCursor(QString chatId, ChangesCursor cursor) override;
+  void close() override;
 
  private:
   std::shared_ptr<LocalCache> cache_;
+  bool closed_ = false;
 };
 
 }  // namespace talvio
