@@ -25,10 +25,10 @@ Message held(const QString& words, std::optional<QDateTime> editedAt = {}) {
   return m;
 }
 
-QString wordsOf(const std::optional<Message>& message) {
-  if (!message) return QStringLiteral("(gone)");
+std::string wordsOf(const std::optional<Message>& message) {
+  if (!message) return "(gone)";
   const auto* text = message->content.as<TextContent>();
-  return text ? text->text : QStringLiteral("(not text)");
+  return text ? text->text.toStdString() : "(not text)";
 }
 
 // The store, once the gate's signal comes.
@@ -51,7 +51,7 @@ TEST_F(ChangesApplyTest, AMessageDeletedWhileAChangeIsAppliedStaysDeleted) {
   wait(std::move(deleting));
   wait(std::move(applying));
 
-  EXPECT_EQ(wordsOf(row(kHeldRow)), QStringLiteral("(gone)"));
+  EXPECT_EQ(wordsOf(row(kHeldRow)), "(gone)");
 }
 
 // The feed may carry a copy from before an edit this device already holds.
@@ -73,7 +73,7 @@ TEST_F(ChangesApplyTest, AnOlderCopyNeverUndoesANewerEdit) {
     SCOPED_TRACE(c.name);
     wait(db->messagesDao().upsertMessages({held(QStringLiteral("newer edit"), editedAt)}));
     wait(context.applyChanges(kChat, {}, {held(QStringLiteral("copy"), c.copyEditedAt)}));
-    EXPECT_EQ(wordsOf(row(kHeldRow)), QString::fromUtf8(c.expected));
+    EXPECT_EQ(wordsOf(row(kHeldRow)), c.expected);
   }
 }
 
@@ -92,7 +92,7 @@ TEST_F(ChangesApplyTest, AClosedContextWritesNothingOnceTheStoreOpens) {
   Q_EMIT gate.mappedInt(1);
   wait(std::move(applying));
 
-  EXPECT_EQ(wordsOf(row(kHeldRow)), QStringLiteral("before"));
+  EXPECT_EQ(wordsOf(row(kHeldRow)), "before");
 }
 
 }  // namespace
