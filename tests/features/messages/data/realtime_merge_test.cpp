@@ -125,6 +125,24 @@ TEST_F(RealtimeMergeTest, DeletesAndReactionsApplyToTheNamedChatOnly) {
   EXPECT_TRUE(row(clientIdForServerMessage(QStringLiteral("m2"))).has_value());
 }
 
+// The deletion arrives before a read the server answered earlier: that read
+// must not bring the message back.
+TEST_F(RealtimeMergeTest, AMessageDeletedForEveryoneStaysOutOfEarlierAnswers) {
+  const QString chat = QStringLiteral("chat-eva");
+  const auto added =
+      server().control("POST", QStringLiteral("/control/messages"), {{"chatId", chat.toStdString()}, {"count", 3}});
+  const qint64 last = added.at("last").get<qint64>();
+  const QString gone = QStringLiteral("msg-chat-eva-%1").arg(last - 1);
+  emitAndSettle(MessageDeletedEvent{chat, gone, last - 1});
+
+  const auto page = wait(api->loadEarlier(chat, MessageCursor{QString(), last + 1}));
+  ASSERT_TRUE(page.ok());
+  QStringList ids;
+  for (const Message& m : page.ok()->value) ids.append(m.id.value_or(QString()));
+  EXPECT_FALSE(ids.contains(gone)) << ids.join(u',').toStdString();
+  EXPECT_TRUE(ids.contains(QStringLiteral("msg-chat-eva-%1").arg(last)));
+}
+
 TEST_F(RealtimeMergeTest, AQuoteGoesWithTheMessageDeletedForEveryone) {
   auto replyTo = [](Message reply, const QString& quotedId) {
     reply.replyTo = QuotedMessage{quotedId, PersonRef{QStringLiteral("user-anna"), QStringLiteral("Anna")},

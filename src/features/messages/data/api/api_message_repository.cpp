@@ -337,9 +337,14 @@ QCoro::Task<> ApiMessageRepository::forgetDeleted(QString chatId, QList<MessageR
     if (isDeleted(item)) ids.insert(item.id);
   }
   if (ids.isEmpty()) co_return;
+  noteDeleted(chatId, ids);
   auto self = shared_from_this();
   auto applying = in_.context->applyChanges(chatId, ids, {});
   co_await std::move(applying);
+}
+
+void ApiMessageRepository::noteDeleted(const QString& chatId, const QSet<QString>& ids) {
+  if (!ids.isEmpty()) deleted_[chatId] += ids;
 }
 
 QCoro::Task<Result<QList<Message>>> ApiMessageRepository::loadEarlier(QString chatId, MessageCursor before) {
@@ -511,6 +516,7 @@ void ApiMessageRepository::forgetChats(const QSet<QString>& chatIds) {
     pinsRereads_.remove(chatId);
     pinsAppliedAt_.remove(chatId);
     pinsRereadTimers_.remove(chatId);
+    deleted_.remove(chatId);
     in_.watermarks->forget(chatId);
   }
   for (auto it = known_.begin(); it != known_.end();) {
@@ -671,7 +677,9 @@ QCoro::Task<QList<Message>> ApiMessageRepository::map(QList<MessageResponseDto> 
     return *it;
   };
   QList<Message> messages;
+  const QSet<QString> deleted = deleted_.value(chatId);
   for (const MessageResponseDto& item : items) {
+    if (deleted.contains(item.id)) continue;
     if (auto message = messageFromDto(item, chatId, clientId, nameOf, quoteOf)) messages.append(*message);
   }
   if (stale.isEmpty()) co_return messages;
@@ -698,6 +706,7 @@ QCoro::Task<Message> ApiMessageRepository::newerFromCache(Message message, QStri
 QCoro::Task<> ApiMessageRepository::writeOutsideThread(QString chatId, QSet<QString> removedIds,
                                                        QList<Message> messages) {
   if (removedIds.isEmpty() && messages.isEmpty()) co_return;
+  noteDeleted(chatId, removedIds);
   auto self = shared_from_this();
   auto applying = in_.context->applyChanges(chatId, removedIds, messages);
   co_await std::move(applying);

@@ -166,6 +166,7 @@ class ApiMessageRepository final : public MessageRepository, public std::enable_
   QCoro::Task<Result<LookBack>> visibleBefore(QString chatId, QList<MessageResponseDto> page, int size);
   QCoro::Task<Result<QList<MessageResponseDto>>> page(QString chatId, QString path, ApiQuery query);
   QCoro::Task<> forgetDeleted(QString chatId, QList<MessageResponseDto> items);
+  void noteDeleted(const QString& chatId, const QSet<QString>& ids);
   QCoro::Task<Result<QDateTime>> fetchChanges(QString chatId);
   // A thread read saw every message of its span: from the lowest seq of
   // `items` (or the chat's first one) up to `upTo` (or the highest seq).
@@ -232,6 +233,10 @@ class ApiMessageRepository final : public MessageRepository, public std::enable_
   QHash<QString, ChangesCursor> changesCursors_;
   QHash<QString, std::shared_ptr<PinsPoller>> pinsPollers_;
   QHash<QString, KnownMessage> known_;
+  // Server ids learned deleted, per chat: a deletion is final, so a read
+  // answered before it (a thread page, a change, a realtime copy) never
+  // brings the message back.
+  QHash<QString, QSet<QString>> deleted_;
   std::map<std::pair<QString, QString>, QString> forwardIds_;
   std::map<std::pair<QString, QString>, QString> mediaCursors_;
   QHash<QString, QDateTime> pinsAppliedAt_;
