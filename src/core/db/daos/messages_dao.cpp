@@ -1,6 +1,7 @@
 #include "core/db/daos/messages_dao.h"
 
 #include "core/db/daos/dao_support.h"
+#include "core/db/database_error.h"
 #include "core/db/daos/decoded_messages.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/db/daos/payload_json.h"
@@ -10,6 +11,7 @@
 #include "core/utils/json/iso_time.h"
 
 #include <nlohmann/json.hpp>
+#include <sqlcipher/sqlite3.h>
 
 #include <QHash>
 
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace talvio {
 
@@ -540,6 +543,190 @@ QString phrase(QString text) {
   return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+constexpr char kPhraseAtFunction[] = "talvio_phrase_at";
+
+// talvio_phrase_at(message_search, offsets): whether the row holds each
+// phrase of the query at its offset (a comma-separated list, one per phrase)
+// from one common start.
+void phraseAtOffsets(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int argc,
+                     sqlite3_value** argv) {
+  std::vector<int> offsets;
+  if (argc == 1) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    for (const char* at = text; at && *at;) {
+      char* end = nullptr;
+      const long offset = std::strtol(at, &end, 10);
+      if (end == at) break;
+      offsets.push_back(static_cast<int>(offset));
+      at = *end == ',' ? end + 1 : end;
+    }
+  }
+  const int phrases = api->xPhraseCount(fts);
+  if (phrases < 1 || phrases != static_cast<int>(offsets.size())) {
+    sqlite3_result_error(context, "talvio_phrase_at: one offset per phrase", -1);
+    return;
+  }
+  // Each phrase's instances as the start they imply, in order.
+  std::vector<std::vector<int>> starts(static_cast<std::size_t>(phrases));
+  for (int p = 0; p < phrases; ++p) {
+    Fts5PhraseIter iter;
+    int column = 0;
+    int offset = 0;
+    const int code = api->xPhraseFirst(fts, p, &iter, &column, &offset);
+    if (code != SQLITE_OK) {
+      sqlite3_result_error_code(context, code);
+      return;
+    }
+    for (; column >= 0; api->xPhraseNext(fts, &iter, &column, &offset)) {
+      starts[static_cast<std::size_t>(p)].push_back(offset - offsets[static_cast<std::size_t>(p)]);
+    }
+  }
+  for (const int start : starts.front()) {
+    const bool all = std::all_of(starts.begin() + 1, starts.end(), [start](const std::vector<int>& other) {
+      return std::binary_search(other.begin(), other.end(), start);
+    });
+    if (all) {
+      sqlite3_result_int(context, 1);
+      return;
+    }
+  }
+  sqlite3_result_int(context, 0);
+}
+
+// Registers talvio_phrase_at on the connection once; false when the
+// full-text module offers no API (the plain phrase is searched then).
+bool hasPhraseAtFunction(sqlite3* db) {
+  if (sqlite3_get_clientdata(db, kPhraseAtFunction)) return true;
+  fts5_api* api = nullptr;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &statement, nullptr) == SQLITE_OK) {
+    sqlite3_bind_pointer(statement, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
+    sqlite3_step(statement);
+  }
+  sqlite3_finalize(statement);
+  if (!api || api->iVersion < 2) return false;
+  const int code = api->xCreateFunction(api, kPhraseAtFunction, nullptr, &phraseAtOffsets, nullptr);
+  if (code != SQLITE_OK) throw DatabaseException(code, QStringLiteral("could not register the phrase check"));
+  sqlite3_set_clientdata(db, kPhraseAtFunction, api, nullptr);
+  return true;
+}
+
+// What a search asks of message_search: the phrase, or, when some of its
+// letter triples are far more common than the rest, only the rarer triples
+// that still cover each letter (every triple starts at most three letters
+// after the previous one, the first and last included) with their offsets:
+// equal there, the text equals the phrase, and the index reads far fewer
+// entries than those of the common triples.
+struct SearchMatch {
+  QString match;
+  QString offsets;  // empty: `match` is the phrase itself
+};
+
+SearchMatch searchMatchFor(SqlConnection& db, const QString& text) {
+  SearchMatch plain{phrase(text), QString()};
+  const QList<uint> points = text.toUcs4();
+  const qsizetype triples = points.size() - 2;
+  // Short phrases have nothing to leave out; a text with a broken surrogate pair is left to the phrase.
+  if (triples < 4 || QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size()) != text) {
+    return plain;
+  }
+  std::vector<QString> triple(static_cast<std::size_t>(triples));
+  for (qsizetype i = 0; i < triples; ++i) {
+    triple[static_cast<std::size_t>(i)] =
+        QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData() + i), 3);
+  }
+  // How dense each triple is among the newest rows: its newest 64 hits over
+  // the time steps they span. A triple with fewer hits costs nothing.
+  constexpr int kProbe = 64;
+  QHash<QString, double> density;
+  for (const QString& t : triple) {
+    if (density.contains(t)) continue;
+    const SqlRows probe = db.select(
+        QStringLiteral("SELECT count(*) AS hits, (max(rowid) >> 32) - (min(rowid) >> 32) AS span FROM (SELECT rowid "
+                       "FROM message_search WHERE message_search MATCH ? ORDER BY rowid DESC LIMIT ?)"),
+        {phrase(t), std::int64_t{kProbe}});
+    const SqlRow& row = probe.front();
+    density.insert(t, row.integer(QStringLiteral("hits")) < kProbe
+                          ? 0.0
+                          : double(kProbe) / double(row.integer(QStringLiteral("span")) + 1));
+  }
+  // The cheapest cover: least density in all, then fewest triples.
+  constexpr double kPerTriple = 1e-9;
+  std::vector<double> best(static_cast<std::size_t>(triples), std::numeric_limits<double>::infinity());
+  std::vector<qsizetype> previous(static_cast<std::size_t>(triples), -1);
+  best[0] = density.value(triple[0]) + kPerTriple;
+  for (qsizetype j = 1; j < triples; ++j) {
+    for (qsizetype i = std::max<qsizetype>(0, j - 3); i < j; ++i) {
+      const double cost =
+          best[static_cast<std::size_t>(i)] + density.value(triple[static_cast<std::size_t>(j)]) + kPerTriple;
+      if (cost < best[static_cast<std::size_t>(j)]) {
+        best[static_cast<std::size_t>(j)] = cost;
+        previous[static_cast<std::size_t>(j)] = i;
+      }
+    }
+  }
+  std::vector<qsizetype> chosen;
+  for (qsizetype j = triples - 1; j >= 0; j = previous[static_cast<std::size_t>(j)]) chosen.push_back(j);
+  if (static_cast<qsizetype>(chosen.size()) == triples || !hasPhraseAtFunction(db.handle())) return plain;
+  std::reverse(chosen.begin(), chosen.end());
+  SearchMatch cover;
+  for (const qsizetype i : chosen) {
+    if (!cover.match.isEmpty()) {
+      cover.match += QStringLiteral(" AND ");
+      cover.offsets += QLatin1Char(',');
+    }
+    cover.match += phrase(triple[static_cast<std::size_t>(i)]);
+    cover.offsets += QString::number(i);
+  }
+  return cover;
+}
+
+// The keys of the hits of `match` (with `range`, its own condition on rowid), newest first.
+SqlRows searchKeys(SqlConnection& db, const SearchMatch& match, const QString& range, SqlArgs rangeArgs,
+                   std::optional<int> limit) {
+  QString sql = QStringLiteral("SELECT rowid FROM message_search WHERE message_search MATCH ?") + range;
+  SqlArgs args{match.match};
+  args += rangeArgs;
+  if (!match.offsets.isEmpty()) {
+    sql += QStringLiteral(" AND talvio_phrase_at(message_search, ?)");
+    args.append(match.offsets);
+  }
+  sql += QStringLiteral(" ORDER BY rowid DESC");
+  if (limit) {
+    sql += QStringLiteral(" LIMIT ?");
+    args.append(std::int64_t{*limit});
+  }
+  return db.select(sql, args);
+}
+
+// The rows of every hit from the 200th newest hit's time step on, in full
+// order, at most 200. One scan of the index reads the newest 200 keys (all of
+// them when there are fewer); only the rest of the 200th's step is read
+// again, so a rare phrase of common letters is scanned once, not twice.
+SqlRows newestSearchHits(SqlConnection& db, const QString& text) {
+  const SearchMatch match = searchMatchFor(db, text);
+  const SqlRows newest = searchKeys(db, match, QString(), {}, kSearchLimit);
+  if (newest.empty()) return {};
+  std::string ids;
+  ids.reserve(newest.size() * 12 + 2);
+  const auto addId = [&ids](const SqlRow& row) {
+    ids.push_back(ids.empty() ? '[' : ',');
+    ids += std::to_string(row.integer(QStringLiteral("rowid")) & TalvioSchema::searchKeyRowMask);
+  };
+  for (const SqlRow& row : newest) addId(row);
+  if (newest.size() == std::size_t{kSearchLimit}) {
+    const std::int64_t bound = newest.back().integer(QStringLiteral("rowid"));
+    const SqlRows sameStep = searchKeys(db, match, QStringLiteral(" AND rowid >= ? AND rowid < ?"),
+                                        {bound & ~TalvioSchema::searchKeyRowMask, bound}, std::nullopt);
+    for (const SqlRow& row : sameStep) addId(row);
+  }
+  ids.push_back(']');
+  return db.select(QStringLiteral("SELECT m.payload FROM cached_messages m WHERE m.local_id IN (SELECT value FROM "
+                                  "json_each(?)) ") +
+                       kMessageSearchOrder,
+                   {QString::fromLatin1(ids), std::int64_t{kSearchLimit}});
+}
+
 }  // namespace
 
 void MessagesDao::upsertMessagesIn(SqlConnection& db, const QList<Message>& messages) {
@@ -995,39 +1182,29 @@ QList<Message> MessagesDao::searchIn(SqlConnection& db, const QString& query, co
   // an older step has at least 200 hits sent strictly later, so only the hits
   // from its step on are read and put in full order. Fewer than 200: all.
   const QString match = phrase(trimmed);
+  if (!chatId) return decodeAll(newestSearchHits(db, trimmed));
+  // A chat's 200th hit is looked for among the newest global hits only; a
+  // chat with fewer there is searched from its own rows against all hits.
   const QString keyToRow = QStringLiteral("m.local_id = (s.rowid & %1)").arg(TalvioSchema::searchKeyRowMask);
-  std::optional<std::int64_t> boundKey;
-  if (!chatId) {
-    const SqlValue key = db.scalar(QStringLiteral("SELECT rowid FROM message_search WHERE message_search MATCH ? "
-                                                  "ORDER BY rowid DESC LIMIT 1 OFFSET ?"),
-                                   {match, std::int64_t{kSearchLimit - 1}});
-    if (const auto* found = std::get_if<std::int64_t>(&key)) boundKey = *found;
-  } else {
-    // A chat's 200th hit is looked for among the newest global hits only; a
-    // chat with fewer there is searched from its own rows against all hits.
-    const SqlValue key = db.scalar(
-        QStringLiteral("SELECT s.rowid AS search_key FROM (SELECT rowid FROM message_search WHERE message_search "
-                       "MATCH ? ORDER BY rowid DESC LIMIT ?) s JOIN cached_messages m ON %1 WHERE m.chat_id = ? "
-                       "ORDER BY search_key DESC LIMIT 1 OFFSET ?")
-            .arg(keyToRow),
-        {match, std::int64_t{kMessageChatSearchWindow}, *chatId, std::int64_t{kSearchLimit - 1}});
-    if (const auto* found = std::get_if<std::int64_t>(&key)) {
-      boundKey = *found;
-    } else {
-      return decodeAll(db.select(QStringLiteral("SELECT m.payload FROM cached_messages m WHERE m.chat_id = ? AND "
-                                                "+m.local_id IN (SELECT rowid FROM message_fts WHERE message_fts "
-                                                "MATCH ?) ") +
-                                     kMessageSearchOrder,
-                                 SqlArgs{*chatId, match} + limit));
-    }
+  const SqlValue key = db.scalar(
+      QStringLiteral("SELECT s.rowid AS search_key FROM (SELECT rowid FROM message_search WHERE message_search "
+                     "MATCH ? ORDER BY rowid DESC LIMIT ?) s JOIN cached_messages m ON %1 WHERE m.chat_id = ? "
+                     "ORDER BY search_key DESC LIMIT 1 OFFSET ?")
+          .arg(keyToRow),
+      {match, std::int64_t{kMessageChatSearchWindow}, *chatId, std::int64_t{kSearchLimit - 1}});
+  const auto* boundKey = std::get_if<std::int64_t>(&key);
+  if (!boundKey) {
+    return decodeAll(db.select(QStringLiteral("SELECT m.payload FROM cached_messages m WHERE m.chat_id = ? AND "
+                                              "+m.local_id IN (SELECT rowid FROM message_fts WHERE message_fts "
+                                              "MATCH ?) ") +
+                                   kMessageSearchOrder,
+                               SqlArgs{*chatId, match} + limit));
   }
-  const std::int64_t lowest =
-      boundKey ? (*boundKey & ~TalvioSchema::searchKeyRowMask) : std::numeric_limits<std::int64_t>::min();
   return decodeAll(db.select(QStringLiteral("SELECT m.payload FROM message_search s JOIN cached_messages m ON %1 "
                                             "WHERE message_search MATCH ? AND s.rowid >= ? ")
                                      .arg(keyToRow) +
                                  chatFilter + kMessageSearchOrder,
-                             withChat({match, lowest}) + limit));
+                             withChat({match, *boundKey & ~TalvioSchema::searchKeyRowMask}) + limit));
 }
 
 }  // namespace talvio

@@ -151,6 +151,41 @@ TEST_F(LocalSearchTest, WorstCaseWordsInEveryFifthMessageWithOneMillisecondForMa
   EXPECT_GE(fullPages, 30);
 }
 
+TEST_F(LocalSearchTest, APhraseWithOneCommonTripleMatchesOnlyWhereAllItsLettersFollowEachOther) {
+  // "es " is in every filler row, the phrase's other triples in a few rows
+  // only: rows that hold those triples out of place, apart or in part must
+  // not match, and case is ignored as the index ignores it.
+  const QStringList texts{QStringLiteral("res zislun"),          QStringLiteral("RES ZISLUN now"),
+                          QStringLiteral("xres zislunx"),        QStringLiteral("res res zislun zislun"),
+                          QStringLiteral("zislun res"),          QStringLiteral("resx zislun"),
+                          QStringLiteral("res  zislun"),         QStringLiteral("res zis lun"),
+                          QStringLiteral("res zislu"),           QStringLiteral("es zislun"),
+                          QStringLiteral("rés zislun"),          QStringLiteral("res zi res zislu slun"),
+                          QStringLiteral("sa \"да\" нет sa da"), QStringLiteral("\"да\" нет sa")};
+  QList<Message> page;
+  for (int i = 0; i < 300 + texts.size(); ++i) {
+    Message m;
+    m.clientId = QStringLiteral("srv-%1").arg(i);
+    m.id = QString::number(i);
+    m.chatId = QStringLiteral("chat-%1").arg(i % 3);
+    m.senderId = QStringLiteral("u");
+    m.sentAt = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL + i * 100LL, Qt::UTC);
+    m.status = MessageStatus::sent;
+    m.seq = i + 1;
+    m.content = TextContent{i < texts.size() ? texts[i] : QStringLiteral("yes yes yes %1").arg(i)};
+    page.append(m);
+  }
+  resultOf(db_->messagesDao().upsertMessages(page));
+  const QStringList hits = searchHitIds(resultOf(db_->messagesDao().search(QStringLiteral("res zislun"))));
+  EXPECT_EQ(hits, (QStringList{QStringLiteral("srv-3"), QStringLiteral("srv-2"), QStringLiteral("srv-1"),
+                               QStringLiteral("srv-0")}));
+  int fullPages = 0;
+  expectSameAsPlain({QStringLiteral("res zislun"), QStringLiteral("RES ZISLUN"), QStringLiteral("s zislu"),
+                     QStringLiteral("es zislun"), QStringLiteral("zi res zislu"), QStringLiteral("yes yes"),
+                     QStringLiteral("s yes ye"), QStringLiteral("sa \"да\" нет"), QStringLiteral("\"да\" нет sa")},
+                    std::nullopt, fullPages);
+}
+
 TEST_F(LocalSearchTest, AStoreFromBeforeTheTimeKeyedIndexGetsItFilledAndQueuesNewRows) {
   corpus::MessageCorpus corpus({.vocabulary = 500});
   for (int chat = 0; chat < 3; ++chat) resultOf(db_->messagesDao().upsertMessages(corpus.chatMessages(chat, 300)));
