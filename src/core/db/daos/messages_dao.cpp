@@ -626,8 +626,9 @@ SearchMatch searchMatchFor(SqlConnection& db, const QString& text) {
   SearchMatch plain{phrase(text), QString()};
   const QList<uint> points = text.toUcs4();
   const qsizetype triples = points.size() - 2;
-  // Short phrases have nothing to leave out; a text with a broken surrogate pair is left to the phrase.
-  if (triples < 4 || QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size()) != text) {
+  // A phrase of a word or less mostly stops early, where probing its triples would cost more than it
+  // saves; a text with a broken surrogate pair is left to the phrase.
+  if (triples < 6 || QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size()) != text) {
     return plain;
   }
   std::vector<QString> triple(static_cast<std::size_t>(triples));
