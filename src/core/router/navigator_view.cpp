@@ -4,6 +4,7 @@
 
 #include <QEasingCurve>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -27,6 +28,7 @@ NavigatorView::NavigatorView(const QString& navigatorKey, PageFactory factory, Q
 }
 
 NavigatorView::~NavigatorView() {
+  watchForUserFocus(false);
   if (transition_) transition_->stop();
 }
 
@@ -89,34 +91,78 @@ void NavigatorView::markInitialFocus(QWidget* control) {
   if (control) control->setProperty(kNavigatorInitialFocus, true);
 }
 
-void NavigatorView::settleFocus(int attempt) {
+void NavigatorView::settleFocus(int attempt, quint64 run) {
+  if (attempt == 0) {
+    run = settling_ = ++runs_;
+  } else if (run != settling_) {
+    // A newer settling took over, or the user moved the focus.
+    return;
+  }
   QWidget* page = topPage();
-  if (!page || !page->isVisible() || !window()->isActiveWindow()) return;
+  if (!page || !page->isVisible() || !window()->isActiveWindow()) return watchForUserFocus(false);
   QWidget* focus = QApplication::focusWidget();
-  // The user moved on meanwhile: the focus is theirs.
-  if (attempt > 0 && focus != settled_.data()) return;
+  // The focus moved on meanwhile: it stays where it went.
+  if (attempt > 0 && focus != settled_.data()) return watchForUserFocus(false);
   for (QWidget* marked : page->findChildren<QWidget*>()) {
     if (marked->property(kNavigatorInitialFocus).toBool() && marked->isVisible() && marked->isEnabled()) {
-      if (focus && (focus == marked || marked->isAncestorOf(focus))) return;
-      marked->setFocus(Qt::TabFocusReason);
-      return;
+      if (!focus || (focus != marked && !marked->isAncestorOf(focus))) placeFocus(marked);
+      return watchForUserFocus(false);
     }
   }
   // The marked control may still be loading (a list of chats): look again for a while.
   if (attempt < kNavigatorFocusAttempts) {
-    QTimer::singleShot(kNavigatorFocusRetry, this, [this, attempt] { settleFocus(attempt + 1); });
+    watchForUserFocus(true);
+    QTimer::singleShot(kNavigatorFocusRetry, this, [this, attempt, run] { settleFocus(attempt + 1, run); });
+  } else {
+    watchForUserFocus(false);
   }
   if (attempt > 0) return;
   // Meanwhile a control of the page that took the focus itself keeps it, else the first stop takes it.
   if (!focus || !page->isAncestorOf(focus)) {
     for (QWidget* w = page->nextInFocusChain(); w && w != page && page->isAncestorOf(w); w = w->nextInFocusChain()) {
       if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible()) {
-        w->setFocus(Qt::TabFocusReason);
+        placeFocus(w);
         break;
       }
     }
   }
   settled_ = QApplication::focusWidget();
+}
+
+void NavigatorView::placeFocus(QWidget* control) {
+  placing_ = true;
+  control->setFocus(Qt::TabFocusReason);
+  placing_ = false;
+}
+
+void NavigatorView::watchForUserFocus(bool on) {
+  if (on == watching_) return;
+  watching_ = on;
+  if (on) {
+    qApp->installEventFilter(this);
+  } else {
+    qApp->removeEventFilter(this);
+  }
+}
+
+bool NavigatorView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn && !placing_) {
+    // Keys, clicks and shortcuts are the user's; a control handing the focus
+    // to its rebuilt self is not. The user's move ends the waiting for the
+    // marked control, even when it lands where the settling put the focus.
+    switch (static_cast<QFocusEvent*>(event)->reason()) {
+      case Qt::TabFocusReason:
+      case Qt::BacktabFocusReason:
+      case Qt::MouseFocusReason:
+      case Qt::ShortcutFocusReason:
+        settling_ = 0;
+        watchForUserFocus(false);
+        break;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void NavigatorView::discard(QWidget* page) {

@@ -41,6 +41,7 @@ class NavigatorView final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct Entry {
@@ -55,8 +56,12 @@ class NavigatorView final : public QWidget {
   void layoutPages();
   static void discard(QWidget* page);
   // Gives a page that came to the top the focus the old page took with it;
-  // a marked control that is still being built gets it once it shows.
-  void settleFocus(int attempt = 0);
+  // a marked control that is still being built gets it once it shows, unless
+  // the user has moved the focus meanwhile. A newer settling ends an older one.
+  void settleFocus(int attempt = 0, quint64 run = 0);
+  // Moves the focus on the user's behalf, which is not a move of the user's.
+  void placeFocus(QWidget* control);
+  void watchForUserFocus(bool on);
 
   PageFactory factory_;
   std::vector<Entry> entries_;
@@ -64,6 +69,11 @@ class NavigatorView final : public QWidget {
   QPointer<QWidget> leaving_;
   // Where settleFocus put the focus while the marked control was not there yet.
   QPointer<QWidget> settled_;
+  // The settling whose retries may still move the focus; 0 after the user moved it.
+  quint64 settling_ = 0;
+  quint64 runs_ = 0;
+  bool placing_ = false;
+  bool watching_ = false;
 };
 
 }  // namespace talvio
