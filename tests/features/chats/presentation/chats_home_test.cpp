@@ -12,12 +12,15 @@
 #include "features/chats/presentation/chat_list/chat_list_row.h"
 #include "features/chats/presentation/chat_list/chat_list_search_field.h"
 #include "features/chats/presentation/chats_home_screen.h"
+#include "features/people/data/presence/presence_hub.h"
 #include "features/signed_in_screen_test.h"
 #include "support/ui_kit.h"
 
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -153,7 +156,8 @@ TEST_F(ChatsHomeTest, SearchModeFollowsTheTrimmedQueryAndWideWindowsShowNoChatSe
 // list is held back, with one pinned chat far down the server's order (which
 // is by activity only). As the user sees it: the list never says "No chats yet"
 // while it loads, the pinned chat is at the top before the last page comes,
-// and the list and every person are asked for once.
+// and the list and every person are asked for once (a person again only when
+// presence refreshes, after its interval).
 class ChatsHomeFirstLoadTest : public ChatsHomeTest {
  protected:
   // With the demo account's own 8 chats, the 100 pages of 100 a poll reads at most.
@@ -214,17 +218,30 @@ class ChatsHomeFirstLoadTest : public ChatsHomeTest {
       if (!request["query"].contains("cursor")) ++firstPages;
     }
     EXPECT_EQ(firstPages, 1);
-    QMap<QString, int> asked;
-    for (const auto& request : server().requests(QStringLiteral("GET"), QStringLiteral("/api/v1/mobile/users"))) {
+    // Presence asks for every watched person again once its interval has
+    // passed since its first round (top-ups since included): on a busy machine
+    // the load outlasts it, and what is asked from then on is a refresh. The
+    // margin covers timers that fire a little early.
+    const auto users = server().requests(QStringLiteral("GET"), QStringLiteral("/api/v1/mobile/users"));
+    const auto atOf = [](const nlohmann::json& request) {
+      return QDateTime::fromString(QString::fromStdString(request.value("at", std::string())), Qt::ISODateWithMs);
+    };
+    ASSERT_FALSE(users.empty());
+    const QDateTime refreshesFrom = atOf(users.front()).addMSecs(
+        std::chrono::duration_cast<std::chrono::milliseconds>(PresenceHub::interval * 9 / 10).count());
+    QSet<QString> asked;
+    QStringList twice;
+    for (const auto& request : users) {
+      const QDateTime at = atOf(request);
+      ASSERT_TRUE(at.isValid()) << request.dump();
       const QString ids = QString::fromStdString(request["query"].value("ids", std::string()));
-      for (const QString& id : ids.split(u',', Qt::SkipEmptyParts)) ++asked[id];
+      for (const QString& id : ids.split(u',', Qt::SkipEmptyParts)) {
+        if (asked.contains(id) && at < refreshesFrom) twice.append(id);
+        asked.insert(id);
+      }
     }
     EXPECT_TRUE(asked.contains(QStringLiteral("peer-7000")));
-    QStringList twice;
-    for (auto it = asked.cbegin(); it != asked.cend(); ++it) {
-      if (it.value() > 1) twice.append(it.key());
-    }
-    EXPECT_TRUE(twice.isEmpty()) << twice.size() << " people asked for more than once, "
+    EXPECT_TRUE(twice.isEmpty()) << twice.size() << " people asked for more than once before presence refreshed, "
                                  << twice.mid(0, 3).join(u',').toStdString();
   }
 };
