@@ -15,7 +15,7 @@ foreach(target IN LISTS TALVIO_FUZZ_TARGETS)
   add_executable(${target} "${CMAKE_CURRENT_LIST_DIR}/${${target}_SOURCE}")
   target_link_libraries(${target} PRIVATE app talvio_fuzz_driver)
   # The app's sources count on its precompiled header for the JSON library.
-  target_compile_options(${target} PRIVATE -Wall -Wextra -include nlohmann/json.hpp)
+  target_compile_options(${target} PRIVATE ${TALVIO_WARNINGS} -include nlohmann/json.hpp)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz-seeds")
   add_test(NAME ${target}_seeds COMMAND ${target} "${CMAKE_CURRENT_LIST_DIR}/${${target}_CORPUS}")
   set_tests_properties(${target}_seeds PROPERTIES ENVIRONMENT "QT_LOGGING_RULES=*=false")

@@ -181,14 +181,15 @@ void ChangeLog::commit() {
       committed_.add(RowChange{table, key.isNull() ? fallbackKey : std::move(key), row.rowid, kind, std::move(chat),
                                std::move(previousChat)});
     };
-    switch (row.operation) {
+    // The triggers that track() makes pass only these three.
+    switch (static_cast<Operation>(row.operation)) {
       case insertRow:
         change(RowChangeKind::inserted, std::move(row.newKey), std::move(row.newChat));
         break;
       case deleteRow:
         change(RowChangeKind::removed, std::move(row.oldKey), std::move(row.oldChat));
         break;
-      default:
+      case updateRow:
         if (row.oldKey != row.newKey) {
           // A new key is a different row to whoever keys by it.
           change(RowChangeKind::removed, std::move(row.oldKey), std::move(row.oldChat));
