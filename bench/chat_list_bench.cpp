@@ -4,9 +4,9 @@
 // what 1,000 chats add to an empty window's.
 // Build it in release for figures that mean something. Usage: chat_list_bench [runs]
 // (or "--store <dir>", then "--child chats <dir> [--paint-only]" alone, to profile one list start)
-#include "core/db/daos/chats_dao.h"
-#include "core/db/database_opener.h"
-#include "core/db/talvio_database.h"
+#include "shared/store/daos/chats_dao.h"
+#include "shared/store/database_opener.h"
+#include "shared/store/talvio_database.h"
 #include "core/di/di.h"
 #include "core/network/online_signal.h"
 #include "core/security/secure_store.h"

@@ -6,10 +6,10 @@
 // the same machine in the same run. Pass another message count as the first
 // argument (default 20,000).
 #include "run_secure_store.h"
-#include "core/db/daos/messages_dao.h"
-#include "core/db/database_opener.h"
+#include "shared/store/daos/messages_dao.h"
+#include "shared/store/database_opener.h"
 #include "core/db/sql_connection.h"
-#include "core/db/talvio_database.h"
+#include "shared/store/talvio_database.h"
 #include "core/network/realtime/realtime_event.h"
 #include "core/network/realtime/realtime_event_parser.h"
 #include "core/sync/local_cache.h"

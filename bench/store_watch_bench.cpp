@@ -5,11 +5,11 @@
 // same 21 queries watched over the whole table, as every watch did before
 // watches had scopes. Pass another message count as the first argument.
 #include "run_secure_store.h"
-#include "core/db/daos/chats_dao.h"
-#include "core/db/daos/group_members_dao.h"
-#include "core/db/daos/messages_dao.h"
-#include "core/db/daos/pins_dao.h"
-#include "core/db/database_opener.h"
+#include "shared/store/daos/chats_dao.h"
+#include "shared/store/daos/group_members_dao.h"
+#include "shared/store/daos/messages_dao.h"
+#include "shared/store/daos/pins_dao.h"
+#include "shared/store/database_opener.h"
 #include "core/db/talvio_schema.h"
 #include "core/utils/wait_for.h"
 

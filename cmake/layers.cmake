@@ -21,15 +21,6 @@
 # wire types): they build with the app. A name without extension means its .h and
 # .cpp; a name ending in / means the whole folder.
 set(TALVIO_APP_SIDE
-  # The store: the database owns the DAOs, and what opens, repairs, wipes and
-  # indexes it works through them.
-  core/db/daos/
-  core/db/database_opener
-  core/db/local_data_wiper
-  core/db/message_indexer
-  core/db/store_repair
-  core/db/talvio_database
-  core/db/talvio_database_provider
   # The realtime event catalogue, and the connection that emits it typed.
   core/network/realtime/realtime_connection
   core/network/realtime/realtime_connection_manager

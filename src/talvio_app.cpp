@@ -2,7 +2,7 @@
 
 #include "app/desktop/desktop_shell_host.h"
 #include "app/desktop/system_tray.h"
-#include "core/db/store_repair.h"
+#include "shared/store/store_repair.h"
 #include "core/router/app_router_provider.h"
 #include "core/router/router_view.h"
 #include "core/sync/sync_providers.h"

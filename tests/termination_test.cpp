@@ -1,10 +1,10 @@
 // The desktop session ends the program with SIGTERM (a logout, a shutdown):
 // the program quits as on Quit, and its store is closed on the way out.
 #include "bootstrap.h"
-#include "core/db/daos/outbox_dao.h"
-#include "core/db/database_opener.h"
+#include "shared/store/daos/outbox_dao.h"
+#include "shared/store/database_opener.h"
 #include "core/db/query_executor.h"
-#include "core/db/talvio_database_provider.h"
+#include "shared/store/talvio_database_provider.h"
 #include "core/di/provider_container.h"
 #include "core/diagnostics/termination_signals.h"
 #include "core/security/secure_store_keys.h"

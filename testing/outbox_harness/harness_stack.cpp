@@ -1,8 +1,8 @@
 #include "harness_stack.h"
 
-#include "core/db/daos/messages_dao.h"
-#include "core/db/database_opener.h"
-#include "core/db/talvio_database.h"
+#include "shared/store/daos/messages_dao.h"
+#include "shared/store/database_opener.h"
+#include "shared/store/talvio_database.h"
 #include "core/network/api_client.h"
 #include "core/network/client_headers.h"
 #include "core/network/connection_monitor.h"

@@ -14,9 +14,9 @@
 //     the killable client of the crash mode.
 #include "harness_stack.h"
 
-#include "core/db/daos/messages_dao.h"
-#include "core/db/daos/outbox_dao.h"
-#include "core/db/talvio_database.h"
+#include "shared/store/daos/messages_dao.h"
+#include "shared/store/daos/outbox_dao.h"
+#include "shared/store/talvio_database.h"
 #include "core/network/client_headers.h"
 #include "core/network/realtime/io_realtime_transport.h"
 #include "core/network/realtime/realtime_connection.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/config/config_providers.h"
-#include "core/db/talvio_database_provider.h"
+#include "shared/store/talvio_database_provider.h"
 #include "core/di/di.h"
 #include "core/security/secure_store_provider.h"
 #include "core/utils/wait_for.h"

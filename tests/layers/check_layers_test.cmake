@@ -38,12 +38,12 @@ set(TALVIO_FEATURE_TANGLES "people -> media")
 source(core/utils/clock.h)
 source(core/widgets/tl_button.h core/utils/clock.h)
 source(core/router/app_router.h core/widgets/tl_button.h core/utils/clock.h)
-source(core/db/daos/chats_dao.h features/chats/domain/chat.h)
+source(shared/store/daos/chats_dao.h features/chats/domain/chat.h)
 source(features/chats/domain/chat.h core/utils/clock.h)
 source(features/media/data/api/dto/media_response_dto.h)
 source(features/chats/data/api/dto/chat_detail_dto.h features/media/data/api/dto/media_response_dto.h)
 source(features/chats/presentation/chat_screen.cpp features/chats/data/api/dto/chat_detail_dto.h
-  core/router/app_router.h core/db/daos/chats_dao.h)
+  core/router/app_router.h shared/store/daos/chats_dao.h)
 source(features/media/domain/call_media.h features/calls/domain/call.h)
 source(features/calls/domain/call.h)
 source(app/shell/app_shell.h features/chats/domain/chat.h)
@@ -69,7 +69,7 @@ set(wrong
   features/chats/presentation/to_app.cpp
   features/calls/call_windows/to_app.cpp)
 source(core/utils/base_to_kit.cpp core/widgets/tl_button.h)
-source(core/db/base_to_app_side.cpp core/db/daos/chats_dao.h)
+source(core/db/base_to_app_side.cpp shared/store/daos/chats_dao.h)
 source(l10n/base_to_feature.cpp features/chats/domain/chat.h)
 source(core/theme/kit_to_router.cpp core/router/app_router.h)
 source(core/router/router_to_feature.cpp features/chats/domain/chat.h)
@@ -99,7 +99,7 @@ endif()
 foreach(rule "base code may include only base" "kit code may include only base and the kit"
              "router code may include only base, the kit and the router" "of the data/ of feature chats"
              "app code may include only base, the kit, the router and the app"
-             "TALVIO_APP_SIDE" "which only the composition root includes"
+             "which only the composition root includes"
              "which feature people does not declare it uses" "no feature includes app/"
              "\"chats -> people\" is not \"user -> used: why\""
              "\"people -> media\" is declared, but no include of feature people needs feature media"

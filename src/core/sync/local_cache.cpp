@@ -1,8 +1,8 @@
 #include "core/sync/local_cache.h"
 
-#include "core/db/daos/chats_dao.h"
-#include "core/db/daos/messages_dao.h"
-#include "core/db/daos/people_dao.h"
+#include "shared/store/daos/chats_dao.h"
+#include "shared/store/daos/messages_dao.h"
+#include "shared/store/daos/people_dao.h"
 #include "core/diagnostics/developer_log.h"
 
 namespace talvio {

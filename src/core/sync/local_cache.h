@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/db/talvio_database.h"
+#include "shared/store/talvio_database.h"
 #include "core/domain/result.h"
 #include "core/sync/keyed_serial_queue.h"
 #include "core/sync/shared_result.h"

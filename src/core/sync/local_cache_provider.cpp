@@ -1,6 +1,6 @@
 #include "core/sync/local_cache_provider.h"
 
-#include "core/db/talvio_database_provider.h"
+#include "shared/store/talvio_database_provider.h"
 
 namespace talvio {
 

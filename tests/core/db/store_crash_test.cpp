@@ -1,7 +1,7 @@
 // A process killed while it writes pages of messages: every page it saw
 // committed is in the store, no page is there in part, and the store opens
 // and searches cleanly. The writer is this test binary run again as a child.
-#include "core/db/daos/messages_dao.h"
+#include "shared/store/daos/messages_dao.h"
 #include "core/db/store_fixture.h"
 
 #include <QCoreApplication>

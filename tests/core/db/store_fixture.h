@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/db/database_key.h"
-#include "core/db/database_opener.h"
+#include "shared/store/database_opener.h"
 #include "core/db/sql_connection.h"
-#include "core/db/talvio_database.h"
+#include "shared/store/talvio_database.h"
 #include "core/security/secure_store_keys.h"
 #include "support/in_memory_secure_store.h"
 #include "support/task_result.h"

@@ -1,11 +1,11 @@
 // A store that cannot be read, each way it happens: what the user's unsent
 // messages become, and what the user and the log are told.
-#include "core/db/daos/messages_dao.h"
-#include "core/db/daos/outbox_dao.h"
+#include "shared/store/daos/messages_dao.h"
+#include "shared/store/daos/outbox_dao.h"
 #include "core/db/database_error.h"
 #include "core/db/store_fixture.h"
-#include "core/db/store_repair.h"
-#include "core/db/talvio_database_provider.h"
+#include "shared/store/store_repair.h"
+#include "shared/store/talvio_database_provider.h"
 #include "core/di/di.h"
 #include "core/security/secure_store_provider.h"
 #include "support/eventually.h"

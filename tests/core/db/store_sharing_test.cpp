@@ -1,8 +1,8 @@
 // One store, two writers: a second process (a second instance, a tool) and
 // this one. Each waits for the other's write instead of failing; a write that
 // still finds the store held is logged with SQLite's code and tried again.
-#include "core/db/daos/messages_dao.h"
-#include "core/db/daos/outbox_dao.h"
+#include "shared/store/daos/messages_dao.h"
+#include "shared/store/daos/outbox_dao.h"
 #include "core/db/database_error.h"
 #include "core/db/store_fixture.h"
 #include "core/sync/remote_mirror.h"

@@ -1,4 +1,4 @@
-#include "core/db/daos/messages_dao.h"
+#include "shared/store/daos/messages_dao.h"
 #include "core/db/database_error.h"
 #include "core/db/store_fixture.h"
 #include "core/db/tables/cached_chats.h"

@@ -1,4 +1,4 @@
-#include "core/db/local_data_wiper.h"
+#include "shared/store/local_data_wiper.h"
 #include "features/app_lock/application/app_lock_providers.h"
 #include "features/signed_in_container.h"
 #include "support/event_loop.h"

@@ -4,7 +4,7 @@
 // real signalling, controllers and histories.
 
 #include "core/config/config_providers.h"
-#include "core/db/talvio_database_provider.h"
+#include "shared/store/talvio_database_provider.h"
 #include "core/di/realtime_providers.h"
 #include "core/network/realtime/realtime_connection_manager.h"
 #include "core/security/secure_store_provider.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/db/daos/chats_dao.h"
-#include "core/db/daos/messages_dao.h"
-#include "core/db/daos/outbox_dao.h"
-#include "core/db/database_opener.h"
-#include "core/db/talvio_database.h"
+#include "shared/store/daos/chats_dao.h"
+#include "shared/store/daos/messages_dao.h"
+#include "shared/store/daos/outbox_dao.h"
+#include "shared/store/database_opener.h"
+#include "shared/store/talvio_database.h"
 #include "core/network/online_signal.h"
 #include "core/sync/local_cache.h"
 #include "core/utils/reactive/value_stream.h"

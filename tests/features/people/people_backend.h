@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/db/database_opener.h"
+#include "shared/store/database_opener.h"
 #include "core/db/sql_connection.h"
-#include "core/db/talvio_database.h"
+#include "shared/store/talvio_database.h"
 #include "core/sync/local_cache.h"
 #include "core/sync/shared_result.h"
 #include "features/account_backend.h"

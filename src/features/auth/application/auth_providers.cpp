@@ -1,6 +1,6 @@
 #include "features/auth/application/auth_providers.h"
 
-#include "core/db/local_data_wiper.h"
+#include "shared/store/local_data_wiper.h"
 #include "core/network/api_client.h"
 #include "core/network/connection_monitor.h"
 #include "core/network/session_notices.h"

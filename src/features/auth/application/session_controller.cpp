@@ -1,6 +1,6 @@
 #include "features/auth/application/session_controller.h"
 
-#include "core/db/local_data_wiper.h"
+#include "shared/store/local_data_wiper.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/security/secure_store_exception.h"

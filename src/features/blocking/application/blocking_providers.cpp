@@ -2,7 +2,7 @@
 
 #include "core/config/app_config.h"
 #include "core/config/config_providers.h"
-#include "core/db/daos/people_dao.h"
+#include "shared/store/daos/people_dao.h"
 #include "core/di/api_providers.h"
 #include "core/di/realtime_providers.h"
 #include "core/network/backend_capabilities.h"

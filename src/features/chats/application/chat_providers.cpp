@@ -1,8 +1,8 @@
 #include "features/chats/application/chat_providers.h"
 
 #include "core/config/config_providers.h"
-#include "core/db/daos/chats_dao.h"
-#include "core/db/daos/messages_dao.h"
+#include "shared/store/daos/chats_dao.h"
+#include "shared/store/daos/messages_dao.h"
 #include "core/di/api_providers.h"
 #include "core/di/realtime_providers.h"
 #include "core/sync/local_cache_provider.h"

@@ -1,9 +1,9 @@
 #include "features/chats/data/chat_removal.h"
 
-#include "core/db/daos/dao_support.h"
-#include "core/db/daos/messages_dao.h"
-#include "core/db/daos/outbox_dao.h"
-#include "core/db/talvio_database.h"
+#include "shared/store/daos/dao_support.h"
+#include "shared/store/daos/messages_dao.h"
+#include "shared/store/daos/outbox_dao.h"
+#include "shared/store/talvio_database.h"
 #include "core/db/talvio_schema.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/sync/local_cache.h"

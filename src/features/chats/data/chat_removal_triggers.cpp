@@ -1,8 +1,8 @@
 #include "features/chats/data/chat_removal_triggers.h"
 
-#include "core/db/daos/chats_dao.h"
-#include "core/db/daos/outbox_dao.h"
-#include "core/db/talvio_database.h"
+#include "shared/store/daos/chats_dao.h"
+#include "shared/store/daos/outbox_dao.h"
+#include "shared/store/talvio_database.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/network/api_client.h"

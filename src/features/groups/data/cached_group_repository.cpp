@@ -1,7 +1,7 @@
 #include "features/groups/data/cached_group_repository.h"
 
-#include "core/db/daos/group_members_dao.h"
-#include "core/db/talvio_database.h"
+#include "shared/store/daos/group_members_dao.h"
+#include "shared/store/talvio_database.h"
 #include "core/sync/local_cache.h"
 #include "core/sync/mirrored_cache.h"
 #include "core/sync/remote_mirror.h"

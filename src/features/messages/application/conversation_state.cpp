@@ -1,7 +1,7 @@
 #include "features/messages/application/conversation_state.h"
 
-#include "core/db/daos/drafts_dao.h"
-#include "core/db/talvio_database.h"
+#include "shared/store/daos/drafts_dao.h"
+#include "shared/store/talvio_database.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/sync/load_failure.h"
 #include "core/sync/local_cache.h"

@@ -1,8 +1,8 @@
 #include "features/messages/data/cached_message_repository.h"
 
-#include "core/db/daos/messages_dao.h"
-#include "core/db/daos/pins_dao.h"
-#include "core/db/talvio_database.h"
+#include "shared/store/daos/messages_dao.h"
+#include "shared/store/daos/pins_dao.h"
+#include "shared/store/talvio_database.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/domain/message_text.h"

@@ -1,9 +1,9 @@
 #include "features/messages/data/outbox.h"
 
-#include "core/db/daos/messages_dao.h"
-#include "core/db/daos/outbox_dao.h"
+#include "shared/store/daos/messages_dao.h"
+#include "shared/store/daos/outbox_dao.h"
 #include "core/db/sql_connection.h"
-#include "core/db/talvio_database.h"
+#include "shared/store/talvio_database.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/sync/local_cache.h"
 

@@ -1,6 +1,6 @@
 #include "features/messages/data/outbox_sender.h"
 
-#include "core/db/daos/outbox_dao.h"
+#include "shared/store/daos/outbox_dao.h"
 #include "core/db/database_error.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/diagnostics/uncaught_errors.h"

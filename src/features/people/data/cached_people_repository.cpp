@@ -1,6 +1,6 @@
 #include "features/people/data/cached_people_repository.h"
 
-#include "core/db/daos/people_dao.h"
+#include "shared/store/daos/people_dao.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/sync/local_cache.h"
 

@@ -1,8 +1,8 @@
 #include "features/people/data/known_people.h"
 
-#include "core/db/daos/chats_dao.h"
-#include "core/db/daos/group_members_dao.h"
-#include "core/db/daos/people_dao.h"
+#include "shared/store/daos/chats_dao.h"
+#include "shared/store/daos/group_members_dao.h"
+#include "shared/store/daos/people_dao.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/sync/local_cache.h"
 

@@ -1,7 +1,7 @@
 #include "features/reports/presentation/report_message_screens.h"
 
 #include "core/theme/talvio_icons.h"
-#include "core/db/daos/messages_dao.h"
+#include "shared/store/daos/messages_dao.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/router/app_router.h"
 #include "core/router/app_routes.h"

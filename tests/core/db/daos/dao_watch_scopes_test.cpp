@@ -1,10 +1,10 @@
 // Watches of one chat or one row re-run only for committed changes inside
 // their scope, and name the rows that changed.
-#include "core/db/daos/chats_dao.h"
-#include "core/db/daos/group_members_dao.h"
-#include "core/db/daos/messages_dao.h"
-#include "core/db/daos/pins_dao.h"
-#include "core/db/daos/sync_cursors_dao.h"
+#include "shared/store/daos/chats_dao.h"
+#include "shared/store/daos/group_members_dao.h"
+#include "shared/store/daos/messages_dao.h"
+#include "shared/store/daos/pins_dao.h"
+#include "shared/store/daos/sync_cursors_dao.h"
 #include "core/db/store_fixture.h"
 #include "support/eventually.h"
 

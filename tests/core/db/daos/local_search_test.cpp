@@ -1,7 +1,7 @@
 // Local search reads the time-keyed index and stops early; these tests prove
 // its answers equal to the straightforward statements over the full-text
 // index of every row, on a generated store with ties and edits.
-#include "core/db/daos/messages_dao.h"
+#include "shared/store/daos/messages_dao.h"
 #include "core/db/message_corpus.h"
 #include "core/db/store_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "core/db/daos/messages_dao.h"
+#include "shared/store/daos/messages_dao.h"
 #include "core/db/store_fixture.h"
 #include "support/event_loop.h"
 

@@ -1,4 +1,4 @@
-#include "core/db/daos/sync_cursors_dao.h"
+#include "shared/store/daos/sync_cursors_dao.h"
 #include "core/db/store_fixture.h"
 
 namespace talvio {

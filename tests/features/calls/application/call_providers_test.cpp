@@ -1,10 +1,10 @@
 // The name the other side of a call gets, read from a real encrypted store and
 // a scripted people service.
 
-#include "core/db/daos/chats_dao.h"
-#include "core/db/daos/people_dao.h"
-#include "core/db/database_opener.h"
-#include "core/db/talvio_database.h"
+#include "shared/store/daos/chats_dao.h"
+#include "shared/store/daos/people_dao.h"
+#include "shared/store/database_opener.h"
+#include "shared/store/talvio_database.h"
 #include "core/sync/local_cache.h"
 #include "core/sync/shared_result.h"
 #include "features/calls/application/call_providers.h"

@@ -1,4 +1,4 @@
-#include "core/db/daos/group_members_dao.h"
+#include "shared/store/daos/group_members_dao.h"
 #include "features/chats/chats_backend.h"
 #include "features/groups/application/group_actions.h"
 #include "features/groups/application/group_commands_logic.h"

@@ -5,10 +5,10 @@
 // wires them, with the connection state, the realtime feed and time in the
 // test's hands.
 
-#include "core/db/daos/messages_dao.h"
-#include "core/db/daos/outbox_dao.h"
-#include "core/db/database_opener.h"
-#include "core/db/talvio_database.h"
+#include "shared/store/daos/messages_dao.h"
+#include "shared/store/daos/outbox_dao.h"
+#include "shared/store/database_opener.h"
+#include "shared/store/talvio_database.h"
 #include "core/network/api_client.h"
 #include "core/network/client_headers.h"
 #include "core/network/connection_monitor.h"

@@ -2,7 +2,7 @@
 // message repositories, the chat's pollers start again on the new ones, and the
 // container goes (a quit right after signing out) while they are in flight.
 
-#include "core/db/local_data_wiper.h"
+#include "shared/store/local_data_wiper.h"
 #include "features/messages/application/chat_thread.h"
 #include "features/messages/application/message_providers.h"
 #include "features/messages/application/pinned_and_forward_providers.h"

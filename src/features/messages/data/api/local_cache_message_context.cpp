@@ -1,9 +1,9 @@
 #include "features/messages/data/api/local_cache_message_context.h"
 
-#include "core/db/daos/chats_dao.h"
-#include "core/db/daos/messages_dao.h"
-#include "core/db/daos/people_dao.h"
-#include "core/db/talvio_database.h"
+#include "shared/store/daos/chats_dao.h"
+#include "shared/store/daos/messages_dao.h"
+#include "shared/store/daos/people_dao.h"
+#include "shared/store/talvio_database.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/sync/local_cache.h"
 

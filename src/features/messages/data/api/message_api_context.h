@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/db/daos/sync_cursors_dao.h"
+#include "shared/store/daos/sync_cursors_dao.h"
 #include "features/messages/domain/message.h"
 
 #include <QCoroTask>

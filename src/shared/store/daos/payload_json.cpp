@@ -1,4 +1,4 @@
-#include "core/db/daos/payload_json.h"
+#include "shared/store/daos/payload_json.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,8 @@
-#include "core/db/local_data_wiper.h"
+#include "shared/store/local_data_wiper.h"
 
-#include "core/db/database_opener.h"
+#include "shared/store/database_opener.h"
 #include "core/db/local_data_wipe_hooks.h"
-#include "core/db/talvio_database_provider.h"
+#include "shared/store/talvio_database_provider.h"
 #include "core/di/retry.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/diagnostics/uncaught_errors.h"

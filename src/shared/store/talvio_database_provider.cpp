@@ -1,8 +1,8 @@
-#include "core/db/talvio_database_provider.h"
+#include "shared/store/talvio_database_provider.h"
 
 #include "core/config/support_directory.h"
-#include "core/db/database_opener.h"
-#include "core/db/store_repair.h"
+#include "shared/store/database_opener.h"
+#include "shared/store/store_repair.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/security/secure_store_provider.h"

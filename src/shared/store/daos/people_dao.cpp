@@ -1,8 +1,8 @@
-#include "core/db/daos/people_dao.h"
+#include "shared/store/daos/people_dao.h"
 
-#include "core/db/daos/dao_support.h"
-#include "core/db/daos/payload_json.h"
-#include "core/db/talvio_database.h"
+#include "shared/store/daos/dao_support.h"
+#include "shared/store/daos/payload_json.h"
+#include "shared/store/talvio_database.h"
 #include "core/db/tables/cached_people.h"
 
 #include <nlohmann/json.hpp>

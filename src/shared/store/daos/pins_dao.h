@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/db/daos/chat_list_dao.h"
+#include "shared/store/daos/chat_list_dao.h"
 #include "features/messages/domain/pinned_message.h"
 
 namespace talvio {

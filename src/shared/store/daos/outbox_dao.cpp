@@ -1,10 +1,10 @@
-#include "core/db/daos/outbox_dao.h"
+#include "shared/store/daos/outbox_dao.h"
 
-#include "core/db/daos/dao_support.h"
-#include "core/db/daos/messages_dao.h"
-#include "core/db/daos/payload_json.h"
+#include "shared/store/daos/dao_support.h"
+#include "shared/store/daos/messages_dao.h"
+#include "shared/store/daos/payload_json.h"
 #include "core/diagnostics/developer_log.h"
-#include "core/db/talvio_database.h"
+#include "shared/store/talvio_database.h"
 #include "core/db/talvio_schema.h"
 
 #include <nlohmann/json.hpp>

@@ -1,13 +1,13 @@
-#include "core/db/talvio_database.h"
+#include "shared/store/talvio_database.h"
 
-#include "core/db/daos/chats_dao.h"
-#include "core/db/daos/group_members_dao.h"
-#include "core/db/daos/messages_dao.h"
-#include "core/db/daos/outbox_dao.h"
-#include "core/db/daos/people_dao.h"
-#include "core/db/daos/pins_dao.h"
-#include "core/db/daos/sync_cursors_dao.h"
-#include "core/db/message_indexer.h"
+#include "shared/store/daos/chats_dao.h"
+#include "shared/store/daos/group_members_dao.h"
+#include "shared/store/daos/messages_dao.h"
+#include "shared/store/daos/outbox_dao.h"
+#include "shared/store/daos/people_dao.h"
+#include "shared/store/daos/pins_dao.h"
+#include "shared/store/daos/sync_cursors_dao.h"
+#include "shared/store/message_indexer.h"
 
 namespace talvio {
 

@@ -1,4 +1,4 @@
-#include "core/db/store_repair.h"
+#include "shared/store/store_repair.h"
 
 #include "core/db/sql_connection.h"
 

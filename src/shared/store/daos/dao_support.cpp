@@ -1,4 +1,4 @@
-#include "core/db/daos/dao_support.h"
+#include "shared/store/daos/dao_support.h"
 
 #include "core/db/table_info.h"
 

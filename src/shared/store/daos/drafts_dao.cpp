@@ -1,7 +1,7 @@
-#include "core/db/daos/drafts_dao.h"
+#include "shared/store/daos/drafts_dao.h"
 
 #include "core/db/sql_connection.h"
-#include "core/db/talvio_database.h"
+#include "shared/store/talvio_database.h"
 
 namespace talvio {
 

@@ -1,4 +1,4 @@
-#include "core/db/daos/pins_dao.h"
+#include "shared/store/daos/pins_dao.h"
 
 #include "core/db/tables/cached_pins.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/db/talvio_database.h"
+#include "shared/store/talvio_database.h"
 #include "core/di/provider.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "core/db/daos/decoded_messages.h"
+#include "shared/store/daos/decoded_messages.h"
 
-#include "core/db/daos/payload_json.h"
+#include "shared/store/daos/payload_json.h"
 
 namespace talvio {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/db/daos/chat_list_dao.h"
+#include "shared/store/daos/chat_list_dao.h"
 #include "features/groups/domain/group_member.h"
 
 namespace talvio {

@@ -1,4 +1,4 @@
-#include "core/db/daos/group_members_dao.h"
+#include "shared/store/daos/group_members_dao.h"
 
 #include "core/db/tables/cached_group_members.h"
 

@@ -1,8 +1,8 @@
-#include "core/db/message_indexer.h"
+#include "shared/store/message_indexer.h"
 
-#include "core/db/daos/messages_dao.h"
+#include "shared/store/daos/messages_dao.h"
 #include "core/db/database_error.h"
-#include "core/db/talvio_database.h"
+#include "shared/store/talvio_database.h"
 #include "core/diagnostics/developer_log.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
-#include "core/db/database_opener.h"
+#include "shared/store/database_opener.h"
 
-#include "core/db/daos/outbox_dao.h"
+#include "shared/store/daos/outbox_dao.h"
 #include "core/db/database_error.h"
 #include "core/db/database_key.h"
-#include "core/db/store_repair.h"
+#include "shared/store/store_repair.h"
 #include "core/db/talvio_schema.h"
 #include "core/db/wal_check.h"
 #include "core/diagnostics/developer_log.h"
