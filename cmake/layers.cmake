@@ -21,13 +21,6 @@
 # wire types): they build with the app. A name without extension means its .h and
 # .cpp; a name ending in / means the whole folder.
 set(TALVIO_APP_SIDE
-  # The realtime event catalogue, and the connection that emits it typed.
-  core/network/realtime/realtime_connection
-  core/network/realtime/realtime_connection_manager
-  core/network/realtime/realtime_event
-  core/network/realtime/realtime_event_parser
-  core/network/realtime/realtime_feed
-  core/di/realtime_providers
   # The local cache keeps chats, messages and people.
   core/sync/local_cache
   core/sync/local_cache_provider
@@ -69,9 +62,9 @@ set(TALVIO_DATA_REACHES
   # steps need (an album item kept, a cancelled upload removed).
   "features/media/data/outbox_attachment_uploader.cpp -> features/messages/data/outbox.h"
   # The realtime event catalogue carries the wire types of the events.
-  "core/network/realtime/realtime_event.h -> features/calls/data/api/dto/call_dto.h"
-  "core/network/realtime/realtime_event.h -> features/chats/data/api/dto/chat_detail_dto.h"
-  "core/network/realtime/realtime_event.h -> features/messages/data/api/dto/message_response_dto.h"
+  "shared/realtime/realtime_event.h -> features/calls/data/api/dto/call_dto.h"
+  "shared/realtime/realtime_event.h -> features/chats/data/api/dto/chat_detail_dto.h"
+  "shared/realtime/realtime_event.h -> features/messages/data/api/dto/message_response_dto.h"
 )
 
 # The layer of a file, given by its path under src/: base, kit, router, app or

@@ -29,8 +29,6 @@ set(TALVIO_FUZZ_APP_SOURCES
   core/network/loose_json.cpp
   core/network/realtime/engine_packet.cpp
   core/network/realtime/json_text.cpp
-  core/network/realtime/realtime_event.cpp
-  core/network/realtime/realtime_event_parser.cpp
   core/network/realtime/realtime_log.cpp
   core/network/realtime/socket_packet.cpp
   core/utils/json/iso_time.cpp
@@ -65,4 +63,6 @@ set(TALVIO_FUZZ_APP_SOURCES
   features/people/domain/person.cpp
   features/people/domain/person_ref.cpp
   features/people/domain/presence.cpp
-  features/stickers/domain/sticker_scope.cpp)
+  features/stickers/domain/sticker_scope.cpp
+  shared/realtime/realtime_event.cpp
+  shared/realtime/realtime_event_parser.cpp)

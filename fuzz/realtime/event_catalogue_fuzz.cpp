@@ -1,7 +1,7 @@
 // A server event as its JSON array ["name", payload]: the catalogue must never
 // crash and must log no payload content.
 #include "core/network/realtime/json_text.h"
-#include "core/network/realtime/realtime_event_parser.h"
+#include "shared/realtime/realtime_event_parser.h"
 
 #include <cstddef>
 #include <cstdint>

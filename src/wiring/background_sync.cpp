@@ -1,6 +1,6 @@
-#include "core/di/realtime_providers.h"
+#include "shared/realtime/realtime_providers.h"
 #include "core/diagnostics/uncaught_errors.h"
-#include "core/network/realtime/realtime_connection_manager.h"
+#include "shared/realtime/realtime_connection_manager.h"
 #include "core/router/app_gate_inputs.h"
 #include "core/sync/sync_providers.h"
 #include "features/chats/application/chat_providers.h"

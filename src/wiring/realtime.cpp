@@ -1,4 +1,4 @@
-#include "core/di/realtime_providers.h"
+#include "shared/realtime/realtime_providers.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/auth/data/api_session_store.h"
 

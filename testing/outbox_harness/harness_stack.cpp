@@ -10,7 +10,7 @@
 #include "core/network/device_identity.h"
 #include "core/network/foreground_signal.h"
 #include "core/network/online_signal.h"
-#include "core/network/realtime/realtime_feed.h"
+#include "shared/realtime/realtime_feed.h"
 #include "core/network/session_notices.h"
 #include "core/security/secure_random.h"
 #include "core/sync/local_cache.h"

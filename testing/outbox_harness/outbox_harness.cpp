@@ -19,7 +19,7 @@
 #include "shared/store/talvio_database.h"
 #include "core/network/client_headers.h"
 #include "core/network/realtime/io_realtime_transport.h"
-#include "core/network/realtime/realtime_connection.h"
+#include "shared/realtime/realtime_connection.h"
 #include "core/utils/reactive/stream_await.h"
 #include "core/utils/wait_for.h"
 #include "features/auth/data/api_session_store.h"

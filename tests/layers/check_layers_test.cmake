@@ -61,7 +61,7 @@ set(wrong
   core/theme/kit_to_router.cpp
   core/router/router_to_feature.cpp
   features/people/application/other_data.cpp
-  core/network/realtime/realtime_event.cpp
+  shared/realtime/realtime_event.cpp
   app/shell/to_root.cpp
   features/chats/application/to_root.cpp
   features/calls/application/to_call_windows.cpp
@@ -75,7 +75,7 @@ source(core/theme/kit_to_router.cpp core/router/app_router.h)
 source(core/router/router_to_feature.cpp features/chats/domain/chat.h)
 source(features/people/application/other_data.cpp features/chats/data/api/dto/chat_detail_dto.h)
 # An app-side file of core may reach data/ only through a listed pair.
-source(core/network/realtime/realtime_event.cpp features/chats/data/api/dto/chat_detail_dto.h)
+source(shared/realtime/realtime_event.cpp features/chats/data/api/dto/chat_detail_dto.h)
 source(app/shell/to_root.cpp talvio_app.h)
 source(features/chats/application/to_root.cpp wiring/api.h)
 source(features/calls/application/to_call_windows.cpp features/calls/call_windows/domain/protocol.h)

@@ -1,4 +1,4 @@
-#include "core/di/realtime_providers.h"
+#include "shared/realtime/realtime_providers.h"
 
 #include "core/config/app_config.h"
 #include "core/config/config_providers.h"
@@ -6,8 +6,8 @@
 #include "core/di/di.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/network/foreground_signal.h"
-#include "core/network/realtime/realtime_connection.h"
-#include "core/network/realtime/realtime_connection_manager.h"
+#include "shared/realtime/realtime_connection.h"
+#include "shared/realtime/realtime_connection_manager.h"
 #include "core/security/secure_store_provider.h"
 #include "core/utils/lifecycle/app_lifecycle.h"
 #include "core/utils/wait_for.h"

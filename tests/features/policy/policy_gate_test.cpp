@@ -3,8 +3,8 @@
 // switched on for these tests so that the policy's appLockRequired decides
 // between signed in and the PIN setup.
 
-#include "core/di/realtime_providers.h"
-#include "core/network/realtime/realtime_connection_manager.h"
+#include "shared/realtime/realtime_providers.h"
+#include "shared/realtime/realtime_connection_manager.h"
 #include "core/router/app_gate_inputs.h"
 #include "core/router/app_gate_state.h"
 #include "features/app_lock/application/app_lock_providers.h"

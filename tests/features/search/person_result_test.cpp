@@ -1,9 +1,9 @@
 // A person among the global search results: tapping opens the direct chat once,
 // and a person who cannot be reached or a chat that does not open is said.
 
-#include "core/di/realtime_providers.h"
-#include "core/network/realtime/realtime_connection.h"
-#include "core/network/realtime/realtime_connection_manager.h"
+#include "shared/realtime/realtime_providers.h"
+#include "shared/realtime/realtime_connection.h"
+#include "shared/realtime/realtime_connection_manager.h"
 #include "core/widgets/snack_bar_messenger.h"
 #include "core/widgets/tl_person_row.h"
 #include "features/search/presentation/search_result_rows.h"

@@ -4,7 +4,7 @@
 #include "core/config/config_providers.h"
 #include "shared/store/daos/people_dao.h"
 #include "core/di/api_providers.h"
-#include "core/di/realtime_providers.h"
+#include "shared/realtime/realtime_providers.h"
 #include "core/network/backend_capabilities.h"
 #include "core/sync/load_failure.h"
 #include "core/sync/local_cache_provider.h"

@@ -1,7 +1,7 @@
 #include "features/calls/application/call_providers.h"
 
 #include "core/di/api_providers.h"
-#include "core/di/realtime_providers.h"
+#include "shared/realtime/realtime_providers.h"
 #include "core/network/backend_capabilities.h"
 #include "core/utils/reactive/stream_await.h"
 #include "core/diagnostics/developer_log.h"

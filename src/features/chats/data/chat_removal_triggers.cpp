@@ -6,7 +6,7 @@
 #include "core/diagnostics/developer_log.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/network/api_client.h"
-#include "core/network/realtime/realtime_feed.h"
+#include "shared/realtime/realtime_feed.h"
 #include "core/network/session_notices.h"
 #include "core/sync/local_cache.h"
 #include "core/utils/clock.h"

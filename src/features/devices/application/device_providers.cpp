@@ -3,7 +3,7 @@
 #include "core/config/app_config.h"
 #include "core/config/config_providers.h"
 #include "core/di/api_providers.h"
-#include "core/di/realtime_providers.h"
+#include "shared/realtime/realtime_providers.h"
 #include "core/network/backend_capabilities.h"
 #include "features/devices/data/api/api_device_repository.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/config/config_providers.h"
 #include "core/di/api_providers.h"
-#include "core/di/realtime_providers.h"
+#include "shared/realtime/realtime_providers.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/sync/load_failure.h"
 #include "core/sync/local_cache_provider.h"

@@ -4,7 +4,7 @@
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/network/api_client.h"
 #include "core/network/poller.h"
-#include "core/network/realtime/realtime_feed.h"
+#include "shared/realtime/realtime_feed.h"
 #include "core/utils/json/lenient_json.h"
 #include "features/chats/data/api/api_chat_repository.h"
 #include "features/chats/data/api/dto/chat_request_dtos.h"

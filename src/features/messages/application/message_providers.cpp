@@ -1,7 +1,7 @@
 #include "features/messages/application/message_providers.h"
 
 #include "core/di/api_providers.h"
-#include "core/di/realtime_providers.h"
+#include "shared/realtime/realtime_providers.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/sync/local_cache.h"
 #include "core/sync/local_cache_provider.h"

@@ -4,7 +4,7 @@
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/network/connection_monitor.h"
 #include "core/network/foreground_signal.h"
-#include "core/network/realtime/realtime_event.h"
+#include "shared/realtime/realtime_event.h"
 #include "core/utils/clock.h"
 #include "core/utils/overloaded.h"
 #include "core/domain/call_media.h"

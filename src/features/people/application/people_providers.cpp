@@ -3,7 +3,7 @@
 #include "core/config/app_config.h"
 #include "core/config/config_providers.h"
 #include "core/di/api_providers.h"
-#include "core/di/realtime_providers.h"
+#include "shared/realtime/realtime_providers.h"
 #include "core/sync/local_cache_provider.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/people/data/api/api_people_repository.h"

@@ -2,7 +2,7 @@
 
 #include "core/config/config_providers.h"
 #include "core/di/api_providers.h"
-#include "core/di/realtime_providers.h"
+#include "shared/realtime/realtime_providers.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/domain/client_message_id.h"
 #include "core/network/storage_address.h"

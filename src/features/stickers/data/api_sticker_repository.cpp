@@ -5,7 +5,7 @@
 #include "core/network/api_client.h"
 #include "core/utils/json/json_errors.h"
 #include "core/network/bounded_parallel.h"
-#include "core/network/realtime/realtime_feed.h"
+#include "shared/realtime/realtime_feed.h"
 #include "core/network/shared_load.h"
 #include "features/stickers/data/sticker_image_client.h"
 #include "features/messages/domain/sticker_image_uri.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/network/poller.h"
-#include "core/network/realtime/realtime_event.h"
+#include "shared/realtime/realtime_event.h"
 #include "core/network/storage_address.h"
 #include "core/utils/reactive/stream.h"
 #include "features/stickers/data/sticker_dtos.h"

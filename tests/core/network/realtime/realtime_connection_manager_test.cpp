@@ -1,7 +1,7 @@
 // The connection manager over a real connection to the dev backend; the token
 // store, the offline signal and the session check are the test's own.
 
-#include "core/network/realtime/realtime_connection_manager.h"
+#include "shared/realtime/realtime_connection_manager.h"
 #include "core/network/realtime/realtime_test_support.h"
 
 #include "core/utils/delay.h"

@@ -1,4 +1,4 @@
-#include "core/network/realtime/realtime_event_parser.h"
+#include "shared/realtime/realtime_event_parser.h"
 
 #include <gtest/gtest.h>
 

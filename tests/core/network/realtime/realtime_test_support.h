@@ -2,7 +2,7 @@
 
 #include "core/network/client_headers.h"
 #include "core/network/realtime/io_realtime_transport.h"
-#include "core/network/realtime/realtime_connection.h"
+#include "shared/realtime/realtime_connection.h"
 #include "core/network/realtime/realtime_transport.h"
 #include "core/utils/reactive/stream_controller.h"
 

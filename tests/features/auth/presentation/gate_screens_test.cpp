@@ -1,9 +1,9 @@
 // The gate screens end to end: the whole app over the dev backend and a real
 // keyring, driven through its widgets.
 
-#include "core/di/realtime_providers.h"
+#include "shared/realtime/realtime_providers.h"
 #include "core/network/api_client.h"
-#include "core/network/realtime/realtime_connection_manager.h"
+#include "shared/realtime/realtime_connection_manager.h"
 #include "core/router/app_routes.h"
 #include "core/security/secure_store_keys.h"
 #include "core/utils/wait_for.h"

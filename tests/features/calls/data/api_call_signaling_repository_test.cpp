@@ -7,7 +7,7 @@
 #include "core/network/connection_monitor.h"
 #include "core/network/device_describer.h"
 #include "core/network/device_identity.h"
-#include "core/network/realtime/realtime_feed.h"
+#include "shared/realtime/realtime_feed.h"
 #include "core/network/session_notices.h"
 #include "core/security/secure_random.h"
 #include "core/utils/reactive/stream_controller.h"

@@ -2,7 +2,7 @@
 
 #include "features/chats/chats_backend.h"
 
-#include "core/network/realtime/realtime_connection.h"
+#include "shared/realtime/realtime_connection.h"
 #include "core/network/realtime/realtime_test_support.h"
 #include "core/network/session_notices.h"
 #include "features/chats/data/chat_removal_triggers.h"

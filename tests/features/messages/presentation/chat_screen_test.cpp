@@ -1,9 +1,9 @@
 // The chat screen after the demo sign-in: the app's container over the dev
 // backend, real widgets offscreen.
 
-#include "core/di/realtime_providers.h"
-#include "core/network/realtime/realtime_connection.h"
-#include "core/network/realtime/realtime_connection_manager.h"
+#include "shared/realtime/realtime_providers.h"
+#include "shared/realtime/realtime_connection.h"
+#include "shared/realtime/realtime_connection_manager.h"
 #include "core/widgets/tl_avatar.h"
 #include "core/widgets/tl_bubble_text.h"
 #include "core/widgets/tl_composer.h"

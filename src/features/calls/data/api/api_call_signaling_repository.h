@@ -2,7 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/foreground_signal.h"
-#include "core/network/realtime/realtime_feed.h"
+#include "shared/realtime/realtime_feed.h"
 #include "core/network/shared_load.h"
 #include "core/utils/clock.h"
 #include "core/utils/reactive/stream_controller.h"

@@ -4,7 +4,7 @@
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/network/api_client.h"
 #include "core/network/poller.h"
-#include "core/network/realtime/realtime_feed.h"
+#include "shared/realtime/realtime_feed.h"
 #include "core/utils/clock.h"
 #include "core/utils/reactive/stream_await.h"
 #include "core/utils/json/lenient_json.h"

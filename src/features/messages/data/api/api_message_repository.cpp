@@ -2,7 +2,7 @@
 
 #include "core/diagnostics/developer_log.h"
 #include "core/diagnostics/uncaught_errors.h"
-#include "core/network/realtime/realtime_feed.h"
+#include "shared/realtime/realtime_feed.h"
 #include "core/utils/clock.h"
 #include "core/utils/json/iso_time.h"
 #include "features/messages/data/api/dto/pinned_message_dto.h"

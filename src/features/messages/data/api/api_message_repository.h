@@ -2,7 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/poller.h"
-#include "core/network/realtime/realtime_event.h"
+#include "shared/realtime/realtime_event.h"
 #include "core/utils/reactive/stream_controller.h"
 #include "core/utils/reactive/subscription.h"
 #include "features/chats/domain/last_message_change.h"

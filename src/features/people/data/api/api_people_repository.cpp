@@ -3,7 +3,7 @@
 #include "core/network/api_client.h"
 #include "core/network/bounded_parallel.h"
 #include "core/network/poller.h"
-#include "core/network/realtime/realtime_feed.h"
+#include "shared/realtime/realtime_feed.h"
 #include "core/utils/search/search_query.h"
 #include "core/network/bearer_token_source.h"
 #include "features/people/data/people_mapping.h"

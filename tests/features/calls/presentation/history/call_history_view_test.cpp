@@ -4,8 +4,8 @@
 
 #include "core/config/config_providers.h"
 #include "shared/store/talvio_database_provider.h"
-#include "core/di/realtime_providers.h"
-#include "core/network/realtime/realtime_connection_manager.h"
+#include "shared/realtime/realtime_providers.h"
+#include "shared/realtime/realtime_connection_manager.h"
 #include "core/security/secure_store_provider.h"
 #include "core/utils/reactive/stream_controller.h"
 #include "core/widgets/tl_avatar.h"

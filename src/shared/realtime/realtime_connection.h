@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/network/realtime/realtime_backoff.h"
-#include "core/network/realtime/realtime_feed.h"
+#include "shared/realtime/realtime_feed.h"
 #include "core/network/realtime/realtime_log.h"
 #include "core/network/realtime/realtime_session_problem.h"
 #include "core/network/realtime/realtime_transport.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/network/realtime/realtime_backoff.h"
-#include "core/network/realtime/realtime_connection.h"
+#include "shared/realtime/realtime_connection.h"
 #include "core/network/realtime/realtime_log.h"
 #include "core/utils/clock.h"
 #include "core/utils/reactive/subscription.h"

@@ -1,4 +1,4 @@
-#include "core/network/realtime/realtime_event.h"
+#include "shared/realtime/realtime_event.h"
 
 namespace talvio {
 

@@ -1,4 +1,4 @@
-#include "core/di/realtime_providers.h"
+#include "shared/realtime/realtime_providers.h"
 
 #include "core/config/app_config.h"
 #include "core/config/config_providers.h"
@@ -9,8 +9,8 @@
 #include "core/network/foreground_signal.h"
 #include "core/network/online_signal.h"
 #include "core/network/realtime/io_realtime_transport.h"
-#include "core/network/realtime/realtime_connection.h"
-#include "core/network/realtime/realtime_connection_manager.h"
+#include "shared/realtime/realtime_connection.h"
+#include "shared/realtime/realtime_connection_manager.h"
 #include "core/network/realtime/realtime_uri.h"
 #include "core/network/session_notices.h"
 #include "core/utils/lifecycle/lifecycle_signals.h"

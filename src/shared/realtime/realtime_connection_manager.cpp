@@ -1,4 +1,4 @@
-#include "core/network/realtime/realtime_connection_manager.h"
+#include "shared/realtime/realtime_connection_manager.h"
 
 #include <random>
 

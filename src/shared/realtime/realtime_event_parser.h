@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/network/realtime/realtime_event.h"
+#include "shared/realtime/realtime_event.h"
 #include "core/network/realtime/realtime_log.h"
 #include "core/utils/json/json_errors.h"
 

@@ -1,7 +1,7 @@
-#include "core/network/realtime/realtime_connection.h"
+#include "shared/realtime/realtime_connection.h"
 
 #include "core/network/realtime/engine_packet.h"
-#include "core/network/realtime/realtime_event_parser.h"
+#include "shared/realtime/realtime_event_parser.h"
 #include "core/network/realtime/socket_packet.h"
 
 #include <random>
