@@ -10,7 +10,7 @@
 #include "core/di/di.h"
 #include "core/network/online_signal.h"
 #include "core/security/secure_store.h"
-#include "core/sync/local_cache.h"
+#include "shared/local_cache/local_cache.h"
 #include "core/utils/clock.h"
 #include "core/utils/wait_for.h"
 #include "features/account/application/my_profile_provider.h"

@@ -25,7 +25,7 @@
 #include "core/db/sql_connection.h"
 #include "shared/store/talvio_database.h"
 #include "core/db/talvio_schema.h"
-#include "core/sync/local_cache.h"
+#include "shared/local_cache/local_cache.h"
 #include "core/sync/shared_result.h"
 #include "core/utils/clock.h"
 #include "core/utils/wait_for.h"

@@ -12,7 +12,7 @@
 #include "shared/store/talvio_database.h"
 #include "shared/realtime/realtime_event.h"
 #include "shared/realtime/realtime_event_parser.h"
-#include "core/sync/local_cache.h"
+#include "shared/local_cache/local_cache.h"
 #include "core/sync/shared_result.h"
 #include "core/utils/clock.h"
 #include "core/utils/wait_for.h"

@@ -1,4 +1,4 @@
-#include "core/sync/local_cache_provider.h"
+#include "shared/local_cache/local_cache_provider.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/auth/domain/auth_repository.h"
 #include "features/people/application/people_providers.h"

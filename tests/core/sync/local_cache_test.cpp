@@ -3,7 +3,7 @@
 #include "shared/store/daos/people_dao.h"
 #include "core/db/store_fixture.h"
 #include "core/sync/keyed_serial_queue.h"
-#include "core/sync/local_cache.h"
+#include "shared/local_cache/local_cache.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 

@@ -6,7 +6,7 @@
 #include "shared/store/database_opener.h"
 #include "shared/store/talvio_database.h"
 #include "core/network/online_signal.h"
-#include "core/sync/local_cache.h"
+#include "shared/local_cache/local_cache.h"
 #include "core/utils/reactive/value_stream.h"
 #include "features/account_backend.h"
 #include "features/chats/data/api/api_chat_repository.h"

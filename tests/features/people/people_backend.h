@@ -3,7 +3,7 @@
 #include "shared/store/database_opener.h"
 #include "core/db/sql_connection.h"
 #include "shared/store/talvio_database.h"
-#include "core/sync/local_cache.h"
+#include "shared/local_cache/local_cache.h"
 #include "core/sync/shared_result.h"
 #include "features/account_backend.h"
 #include "features/people/data/api/api_people_repository.h"

@@ -1,4 +1,4 @@
-#include "core/sync/local_cache_provider.h"
+#include "shared/local_cache/local_cache_provider.h"
 #include "features/chats/application/conversation_actions.h"
 #include "features/chats/application/direct_chat_with_provider.h"
 #include "features/people/application/person_profile_providers.h"

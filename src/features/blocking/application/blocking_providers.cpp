@@ -7,7 +7,7 @@
 #include "shared/realtime/realtime_providers.h"
 #include "core/network/backend_capabilities.h"
 #include "core/sync/load_failure.h"
-#include "core/sync/local_cache_provider.h"
+#include "shared/local_cache/local_cache_provider.h"
 #include "features/blocking/data/api_block_repository.h"
 
 #include <algorithm>

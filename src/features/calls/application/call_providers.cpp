@@ -9,7 +9,7 @@
 #include "shared/store/daos/chats_dao.h"
 #include "shared/store/daos/people_dao.h"
 #include "shared/store/talvio_database.h"
-#include "core/sync/local_cache_provider.h"
+#include "shared/local_cache/local_cache_provider.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/calls/application/call_media_providers.h"
 #include "features/calls/data/api/api_call_signaling_repository.h"

@@ -5,7 +5,7 @@
 #include "shared/store/daos/messages_dao.h"
 #include "core/di/api_providers.h"
 #include "shared/realtime/realtime_providers.h"
-#include "core/sync/local_cache_provider.h"
+#include "shared/local_cache/local_cache_provider.h"
 #include "core/sync/sync_providers.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/chats/data/api/api_chat_repository.h"

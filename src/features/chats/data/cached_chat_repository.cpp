@@ -6,7 +6,7 @@
 #include "core/db/talvio_schema.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/diagnostics/uncaught_errors.h"
-#include "core/sync/local_cache.h"
+#include "shared/local_cache/local_cache.h"
 #include "core/sync/mirrored_cache.h"
 #include "core/sync/remote_mirror.h"
 #include "core/utils/clock.h"

@@ -6,7 +6,7 @@
 #include "shared/store/talvio_database.h"
 #include "core/db/talvio_schema.h"
 #include "core/diagnostics/developer_log.h"
-#include "core/sync/local_cache.h"
+#include "shared/local_cache/local_cache.h"
 
 namespace talvio {
 

@@ -8,7 +8,7 @@
 #include "core/network/api_client.h"
 #include "shared/realtime/realtime_feed.h"
 #include "core/network/session_notices.h"
-#include "core/sync/local_cache.h"
+#include "shared/local_cache/local_cache.h"
 #include "core/utils/clock.h"
 #include "features/chats/data/api/api_chat_repository.h"
 #include "features/chats/data/chat_removal.h"

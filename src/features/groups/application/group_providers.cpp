@@ -5,7 +5,7 @@
 #include "shared/realtime/realtime_providers.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/sync/load_failure.h"
-#include "core/sync/local_cache_provider.h"
+#include "shared/local_cache/local_cache_provider.h"
 #include "core/sync/sync_providers.h"
 #include "features/chats/application/chat_providers.h"
 #include "features/groups/data/api_group_repository.h"

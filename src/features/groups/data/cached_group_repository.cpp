@@ -2,7 +2,7 @@
 
 #include "shared/store/daos/group_members_dao.h"
 #include "shared/store/talvio_database.h"
-#include "core/sync/local_cache.h"
+#include "shared/local_cache/local_cache.h"
 #include "core/sync/mirrored_cache.h"
 #include "core/sync/remote_mirror.h"
 

@@ -7,7 +7,7 @@
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/domain/message_text.h"
 #include "core/network/online_signal.h"
-#include "core/sync/local_cache.h"
+#include "shared/local_cache/local_cache.h"
 #include "core/sync/mirrored_cache.h"
 #include "core/sync/remote_mirror.h"
 #include "core/sync/shared_result.h"

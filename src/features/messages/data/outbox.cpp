@@ -5,7 +5,7 @@
 #include "core/db/sql_connection.h"
 #include "shared/store/talvio_database.h"
 #include "core/diagnostics/uncaught_errors.h"
-#include "core/sync/local_cache.h"
+#include "shared/local_cache/local_cache.h"
 
 namespace talvio {
 

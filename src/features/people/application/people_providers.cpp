@@ -4,7 +4,7 @@
 #include "core/config/config_providers.h"
 #include "core/di/api_providers.h"
 #include "shared/realtime/realtime_providers.h"
-#include "core/sync/local_cache_provider.h"
+#include "shared/local_cache/local_cache_provider.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/people/data/api/api_people_repository.h"
 #include "features/people/data/cached_people_repository.h"

@@ -2,7 +2,7 @@
 
 #include "shared/store/daos/people_dao.h"
 #include "core/diagnostics/uncaught_errors.h"
-#include "core/sync/local_cache.h"
+#include "shared/local_cache/local_cache.h"
 
 #include <QHash>
 #include <QSet>

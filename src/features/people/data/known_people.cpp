@@ -4,7 +4,7 @@
 #include "shared/store/daos/group_members_dao.h"
 #include "shared/store/daos/people_dao.h"
 #include "core/diagnostics/developer_log.h"
-#include "core/sync/local_cache.h"
+#include "shared/local_cache/local_cache.h"
 
 #include <QHash>
 #include <QSet>

@@ -6,7 +6,7 @@
 #include "core/router/app_router.h"
 #include "core/router/app_routes.h"
 #include "core/router/screen_registry.h"
-#include "core/sync/local_cache_provider.h"
+#include "shared/local_cache/local_cache_provider.h"
 #include "core/theme/talvio_typography.h"
 #include "core/widgets/snack_bar_messenger.h"
 #include "core/widgets/tl_button.h"

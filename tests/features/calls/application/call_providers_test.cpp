@@ -5,7 +5,7 @@
 #include "shared/store/daos/people_dao.h"
 #include "shared/store/database_opener.h"
 #include "shared/store/talvio_database.h"
-#include "core/sync/local_cache.h"
+#include "shared/local_cache/local_cache.h"
 #include "core/sync/shared_result.h"
 #include "features/calls/application/call_providers.h"
 #include "features/people/domain/people_repository.h"

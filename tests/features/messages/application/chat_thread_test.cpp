@@ -3,7 +3,7 @@
 #include "features/messages/data/message_backend.h"
 
 #include "core/diagnostics/uncaught_errors.h"
-#include "core/sync/local_cache_provider.h"
+#include "shared/local_cache/local_cache_provider.h"
 #include "features/messages/application/chat_thread.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/messages/application/message_providers.h"

@@ -19,7 +19,7 @@
 #include "shared/realtime/realtime_feed.h"
 #include "core/network/session_notices.h"
 #include "core/security/secure_random.h"
-#include "core/sync/local_cache.h"
+#include "shared/local_cache/local_cache.h"
 #include "core/sync/shared_result.h"
 #include "core/utils/reactive/stream_controller.h"
 #include "core/utils/reactive/value_stream.h"

@@ -5,7 +5,7 @@
 #include "shared/store/daos/people_dao.h"
 #include "shared/store/talvio_database.h"
 #include "core/diagnostics/developer_log.h"
-#include "core/sync/local_cache.h"
+#include "shared/local_cache/local_cache.h"
 
 namespace talvio {
 

@@ -1,4 +1,4 @@
-#include "core/sync/local_cache.h"
+#include "shared/local_cache/local_cache.h"
 
 #include "shared/store/daos/chats_dao.h"
 #include "shared/store/daos/messages_dao.h"

@@ -1,4 +1,4 @@
-#include "core/sync/local_cache_provider.h"
+#include "shared/local_cache/local_cache_provider.h"
 
 #include "shared/store/talvio_database_provider.h"
 

@@ -3,7 +3,7 @@
 #include "core/di/build_slot.h"
 #include "core/di/provider.h"
 #include "core/domain/result.h"
-#include "core/sync/local_cache.h"
+#include "shared/local_cache/local_cache.h"
 
 #include <functional>
 #include <memory>
