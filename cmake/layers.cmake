@@ -21,9 +21,6 @@
 # wire types): they build with the app. A name without extension means its .h and
 # .cpp; a name ending in / means the whole folder.
 set(TALVIO_APP_SIDE
-  # The texts of message contents read the kinds of a message, system lines and
-  # call logs, and the chat and person they name.
-  l10n/message_labels
 )
 
 # Includes of another feature's data/ that stay, as "includer -> included".

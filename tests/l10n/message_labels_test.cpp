@@ -1,4 +1,4 @@
-#include "l10n/message_labels.h"
+#include "shared/l10n/message_labels.h"
 
 #include "features/chats/domain/chat.h"
 #include "features/messages/domain/attachment.h"

@@ -55,7 +55,7 @@
 #include "features/profile/presentation/person_profile/person_profile_view.h"
 #include "l10n/app_localizations.h"
 #include "l10n/conversation_texts.h"
-#include "l10n/message_labels.h"
+#include "shared/l10n/message_labels.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

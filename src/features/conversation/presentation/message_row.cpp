@@ -32,7 +32,7 @@
 #include "l10n/kit_texts.h"
 #include "l10n/conversation_texts.h"
 #include "l10n/message_action_texts.h"
-#include "l10n/message_labels.h"
+#include "shared/l10n/message_labels.h"
 
 #include <QAccessibleActionInterface>
 #include <QContextMenuEvent>

@@ -22,7 +22,7 @@
 #include "features/people/application/current_user_provider.h"
 #include "l10n/app_localizations.h"
 #include "l10n/conversation_texts.h"
-#include "l10n/message_labels.h"
+#include "shared/l10n/message_labels.h"
 
 #include <QScrollBar>
 #include <QStackedLayout>

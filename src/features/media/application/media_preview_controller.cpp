@@ -9,7 +9,7 @@
 #include "features/messages/application/conversation_state.h"
 #include "l10n/app_localizations.h"
 #include "l10n/media_screen_texts.h"
-#include "l10n/message_labels.h"
+#include "shared/l10n/message_labels.h"
 
 namespace talvio {
 

@@ -24,7 +24,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/media_screen_texts.h"
 #include "l10n/media_texts.h"
-#include "l10n/message_labels.h"
+#include "shared/l10n/message_labels.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

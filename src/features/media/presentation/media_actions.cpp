@@ -12,7 +12,7 @@
 #include "features/media/domain/media_memory_cache.h"
 #include "features/media/domain/media_repository.h"
 #include "features/messages/application/message_actions.h"
-#include "l10n/message_labels.h"
+#include "shared/l10n/message_labels.h"
 #include "features/messages/application/message_providers.h"
 #include "features/messages/presentation/forward/forward_picker.h"
 #include "features/messages/presentation/message_notes.h"

@@ -3,7 +3,7 @@
 #include "core/router/location_text.h"
 #include "features/notifications/domain/notification_services.h"
 #include "l10n/app_localizations.h"
-#include "l10n/message_labels.h"
+#include "shared/l10n/message_labels.h"
 #include "l10n/notification_texts.h"
 
 #include <nlohmann/json.hpp>

@@ -17,7 +17,7 @@
 #include "features/people/presentation/people_surface.h"
 #include "features/reports/presentation/report_closed.h"
 #include "l10n/app_localizations.h"
-#include "l10n/message_labels.h"
+#include "shared/l10n/message_labels.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>

@@ -23,7 +23,7 @@
 #include "features/people/presentation/person_search_match.h"
 #include "features/search/application/global_search.h"
 #include "l10n/app_localizations.h"
-#include "l10n/message_labels.h"
+#include "shared/l10n/message_labels.h"
 #include "l10n/search_texts.h"
 
 #include <QFontMetricsF>

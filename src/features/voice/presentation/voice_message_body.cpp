@@ -10,7 +10,7 @@
 #include "features/messages/presentation/message_notes.h"
 #include "features/voice/application/voice_playback.h"
 #include "features/voice/domain/waveform_bars.h"
-#include "l10n/message_labels.h"
+#include "shared/l10n/message_labels.h"
 #include "l10n/voice_texts.h"
 
 #include <QHBoxLayout>

@@ -17,7 +17,7 @@
 #include "features/messages/application/chat_search.h"
 #include "features/messages/other_client.h"
 #include "l10n/app_localizations.h"
-#include "l10n/message_labels.h"
+#include "shared/l10n/message_labels.h"
 #include "features/messages/application/chat_thread.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/conversation/presentation/chat_composer_view.h"

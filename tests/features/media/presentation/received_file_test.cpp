@@ -13,7 +13,7 @@
 #include "features/media/domain/media_repository.h"
 #include "features/media/presentation/media_actions.h"
 #include "features/media/presentation/media_message_body.h"
-#include "l10n/message_labels.h"
+#include "shared/l10n/message_labels.h"
 #include "l10n/app_localizations.h"
 #include "support/eventually.h"
 #include "core/utils/wait_for.h"

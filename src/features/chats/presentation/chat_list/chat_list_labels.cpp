@@ -2,7 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/chat_texts.h"
-#include "l10n/message_labels.h"
+#include "shared/l10n/message_labels.h"
 
 #include <QLocale>
 #include <QTimeZone>

@@ -11,7 +11,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/conversation_texts.h"
 #include "l10n/message_action_texts.h"
-#include "l10n/message_labels.h"
+#include "shared/l10n/message_labels.h"
 
 #include <QHBoxLayout>
 #include <QLocale>

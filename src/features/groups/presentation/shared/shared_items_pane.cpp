@@ -20,7 +20,7 @@
 #include "features/people/presentation/people_surface.h"
 #include "l10n/app_localizations.h"
 #include "l10n/group_texts.h"
-#include "l10n/message_labels.h"
+#include "shared/l10n/message_labels.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

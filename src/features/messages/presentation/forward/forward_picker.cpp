@@ -17,7 +17,7 @@
 #include "features/messages/presentation/forward/forward_row.h"
 #include "l10n/app_localizations.h"
 #include "l10n/message_action_texts.h"
-#include "l10n/message_labels.h"
+#include "shared/l10n/message_labels.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

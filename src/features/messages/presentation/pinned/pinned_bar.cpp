@@ -12,7 +12,7 @@
 #include "features/messages/application/pinned_and_forward_providers.h"
 #include "l10n/app_localizations.h"
 #include "l10n/message_action_texts.h"
-#include "l10n/message_labels.h"
+#include "shared/l10n/message_labels.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

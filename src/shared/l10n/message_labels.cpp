@@ -1,4 +1,4 @@
-#include "l10n/message_labels.h"
+#include "shared/l10n/message_labels.h"
 
 #include "core/utils/file_names.h"
 #include "core/utils/overloaded.h"
