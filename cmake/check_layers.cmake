@@ -85,11 +85,7 @@ foreach(_file IN LISTS _files)
       set("_needed_${_feature}_${_used}" TRUE)
     endif()
     if(${_rank_${_target}} GREATER ${_rank_${_layer}})
-      set(_what "${_target} code")
-      if(_include MATCHES "^(core|l10n)/")
-        set(_what "${_target} code (TALVIO_APP_SIDE of cmake/layers.cmake)")
-      endif()
-      string(APPEND _wrong "src/${_file}: includes \"${_include}\", which is ${_what}: "
+      string(APPEND _wrong "src/${_file}: includes \"${_include}\", which is ${_target} code: "
                            "${_layer} code may include only ${_may_${_layer}}.\n")
     elseif(NOT _root AND (_include MATCHES "^wiring/" OR NOT _include MATCHES "/"))
       string(APPEND _wrong "src/${_file}: includes \"${_include}\" of the composition root "
@@ -99,9 +95,9 @@ foreach(_file IN LISTS _files)
       string(APPEND _wrong "src/${_file}: includes \"${_include}\" of the data/ of feature ${CMAKE_MATCH_1}: "
                            "reach that feature through its domain/ or application/ (or list the pair in "
                            "TALVIO_DATA_REACHES of cmake/layers.cmake, with its reason in CONTRIBUTING.md).\n")
-    elseif(_feature AND _include MATCHES "^app/")
-      string(APPEND _wrong "src/${_file}: includes \"${_include}\" of app/, which sits above the features: "
-                           "no feature includes app/ (the composition root or app/ hands the feature what it needs).\n")
+    elseif((_feature OR _file MATCHES "^shared/") AND _include MATCHES "^app/")
+      string(APPEND _wrong "src/${_file}: includes \"${_include}\" of app/, which sits above the features and "
+                           "shared/: neither includes app/ (the composition root or app/ hands them what they need).\n")
     elseif(_used AND NOT DEFINED "_uses_${_feature}_${_used}")
         string(APPEND _wrong "src/${_file}: includes \"${_include}\" of feature ${_used}, which feature ${_feature} "
                              "does not declare it uses: a feature uses only the features it declares (add "

@@ -1,27 +1,22 @@
 # The layers of src/ and what each may include (CONTRIBUTING.md, "Layers").
 # src/CMakeLists.txt builds one library per layer from these rules, and
 # cmake/check_layers.cmake checks every include against them at each build.
+# A file's path alone gives its layer:
 #
 #   base    core/ (but the kit and the router) and l10n/
 #   kit     core/theme, core/widgets                  may include base
 #   router  core/router                               may include base and kit
-#   app     features/, app/, the composition root    may include all of the above
-#           (src/*.cpp and src/wiring/), and the files of core/ and l10n/
-#           listed in TALVIO_APP_SIDE
+#   app     everything else: features/, shared/       may include all of the above
+#           (what the features share: the store and its DAOs, the realtime
+#           events, the local cache, the texts of message contents), app/ and
+#           the composition root (src/*.cpp and src/wiring/)
 #   call_windows  features/calls/call_windows/        may include everything; a
 #           library of its own above the app, which the program does not load
 #
 # Inside the app, a feature's data/ belongs to that feature: another feature,
-# app/ and the app-side files of core/ reach it only through the pairs listed
-# in TALVIO_DATA_REACHES. Only the composition root includes the composition root.
+# shared/ and app/ reach it only through the pairs listed in
+# TALVIO_DATA_REACHES. Only the composition root includes the composition root.
 # Which feature may use which other is in cmake/features.cmake.
-
-# Files of core/ and l10n/ that name feature types where they stand (the store's
-# data-access objects take domain types, the realtime event catalogue carries
-# wire types): they build with the app. A name without extension means its .h and
-# .cpp; a name ending in / means the whole folder.
-set(TALVIO_APP_SIDE
-)
 
 # Includes of another feature's data/ that stay, as "includer -> included".
 # Each group's reason is in CONTRIBUTING.md ("Layers"); add a pair only with one.
@@ -73,19 +68,6 @@ function(talvio_layer_of path out)
     set(layer router)
   elseif(path MATCHES "^(core|l10n)/")
     set(layer base)
-    string(REGEX REPLACE "\\.[^./]*$" "" stem "${path}")
-    foreach(entry IN LISTS TALVIO_APP_SIDE)
-      if(entry MATCHES "/$")
-        string(FIND "${path}" "${entry}" at)
-        if(at EQUAL 0)
-          set(layer app)
-          break()
-        endif()
-      elseif(stem STREQUAL entry)
-        set(layer app)
-        break()
-      endif()
-    endforeach()
   endif()
   set(${out} ${layer} PARENT_SCOPE)
 endfunction()

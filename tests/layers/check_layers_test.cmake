@@ -56,7 +56,7 @@ source(features/calls/call_windows/domain/protocol.h features/chats/domain/chat.
 # Against the layers: each file names the rule it breaks.
 set(wrong
   core/utils/base_to_kit.cpp
-  core/db/base_to_app_side.cpp
+  core/db/base_to_shared.cpp
   l10n/base_to_feature.cpp
   core/theme/kit_to_router.cpp
   core/router/router_to_feature.cpp
@@ -67,21 +67,23 @@ set(wrong
   features/calls/application/to_call_windows.cpp
   features/people/application/undeclared.cpp
   features/chats/presentation/to_app.cpp
+  shared/store/to_app.cpp
   features/calls/call_windows/to_app.cpp)
 source(core/utils/base_to_kit.cpp core/widgets/tl_button.h)
-source(core/db/base_to_app_side.cpp shared/store/daos/chats_dao.h)
+source(core/db/base_to_shared.cpp shared/store/daos/chats_dao.h)
 source(l10n/base_to_feature.cpp features/chats/domain/chat.h)
 source(core/theme/kit_to_router.cpp core/router/app_router.h)
 source(core/router/router_to_feature.cpp features/chats/domain/chat.h)
 source(features/people/application/other_data.cpp features/chats/data/api/dto/chat_detail_dto.h)
-# An app-side file of core may reach data/ only through a listed pair.
+# A file of shared/ reaches data/ only through a listed pair.
 source(shared/realtime/realtime_event.cpp features/chats/data/api/dto/chat_detail_dto.h)
 source(app/shell/to_root.cpp talvio_app.h)
 source(features/chats/application/to_root.cpp wiring/api.h)
 source(features/calls/application/to_call_windows.cpp features/calls/call_windows/domain/protocol.h)
-# A feature uses only the features it declares, and none includes app/.
+# A feature uses only the features it declares, and neither a feature nor shared/ includes app/.
 source(features/people/application/undeclared.cpp features/chats/domain/chat.h)
 source(features/chats/presentation/to_app.cpp app/shell/app_shell.h)
+source(shared/store/to_app.cpp app/shell/app_shell.h)
 source(features/calls/call_windows/to_app.cpp app/shell/app_shell.h)
 
 execute_process(COMMAND "${CMAKE_COMMAND}" "-DSRC=${tree}" "-DSTAMP=${WORK}/stamp" "-DFEATURES=${features}" -P "${CHECK}"
@@ -100,7 +102,7 @@ foreach(rule "base code may include only base" "kit code may include only base a
              "router code may include only base, the kit and the router" "of the data/ of feature chats"
              "app code may include only base, the kit, the router and the app"
              "which only the composition root includes"
-             "which feature people does not declare it uses" "no feature includes app/"
+             "which feature people does not declare it uses" "neither includes app/"
              "\"chats -> people\" is not \"user -> used: why\""
              "\"people -> media\" is declared, but no include of feature people needs feature media"
              "go round in a circle" "the tangle \"people -> media\" closes no circle")
