@@ -2,7 +2,7 @@
 // row, whatever the last message holds, narrow and wide; a call's log line as
 // soon as the call ends.
 
-#include "core/di/realtime_providers.h"
+#include "shared/realtime/realtime_providers.h"
 #include "core/network/foreground_signal.h"
 #include "core/sync/sync_providers.h"
 #include "core/widgets/tl_chat_list_item.h"
@@ -13,7 +13,7 @@
 #include "features/chats/presentation/widgets/chat_list_area.h"
 #include "features/signed_in_screen_test.h"
 #include "support/eventually.h"
-#include "l10n/message_labels.h"
+#include "shared/l10n/message_labels.h"
 #include "support/painted_rows.h"
 
 #include <gtest/gtest.h>
