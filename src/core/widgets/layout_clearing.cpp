@@ -36,20 +36,28 @@ void clearLayout(QLayout* layout) {
   }
 }
 
+QWidget* sameControl(QWidget* within, const QString& key, const QWidget* except) {
+  if (!within || key.isEmpty()) return nullptr;
+  for (QWidget* same : within->findChildren<QWidget*>(key)) {
+    if (except && (same == except || except->isAncestorOf(same))) continue;
+    if (!(same->focusPolicy() & Qt::TabFocus) || !same->isEnabled()) continue;
+    if (same->isVisible()) return same;
+    // Added to a shown layout this turn: the layout shows it with a queued
+    // call unless someone hid it on purpose.
+    QWidget* parent = same->parentWidget();
+    if (!same->testAttribute(Qt::WA_WState_ExplicitShowHide) && parent && parent->isVisible()) {
+      same->show();
+      return same;
+    }
+  }
+  return nullptr;
+}
+
 void handFocusOver(QWidget* from, QWidget* to) {
   QWidget* focus = QApplication::focusWidget();
   if (!from || !to || !focus || !(from == focus || from->isAncestorOf(focus))) return;
   to->show();
-  const QString key = focus->objectName();
-  QWidget* next = nullptr;
-  if (!key.isEmpty()) {
-    for (QWidget* same : to->findChildren<QWidget*>(key)) {
-      if (same->isVisible() && (same->focusPolicy() & Qt::TabFocus)) {
-        next = same;
-        break;
-      }
-    }
-  }
+  QWidget* next = sameControl(to, focus->objectName());
   if (!next) {
     const QList<QWidget*> stops = FocusOrder::stops(to);
     if (!stops.isEmpty()) next = stops.front();
@@ -71,15 +79,7 @@ FocusKeeper::~FocusKeeper() {
   auto* kept = qobject_cast<QWidget*>(focus_->property(kFocusKeptItemProperty).value<QObject*>());
   focus_->setProperty(kFocusKeptItemProperty, QVariant());
   if (!kept) return;  // The control stayed: nothing to hand over.
-  QWidget* next = nullptr;
-  if (container_ && !key_.isEmpty()) {
-    for (QWidget* same : container_->findChildren<QWidget*>(key_)) {
-      if (same != focus_ && !kept->isAncestorOf(same) && same->isVisible() && (same->focusPolicy() & Qt::TabFocus)) {
-        next = same;
-        break;
-      }
-    }
-  }
+  QWidget* next = sameControl(container_, key_, kept);
   if (!next && container_) {
     const QList<QWidget*> stops = FocusOrder::stops(container_);
     for (QWidget* stop : stops) {

@@ -42,4 +42,10 @@ class FocusKeeper {
 // the focus never passes through the rest of the window. `to` is shown.
 void handFocusOver(QWidget* from, QWidget* to);
 
+// The control under `within` named `key` that takes the Tab focus, other than
+// `except` and anything inside it: a shown one, or one built this turn that
+// its layout shows when the event loop comes round, shown now so that it can
+// take the focus at once (a header rebuilt while the focus was elsewhere).
+QWidget* sameControl(QWidget* within, const QString& key, const QWidget* except = nullptr);
+
 }  // namespace talvio

@@ -2,6 +2,7 @@
 
 #include "core/widgets/focus_order.h"
 #include "core/widgets/kit_widget.h"
+#include "core/widgets/layout_clearing.h"
 #include "features/calls/application/call_actions.h"
 #include "features/calls/application/call_media_providers.h"
 #include "features/calls/application/call_providers.h"
@@ -113,11 +114,7 @@ void DesktopCallLayer::giveFocusBack(const QWidget* leaving) {
   QWidget* back = returnFocus_ && returnFocus_->isVisible() && !holdsFocus(returnFocus_) ? returnFocus_.data() : nullptr;
   // The page may have built that control again meanwhile (a header after a
   // change of the chat): the one with the same key.
-  if (!back && !returnFocusKey_.isEmpty()) {
-    for (QWidget* same : child_->findChildren<QWidget*>(returnFocusKey_)) {
-      if (same->isVisible() && (same->focusPolicy() & Qt::TabFocus)) back = same;
-    }
-  }
+  if (!back) back = sameControl(child_, returnFocusKey_);
   if (back) {
     back->setFocus(Qt::OtherFocusReason);
   } else {
