@@ -116,6 +116,14 @@ class AtSpiAppTest : public accounttest::SignedInContainerTest {
   static QWidget* focus() { return QApplication::focusWidget(); }
   // The key of the focused widget, "" when nothing has the focus.
   static QString focusKey() { return focus() ? focus()->objectName() : QString(); }
+  // Where the focus is, for a failure's message: the widget and its ancestors.
+  static std::string focusPath() {
+    QStringList path;
+    for (QWidget* w = focus(); w; w = w->parentWidget()) {
+      path.append(QString::fromLatin1(w->metaObject()->className()) + u'#' + w->objectName());
+    }
+    return path.isEmpty() ? std::string("nothing") : path.join(QStringLiteral(" < ")).toStdString();
+  }
   // Presses a key where the focus is and waits until the widget has it.
   void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     const int code = key == Qt::Key_Tab && (modifiers & Qt::ShiftModifier) ? int(Qt::Key_Backtab) : int(key);

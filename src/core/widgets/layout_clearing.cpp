@@ -14,7 +14,29 @@ namespace {
 constexpr const char* kFocusKeptProperty = "talvioFocusKept";
 constexpr const char* kFocusKeptItemProperty = "talvioFocusKeptItem";
 
+bool holds(const QLayout* layout, const QWidget* widget) {
+  if (!layout) return false;
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem* item = layout->itemAt(i);
+    if (item->widget() == widget || holds(item->layout(), widget)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void showLaidOut(QWidget* container) {
+  if (!container || !container->isVisible()) return;
+  for (QWidget* child : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->isWindow()) continue;
+    // What a shown layout took in shows with a queued call, unless someone
+    // hid it on purpose.
+    if (child->isHidden() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide) && holds(container->layout(), child)) {
+      child->show();
+    }
+    showLaidOut(child);
+  }
+}
 
 void clearLayout(QLayout* layout) {
   QWidget* focus = QApplication::focusWidget();
@@ -37,18 +59,12 @@ void clearLayout(QLayout* layout) {
 }
 
 QWidget* sameControl(QWidget* within, const QString& key, const QWidget* except) {
-  if (!within || key.isEmpty()) return nullptr;
+  if (!within) return nullptr;
+  showLaidOut(within);
+  if (key.isEmpty()) return nullptr;
   for (QWidget* same : within->findChildren<QWidget*>(key)) {
     if (except && (same == except || except->isAncestorOf(same))) continue;
-    if (!(same->focusPolicy() & Qt::TabFocus) || !same->isEnabled()) continue;
-    if (same->isVisible()) return same;
-    // Added to a shown layout this turn: the layout shows it with a queued
-    // call unless someone hid it on purpose.
-    QWidget* parent = same->parentWidget();
-    if (!same->testAttribute(Qt::WA_WState_ExplicitShowHide) && parent && parent->isVisible()) {
-      same->show();
-      return same;
-    }
+    if (same->isVisible() && same->isEnabled() && (same->focusPolicy() & Qt::TabFocus)) return same;
   }
   return nullptr;
 }

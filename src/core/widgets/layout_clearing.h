@@ -42,10 +42,13 @@ class FocusKeeper {
 // the focus never passes through the rest of the window. `to` is shown.
 void handFocusOver(QWidget* from, QWidget* to);
 
-// The control under `within` named `key` that takes the Tab focus, other than
-// `except` and anything inside it: a shown one, or one built this turn that
-// its layout shows when the event loop comes round, shown now so that it can
-// take the focus at once (a header rebuilt while the focus was elsewhere).
+// Shows now the widgets under `container` that its layouts would show on the
+// next turn of the event loop (added to a shown layout this turn), so that a
+// control built again can take the focus at once.
+void showLaidOut(QWidget* container);
+
+// The shown control under `within` named `key` that takes the Tab focus,
+// other than `except` and anything inside it, counting those built this turn.
 QWidget* sameControl(QWidget* within, const QString& key, const QWidget* except = nullptr);
 
 }  // namespace talvio

@@ -26,11 +26,11 @@ class LayoutClearingTest : public ::testing::Test {
 
   // The row as a header builds it: a first control, then the one that
   // matters, each a new widget every time.
-  void build() {
+  void build(const QStringList& keys = {QStringLiteral("first"), QStringLiteral("call")}) {
     clearLayout(row);
-    for (const char* key : {"first", "call"}) {
-      auto* button = new QPushButton(QString::fromLatin1(key));
-      button->setObjectName(QString::fromLatin1(key));
+    for (const QString& key : keys) {
+      auto* button = new QPushButton(key);
+      button->setObjectName(key);
       button->setFocusPolicy(Qt::StrongFocus);
       row->addWidget(button);
     }
@@ -49,17 +49,25 @@ TEST_F(LayoutClearingTest, AKeeperHandsTheFocusToTheNewSelfInTheSameTurn) {
   window.findChild<QWidget*>(QStringLiteral("call"))->setFocus(Qt::TabFocusReason);
   ASSERT_TRUE(processEventsUntil([&] { return focusKey() == QStringLiteral("call"); }));
   QStringList seen;
-  QObject::connect(qApp, &QApplication::focusChanged, &window,
-                   [&](QWidget*, QWidget* now) { seen.append(now ? now->objectName() : QString()); });
+  const QMetaObject::Connection watching = QObject::connect(
+      qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) { seen.append(now ? now->objectName() : QString()); });
   {
     const FocusKeeper keeper(&window);
     build();
   }
+  QObject::disconnect(watching);
   QWidget* focus = QApplication::focusWidget();
   ASSERT_TRUE(focus);
   EXPECT_EQ(focus->objectName(), QStringLiteral("call"));
   EXPECT_EQ(focus->parentWidget(), &window) << "the new control, not the old one out of its layout";
   EXPECT_EQ(seen, QStringList{QStringLiteral("call")}) << "the focus went nowhere else on the way";
+
+  // Built without that control: the row's first control, also new this turn.
+  {
+    const FocusKeeper keeper(&window);
+    build({QStringLiteral("first")});
+  }
+  EXPECT_EQ(focusKey(), QStringLiteral("first"));
 }
 
 TEST_F(LayoutClearingTest, TheSameControlIsOneBuiltThisTurnButNotOneHiddenOnPurpose) {

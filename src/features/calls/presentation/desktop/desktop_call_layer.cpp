@@ -107,10 +107,13 @@ void DesktopCallLayer::rememberReturn(QWidget* widget) {
 }
 
 void DesktopCallLayer::giveFocusBack(const QWidget* leaving) {
-  // Only when the surface that goes holds the focus: hiding it would pass the
-  // focus through the next widgets of the window on the way.
-  QWidget* focus = QApplication::focusWidget();
-  if (!leaving || !(leaving == focus || leaving->isAncestorOf(focus))) return;
+  // Only when the surface that goes holds the focus (hiding it would pass the
+  // focus through the next widgets of the window on the way), or when nothing
+  // in the window does: a call that ended may have taken its focused control
+  // away before the surface goes.
+  if (!leaving) return;
+  QWidget* focus = window()->focusWidget();
+  if (focus && leaving != focus && !leaving->isAncestorOf(focus)) return;
   QWidget* back = returnFocus_ && returnFocus_->isVisible() && !holdsFocus(returnFocus_) ? returnFocus_.data() : nullptr;
   // The page may have built that control again meanwhile (a header after a
   // change of the chat): the one with the same key.
