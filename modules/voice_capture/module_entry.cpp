@@ -116,6 +116,7 @@ class ModuleRecorder final : public QObject, public Recorder {
     pendingPeak_ = 0;
     pendingBytes_ = 0;
     framesTaken_ = 0;
+    endFrames_ = -1;
     ahead_.clear();
     running_.start();
     return {};
@@ -127,6 +128,15 @@ class ModuleRecorder final : public QObject, public Recorder {
     const double peak = peaks_.front();
     peaks_.pop_front();
     return peak > 0 ? 20.0 * std::log10(peak) : -std::numeric_limits<double>::infinity();
+  }
+
+  void markEnd() override {
+    if (source_ && endFrames_ < 0) endFrames_ = framesDue();
+  }
+
+  bool caughtUp() override {
+    read();
+    return !source_ || !failure_.isEmpty() || (endFrames_ >= 0 && framesTaken_ >= endFrames_);
   }
 
   QString stopCapture() override {
@@ -157,6 +167,8 @@ class ModuleRecorder final : public QObject, public Recorder {
   bool isRecording() const override { return source_ != nullptr; }
 
  private:
+  qint64 framesDue() const { return running_.elapsed() * format_.sampleRate() / 1000; }
+
   void read() {
     if (!input_) return;
     const int frameBytes = format_.bytesPerFrame();
@@ -166,7 +178,7 @@ class ModuleRecorder final : public QObject, public Recorder {
     // over whole blocks ahead of time (a test tone does) would otherwise make
     // a recording held 5 s come out seconds longer. Sound that came early
     // waits until its time has come; what is still early at the end is dropped.
-    const qint64 due = running_.elapsed() * format_.sampleRate() / 1000;
+    const qint64 due = endFrames_ >= 0 ? endFrames_ : framesDue();
     const qint64 room = std::max<qint64>(0, due - framesTaken_);
     const qint64 frames = std::min<qint64>(ahead_.size() / frameBytes, room);
     if (frames <= 0) return;
@@ -205,6 +217,8 @@ class ModuleRecorder final : public QObject, public Recorder {
   EncoderThread encoder_;
   QElapsedTimer running_;
   qint64 framesTaken_ = 0;
+  // Where the recording ends, in frames from its start; -1 while it runs.
+  qint64 endFrames_ = -1;
   QByteArray ahead_;
   QString failure_;
   // Peaks of whole 100 ms stretches not yet taken, and the stretch being filled.

@@ -14,6 +14,7 @@
 #include "support/event_loop.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -119,8 +120,16 @@ class ScriptedPlatformRecorder final : public voicecapture::Recorder {
     recording_ = true;
     return {};
   }
+  // How far behind time the input hands over its sound.
+  std::chrono::milliseconds soundLag{0};
+  // Whether the sound due until the stop had all arrived when the input ended.
+  std::optional<bool> tailKept;
+
   double takePeakDbfs() override { return -10.0; }
+  void markEnd() override { ended_.start(); }
+  bool caughtUp() override { return ended_.isValid() && ended_.elapsed() >= soundLag.count(); }
   QString stopCapture() override {
+    tailKept = caughtUp();
     recording_ = false;
     return {};
   }
@@ -130,6 +139,7 @@ class ScriptedPlatformRecorder final : public voicecapture::Recorder {
 
  private:
   bool recording_ = false;
+  QElapsedTimer ended_;
 };
 
 }  // namespace talvio::voicetest

@@ -236,6 +236,8 @@ class ScriptedVoiceRecordingTest : public VoiceFixture {
     bool hasInput() override { return to_->hasInput(); }
     QString start(const QString& path) override { return to_->start(path); }
     double takePeakDbfs() override { return to_->takePeakDbfs(); }
+    void markEnd() override { to_->markEnd(); }
+    bool caughtUp() override { return to_->caughtUp(); }
     QString stopCapture() override { return to_->stopCapture(); }
     QString finishFile() override { return to_->finishFile(); }
     void cancel() override { to_->cancel(); }
@@ -268,6 +270,26 @@ TEST_F(ScriptedVoiceRecordingTest, AFileTheRecorderCouldNotCompleteIsDeletedAndN
   EXPECT_TRUE(recordingsIn(temp).isEmpty());
   processEventsUntil([] { return false; }, 300ms);
   EXPECT_EQ(int(thread().messages().size()), before);
+}
+
+// The input hands its sound over behind time: the stop waits for what was
+// due until then, but an input that never catches up does not hold it.
+TEST_F(ScriptedVoiceRecordingTest, TheStopWaitsForTheLastSoundButNotForever) {
+  FakeClock clock;
+  const ScopedClockOverride useClock(clock);
+  struct Case {
+    std::chrono::milliseconds lag;
+    bool kept;
+  };
+  for (const Case& c : {Case{150ms, true}, Case{1h, false}}) {
+    SCOPED_TRACE(c.lag.count());
+    platform->soundLag = c.lag;
+    platform->tailKept.reset();
+    ASSERT_EQ(waitForTask(voice()->start(kVoiceChat, true)), VoiceStartOutcome(VoiceStarted{}));
+    clock.advance(3s);
+    EXPECT_TRUE(std::holds_alternative<VoiceSent>(waitForTask(voice()->finish())));
+    EXPECT_EQ(platform->tailKept, c.kept);
+  }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include "core/diagnostics/developer_log.h"
 
 #include <QCoroFuture>
+#include <QCoroTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -15,9 +17,13 @@
 
 namespace talvio {
 
+using namespace std::chrono_literals;
+
 namespace {
 
 const QString kVoiceRecorderLog = QStringLiteral("talvio.voice");
+// How long a stop waits at most for the sound due until then.
+constexpr qint64 kLastSoundWaitMs = 500;
 
 // The folder this library was loaded from: the module sits there.
 QString voiceCaptureDataDirectory() {
@@ -93,10 +99,17 @@ QCoro::Task<std::optional<QString>> RecordVoiceRecorder::stop() {
   sampling_.reset();
   std::optional<QString> path = std::exchange(path_, std::nullopt);
   if (!recorder_ || !recorder_->isRecording()) co_return std::nullopt;
-  QString failure = recorder_->stopCapture();
+  // Held by this task: the recorder may go away while it waits.
+  std::shared_ptr<voicecapture::Recorder> recorder = recorder_;
+  // An input hands its sound over a little behind time, more so on a busy
+  // machine: the last words, spoken before the stop, are still on their way.
+  recorder->markEnd();
+  QElapsedTimer waited;
+  waited.start();
+  while (!recorder->caughtUp() && waited.elapsed() < kLastSoundWaitMs) co_await QCoro::sleepFor(10ms);
+  QString failure = recorder->stopCapture();
   if (failure.isEmpty()) {
     // The encoder's last work and the file's end wait off this thread.
-    std::shared_ptr<voicecapture::Recorder> recorder = recorder_;
     auto finishing = QtConcurrent::run([recorder] { return recorder->finishFile(); });
     failure = co_await finishing;
   }

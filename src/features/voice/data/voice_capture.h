@@ -25,6 +25,11 @@ class Recorder {
   // The loudest sample since the previous call, in dBFS (0 is full scale);
   // NaN when no sound has arrived since.
   virtual double takePeakDbfs() = 0;
+  // The recording ends at this moment: sound due until now is still taken as
+  // it comes, none after.
+  virtual void markEnd() = 0;
+  // True once the sound due until the end has arrived (or the input is gone).
+  virtual bool caughtUp() = 0;
   // Ends the input. Empty when nothing failed so far.
   virtual QString stopCapture() = 0;
   // After `stopCapture`: encodes what is left and completes the file, waiting
