@@ -156,7 +156,7 @@ TEST_F(CallsAtSpiTest, EscapeTucksTheCallAwayAndTheCallBarIsAButtonThatBringsItB
   ASSERT_EQ(focusKey(), QStringLiteral("call.end"));
   press(Qt::Key_Return);
   ASSERT_TRUE(until([&] { return !call().has_value(); }));
-  EXPECT_TRUE(until([&] { return focusKey() == QStringLiteral("chat.header.voiceCall"); })) << focusKey().toStdString();
+  EXPECT_TRUE(until([&] { return focusKey() == QStringLiteral("chat.header.voiceCall"); })) << focusPath();
 }
 
 TEST_F(CallsAtSpiTest, AnIncomingCallIsReadOutAndOneKeyReachesItsButtons) {
@@ -219,7 +219,7 @@ TEST_F(CallsAtSpiTest, AnIncomingCallIsReadOutAndOneKeyReachesItsButtons) {
   // Hung up from the far side: the focus goes back where it was before the card.
   server().control("POST", QStringLiteral("/control/calls/end"), {{"userId", "user-anna"}});
   ASSERT_TRUE(until([&] { return !call().has_value(); }));
-  EXPECT_TRUE(until([&] { return focusKey() == QStringLiteral("chat.header.search"); })) << focusKey().toStdString();
+  EXPECT_TRUE(until([&] { return focusKey() == QStringLiteral("chat.header.search"); })) << focusPath();
 }
 
 }  // namespace
