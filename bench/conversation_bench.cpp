@@ -6,6 +6,7 @@
 // the figures are the screen's own, not the store's.
 #include "core/di/di.h"
 #include "core/utils/reactive/value_stream.h"
+#include "features/chats/application/chat_providers.h"
 #include "features/messages/application/chat_thread.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/people/application/current_user_provider.h"

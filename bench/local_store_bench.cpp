@@ -18,7 +18,7 @@
 // Whatever is compared is measured in turn, query by query and page by page,
 // so that the ratios hold on a machine whose speed drifts during the run.
 #include "run_secure_store.h"
-#include "../tests/core/db/message_corpus.h"
+#include "../tests/shared/store/message_corpus.h"
 #include "shared/store/daos/messages_dao.h"
 #include "core/db/database_key.h"
 #include "shared/store/database_opener.h"

@@ -14,6 +14,7 @@
 #include "core/utils/assets.h"
 #include "core/widgets/tl_modal_route.h"
 #include "core/widgets/tl_virtual_list.h"
+#include "features/chats/application/chat_providers.h"
 #include "features/media/application/chat_media_items.h"
 #include "features/media/application/media_providers.h"
 #include "features/media/data/memory_media_cache.h"

@@ -19,8 +19,7 @@ set(TALVIO_FEATURE_USES
   "chats -> account: the chat list shows my own profile"
   "chats -> auth: the chat repository works for the session's own user"
   "chats -> blocking: a chat with a blocked peer says so"
-  "chats -> media: a chat's wire form carries its media's"
-  "chats -> messages: a chat carries its last message, its reactions and their states"
+  "chats -> messages: a chat carries its last message, its reactions and their states, and takes forwarded messages"
   "chats -> people: a chat names its peer and shows their presence"
   "conversation -> blocking: a conversation with a blocked peer says so and offers the blocked list"
   "conversation -> chats: a conversation is a chat's, shown with its header"
@@ -42,10 +41,7 @@ set(TALVIO_FEATURE_USES
   "media -> chats: media is sent to, dropped on and previewed for a chat"
   "media -> messages: media is the attachments of messages, sent and shown in the conversation"
   "media -> people: sent media is mine"
-  "messages -> blocking: a direct chat's peer and the forward targets leave out the blocked"
-  "messages -> chats: messages are a chat's, and the last one updates the chat"
-  "messages -> media: a message's wire form carries its media's, and the outbox sends through the media's uploader"
-  "messages -> people: messages name their senders and a direct chat its peer"
+  "messages -> people: messages name their senders and reactors, and a chat's people are looked up"
   "notifications -> auth: notifications are the session's"
   "notifications -> chats: a notification opens and mutes a chat"
   "notifications -> messages: polled notifications carry messages"
@@ -67,6 +63,7 @@ set(TALVIO_FEATURE_USES
   "settings -> auth: the settings home signs out"
   "settings -> blocking: the settings home shows how many people are blocked"
   "settings -> devices: the settings home shows the devices"
+  "stickers -> chats: a sticker's pack sheet names the chat it sends to"
   "stickers -> messages: a sticker is sent as a message"
   "stickers -> people: sent stickers are mine"
   "stickers -> search: the sticker panel's search rows are search rows"
@@ -74,20 +71,4 @@ set(TALVIO_FEATURE_USES
   "voice -> media: a voice message is sent and stored as media"
   "voice -> messages: a voice message is a message with an attachment"
   "voice -> people: recorded voice messages are mine"
-)
-
-# Uses of TALVIO_FEATURE_USES that still close a circle, as "user -> used". The
-# check passes over them when it looks for circles and names one that closes
-# none; each goes from here (and its include from the tree) when its circle is
-# broken, and none is added.
-set(TALVIO_FEATURE_TANGLES
-  # The media's screens name the chat they send to, while the chat's wire form
-  # nests the media's.
-  "chats -> media"
-  # Messages are a chat's, while a chat's preview, last message and system
-  # lines are message contents and states (chats/domain).
-  "chats -> messages"
-  # The media's values are the attachments of messages, while a message's wire
-  # form nests the media's and the outbox takes the media's uploader.
-  "messages -> media"
 )

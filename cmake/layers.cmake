@@ -22,19 +22,15 @@
 # Each group's reason is in CONTRIBUTING.md ("Layers"); add a pair only with one.
 set(TALVIO_DATA_REACHES
   # Wire types nest as the backend nests them: a chat carries its last message,
-  # its reactions and media; a message, search hit or shared item carries media.
-  "features/chats/data/api/dto/chat_detail_dto.h -> features/media/data/api/dto/media_response_dto.h"
+  # its reactions and media (the embedded media item is the wire form of a
+  # message's attachment, kept with the messages' wire types).
+  "features/chats/data/api/dto/chat_detail_dto.h -> features/messages/data/api/dto/media_response_dto.h"
   "features/chats/data/api/dto/chat_detail_dto.h -> features/messages/data/api/dto/reaction_list_dto.h"
   "features/chats/data/api/dto/chat_list_dto.h -> features/messages/data/api/dto/message_wire_enums.h"
   "features/chats/data/api/api_chat_repository.cpp -> features/messages/data/api/dto/message_request_dtos.h"
   "features/chats/data/chat_mappers.cpp -> features/messages/data/message_mappers.h"
   # The list names a call log a system line; the realtime record says which call.
   "features/chats/data/api/api_chat_repository.cpp -> features/messages/data/message_mappers.h"
-  "features/messages/data/api/dto/message_response_dto.h -> features/media/data/api/dto/media_response_dto.h"
-  "features/messages/data/api/dto/search_dto.h -> features/media/data/api/dto/media_response_dto.h"
-  "features/messages/data/api/dto/shared_media_dto.h -> features/media/data/api/dto/media_response_dto.h"
-  "features/messages/data/message_mappers.cpp -> features/media/data/media_mappers.h"
-  "features/messages/data/search_mappers.cpp -> features/media/data/media_mappers.h"
   "features/blocking/data/api_block_repository.cpp -> features/people/data/people_mapping.h"
   "features/notifications/data/polling_push_transport.cpp -> features/messages/data/message_mappers.h"
   # A group is a chat on the wire: the group API answers chat details, and the
@@ -45,6 +41,8 @@ set(TALVIO_DATA_REACHES
   "features/groups/data/api_group_repository.cpp -> features/chats/data/chat_mappers.h"
   "features/groups/data/group_member_mapping.h -> features/chats/data/api/dto/chat_detail_dto.h"
   "features/groups/data/group_member_mapping.cpp -> features/chats/data/chat_mappers.h"
+  # An upload names the kind of the media item it makes, which messages embed.
+  "features/media/data/api/dto/media_upload_dtos.h -> features/messages/data/api/dto/media_response_dto.h"
   # The media feature's uploader implements the outbox's attachment uploader.
   "features/media/data/outbox_attachment_uploader.h -> features/messages/data/attachment_uploader.h"
   # It asks the outbox, the one writer of queued messages, for the writes its

@@ -41,14 +41,14 @@ set(TALVIO_FUZZ_APP_SOURCES
   features/chats/data/api/dto/chat_detail_dto.cpp
   features/chats/data/api/dto/chat_list_dto.cpp
   features/chats/data/api/dto/chat_wire_enums.cpp
-  features/media/data/api/dto/media_response_dto.cpp
-  features/media/data/media_mappers.cpp
   features/media/data/mp4_header_reader.cpp
   features/messages/application/mentions.cpp
+  features/messages/data/api/dto/media_response_dto.cpp
   features/messages/data/api/dto/message_response_dto.cpp
   features/messages/data/api/dto/message_wire_enums.cpp
   features/messages/data/api/dto/reaction_list_dto.cpp
   features/messages/data/api/dto/shared_media_dto.cpp
+  features/messages/data/attachment_mappers.cpp
   features/messages/data/message_mappers.cpp
   features/messages/domain/attachment.cpp
   features/messages/domain/message.cpp

@@ -6,7 +6,7 @@
 #include "core/utils/json/lenient_json.h"
 #include "features/chats/data/api/dto/chat_detail_dto.h"
 #include "features/chats/data/api/dto/chat_list_dto.h"
-#include "features/media/data/api/dto/media_response_dto.h"
+#include "features/messages/data/api/dto/media_response_dto.h"
 #include "features/messages/data/api/dto/message_response_dto.h"
 #include "features/people/data/api/dto/public_user_dto.h"
 

@@ -20,18 +20,17 @@ function(source path)
 endfunction()
 
 # The uses between features: chats -> media -> calls -> chats go round, a line
-# without its reason, one that no include needs, and a tangle that closes no
-# circle.
+# without its reason and one that no include needs.
 set(features "${WORK}/features.cmake")
 file(WRITE "${features}" [=[
 set(TALVIO_FEATURE_USES
   "chats -> media: a chat carries its media"
+  "chats -> messages: a chat carries its last message"
   "media -> calls: a call's media"
   "calls -> chats: a call belongs to a chat"
   "chats -> people"
   "people -> media: a person's photo"
 )
-set(TALVIO_FEATURE_TANGLES "people -> media")
 ]=])
 
 # Allowed.
@@ -40,10 +39,10 @@ source(core/widgets/tl_button.h core/utils/clock.h)
 source(core/router/app_router.h core/widgets/tl_button.h core/utils/clock.h)
 source(shared/store/daos/chats_dao.h features/chats/domain/chat.h)
 source(features/chats/domain/chat.h core/utils/clock.h)
-source(features/media/data/api/dto/media_response_dto.h)
-source(features/chats/data/api/dto/chat_detail_dto.h features/media/data/api/dto/media_response_dto.h)
+source(features/messages/data/api/dto/media_response_dto.h)
+source(features/chats/data/api/dto/chat_detail_dto.h features/messages/data/api/dto/media_response_dto.h)
 source(features/chats/presentation/chat_screen.cpp features/chats/data/api/dto/chat_detail_dto.h
-  core/router/app_router.h shared/store/daos/chats_dao.h)
+  core/router/app_router.h shared/store/daos/chats_dao.h features/media/domain/call_media.h)
 source(features/media/domain/call_media.h features/calls/domain/call.h)
 source(features/calls/domain/call.h)
 source(app/shell/app_shell.h features/chats/domain/chat.h)
@@ -105,7 +104,7 @@ foreach(rule "base code may include only base" "kit code may include only base a
              "which feature people does not declare it uses" "neither includes app/"
              "\"chats -> people\" is not \"user -> used: why\""
              "\"people -> media\" is declared, but no include of feature people needs feature media"
-             "go round in a circle" "the tangle \"people -> media\" closes no circle")
+             "go round in a circle")
   string(FIND "${err}" "${rule}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the check did not say \"${rule}\":\n${err}")
@@ -123,14 +122,33 @@ endif()
 foreach(path IN LISTS wrong)
   file(REMOVE "${tree}/${path}")
 endforeach()
-# A tangle is passed over while its circle stands.
+# Two features that use each other are a circle too.
+set(pair "${WORK}/pair")
+file(REMOVE_RECURSE "${pair}")
+file(MAKE_DIRECTORY "${pair}/features/chats/domain" "${pair}/features/media/domain")
+file(WRITE "${pair}/features/chats/domain/chat.h" "#include \"features/media/domain/photo.h\"\n")
+file(WRITE "${pair}/features/media/domain/photo.h" "#include \"features/chats/domain/chat.h\"\n")
+file(WRITE "${features}" [=[
+set(TALVIO_FEATURE_USES
+  "chats -> media: a chat has a photo"
+  "media -> chats: a photo is sent to a chat"
+)
+]=])
+execute_process(COMMAND "${CMAKE_COMMAND}" "-DSRC=${pair}" "-DSTAMP=${WORK}/stamp" "-DFEATURES=${features}" -P "${CHECK}"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(rc EQUAL 0 OR NOT err MATCHES "the uses (chats -> media -> chats|media -> chats -> media) go round in a circle")
+  message(FATAL_ERROR "the check passed two features that use each other:\n${out}${err}")
+endif()
+
+# Without the wrong includes and uses, and with the circle broken (the media
+# no longer use the calls), the tree passes.
+source(features/media/domain/call_media.h)
 file(WRITE "${features}" [=[
 set(TALVIO_FEATURE_USES
   "chats -> media: a chat carries its media"
-  "media -> calls: a call's media"
+  "chats -> messages: a chat carries its last message"
   "calls -> chats: a call belongs to a chat"
 )
-set(TALVIO_FEATURE_TANGLES "media -> calls")
 ]=])
 execute_process(COMMAND "${CMAKE_COMMAND}" "-DSRC=${tree}" "-DSTAMP=${WORK}/stamp" "-DFEATURES=${features}" -P "${CHECK}"
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)

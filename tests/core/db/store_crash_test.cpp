@@ -2,7 +2,7 @@
 // committed is in the store, no page is there in part, and the store opens
 // and searches cleanly. The writer is this test binary run again as a child.
 #include "shared/store/daos/messages_dao.h"
-#include "core/db/store_fixture.h"
+#include "shared/store/store_fixture.h"
 
 #include <QCoreApplication>
 #include <QProcess>

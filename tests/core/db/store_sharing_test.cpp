@@ -4,7 +4,7 @@
 #include "shared/store/daos/messages_dao.h"
 #include "shared/store/daos/outbox_dao.h"
 #include "core/db/database_error.h"
-#include "core/db/store_fixture.h"
+#include "shared/store/store_fixture.h"
 #include "core/sync/remote_mirror.h"
 #include "core/utils/reactive/value_stream.h"
 #include "support/eventually.h"

@@ -1,6 +1,6 @@
 #include "shared/store/daos/messages_dao.h"
 #include "core/db/database_error.h"
-#include "core/db/store_fixture.h"
+#include "shared/store/store_fixture.h"
 #include "core/db/tables/cached_chats.h"
 #include "core/db/tables/cached_messages.h"
 #include "core/db/tables/outbox.h"

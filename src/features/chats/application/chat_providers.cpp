@@ -6,6 +6,7 @@
 #include "core/di/api_providers.h"
 #include "shared/realtime/realtime_providers.h"
 #include "shared/local_cache/local_cache_provider.h"
+#include "core/sync/load_failure.h"
 #include "core/sync/sync_providers.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/chats/data/api/api_chat_repository.h"
@@ -83,5 +84,10 @@ const Provider<std::shared_ptr<ChatRemovalTriggers>> chatRemovalTriggersProvider
       ref.onDispose([triggers] { triggers->dispose(); });
       return triggers;
     }};
+
+const StreamFamily<QString, std::optional<Chat>> openChatProvider{
+    QStringLiteral("openChatProvider"),
+    [](Ref& ref, const QString& chatId) { return ref.watch(chatRepositoryProvider)->watchChat(chatId); },
+    {.autoDispose = true, .retry = retryUnlessBackendFailed}};
 
 }  // namespace talvio

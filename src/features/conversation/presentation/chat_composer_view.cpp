@@ -1,6 +1,7 @@
 #include "features/conversation/presentation/chat_composer_view.h"
 
 #include "core/theme/talvio_icons.h"
+#include "features/chats/application/chat_providers.h"
 #include "features/media/presentation/attach_flow.h"
 
 #include "core/router/app_router.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/lifetime.h"
+#include "features/chats/domain/chat.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/messages/application/mentions.h"
 #include "features/messages/application/typing_signal.h"

@@ -13,6 +13,7 @@
 #include "core/widgets/tl_avatar.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_text.h"
+#include "features/chats/application/chat_providers.h"
 #include "features/groups/application/group_online_count.h"
 #include "features/messages/application/conversation_state.h"
 #include "l10n/app_localizations.h"

@@ -2,7 +2,7 @@
 
 #include "core/utils/lifetime.h"
 #include "features/chats/domain/chat.h"
-#include "features/messages/presentation/direct_chat_peer.h"
+#include "features/conversation/presentation/direct_chat_peer.h"
 
 #include <QSet>
 #include <QWidget>

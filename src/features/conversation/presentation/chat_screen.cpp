@@ -25,7 +25,10 @@
 #include "core/widgets/tl_top_bar.h"
 #include "core/theme/talvio_typography.h"
 #include "features/blocking/presentation/blocked_users_screen.h"
+#include "features/chats/application/chat_list_entry.h"
 #include "features/chats/application/chat_providers.h"
+#include "features/chats/application/forward_targets.h"
+#include "features/chats/domain/chat_message_rights.h"
 #include "features/devices/presentation/widgets/new_device_banner.h"
 #include "features/groups/presentation/info/group_info_screen.h"
 #include "features/messages/application/chat_thread.h"
@@ -38,9 +41,9 @@
 #include "core/network/backend_capabilities.h"
 #include "features/messages/application/chat_search.h"
 #include "features/messages/application/message_providers.h"
-#include "features/messages/application/pinned_and_forward_providers.h"
+#include "features/messages/application/pinned_message_providers.h"
 #include "features/messages/domain/message_repository.h"
-#include "features/messages/presentation/forward/forward_picker.h"
+#include "features/chats/presentation/forward/forward_picker.h"
 #include "features/messages/presentation/menu/message_menu.h"
 #include "features/messages/presentation/message_notes.h"
 #include "features/messages/presentation/report_message_flow.h"
@@ -584,7 +587,7 @@ QList<MessageAction> ChatScreen::actionsFor(const Message& message) const {
   const auto* meValue = container_.read(currentUserIdProvider).valueOrNull();
   const std::optional<QString> me = meValue ? *meValue : std::nullopt;
   const bool canReport = container_.read(backendCapabilitiesProvider).reportMessage;
-  return messageActions(message, canReport, chat_, me, pinnedIds_, readOnly());
+  return messageActions(message, canReport, chatMessageRights(chat_), me, pinnedIds_, readOnly());
 }
 
 void ChatScreen::openSearch() { container_.read(chatSearchProvider(chatId_).notifier())->open(); }

@@ -5,7 +5,7 @@
 #include "features/messages/application/message_actions.h"
 #include "features/messages/domain/message.h"
 #include "features/people/presentation/conversation_call_hooks.h"
-#include "features/messages/presentation/direct_chat_peer.h"
+#include "features/conversation/presentation/direct_chat_peer.h"
 
 #include <QDateTime>
 #include <QPointer>

@@ -18,6 +18,7 @@
 #include "core/widgets/tl_thread_skeleton.h"
 #include "core/widgets/tl_virtual_list.h"
 #include "core/theme/talvio_typography.h"
+#include "features/chats/application/chat_providers.h"
 #include "features/conversation/presentation/message_row.h"
 #include "features/people/application/current_user_provider.h"
 #include "l10n/app_localizations.h"

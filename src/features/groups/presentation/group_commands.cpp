@@ -13,6 +13,7 @@
 #include "core/widgets/tl_mute_choice.h"
 #include "core/widgets/tl_opener_notes.h"
 #include "features/chats/application/chat_list_providers.h"
+#include "features/chats/application/chat_providers.h"
 #include "features/groups/add_members/add_members_flow.h"
 #include "features/groups/application/group_actions.h"
 #include "features/groups/application/group_commands_logic.h"

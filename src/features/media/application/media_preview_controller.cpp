@@ -4,6 +4,7 @@
 #include "core/network/backend_capabilities.h"
 #include "core/utils/overloaded.h"
 #include "features/chats/application/chat_list_entry.h"
+#include "features/chats/application/chat_providers.h"
 #include "features/media/application/media_picker.h"
 #include "features/media/application/media_tool_providers.h"
 #include "features/messages/application/conversation_state.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-// From the stored media items that other records embed to the app's attachments.
+// Between the app's files and attachments and the media API's upload and
+// address records.
 
-#include "features/media/data/api/dto/media_response_dto.h"
 #include "features/media/data/api/dto/media_upload_dtos.h"
 #include "features/media/domain/local_file.h"
 #include "features/messages/domain/attachment.h"
@@ -15,17 +15,6 @@
 #include <optional>
 
 namespace talvio {
-
-// The MIME type assumed when the server gives none.
-QString fallbackMimeType(MediaKindDto kind);
-
-// The attachment of an embedded item: its id, an empty url (downloads ask for
-// a fresh signed URL by id), its name, type, size (0 when missing or
-// negative), width, height and duration (none when missing or negative).
-Attachment attachmentFromMedia(const MediaResponseDto& media);
-
-// Server waveform levels (0 to 31) as fractions clamped to 0..1; none is empty.
-QList<double> waveformFromLevels(const std::optional<QList<double>>& levels);
 
 // A recorded waveform as the levels sent: [0] for none; otherwise at most 128
 // samples taken at floor(i × length ÷ n), each clamped to 0..1, times 31,

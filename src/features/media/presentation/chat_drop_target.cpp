@@ -6,6 +6,7 @@
 #include "core/theme/text_block.h"
 #include "core/widgets/snack_bar_messenger.h"
 #include "features/chats/application/chat_list_entry.h"
+#include "features/chats/application/chat_providers.h"
 #include "features/media/application/media_preview_selection.h"
 #include "features/media/presentation/attach_flow.h"
 #include "features/messages/application/conversation_state.h"

@@ -3,10 +3,8 @@
 #include "shared/store/daos/drafts_dao.h"
 #include "shared/store/talvio_database.h"
 #include "core/diagnostics/uncaught_errors.h"
-#include "core/sync/load_failure.h"
 #include "shared/local_cache/local_cache.h"
 #include "shared/local_cache/local_cache_provider.h"
-#include "features/chats/application/chat_providers.h"
 #include "features/messages/application/message_providers.h"
 #include "features/messages/domain/message_repository.h"
 #include "features/people/application/people_providers.h"
@@ -125,11 +123,6 @@ const NotifierFamily<QString, ComposerNotice> composerNoticeProvider{QStringLite
 const NotifierProvider<ChatDrafts> chatDraftsProvider{QStringLiteral("chatDraftsProvider")};
 const NotifierProvider<ComposerFocusRequest> composerFocusRequestProvider{
     QStringLiteral("composerFocusRequestProvider")};
-
-const StreamFamily<QString, std::optional<Chat>> openChatProvider{
-    QStringLiteral("openChatProvider"),
-    [](Ref& ref, const QString& chatId) { return ref.watch(chatRepositoryProvider)->watchChat(chatId); },
-    {.autoDispose = true, .retry = retryUnlessBackendFailed}};
 
 const FutureFamily<QString, std::optional<Person>> chatPersonProvider{
     QStringLiteral("chatPersonProvider"),

@@ -2,7 +2,6 @@
 
 #include "core/di/di.h"
 #include "core/utils/lifetime.h"
-#include "features/chats/domain/chat.h"
 #include "features/messages/domain/message.h"
 #include "features/people/domain/person.h"
 
@@ -129,8 +128,6 @@ extern const NotifierFamily<QString, ComposerNotice> composerNoticeProvider;
 extern const NotifierProvider<ChatDrafts> chatDraftsProvider;
 extern const NotifierProvider<ComposerFocusRequest> composerFocusRequestProvider;
 
-// The open chat, none when it is not known.
-extern const StreamFamily<QString, std::optional<Chat>> openChatProvider;
 // One person, none when the lookup fails.
 extern const FutureFamily<QString, std::optional<Person>> chatPersonProvider;
 // Who is typing in the chat.

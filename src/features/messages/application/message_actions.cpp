@@ -68,33 +68,9 @@ const QList<QuickReactionInfo>& quickReactions() {
 
 std::optional<QString> copyTextOf(const MessageContent& content) { return content.ownText(); }
 
-bool mayPinIn(const std::optional<Chat>& chat) {
-  if (!chat) return false;
-  if (const auto* group = chat->kind.as<GroupChatKind>()) {
-    return group->myRole == GroupRole::owner || group->myRole == GroupRole::admin || !group->onlyAdminsCanPin;
-  }
-  return true;
-}
-
-namespace {
-
-// The user is the owner or an admin of the group.
-bool leadsGroup(const std::optional<Chat>& chat) {
-  const auto* group = chat ? chat->kind.as<GroupChatKind>() : nullptr;
-  return group && (group->myRole == GroupRole::owner || group->myRole == GroupRole::admin);
-}
-
-}  // namespace
-
-bool mayUnpinAllIn(const std::optional<Chat>& chat) {
-  if (!chat) return false;
-  if (chat->kind.as<GroupChatKind>()) return leadsGroup(chat);
-  return true;
-}
-
 bool canReactTo(const Message& message) { return message.id.has_value() && !message.content.isEventLine(); }
 
-QList<MessageAction> messageActions(const Message& message, bool canReport, const std::optional<Chat>& chat,
+QList<MessageAction> messageActions(const Message& message, bool canReport, const ChatMessageRights& rights,
                                     const std::optional<QString>& currentUserId, const QSet<QString>& pinnedIds,
                                     bool readOnly) {
   const bool delivered = message.id.has_value();
@@ -107,7 +83,7 @@ QList<MessageAction> messageActions(const Message& message, bool canReport, cons
                      LocationContent, CallLogContent, SystemContent> auto&) { return false; },
   });
   const std::optional<QString> copyText = copyTextOf(message.content);
-  const bool pinnable = delivered && !eventLine && mayPinIn(chat);
+  const bool pinnable = delivered && !eventLine && rights.mayPin;
   const bool pinned = delivered && pinnedIds.contains(*message.id);
   QList<MessageAction> actions;
   if (delivered && !eventLine && !readOnly) actions.append(MessageAction::reply);
@@ -117,7 +93,7 @@ QList<MessageAction> messageActions(const Message& message, bool canReport, cons
   if (pinnable && !pinned) actions.append(MessageAction::pin);
   if (pinnable && pinned) actions.append(MessageAction::unpin);
   if (canReport && delivered && currentUserId && !fromMe && !eventLine) actions.append(MessageAction::report);
-  if (delivered && (fromMe || leadsGroup(chat))) actions.append(MessageAction::delete_);
+  if (delivered && (fromMe || rights.mayDeleteAny)) actions.append(MessageAction::delete_);
   return actions;
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/domain/app_failure.h"
 #include "core/domain/result.h"
-#include "features/chats/domain/chat.h"
+#include "features/messages/domain/chat_message_rights.h"
 #include "features/messages/domain/message.h"
 
 #include <QCoroTask>
@@ -57,13 +57,11 @@ const QList<QuickReactionInfo>& quickReactions();
 // The text "Copy text" copies: a text, or the caption of a photo, video, file or album.
 std::optional<QString> copyTextOf(const MessageContent& content);
 
-// Edit and delete only on one's own delivered messages: the backend refuses
-// both on anyone else's.
-QList<MessageAction> messageActions(const Message& message, bool canReport, const std::optional<Chat>& chat,
+// Edit only one's own delivered messages, and delete them or, where the
+// chat lets one, anyone's: the backend refuses the rest.
+QList<MessageAction> messageActions(const Message& message, bool canReport, const ChatMessageRights& rights,
                                     const std::optional<QString>& currentUserId, const QSet<QString>& pinnedIds,
                                     bool readOnly);
-bool mayPinIn(const std::optional<Chat>& chat);
-bool mayUnpinAllIn(const std::optional<Chat>& chat);
 bool canReactTo(const Message& message);
 
 // The reactions with a count, highest first; equal counts keep the message's order.

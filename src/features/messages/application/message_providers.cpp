@@ -6,8 +6,6 @@
 #include "shared/local_cache/local_cache.h"
 #include "shared/local_cache/local_cache_provider.h"
 #include "core/sync/sync_providers.h"
-#include "features/chats/application/chat_providers.h"
-#include "features/media/application/media_providers.h"
 #include "features/messages/data/api/api_message_repository.h"
 #include "features/messages/data/api/local_cache_message_context.h"
 #include "features/messages/data/cached_message_repository.h"
@@ -23,6 +21,9 @@ const Provider<std::shared_ptr<ThreadWatermarks>> threadWatermarksProvider{
       ref.watch(localCacheProvider);
       return std::make_shared<ThreadWatermarks>();
     }};
+
+constinit BuildSlot<std::optional<ChatListPollChanges>> chatListPollChangesSlot{"chatListPollChangesSlot"};
+constinit BuildSlot<std::shared_ptr<AttachmentUploader>> outboxUploaderSlot{"outboxUploaderSlot"};
 
 const Provider<std::shared_ptr<ApiMessageRepository>> remoteMessageRepositoryProvider{
     QStringLiteral("remoteMessageRepositoryProvider"), [](Ref& ref) {
@@ -42,7 +43,7 @@ const Provider<std::shared_ptr<ApiMessageRepository>> remoteMessageRepositoryPro
       inputs.socket = ref.watch(socketSignalProvider);
       inputs.watermarks = ref.watch(threadWatermarksProvider);
       // The chat list's polls tell which chats' pins and last messages moved.
-      if (auto changes = watchChatListPollChanges(ref)) {
+      if (auto changes = chatListPollChangesSlot(ref)) {
         inputs.pinChanges = std::move(changes->pins);
         inputs.lastMessageChanges = std::move(changes->lastMessages);
       }
@@ -71,7 +72,7 @@ const Provider<std::shared_ptr<OutboxSender>> outboxSenderProvider{
       inputs.remote = ref.watch(remoteMessageRepositoryProvider);
       inputs.outbox = ref.watch(outboxProvider);
       inputs.online = ref.watch(onlineSignalProvider);
-      inputs.uploader = ref.watch(attachmentUploaderProvider);
+      inputs.uploader = outboxUploaderSlot(ref);
       auto sender = std::make_shared<OutboxSender>(std::move(inputs));
       ref.onDispose([sender] { spawn(sender->dispose()); });
       return sender;

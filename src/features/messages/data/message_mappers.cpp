@@ -3,7 +3,7 @@
 #include "features/messages/application/mentions.h"
 
 #include "core/utils/json/strict_json.h"
-#include "features/media/data/media_mappers.h"
+#include "features/messages/data/attachment_mappers.h"
 #include "features/messages/domain/sticker_image_uri.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "features/messages/data/search_mappers.h"
 
 #include "core/utils/search/search_folding.h"
-#include "features/media/data/media_mappers.h"
+#include "features/messages/data/attachment_mappers.h"
 #include "features/messages/data/message_mappers.h"
 
 #include <algorithm>

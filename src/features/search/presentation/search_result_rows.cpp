@@ -14,6 +14,7 @@
 #include "core/widgets/snack_bar_messenger.h"
 #include "core/widgets/tl_avatar.h"
 #include "core/widgets/tl_person_row.h"
+#include "features/chats/application/chat_providers.h"
 #include "features/chats/presentation/chat_list/chat_list_labels.h"
 #include "features/messages/application/chat_search.h"
 #include "features/messages/application/conversation_state.h"

@@ -1,6 +1,7 @@
 #include "features/stickers/presentation/sticker_message_image.h"
 
 #include "core/diagnostics/uncaught_errors.h"
+#include "features/chats/application/chat_providers.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/search/domain/search_rows.h"
 #include "features/stickers/application/sticker_providers.h"

@@ -3,7 +3,7 @@
 #include "features/chats/chats_backend.h"
 
 #include "shared/realtime/realtime_connection.h"
-#include "core/network/realtime/realtime_test_support.h"
+#include "shared/realtime/realtime_test_support.h"
 #include "core/network/session_notices.h"
 #include "features/chats/data/chat_removal_triggers.h"
 #include "support/eventually.h"

@@ -6,6 +6,7 @@
 #include "core/network/backend_capabilities.h"
 #include "core/utils/delay.h"
 #include "core/utils/reactive/stream_controller.h"
+#include "features/chats/application/chat_providers.h"
 #include "features/media/application/media_picker.h"
 #include "features/media/application/media_preview_controller.h"
 #include "features/media/application/media_tool_providers.h"

@@ -1,6 +1,7 @@
 #include "features/media/data/media_mappers.h"
 #include "features/media/presentation/map_card.h"
 #include "features/messages/data/api/dto/message_response_dto.h"
+#include "features/messages/data/attachment_mappers.h"
 #include "features/messages/data/message_mappers.h"
 
 #include <limits>

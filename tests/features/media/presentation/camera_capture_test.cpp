@@ -7,6 +7,7 @@
 #include "core/network/backend_capabilities.h"
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_text.h"
+#include "features/chats/application/chat_providers.h"
 #include "features/media/application/media_picker.h"
 #include "features/media/data/camera_capture_module.h"
 #include "features/media/data/picked_copies.h"

@@ -11,6 +11,7 @@
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_modal_route.h"
 #include "core/widgets/tl_text.h"
+#include "features/chats/application/chat_providers.h"
 #include "features/media/application/device_location.h"
 #include "features/media/application/media_picker.h"
 #include "features/media/application/media_preview_selection.h"

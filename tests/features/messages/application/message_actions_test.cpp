@@ -1,6 +1,7 @@
 // What the message menu offers, reaction summaries, who-reacted rows and the
 // thread's search marks.
 
+#include "features/chats/domain/chat_message_rights.h"
 #include "features/messages/application/message_actions.h"
 #include "features/messages/application/thread_highlights.h"
 #include "features/messages/application/who_reacted.h"
@@ -68,15 +69,16 @@ TEST(MessageActionsTest, OffersWhatEachMessageAllows) {
       {"system line, plain member", system, groupChat(GroupRole::member, false), {}, false, {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(messageActions(c.message, true, c.chat, kMeId, c.pinned, c.readOnly), c.expected) << c.name;
+    EXPECT_EQ(messageActions(c.message, true, chatMessageRights(c.chat), kMeId, c.pinned, c.readOnly), c.expected)
+        << c.name;
   }
   EXPECT_FALSE(canReactTo(sending));
   EXPECT_FALSE(canReactTo(system));
   EXPECT_TRUE(canReactTo(textFrom(kMeId)));
   EXPECT_EQ(toString(MessageAction::delete_), "MessageAction.delete");
-  EXPECT_TRUE(mayUnpinAllIn(directChat()));
-  EXPECT_FALSE(mayUnpinAllIn(groupChat(GroupRole::member, false)));
-  EXPECT_TRUE(mayPinIn(groupChat(GroupRole::member, false)));
+  EXPECT_TRUE(chatMessageRights(directChat()).mayUnpinAll);
+  EXPECT_FALSE(chatMessageRights(groupChat(GroupRole::member, false)).mayUnpinAll);
+  EXPECT_TRUE(chatMessageRights(groupChat(GroupRole::member, false)).mayPin);
 }
 
 TEST(MessageActionsTest, ReactionCountsMineAndWhoReactedRows) {

@@ -120,7 +120,7 @@ TEST_F(MessageActionsBackendTest, EditAndDeleteOfAnotherPersonsMessageAreRefused
   ASSERT_TRUE(still);
   EXPECT_EQ(still->content, MessageContent(TextContent{QStringLiteral("not yours to change")}));
   // The menu never offers them on it.
-  const QList<MessageAction> actions = messageActions(message, true, std::nullopt, kMe, {}, false);
+  const QList<MessageAction> actions = messageActions(message, true, ChatMessageRights{}, kMe, {}, false);
   EXPECT_FALSE(actions.contains(MessageAction::edit));
   EXPECT_FALSE(actions.contains(MessageAction::delete_));
 }

@@ -5,7 +5,7 @@
 #include "shared/store/local_data_wiper.h"
 #include "features/messages/application/chat_thread.h"
 #include "features/messages/application/message_providers.h"
-#include "features/messages/application/pinned_and_forward_providers.h"
+#include "features/messages/application/pinned_message_providers.h"
 #include "features/messages/data/api/api_message_repository.h"
 #include "features/signed_in_container.h"
 #include "support/event_loop.h"

@@ -5,6 +5,7 @@
 #include "core/widgets/tl_composer.h"
 #include "core/widgets/tl_text.h"
 #include "core/widgets/tl_virtual_list.h"
+#include "features/chats/application/chat_providers.h"
 #include "features/messages/application/chat_search.h"
 #include "features/messages/application/chat_thread.h"
 #include "features/messages/application/conversation_state.h"

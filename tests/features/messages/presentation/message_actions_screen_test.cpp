@@ -17,7 +17,7 @@
 #include "features/conversation/presentation/chat_composer_view.h"
 #include "features/conversation/presentation/chat_screen.h"
 #include "features/messages/presentation/chat_screen_fixture.h"
-#include "features/messages/presentation/forward/forward_picker.h"
+#include "features/chats/presentation/forward/forward_picker.h"
 #include "features/conversation/presentation/message_thread_view.h"
 #include "features/messages/presentation/pinned/pinned_bar.h"
 #include "features/conversation/presentation/pinned/pinned_item.h"

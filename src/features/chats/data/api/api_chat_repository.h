@@ -5,7 +5,7 @@
 #include "core/utils/reactive/subscription.h"
 #include "features/chats/data/api/dto/chat_detail_dto.h"
 #include "features/chats/data/api/dto/chat_list_dto.h"
-#include "features/chats/domain/last_message_change.h"
+#include "features/messages/domain/last_message_change.h"
 #include "features/chats/domain/chat_repository.h"
 #include "features/messages/domain/message_content.h"
 #include "features/messages/domain/message_status.h"

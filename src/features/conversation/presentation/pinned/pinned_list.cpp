@@ -8,10 +8,12 @@
 #include "core/widgets/tl_loading_pill.h"
 #include "core/widgets/tl_text.h"
 #include "core/widgets/tl_virtual_list.h"
+#include "features/chats/application/chat_providers.h"
+#include "features/chats/domain/chat_message_rights.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/messages/application/message_actions.h"
 #include "features/messages/application/message_providers.h"
-#include "features/messages/application/pinned_and_forward_providers.h"
+#include "features/messages/application/pinned_message_providers.h"
 #include "features/messages/domain/message_repository.h"
 #include "features/messages/presentation/message_notes.h"
 #include "features/conversation/presentation/pinned/pinned_item.h"
@@ -137,7 +139,7 @@ QWidget* PinnedList::buildItem(const QString& key) {
   params.currentUserId = me_;
   const QString name = names_.value(pin.message.senderId);
   if (!name.isEmpty()) params.senderName = name;
-  params.mayPin = mayPinIn(chat_);
+  params.mayPin = chatMessageRights(chat_).mayPin;
   params.twoPane = twoPane;
   params.container = &container_;
   params.onOpen = [this, pin] {

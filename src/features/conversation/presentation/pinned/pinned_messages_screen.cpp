@@ -13,6 +13,7 @@
 #include "core/widgets/tl_modal_route.h"
 #include "core/widgets/tl_text.h"
 #include "core/widgets/tl_top_bar.h"
+#include "features/chats/domain/chat_message_rights.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/messages/application/message_actions.h"
 #include "features/conversation/presentation/pinned/pinned_list.h"
@@ -85,7 +86,7 @@ void PinnedMessagesScreen::refresh() {
     }
     bar_ = bar;
   }
-  footer_->setVisible(mayUnpinAllIn(list_->chat()) && list_->pins() && !list_->pins()->isEmpty());
+  footer_->setVisible(chatMessageRights(list_->chat()).mayUnpinAll && list_->pins() && !list_->pins()->isEmpty());
 }
 
 QCoro::Task<> showPinnedDialog(QWidget* opener, ProviderContainer& container, QString chatId) {
@@ -120,7 +121,7 @@ QCoro::Task<> showPinnedDialog(QWidget* opener, ProviderContainer& container, QS
     });
     const auto changed = [list, dialog, button] {
       if (dialog->titleText()) dialog->titleText()->setText(pinnedListTitle(list->pins()));
-      if (button) button->setVisible(mayUnpinAllIn(list->chat()) && list->pins() && !list->pins()->isEmpty());
+      if (button) button->setVisible(chatMessageRights(list->chat()).mayUnpinAll && list->pins() && !list->pins()->isEmpty());
     };
     list->setOnChanged(changed);
     changed();

@@ -18,6 +18,7 @@
 #include "core/widgets/tl_text.h"
 #include "core/widgets/tl_text_field.h"
 #include "core/widgets/tl_top_bar.h"
+#include "features/chats/application/chat_providers.h"
 #include "features/groups/application/group_actions.h"
 #include "features/groups/application/group_forms.h"
 #include "features/messages/application/conversation_state.h"

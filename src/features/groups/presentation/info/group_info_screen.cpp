@@ -16,6 +16,7 @@
 #include "core/widgets/tl_text.h"
 #include "core/widgets/tl_top_bar.h"
 #include "features/chats/application/chat_list_entry.h"
+#include "features/chats/application/chat_providers.h"
 #include "features/groups/application/group_actions.h"
 #include "features/groups/application/group_commands_logic.h"
 #include "features/groups/application/group_providers.h"

@@ -13,6 +13,7 @@
 #include "core/widgets/tl_text_field.h"
 #include "core/widgets/tl_top_bar.h"
 #include "core/widgets/tl_virtual_list.h"
+#include "features/chats/application/chat_providers.h"
 #include "features/groups/application/group_actions.h"
 #include "features/groups/application/group_commands_logic.h"
 #include "features/groups/application/group_providers.h"

@@ -5,7 +5,7 @@
 #include "shared/realtime/realtime_event.h"
 #include "core/utils/reactive/stream_controller.h"
 #include "core/utils/reactive/subscription.h"
-#include "features/chats/domain/last_message_change.h"
+#include "features/messages/domain/last_message_change.h"
 #include "features/messages/data/api/dto/message_response_dto.h"
 #include "features/messages/data/api/message_api_context.h"
 #include "features/messages/domain/message_repository.h"

@@ -9,7 +9,7 @@
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_tap_target.h"
 #include "features/messages/application/conversation_state.h"
-#include "features/messages/application/pinned_and_forward_providers.h"
+#include "features/messages/application/pinned_message_providers.h"
 #include "l10n/app_localizations.h"
 #include "l10n/message_action_texts.h"
 #include "shared/l10n/message_labels.h"

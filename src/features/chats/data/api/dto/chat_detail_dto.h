@@ -3,7 +3,7 @@
 #include "core/utils/json/json.h"
 #include "core/utils/json/lenient_json.h"
 #include "features/chats/data/api/dto/chat_wire_enums.h"
-#include "features/media/data/api/dto/media_response_dto.h"
+#include "features/messages/data/api/dto/media_response_dto.h"
 #include "features/messages/data/api/dto/reaction_list_dto.h"
 
 #include <QDateTime>

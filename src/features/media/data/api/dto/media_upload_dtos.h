@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/json/json.h"
-#include "features/media/data/api/dto/media_response_dto.h"
+#include "features/messages/data/api/dto/media_response_dto.h"
 
 #include <QDateTime>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "core/utils/json/json.h"
 #include "core/utils/json/json_value.h"
 #include "core/utils/json/lenient_json.h"
-#include "features/media/data/api/dto/media_response_dto.h"
+#include "features/messages/data/api/dto/media_response_dto.h"
 #include "features/messages/data/api/dto/message_wire_enums.h"
 
 #include <QDateTime>

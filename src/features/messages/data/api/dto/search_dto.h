@@ -4,7 +4,7 @@
 // section page by page, and one chat. Read only.
 
 #include "core/utils/json/json.h"
-#include "features/media/data/api/dto/media_response_dto.h"
+#include "features/messages/data/api/dto/media_response_dto.h"
 
 #include <QDateTime>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "core/utils/json/json.h"
 #include "core/utils/json/lenient_json.h"
-#include "features/media/data/api/dto/media_response_dto.h"
+#include "features/messages/data/api/dto/media_response_dto.h"
 
 #include <QDateTime>
 #include <QList>

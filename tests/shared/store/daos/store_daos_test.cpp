@@ -4,7 +4,7 @@
 #include "shared/store/daos/outbox_dao.h"
 #include "shared/store/daos/people_dao.h"
 #include "shared/store/daos/pins_dao.h"
-#include "core/db/store_fixture.h"
+#include "shared/store/store_fixture.h"
 #include "core/db/tables/cached_people.h"
 #include "support/event_loop.h"
 #include "support/eventually.h"

@@ -1,10 +1,10 @@
-#include "features/messages/presentation/forward/forward_row.h"
+#include "features/chats/presentation/forward/forward_row.h"
 
 #include "core/theme/talvio_icons.h"
 #include "core/theme/talvio_typography.h"
 #include "core/widgets/tl_avatar.h"
 #include "core/widgets/tl_text.h"
-#include "features/messages/application/pinned_and_forward_providers.h"
+#include "features/chats/application/chat_list_entry.h"
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "shared/store/daos/chats_dao.h"
 #include "shared/store/daos/messages_dao.h"
 #include "shared/store/daos/people_dao.h"
-#include "core/db/store_fixture.h"
+#include "shared/store/store_fixture.h"
 #include "core/sync/keyed_serial_queue.h"
 #include "shared/local_cache/local_cache.h"
 #include "support/fake_clock.h"

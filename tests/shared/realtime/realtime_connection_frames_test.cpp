@@ -1,7 +1,7 @@
 // Frame handling of the realtime connection for what the real server never
 // sends: frames out of order, malformed packets, other namespaces, late frames.
 
-#include "core/network/realtime/realtime_test_support.h"
+#include "shared/realtime/realtime_test_support.h"
 
 #include "support/fake_clock.h"
 #include "support/log_capture.h"

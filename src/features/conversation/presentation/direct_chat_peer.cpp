@@ -1,4 +1,4 @@
-#include "features/messages/presentation/direct_chat_peer.h"
+#include "features/conversation/presentation/direct_chat_peer.h"
 
 #include "core/di/di.h"
 #include "features/blocking/application/blocking_providers.h"

@@ -1,16 +1,9 @@
-#include "features/messages/application/pinned_and_forward_providers.h"
+#include "features/chats/application/forward_targets.h"
 
 #include "features/blocking/application/blocking_providers.h"
 #include "features/chats/application/chat_list_providers.h"
-#include "features/messages/application/message_providers.h"
-#include "features/messages/domain/message_repository.h"
 
 namespace talvio {
-
-const StreamFamily<QString, QList<PinnedMessage>> pinnedMessagesProvider{
-    QStringLiteral("pinnedMessagesProvider"),
-    [](Ref& ref, const QString& chatId) { return ref.watch(messageRepositoryProvider)->watchPinned(chatId); },
-    {.autoDispose = true}};
 
 const Provider<AsyncValue<QList<Chat>>> forwardTargetsProvider{
     QStringLiteral("forwardTargetsProvider"),

@@ -2,7 +2,7 @@
 // Connection timers run on a fake clock (advanced by the tests), except in the
 // ping suite, where the server's short ping timings meet the real clock.
 
-#include "core/network/realtime/realtime_test_support.h"
+#include "shared/realtime/realtime_test_support.h"
 
 #include "support/dev_server.h"
 #include "support/event_loop.h"

@@ -1,4 +1,4 @@
-#include "features/media/data/api/dto/media_response_dto.h"
+#include "features/messages/data/api/dto/media_response_dto.h"
 
 #include "core/utils/enum_names.h"
 #include "core/utils/json/json_writer.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/reactive/stream.h"
 #include "features/messages/domain/message_status.h"
 
 #include <QString>
@@ -13,6 +14,13 @@ struct LastMessageChange {
   qint64 seq = 0;
   MessageStatus status = MessageStatus::sent;
   bool operator==(const LastMessageChange&) const = default;
+};
+
+// What the chat list's polls tell the messages of chats whose pins or last
+// message moved.
+struct ChatListPollChanges {
+  Stream<QString> pins;
+  Stream<LastMessageChange> lastMessages;
 };
 
 }  // namespace talvio

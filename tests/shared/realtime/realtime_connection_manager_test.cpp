@@ -2,7 +2,7 @@
 // store, the offline signal and the session check are the test's own.
 
 #include "shared/realtime/realtime_connection_manager.h"
-#include "core/network/realtime/realtime_test_support.h"
+#include "shared/realtime/realtime_test_support.h"
 
 #include "core/utils/delay.h"
 #include "core/utils/reactive/value_stream.h"

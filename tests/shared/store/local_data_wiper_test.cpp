@@ -1,7 +1,7 @@
 #include "core/db/database_error.h"
 #include "core/db/local_data_wipe_hooks.h"
 #include "shared/store/local_data_wiper.h"
-#include "core/db/store_fixture.h"
+#include "shared/store/store_fixture.h"
 #include "shared/store/talvio_database_provider.h"
 #include "core/di/di.h"
 #include "core/security/secure_store_provider.h"

@@ -1,5 +1,5 @@
 #include "shared/store/daos/sync_cursors_dao.h"
-#include "core/db/store_fixture.h"
+#include "shared/store/store_fixture.h"
 
 namespace talvio {
 namespace TALVIO_FILE_LOCAL {

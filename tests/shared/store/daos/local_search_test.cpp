@@ -2,8 +2,8 @@
 // its answers equal to the straightforward statements over the full-text
 // index of every row, on a generated store with ties and edits.
 #include "shared/store/daos/messages_dao.h"
-#include "core/db/message_corpus.h"
-#include "core/db/store_fixture.h"
+#include "shared/store/message_corpus.h"
+#include "shared/store/store_fixture.h"
 
 namespace talvio {
 namespace TALVIO_FILE_LOCAL {

@@ -3,7 +3,7 @@
 #include "shared/store/daos/messages_dao.h"
 #include "shared/store/daos/outbox_dao.h"
 #include "core/db/database_error.h"
-#include "core/db/store_fixture.h"
+#include "shared/store/store_fixture.h"
 #include "shared/store/store_repair.h"
 #include "shared/store/talvio_database_provider.h"
 #include "core/di/di.h"

@@ -5,7 +5,7 @@
 #include "shared/store/daos/messages_dao.h"
 #include "shared/store/daos/pins_dao.h"
 #include "shared/store/daos/sync_cursors_dao.h"
-#include "core/db/store_fixture.h"
+#include "shared/store/store_fixture.h"
 #include "support/eventually.h"
 
 namespace talvio {

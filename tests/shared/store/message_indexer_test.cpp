@@ -1,9 +1,9 @@
 // New message texts are indexed in the background once writes pause, and a
 // queue left by an earlier run is indexed after the store opens again.
 #include "shared/store/daos/messages_dao.h"
-#include "core/db/message_corpus.h"
+#include "shared/store/message_corpus.h"
 #include "shared/store/message_indexer.h"
-#include "core/db/store_fixture.h"
+#include "shared/store/store_fixture.h"
 #include "support/eventually.h"
 #include "support/fake_clock.h"
 

@@ -1,4 +1,4 @@
-#include "features/messages/presentation/forward/forward_picker.h"
+#include "features/chats/presentation/forward/forward_picker.h"
 
 #include "core/theme/talvio_icons.h"
 #include "core/di/di.h"
@@ -12,9 +12,10 @@
 #include "core/widgets/tl_text.h"
 #include "core/widgets/tl_text_field.h"
 #include "core/widgets/tl_virtual_list.h"
+#include "features/chats/application/chat_list_entry.h"
+#include "features/chats/application/forward_targets.h"
+#include "features/chats/presentation/forward/forward_row.h"
 #include "features/messages/application/conversation_state.h"
-#include "features/messages/application/pinned_and_forward_providers.h"
-#include "features/messages/presentation/forward/forward_row.h"
 #include "l10n/app_localizations.h"
 #include "l10n/message_action_texts.h"
 #include "shared/l10n/message_labels.h"

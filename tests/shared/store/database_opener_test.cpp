@@ -1,5 +1,5 @@
 #include "core/db/database_error.h"
-#include "core/db/store_fixture.h"
+#include "shared/store/store_fixture.h"
 
 #include <QFile>
 
