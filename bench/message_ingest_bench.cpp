@@ -1,10 +1,11 @@
 // Realtime message ingest: message.new payloads, as the socket hands them over,
 // into the encrypted store through the path the repositories take: the realtime
-// event reader, the message mapper, then the thread mirror's write of each page
-// (applyRemotePage and the chat preview refresh, in pages of the thread's
-// newest-page size). Against it, the same rows through a raw batched insert on
-// the same machine in the same run. Pass another message count as the first
-// argument (default 20,000).
+// event reader, the message mapper, then the thread mirrors' writes through the
+// repository's page writer (the page and the chat preview refresh, in pages of
+// the thread's newest-page size; each chat's pages one after another, all chats
+// at once). Against it, the same rows through a raw batched insert on the same
+// machine in the same run. Pass another message count as the first argument
+// (default 20,000).
 #include "run_secure_store.h"
 #include "shared/store/daos/messages_dao.h"
 #include "shared/store/database_opener.h"
@@ -18,6 +19,7 @@
 #include "core/utils/wait_for.h"
 #include "features/messages/data/api/api_message_repository.h"
 #include "features/messages/data/message_mappers.h"
+#include "features/messages/data/thread_page_writer.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -115,15 +117,16 @@ std::vector<std::pair<QString, QList<Message>>> paged(const std::vector<Message>
   return pages;
 }
 
-QCoro::Task<> mirrorWrite(std::shared_ptr<LocalCache> cache, QString chatId, QList<Message> page) {
-  auto db = co_await cache->database();
-  auto writing = db->messagesDao().applyRemotePage(chatId, page, cache->knownMyId());
-  co_await std::move(writing);
-  auto refreshing = cache->refreshPreview(chatId);
-  co_await std::move(refreshing);
+// One chat's mirror: its pages one after another, each waiting for the one before.
+QCoro::Task<> mirrorWrites(std::shared_ptr<ThreadPageWriter> writer, QString chatId, QList<QList<Message>> pages) {
+  for (const QList<Message>& page : pages) {
+    auto writing = writer->write(chatId, page);
+    co_await std::move(writing);
+  }
 }
 
-// The repository path: decode every frame, then write page by page.
+// The repository path: decode every frame, then write page by page, every
+// chat's mirror at once through the writer the repository shares between them.
 double repositoryIngest(const std::shared_ptr<LocalCache>& cache,
                         const std::vector<std::pair<QString, std::string>>& in, int& written,
                         double* decodeMs = nullptr) {
@@ -134,7 +137,12 @@ double repositoryIngest(const std::shared_ptr<LocalCache>& cache,
     if (auto message = decode(text)) messages.push_back(std::move(*message));
   }
   if (decodeMs) *decodeMs = msSince(start);
-  for (const auto& [chatId, page] : paged(messages)) waitForTask(mirrorWrite(cache, chatId, page));
+  std::map<QString, QList<QList<Message>>> byChat;
+  for (auto& [chatId, page] : paged(messages)) byChat[chatId].append(std::move(page));
+  auto writer = ThreadPageWriter::create(cache);
+  std::vector<QCoro::Task<>> mirrors;
+  for (auto& [chatId, pages] : byChat) mirrors.push_back(mirrorWrites(writer, chatId, std::move(pages)));
+  for (QCoro::Task<>& mirror : mirrors) waitForTask(std::move(mirror));
   written = int(messages.size());
   return msSince(start);
 }
@@ -188,6 +196,7 @@ int main(int argc, char** argv) {
   // Warm both paths (statement caches, the first pages of the WAL) on chats of their own.
   int warmed = 0;
   repositoryIngest(cache, frames("warm", 500), warmed);
+  waitForTask(db->messagesDao().indexQueued());
 
   // Raw first, over rows built outside the timing.
   std::vector<Message> rawRows;
@@ -197,6 +206,8 @@ int main(int argc, char** argv) {
   const auto rawPages = paged(rawRows);
   const double rawMs = waitForTask(db->executor().run([&](SqlConnection& c) { return rawIngest(c, rawPages); }));
 
+  // The raw rows' index work is done before the timing, not inside it.
+  waitForTask(db->messagesDao().indexQueued());
   const auto repoFrames = frames("repo", total);
   int written = 0;
   double decodeMs = 0;

@@ -19,6 +19,7 @@ class OnlineSignal;
 class Outbox;
 class OutboxSender;
 class RemoteMirrorBase;
+class ThreadPageWriter;
 class ThreadWatermarks;
 
 // The message repository the application uses: threads and pins are read from
@@ -118,6 +119,8 @@ class CachedMessageRepository final : public MessageRepository,
   bool trusted(const QString& chatId, const Message& anchor, const QList<Message>& page) const;
 
   Inputs in_;
+  // Every chat's mirror writes through it, so pages that arrive together share a commit.
+  std::shared_ptr<ThreadPageWriter> pageWriter_;
   QHash<QString, std::shared_ptr<RemoteMirrorBase>> mirrors_;
   QHash<QString, std::shared_ptr<RemoteMirrorBase>> pinMirrors_;
   QHash<QString, std::shared_ptr<Window>> windows_;

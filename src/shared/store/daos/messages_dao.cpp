@@ -782,6 +782,14 @@ QCoro::Task<> MessagesDao::applyRemotePage(QString chatId, QList<Message> page, 
   co_await std::move(applyingPage);
 }
 
+QCoro::Task<> MessagesDao::applyRemotePages(QList<RemotePage> pages) {
+  if (pages.isEmpty()) co_return;
+  auto applyingPages = db_.executor().transaction([pages](SqlConnection& db) {
+    for (const RemotePage& page : pages) applyRemotePageIn(db, page.chatId, page.page, page.keepNewerFrom, true);
+  });
+  co_await std::move(applyingPages);
+}
+
 namespace {
 QCoro::Task<int> deleteWhere(TalvioDatabase& db, QString condition, SqlArgs args) {
   auto deleting = db.executor().run([condition, args](SqlConnection& c) {

@@ -39,6 +39,14 @@ class MessagesDao {
   // Replaces the chat's non-pending rows inside the page's window with the page.
   QCoro::Task<> applyRemotePage(QString chatId, QList<Message> page, std::optional<QString> keepNewerFrom = {},
                                 bool openEnded = true);
+  // The newest page of several threads, each applied as applyRemotePage does
+  // (open-ended), in order, all in one transaction: one commit for a burst.
+  struct RemotePage {
+    QString chatId;
+    QList<Message> page;
+    std::optional<QString> keepNewerFrom;
+  };
+  QCoro::Task<> applyRemotePages(QList<RemotePage> pages);
 
   // A chat's changes from the backend, in one transaction: the deleted ids go
   // (replies lose their quotes of them) and each changed message replaces the

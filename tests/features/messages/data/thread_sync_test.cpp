@@ -2,6 +2,10 @@
 
 #include "support/log_capture.h"
 
+#include "core/db/talvio_schema.h"
+#include "features/messages/data/thread_page_writer.h"
+#include "shared/store/daos/chats_dao.h"
+
 #include <algorithm>
 
 namespace talvio::messagestest {
@@ -138,6 +142,80 @@ TEST_F(ThreadSyncTest, OfflineLoadEarlierServesTheCacheOrFailsWithNetwork) {
   const auto none = wait(repository->loadEarlier(kLong, *MessageCursor::before(all.last())));
   ASSERT_TRUE(none.err());
   EXPECT_TRUE(none.err()->failure.is<AppFailureNetwork>());
+}
+
+// The thread mirrors' writer: what is handed over together shares one commit.
+class ThreadPageWriterTest : public MessageBackendTest {
+ protected:
+  static Message posted(const QString& chatId, const QString& serverId, qint64 sentOffsetMs,
+                        const QString& sender = kMe) {
+    Message m;
+    m.clientId = QStringLiteral("srv-") + serverId;
+    m.id = serverId;
+    m.chatId = chatId;
+    m.senderId = sender;
+    m.sentAt = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL + sentOffsetMs, Qt::UTC);
+    m.status = MessageStatus::sent;
+    m.content = TextContent{QStringLiteral("text of ") + serverId};
+    return m;
+  }
+
+  QStringList storedIn(const QString& chatId) {
+    QStringList ids;
+    for (const Message& m : wait(db->messagesDao().messagesForChat(chatId, std::nullopt, 100))) ids.append(*m.id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+
+  int messageCommits = 0;
+};
+
+TEST_F(ThreadPageWriterTest, PagesOfSeveralChatsHandedOverTogetherShareOneCommitInOrder) {
+  const QString a = QStringLiteral("chat-a");
+  const QString b = QStringLiteral("chat-b");
+  for (const QString& id : {a, b}) {
+    Chat chat;
+    chat.id = id;
+    chat.kind = GroupChatKind{QStringLiteral("Group ") + id};
+    chat.updatedAt = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL, Qt::UTC);
+    wait(db->chatsDao().upsertChat(chat));
+  }
+  Subscription commits = db->executor().changes().listen([this](const ChangeSet& changes) {
+    if (changes.tables().contains(TalvioSchema::cachedMessages)) ++messageCommits;
+  });
+  auto writer = ThreadPageWriter::create(cache);
+  // Chat a's second page is open-ended from an older time: it replaces the first page's row.
+  std::vector<QCoro::Task<>> writes;
+  writes.push_back(writer->write(a, {posted(a, QStringLiteral("a2"), 2000)}));
+  writes.push_back(writer->write(b, {posted(b, QStringLiteral("b1"), 1000), posted(b, QStringLiteral("b2"), 3000)}));
+  writes.push_back(writer->write(a, {posted(a, QStringLiteral("a1"), 1000)}));
+  for (QCoro::Task<>& write : writes) wait(std::move(write));
+  EXPECT_EQ(messageCommits, 1);
+  EXPECT_EQ(storedIn(a), QStringList{QStringLiteral("a1")});
+  EXPECT_EQ(storedIn(b), (QStringList{QStringLiteral("b1"), QStringLiteral("b2")}));
+  // Each chat's preview follows its newest stored message, after all of its pages.
+  const std::optional<Chat> chatA = wait(db->chatsDao().chat(a));
+  const std::optional<Chat> chatB = wait(db->chatsDao().chat(b));
+  ASSERT_TRUE(chatA && chatA->lastMessage && chatB && chatB->lastMessage);
+  EXPECT_EQ(chatA->lastMessage->sentAt, posted(a, QStringLiteral("a1"), 1000).sentAt);
+  EXPECT_EQ(chatB->lastMessage->sentAt, posted(b, QStringLiteral("b2"), 3000).sentAt);
+}
+
+TEST_F(ThreadPageWriterTest, APageThatCannotBeStoredFailsAloneAndTheOthersAreKept) {
+  const QString a = QStringLiteral("chat-a");
+  const QString b = QStringLiteral("chat-b");
+  // Two rows of one server id under different client ids break the store's unique key.
+  Message twin = posted(b, QStringLiteral("b1"), 2000);
+  twin.clientId = QStringLiteral("another-client-id");
+  auto writer = ThreadPageWriter::create(cache);
+  auto good = writer->write(a, {posted(a, QStringLiteral("a1"), 1000)});
+  auto bad = writer->write(b, {posted(b, QStringLiteral("b1"), 1000), twin});
+  auto later = writer->write(a, {posted(a, QStringLiteral("a1"), 1000), posted(a, QStringLiteral("a2"), 3000)});
+  EXPECT_NO_THROW(wait(std::move(good)));
+  EXPECT_ANY_THROW(wait(std::move(bad)));
+  EXPECT_NO_THROW(wait(std::move(later)));
+  EXPECT_EQ(storedIn(a), (QStringList{QStringLiteral("a1"), QStringLiteral("a2")}));
+  EXPECT_TRUE(storedIn(b).isEmpty());
 }
 
 }  // namespace
