@@ -99,6 +99,9 @@ TEST_F(MenusAtSpiTest, AMessageMenuIsOneMenuWalkedWithTheArrowsThatGivesTheFocus
   mark = reader->events().size();
   press(Qt::Key_Escape);
   EXPECT_TRUE(until([&] { return focus() == row; })) << focusKey().toStdString();
+  // The bus may hand the event over well after the focus moved: heard first, then any stray after it.
+  reader->waitFor([&](const AtSpiClient::Event& e) { return e.kind == QStringLiteral("focus:") && e.sourceName == rowName; },
+                  std::chrono::seconds(20), mark);
   reader->settle();
   EXPECT_EQ(focusedFrom(mark), QStringList({rowName})) << describe(reader->events()).toStdString();
 
