@@ -151,7 +151,19 @@ bool CachedMessageRepository::trusted(const QString& chatId, const Message& anch
 
 QCoro::Task<Result<QList<Message>>> CachedMessageRepository::loadEarlier(QString chatId, MessageCursor before) {
   auto self = shared_from_this();
-  auto db = co_await in_.cache->database();
+  // A page still loading when its stack goes (the store closes under it) is a failure, not a throw.
+  try {
+    auto loading = loadEarlierIn(chatId, before);
+    co_return co_await std::move(loading);
+  } catch (...) {
+    co_return Err{AppFailure::unknown(QStringLiteral("the store could not be read: ") +
+                                      errorTypeName(std::current_exception()))};
+  }
+}
+
+QCoro::Task<Result<QList<Message>>> CachedMessageRepository::loadEarlierIn(QString chatId, MessageCursor before) {
+  auto db = co_await in_.cache->openStore();
+  if (!db) co_return Err{AppFailure::unknown(QStringLiteral("the store is closed"))};
   auto finding = db->messagesDao().messageById(before.id);
   std::optional<Message> anchor = co_await std::move(finding);
   if (anchor && anchor->chatId != chatId) anchor.reset();
