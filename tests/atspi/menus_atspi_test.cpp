@@ -55,6 +55,15 @@ class MenusAtSpiTest : public AtSpiAppTest {
     press(key);
     return focusAfter(mark);
   }
+  // Presses a key and waits until the reader has heard the focus land where it
+  // went: the bus can deliver that event late, after a mark the test takes next.
+  void pressAndHear(Qt::Key key) {
+    const size_t mark = reader->events().size();
+    press(key);
+    const QString name = QAccessible::queryAccessibleInterface(focus())->text(QAccessible::Name);
+    reader->waitFor([&](const AtSpiClient::Event& e) { return e.kind == QStringLiteral("focus:") && e.sourceName == name; },
+                    std::chrono::seconds(20), mark);
+  }
 };
 
 TEST_F(MenusAtSpiTest, AMessageMenuIsOneMenuWalkedWithTheArrowsThatGivesTheFocusBack) {
@@ -99,6 +108,9 @@ TEST_F(MenusAtSpiTest, AMessageMenuIsOneMenuWalkedWithTheArrowsThatGivesTheFocus
   mark = reader->events().size();
   press(Qt::Key_Escape);
   EXPECT_TRUE(until([&] { return focus() == row; })) << focusKey().toStdString();
+  // The bus may hand the event over well after the focus moved: heard first, then any stray after it.
+  reader->waitFor([&](const AtSpiClient::Event& e) { return e.kind == QStringLiteral("focus:") && e.sourceName == rowName; },
+                  std::chrono::seconds(20), mark);
   reader->settle();
   EXPECT_EQ(focusedFrom(mark), QStringList({rowName})) << describe(reader->events()).toStdString();
 
@@ -106,7 +118,7 @@ TEST_F(MenusAtSpiTest, AMessageMenuIsOneMenuWalkedWithTheArrowsThatGivesTheFocus
   // which now tells of its reaction; nothing else took the focus meanwhile.
   press(Qt::Key_Menu);
   ASSERT_TRUE(until([&] { return focusKey().startsWith(QStringLiteral("messageMenu.")); }));
-  press(Qt::Key_Up);
+  pressAndHear(Qt::Key_Up);
   ASSERT_TRUE(focusKey().startsWith(QStringLiteral("messageMenu.react."))) << focusKey().toStdString();
   mark = reader->events().size();
   press(Qt::Key_Return);
@@ -161,7 +173,7 @@ TEST_F(MenusAtSpiTest, SettingsFromTheDrawerAndEscapeOutTakeTheFocusStraightTher
   ASSERT_EQ(focus(), menuButton) << focusKey().toStdString();
   press(Qt::Key_Return);
   ASSERT_TRUE(until([&] { return focusKey().startsWith(QStringLiteral("shell.menu.")); }));
-  press(Qt::Key_Up);
+  pressAndHear(Qt::Key_Up);
   ASSERT_EQ(focusKey(), QStringLiteral("shell.menu.settings"));
 
   // Settings: from the drawer to the way back to the chats, through nothing

@@ -16,7 +16,8 @@ const QString createChats = QStringLiteral(
 const QString createMessages = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS cached_messages (local_id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
     "client_id TEXT NOT NULL UNIQUE, server_id TEXT NULL UNIQUE, chat_id TEXT NOT NULL, seq INTEGER NULL, "
-    "sent_at_ms INTEGER NOT NULL, status TEXT NOT NULL, body TEXT NULL, payload TEXT NOT NULL)");
+    "sent_at_ms INTEGER NOT NULL, status TEXT NOT NULL, body TEXT NULL, payload TEXT NOT NULL, "
+    "updated_at_ms INTEGER NULL)");
 const QString createOutbox = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS outbox_store.outbox (client_id TEXT NOT NULL PRIMARY KEY, chat_id TEXT NOT NULL, "
     "payload TEXT NOT NULL, attempts INTEGER NOT NULL DEFAULT 0, last_error TEXT NULL, "
@@ -181,6 +182,10 @@ void upgrade(SqlConnection& db, int from) {
     db.exec(QStringLiteral("DROP TABLE main.outbox"));
   }
   if (from < 8) db.exec(createChatsInOrder);
+  if (from < 9 && !hasColumn(db, cachedMessages, QStringLiteral("updated_at_ms"))) {
+    // Rows written before it hold no time of their own: the next copy of each sets it.
+    db.exec(QStringLiteral("ALTER TABLE cached_messages ADD COLUMN updated_at_ms INTEGER NULL"));
+  }
 }
 
 void prepareOutboxStore(SqlConnection& db) {

@@ -16,7 +16,7 @@ namespace talvio {
 // that a rebuilt cache gets its unsent messages back.
 namespace TalvioSchema {
 
-inline constexpr int version = 8;
+inline constexpr int version = 9;
 inline constexpr int outboxStoreVersion = 1;
 // The schema name the outbox file is attached under.
 inline const QString outboxStore = QStringLiteral("outbox_store");

@@ -59,11 +59,18 @@ LocalCache::LocalCache(std::shared_ptr<SharedResult<std::shared_ptr<TalvioDataba
                        OwnPersonLoader loadOwnPerson, Clock& clock)
     : database_(std::move(database)), loadOwnPerson_(std::move(loadOwnPerson)), clock_(clock) {}
 
+QCoro::Task<std::shared_ptr<TalvioDatabase>> LocalCache::openStore() const {
+  auto db = co_await database();
+  if (closed_) co_return std::shared_ptr<TalvioDatabase>();
+  co_return db;
+}
+
 QCoro::Task<std::optional<PersonRef>> LocalCache::me() {
   if (cachedMe_) {
     const std::optional<PersonRef> cached = cachedMe_;  // a const copy: never moved from
     co_return cached;
   }
+  if (closed_) co_return std::nullopt;
   std::optional<PersonRef> result = co_await loadOwnPerson_();
   if (result) {
     lastMyId_ = result->id;
@@ -82,7 +89,8 @@ QDateTime LocalCache::now() const { return clock_.now().toUTC(); }
 QCoro::Task<QString> LocalCache::nameOf(QString personId, QString chatId) {
   const std::optional<PersonRef> own = co_await me();
   if (own && own->id == personId && !own->name.isEmpty()) co_return own->name;
-  auto db = co_await database();
+  auto db = co_await openStore();
+  if (!db) co_return QString();
   // One await per statement: g++ 12 mishandles temporaries nested in an awaited call.
   std::optional<Chat> chat = co_await db->chatsDao().chat(chatId);
   auto named = nameIn(std::move(chat), personId);
@@ -90,7 +98,8 @@ QCoro::Task<QString> LocalCache::nameOf(QString personId, QString chatId) {
 }
 
 QCoro::Task<QString> LocalCache::nameIn(std::optional<Chat> chat, QString personId) {
-  auto db = co_await database();
+  auto db = co_await openStore();
+  if (!db) co_return QString();
   const std::optional<Person> person = co_await db->peopleDao().person(personId);
   if (person && !person->name.isEmpty()) co_return person->name;
   if (chat) {
@@ -104,7 +113,8 @@ QCoro::Task<QString> LocalCache::nameIn(std::optional<Chat> chat, QString person
 
 QCoro::Task<> LocalCache::rememberPeople(QList<Person> people) {
   try {
-    auto db = co_await database();
+    auto db = co_await openStore();
+    if (!db) co_return;
     co_await db->peopleDao().mergePeople(std::move(people), now());
   } catch (...) {
     developerLog(QStringLiteral("talvio.people"), LogLevel::warning,
@@ -126,13 +136,15 @@ Chat LocalCache::preview(const Chat& chat, const Message& message, const PersonR
 QCoro::Task<std::optional<Chat>> LocalCache::withKnownVoiceLength(Chat chat) {
   if (!chat.lastMessage || !chat.lastMessage->content.isVoiceWithoutLength()) co_return std::nullopt;
   const MessagePreview& shown = *chat.lastMessage;
-  auto db = co_await database();
+  auto db = co_await openStore();
+  if (!db) co_return std::nullopt;
   MessageContent content = shown.content;
   for (const Message& message : co_await db->messagesDao().messagesSentNear(chat.id, shown.sentAt)) {
     if (message.senderId != shown.sender.id) continue;
     content = content.withVoiceLengthOf(message.content);
     if (!content.isVoiceWithoutLength()) break;
   }
+  if (closed_) co_return std::nullopt;
   if (content.isVoiceWithoutLength()) {
     const std::optional<Chat> stored = co_await db->chatsDao().chat(chat.id);
     if (stored && stored->lastMessage && stored->lastMessage->sender.id == shown.sender.id &&
@@ -148,12 +160,14 @@ QCoro::Task<std::optional<Chat>> LocalCache::withKnownContent(Chat chat) {
   if (!chat.lastMessage) co_return std::nullopt;
   const MessagePreview& shown = *chat.lastMessage;
   if (!previewMayStandForMore(shown.content)) co_return std::nullopt;
-  auto db = co_await database();
+  auto db = co_await openStore();
+  if (!db) co_return std::nullopt;
   for (const Message& message : co_await db->messagesDao().messagesSentNear(chat.id, shown.sentAt)) {
     if (message.senderId == shown.sender.id && standsFor(shown.content, message.content)) {
       co_return withPreviewContent(chat, message.content);
     }
   }
+  if (closed_) co_return std::nullopt;
   const std::optional<Chat> stored = co_await db->chatsDao().chat(chat.id);
   if (stored && stored->lastMessage && stored->lastMessage->sender.id == shown.sender.id &&
       sameCachedMoment(stored->lastMessage->sentAt, shown.sentAt) &&
@@ -164,7 +178,8 @@ QCoro::Task<std::optional<Chat>> LocalCache::withKnownContent(Chat chat) {
 }
 
 QCoro::Task<Chat> LocalCache::withLocalPreview(Chat chat) {
-  auto db = co_await database();
+  auto db = co_await openStore();
+  if (!db) co_return chat;
   const std::optional<Message> local = co_await db->messagesDao().newestLocalMessage(chat.id);
   if (local && !(chat.lastMessage && local->sentAt < chat.lastMessage->sentAt)) {
     const std::optional<PersonRef> own = co_await me();
@@ -177,7 +192,8 @@ QCoro::Task<Chat> LocalCache::withLocalPreview(Chat chat) {
 }
 
 QCoro::Task<QList<Chat>> LocalCache::withLocalPreviews(QList<Chat> chats) {
-  auto db = co_await database();
+  auto db = co_await openStore();
+  if (!db) co_return chats;
   const QSet<QString> unsent = co_await db->messagesDao().chatsWithLocalMessages();
   for (Chat& chat : chats) {
     const bool mayChange =
@@ -196,16 +212,20 @@ QCoro::Task<> LocalCache::refreshPreview(QString chatId, bool force) {
   co_await refreshPreviewNow(std::move(chatId), force);
 }
 
+// Every step asks whether the cache was closed meanwhile: its store may close next.
 QCoro::Task<> LocalCache::refreshPreviewNow(QString chatId, bool force) {
-  auto db = co_await database();
+  auto db = co_await openStore();
+  if (!db) co_return;
   const std::optional<Chat> stored = co_await db->chatsDao().chat(chatId);
-  if (!stored) co_return;
+  if (!stored || closed_) co_return;
   const std::optional<Message> newest = co_await db->messagesDao().newestMessage(chatId);
+  if (closed_) co_return;
   if (!newest) {
     if (force && stored->lastMessage) co_await db->chatsDao().upsertChat(stored->withLastMessage(std::nullopt));
     co_return;
   }
   const std::optional<PersonRef> own = co_await me();
+  if (closed_) co_return;
   const bool isOwn = own && newest->senderId == own->id;
   const bool notOlder = !stored->lastMessage || !(newest->sentAt < stored->lastMessage->sentAt);
   std::optional<Chat> result;
@@ -225,6 +245,7 @@ QCoro::Task<> LocalCache::refreshPreviewNow(QString chatId, bool force) {
     result = co_await withKnownVoiceLength(*stored);
     if (!result) co_return;
   }
+  if (closed_) co_return;
   co_await db->chatsDao().upsertChat(*result);
 }
 

@@ -33,6 +33,13 @@ class LocalCache {
 
   // Waits for the database; a failed opening reaches whoever waits.
   QCoro::Task<std::shared_ptr<TalvioDatabase>> database() const { return database_->get(); }
+  // The database once open; none once the cache is closed, so that work of a
+  // stack that is gone reads and writes nothing.
+  QCoro::Task<std::shared_ptr<TalvioDatabase>> openStore() const;
+  // Ends the cache with the stack that owns it (before its store closes): the
+  // work below still under way answers nothing from its next step on.
+  void close() { closed_ = true; }
+  bool isClosed() const { return closed_; }
 
   QCoro::Task<std::optional<PersonRef>> me();
   // The own id without loading: the cached own person's, else the last one loaded.
@@ -70,6 +77,7 @@ class LocalCache {
   std::optional<PersonRef> cachedMe_;
   std::optional<QString> lastMyId_;
   KeyedSerialQueue refreshes_;
+  bool closed_ = false;
 };
 
 // The own-person loader: the session's user from the people cache, else from

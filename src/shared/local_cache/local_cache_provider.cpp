@@ -15,8 +15,11 @@ const Provider<std::shared_ptr<LocalCache>> localCacheProvider{
       auto database = SharedResult<std::shared_ptr<TalvioDatabase>>::of(ref.watch(talvioDatabaseProvider.future()));
       const auto identity = ref.watch(localCacheIdentityProvider);
       Clock& clock = Clock::current();
-      return std::make_shared<LocalCache>(
+      auto cache = std::make_shared<LocalCache>(
           database, makeOwnPersonLoader(identity->currentUserId, identity->remotePerson, database, clock), clock);
+      // Disposed before the store it reads: work still under way ends there.
+      ref.onDispose([cache] { cache->close(); });
+      return cache;
     }};
 
 }  // namespace talvio

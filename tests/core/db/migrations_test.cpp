@@ -66,6 +66,10 @@ TEST_F(MigrationTest, EveryOlderVersionReachesTheFullSchema) {
     // Every object of the schema; the outbox moved to its own file.
     EXPECT_EQ(schemaObjects(*db).size(), 15) << schemaObjects(*db).join(QLatin1Char(',')).toStdString();
     EXPECT_FALSE(schemaObjects(*db).contains(QStringLiteral("outbox")));
+    EXPECT_EQ(db->select(QStringLiteral("SELECT 1 FROM pragma_table_info('cached_messages') WHERE name = "
+                                        "'updated_at_ms'"))
+                  .size(),
+              1u);
     // The stored rows are searchable after the upgrade, through both indexes.
     EXPECT_EQ(db->select(QStringLiteral("SELECT rowid FROM message_fts WHERE message_fts MATCH '\"the\"'")).size(), 1u);
     EXPECT_EQ(db->select(QStringLiteral("SELECT rowid FROM message_search WHERE message_search MATCH '\"the\"'")).size(),

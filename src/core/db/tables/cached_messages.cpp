@@ -16,7 +16,8 @@ const TableInfo& cachedMessagesTable() {
                                 {QStringLiteral("sent_at_ms"), QStringLiteral("sentAtMs"), true, true},
                                 {QStringLiteral("status"), QStringLiteral("status"), true, true},
                                 {QStringLiteral("body"), QStringLiteral("body"), false, false},
-                                {QStringLiteral("payload"), QStringLiteral("payload"), true, true}},
+                                {QStringLiteral("payload"), QStringLiteral("payload"), true, true},
+                                {QStringLiteral("updated_at_ms"), QStringLiteral("updatedAtMs"), false, false}},
                                QStringLiteral("local_id")};
   return table;
 }
@@ -30,7 +31,8 @@ QString CachedMessageRow::toString() const {
                                                         {QStringLiteral("sentAtMs"), fieldText(sentAtMs)},
                                                         {QStringLiteral("status"), fieldText(status)},
                                                         {QStringLiteral("body"), fieldText(body)},
-                                                        {QStringLiteral("payload"), fieldText(payload)}});
+                                                        {QStringLiteral("payload"), fieldText(payload)},
+                                                        {QStringLiteral("updatedAtMs"), fieldText(updatedAtMs)}});
 }
 
 ColumnValues CachedMessageRow::toColumns() const {
@@ -44,6 +46,7 @@ ColumnValues CachedMessageRow::toColumns() const {
   appendNonNull(out, QStringLiteral("status"), status);
   appendNonNull(out, QStringLiteral("body"), body);
   appendNonNull(out, QStringLiteral("payload"), payload);
+  appendNonNull(out, QStringLiteral("updated_at_ms"), updatedAtMs);
   return out;
 }
 
@@ -57,14 +60,16 @@ CachedMessageRow CachedMessageRow::read(const SqlRow& row, const QString& table)
                           row.integer(prefix + QStringLiteral("sent_at_ms")),
                           row.text(prefix + QStringLiteral("status")),
                           row.optionalText(prefix + QStringLiteral("body")),
-                          row.text(prefix + QStringLiteral("payload"))};
+                          row.text(prefix + QStringLiteral("payload")),
+                          row.optionalInteger(prefix + QStringLiteral("updated_at_ms"))};
 }
 
 CachedMessagesCompanion CachedMessagesCompanion::insert(QString clientId, QString chatId, std::int64_t sentAtMs,
                                                         QString status, QString payload,
                                                         Value<std::optional<QString>> serverId,
                                                         Value<std::optional<std::int64_t>> seq,
-                                                        Value<std::optional<QString>> body) {
+                                                        Value<std::optional<QString>> body,
+                                                        Value<std::optional<std::int64_t>> updatedAtMs) {
   CachedMessagesCompanion c;
   c.clientId = std::move(clientId);
   c.chatId = std::move(chatId);
@@ -74,6 +79,7 @@ CachedMessagesCompanion CachedMessagesCompanion::insert(QString clientId, QStrin
   c.serverId = std::move(serverId);
   c.seq = std::move(seq);
   c.body = std::move(body);
+  c.updatedAtMs = std::move(updatedAtMs);
   return c;
 }
 
@@ -86,7 +92,8 @@ QString CachedMessagesCompanion::toString() const {
                                                                {QStringLiteral("sentAtMs"), sentAtMs.toString()},
                                                                {QStringLiteral("status"), status.toString()},
                                                                {QStringLiteral("body"), body.toString()},
-                                                               {QStringLiteral("payload"), payload.toString()}});
+                                                               {QStringLiteral("payload"), payload.toString()},
+                                                               {QStringLiteral("updatedAtMs"), updatedAtMs.toString()}});
 }
 
 ColumnValues CachedMessagesCompanion::toColumns() const {
@@ -100,6 +107,7 @@ ColumnValues CachedMessagesCompanion::toColumns() const {
   appendPresent(out, QStringLiteral("status"), status);
   appendPresent(out, QStringLiteral("body"), body);
   appendPresent(out, QStringLiteral("payload"), payload);
+  appendPresent(out, QStringLiteral("updated_at_ms"), updatedAtMs);
   return out;
 }
 
@@ -107,5 +115,5 @@ ColumnValues CachedMessagesCompanion::toColumns() const {
 
 std::size_t std::hash<talvio::CachedMessageRow>::operator()(const talvio::CachedMessageRow& row) const noexcept {
   return talvio::hashValues(row.localId, row.clientId, row.serverId, row.chatId, row.seq, row.sentAtMs, row.status,
-                            row.body, row.payload);
+                            row.body, row.payload, row.updatedAtMs);
 }

@@ -25,6 +25,8 @@ struct CachedMessageRow {
   QString status;
   std::optional<QString> body;
   QString payload;
+  // The server's time of the message's latest change, when known.
+  std::optional<std::int64_t> updatedAtMs;
 
   bool operator==(const CachedMessageRow&) const = default;
   QString toString() const;
@@ -45,13 +47,15 @@ struct CachedMessagesCompanion {
   Value<QString> status;
   Value<std::optional<QString>> body;
   Value<QString> payload;
+  Value<std::optional<std::int64_t>> updatedAtMs;
 
   // The insert form: every column an insert needs, the rest absent unless
   // given.
   static CachedMessagesCompanion insert(QString clientId, QString chatId, std::int64_t sentAtMs, QString status,
                                         QString payload, Value<std::optional<QString>> serverId = {},
                                         Value<std::optional<std::int64_t>> seq = {},
-                                        Value<std::optional<QString>> body = {});
+                                        Value<std::optional<QString>> body = {},
+                                        Value<std::optional<std::int64_t>> updatedAtMs = {});
 
   bool operator==(const CachedMessagesCompanion&) const = default;
   QString toString() const;

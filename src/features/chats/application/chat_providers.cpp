@@ -27,16 +27,19 @@ const Provider<std::shared_ptr<ChatRepository>> remoteChatRepositoryProvider{
       deps.foreground = ref.watch(foregroundSignalProvider);
       deps.socket = ref.watch(socketSignalProvider);
       deps.feed = ref.watch(realtimeFeedProvider);
+      // Both answer nothing once the cache is closed: the repository's work may outlive the store.
       deps.cachedChat = [cache](QString chatId) -> QCoro::Task<std::optional<Chat>> {
-        auto opening = cache->database();
+        auto opening = cache->openStore();
         const auto db = co_await std::move(opening);
+        if (!db) co_return std::nullopt;
         auto row = db->chatsDao().chat(chatId);
         co_return co_await std::move(row);
       };
       deps.viewer = std::move(viewer);
       deps.newestSeq = [cache](QString chatId) -> QCoro::Task<std::optional<qint64>> {
-        auto opening = cache->database();
+        auto opening = cache->openStore();
         const auto db = co_await std::move(opening);
+        if (!db) co_return std::nullopt;
         auto seq = db->messagesDao().newestSeq(chatId);
         co_return co_await std::move(seq);
       };

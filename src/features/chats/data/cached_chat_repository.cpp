@@ -163,11 +163,14 @@ QCoro::Task<Result<void>> CachedChatRepository::optimistic(QString chatId, std::
   std::optional<Chat> before;
   std::optional<Chat> after;
   try {
-    auto opening = cache_->database();
+    auto opening = cache_->openStore();
     const auto db = co_await std::move(opening);
-    auto reading = db->chatsDao().chat(chatId);
-    const std::optional<Chat> stored = co_await std::move(reading);
-    if (stored) {
+    std::optional<Chat> stored;
+    if (db) {
+      auto reading = db->chatsDao().chat(chatId);
+      stored = co_await std::move(reading);
+    }
+    if (stored && !cache_->isClosed()) {
       const Chat changed = change(*stored);
       if (!(changed == *stored)) {
         auto writing = db->chatsDao().upsertChat(changed);
@@ -186,8 +189,10 @@ QCoro::Task<Result<void>> CachedChatRepository::optimistic(QString chatId, std::
   Result<void> result = co_await std::move(remote);
   if (result.err() && after) {
     try {
-      auto opening = cache_->database();
+      auto opening = cache_->openStore();
       const auto db = co_await std::move(opening);
+      // A stack gone meanwhile has nothing to put back.
+      if (!db) co_return result;
       // Read and write in one job: a newer row stored meanwhile stays.
       auto restoring = db->executor().run([chatId, before = *before, after = *after](SqlConnection& c) {
         const std::optional<Chat> current = ChatsDao::chatIn(c, chatId);

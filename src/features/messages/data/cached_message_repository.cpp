@@ -151,7 +151,19 @@ bool CachedMessageRepository::trusted(const QString& chatId, const Message& anch
 
 QCoro::Task<Result<QList<Message>>> CachedMessageRepository::loadEarlier(QString chatId, MessageCursor before) {
   auto self = shared_from_this();
-  auto db = co_await in_.cache->database();
+  // A page still loading when its stack goes (the store closes under it) is a failure, not a throw.
+  try {
+    auto loading = loadEarlierIn(chatId, before);
+    co_return co_await std::move(loading);
+  } catch (...) {
+    co_return Err{AppFailure::unknown(QStringLiteral("the store could not be read: ") +
+                                      errorTypeName(std::current_exception()))};
+  }
+}
+
+QCoro::Task<Result<QList<Message>>> CachedMessageRepository::loadEarlierIn(QString chatId, MessageCursor before) {
+  auto db = co_await in_.cache->openStore();
+  if (!db) co_return Err{AppFailure::unknown(QStringLiteral("the store is closed"))};
   auto finding = db->messagesDao().messageById(before.id);
   std::optional<Message> anchor = co_await std::move(finding);
   if (anchor && anchor->chatId != chatId) anchor.reset();
@@ -467,21 +479,21 @@ QCoro::Task<Result<void>> CachedMessageRepository::changeReaction(
   if (!isOnline()) co_return Err{AppFailure::network()};
   auto self = shared_from_this();
   auto db = co_await in_.cache->database();
-  auto finding = db->messagesDao().messageById(messageId);
-  const std::optional<Message> before = co_await std::move(finding);
-  if (before) {
-    auto writing = db->messagesDao().upsertMessages({before->withReactions(transform(before->reactions))});
-    co_await std::move(writing);
-  }
+  // Asked before the store shows the change: the remote then takes every read
+  // already under way as older than this change.
   auto asking = call();
+  // Applied to the row as it stands when written, not as it was read.
+  auto showing = db->messagesDao().changeById(
+      messageId, [transform](const Message& row) { return row.withReactions(transform(row.reactions)); });
+  const std::optional<Message> before = co_await std::move(showing);
   const Result<void> result = co_await std::move(asking);
   if (!result.ok() && before) {
-    auto rereading = db->messagesDao().messageById(messageId);
-    const std::optional<Message> now = co_await std::move(rereading);
-    if (now && now->reactions == transform(before->reactions)) {
-      auto restoring = db->messagesDao().upsertMessages({now->withReactions(before->reactions)});
-      co_await std::move(restoring);
-    }
+    const QList<MessageReaction> shown = transform(before->reactions);
+    const QList<MessageReaction> previous = before->reactions;
+    auto restoring = db->messagesDao().changeById(messageId, [shown, previous](const Message& row) {
+      return row.reactions == shown ? row.withReactions(previous) : row;
+    });
+    co_await std::move(restoring);
   }
   co_return result;
 }

@@ -102,6 +102,7 @@ class CachedMessageRepository final : public MessageRepository,
   std::shared_ptr<Window> windowOf(const QString& chatId);
   std::shared_ptr<RemoteMirrorBase> mirrorOf(const QString& chatId);
   std::shared_ptr<RemoteMirrorBase> pinMirrorOf(const QString& chatId);
+  QCoro::Task<Result<QList<Message>>> loadEarlierIn(QString chatId, MessageCursor before);
   QCoro::Task<PendingRow> writePending(OutgoingMessage outgoing);
   QCoro::Task<PendingRow> requeue(QString clientId);
   Stream<Message> follow(QCoro::Task<PendingRow> row);

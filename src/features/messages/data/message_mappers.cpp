@@ -130,6 +130,7 @@ std::optional<Message> messageFromDto(const MessageResponseDto& dto, const std::
   message.id = dto.id;
   message.seq = dto.seq;
   message.editedAt = dto.editedAt;
+  message.updatedAt = dto.updatedAt ? dto.updatedAt : dto.editedAt;
   message.replyTo = quoteFromDto(dto.replyTo, quoteOf);
   if (dto.forwardedFrom) message.forwardedFrom = PersonRef{dto.forwardedFrom->id, dto.forwardedFrom->name};
   message.mentions = mentionsFromDto(dto.mentions);

@@ -88,6 +88,7 @@ Json Message::toJson() const {
   if (id) json["id"] = id->toStdString();
   if (seq) json["seq"] = *seq;
   if (editedAt) json["editedAt"] = formatIsoInstant(*editedAt).toStdString();
+  if (updatedAt) json["updatedAt"] = formatIsoInstant(*updatedAt).toStdString();
   if (replyTo) json["replyTo"] = replyTo->toJson();
   if (forwardedFrom) json["forwardedFrom"] = forwardedFrom->toJson();
   json["mentions"] = mentionsJson(mentions);
@@ -107,6 +108,7 @@ Message Message::fromJson(const Json& json) {
   message.id = read.optionalString("id");
   message.seq = read.optionalInteger("seq");
   message.editedAt = read.optionalTime("editedAt");
+  message.updatedAt = read.optionalTime("updatedAt");
   if (const Json* reply = read.optionalObject("replyTo")) message.replyTo = QuotedMessage::fromJson(*reply);
   if (const Json* from = read.optionalObject("forwardedFrom")) message.forwardedFrom = PersonRef::fromJson(*from);
   message.mentions = readMentions(read);
@@ -115,6 +117,10 @@ Message Message::fromJson(const Json& json) {
 }
 
 std::size_t Message::hash() const { return std::hash<std::string>{}(toJson().dump()); }
+
+bool isOlderVersion(const Message& incoming, const Message& stored) {
+  return incoming.updatedAt && stored.updatedAt && *incoming.updatedAt < *stored.updatedAt;
+}
 
 QString clientIdForServerMessage(const QString& serverId) { return QStringLiteral("srv-") + serverId; }
 

@@ -60,6 +60,9 @@ struct Message {
   // The number in the chat's sequence (the first message is 1).
   std::optional<qint64> seq;
   std::optional<QDateTime> editedAt;
+  // The server's time of its latest change (an edit, a reaction): a copy
+  // with an older one is a version from before that change.
+  std::optional<QDateTime> updatedAt;
   std::optional<QuotedMessage> replyTo;
   std::optional<PersonRef> forwardedFrom;
   // User ids mentioned in the text.
@@ -82,7 +85,7 @@ struct Message {
   QString toString() const;
 
   // "clientId", "chatId", "senderId", "sentAt", "status", "content", then "id",
-  // "seq", "editedAt", "replyTo", "forwardedFrom" only when set, "mentions",
+  // "seq", "editedAt", "updatedAt", "replyTo", "forwardedFrom" only when set, "mentions",
   // "reactions".
   Json toJson() const;
   // Strict, except that a missing "mentions" reads as empty and "reactions" is
@@ -91,6 +94,10 @@ struct Message {
 
   std::size_t hash() const;
 };
+
+// Whether `incoming` is a version of the message older than `stored`: both
+// carry the server's time of their latest change and the incoming one is earlier.
+bool isOlderVersion(const Message& incoming, const Message& stored);
 
 // "srv-" followed by the server id: the client id of a message first seen from
 // the backend, so the same server message always gets the same one.

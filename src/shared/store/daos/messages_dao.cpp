@@ -91,8 +91,19 @@ int statusRank(MessageStatus status) {
 
 // What an incoming copy may not take away from the stored one: a partial
 // payload (a realtime patch, a search hit) lacks the sent time, the sender, the
-// quote or the forward, and a late read must not move a status back.
+// quote or the forward, and a late read must not move a status back. A copy of
+// an older version (a read answered before a reaction or an edit reached the
+// store) keeps what the newer version says.
 Message mergedOver(const Message& stored, Message incoming) {
+  if (isOlderVersion(incoming, stored)) {
+    incoming.content = stored.content;
+    incoming.editedAt = stored.editedAt;
+    incoming.updatedAt = stored.updatedAt;
+    incoming.replyTo = stored.replyTo;
+    incoming.mentions = stored.mentions;
+    incoming.reactions = stored.reactions;
+  }
+  if (!incoming.updatedAt) incoming.updatedAt = stored.updatedAt;
   if (incoming.senderId.isEmpty() && !stored.senderId.isEmpty()) incoming.senderId = stored.senderId;
   if (toMs(incoming.sentAt) == 0 && toMs(stored.sentAt) != 0) incoming.sentAt = stored.sentAt;
   if (!incoming.replyTo && stored.replyTo) incoming.replyTo = stored.replyTo;
@@ -180,6 +191,7 @@ std::string messagePayloadText(const Message& message) {
     out += std::to_string(*message.seq);
   }
   if (message.editedAt) appendMessageJsonField(out, "editedAt", formatIsoInstant(*message.editedAt));
+  if (message.updatedAt) appendMessageJsonField(out, "updatedAt", formatIsoInstant(*message.updatedAt));
   if (message.replyTo) appendMessageJsonField(out, "replyTo", message.replyTo->toJson());
   if (message.forwardedFrom) {
     appendMessageJsonField(out, "forwardedFrom", message.forwardedFrom->toJson());
@@ -193,6 +205,10 @@ std::string messagePayloadText(const Message& message) {
   return out;
 }
 
+std::optional<std::int64_t> updatedAtMsOf(const Message& message) {
+  return message.updatedAt ? std::optional<std::int64_t>(toMs(*message.updatedAt)) : std::nullopt;
+}
+
 CachedMessagesCompanion companion(const Message& message) {
   const std::optional<std::int64_t> seq =
       message.seq ? std::optional<std::int64_t>(*message.seq) : std::optional<std::int64_t>();
@@ -201,7 +217,8 @@ CachedMessagesCompanion companion(const Message& message) {
                                          QString::fromStdString(messagePayloadText(message)),
                                          Value<std::optional<QString>>(message.id),
                                          Value<std::optional<std::int64_t>>(seq),
-                                         Value<std::optional<QString>>(message.content.searchableText()));
+                                         Value<std::optional<QString>>(message.content.searchableText()),
+                                         Value<std::optional<std::int64_t>>(updatedAtMsOf(message)));
 }
 
 // A page is written by one multi-row upsert per chunk instead of one statement
@@ -209,7 +226,7 @@ CachedMessagesCompanion companion(const Message& message) {
 // AUTOINCREMENT bookkeeping once per chunk. Chunk sizes are few (a full sync
 // page, then halving), so the statement cache holds a handful of texts.
 constexpr std::array<qsizetype, 7> kMessagesDaoChunks{50, 32, 16, 8, 4, 2, 1};
-constexpr int kMessagesDaoColumns = 8;
+constexpr int kMessagesDaoColumns = 9;
 
 // The statement for kMessagesDaoChunks[chunk] rows.
 const QString& upsertRowsText(std::size_t chunk) {
@@ -221,9 +238,10 @@ const QString& upsertRowsText(std::size_t chunk) {
       for (qsizetype r = 0; r < kMessagesDaoChunks[i]; ++r) values.append(row);
       built[i] = QStringLiteral(
                      "INSERT INTO cached_messages (client_id, server_id, chat_id, seq, sent_at_ms, status, body, "
-                     "payload) VALUES %1 ON CONFLICT(client_id) DO UPDATE SET server_id = excluded.server_id, "
-                     "chat_id = excluded.chat_id, seq = excluded.seq, sent_at_ms = excluded.sent_at_ms, "
-                     "status = excluded.status, body = excluded.body, payload = excluded.payload")
+                     "payload, updated_at_ms) VALUES %1 ON CONFLICT(client_id) DO UPDATE SET "
+                     "server_id = excluded.server_id, chat_id = excluded.chat_id, seq = excluded.seq, "
+                     "sent_at_ms = excluded.sent_at_ms, status = excluded.status, body = excluded.body, "
+                     "payload = excluded.payload, updated_at_ms = excluded.updated_at_ms")
                      .arg(values.join(QStringLiteral(", ")));
     }
     return built;
@@ -241,6 +259,8 @@ void appendRowArgs(SqlArgs& args, const Message& message) {
   const std::optional<QString> body = message.content.searchableText();
   args.append(body ? SqlValue(*body) : SqlValue());
   args.append(QString::fromStdString(messagePayloadText(message)));
+  const std::optional<std::int64_t> updatedAtMs = updatedAtMsOf(message);
+  args.append(updatedAtMs ? SqlValue(*updatedAtMs) : SqlValue());
 }
 
 // Stores each message in order (a later copy of the same client id wins);
@@ -805,6 +825,19 @@ QCoro::Task<std::optional<Message>> firstWhere(TalvioDatabase& db, QString condi
   co_return co_await std::move(finding);
 }
 }  // namespace
+
+QCoro::Task<std::optional<Message>> MessagesDao::changeById(QString serverId,
+                                                            std::function<Message(const Message&)> change) {
+  auto changing = db_.executor().transaction([serverId, change](SqlConnection& db) -> std::optional<Message> {
+    std::optional<Message> stored =
+        decodeFirst(db.select(QStringLiteral("SELECT payload FROM cached_messages WHERE server_id = ?"), {serverId}));
+    if (!stored) return std::nullopt;
+    Message changed = change(*stored);
+    if (changed != *stored) upsertMessagesIn(db, {changed});
+    return stored;
+  });
+  co_return co_await std::move(changing);
+}
 
 QCoro::Task<int> MessagesDao::deleteMessage(QString clientId) {
   return deleteWhere(db_, QStringLiteral("client_id = ?"), {clientId});

@@ -56,6 +56,11 @@ class MessagesDao {
   // changed or went.
   QCoro::Task<bool> applyChanges(QString chatId, QSet<QString> deletedIds, QList<Message> changed);
 
+  // Changes the row of a server id where it stands, in one transaction (a
+  // write read-modify-written this way never puts back what an earlier read
+  // saw); answers the row as it was, none when the store holds no such row.
+  QCoro::Task<std::optional<Message>> changeById(QString serverId, std::function<Message(const Message&)> change);
+
   QCoro::Task<int> deleteMessage(QString clientId);
   // With a chat id, only a row of that chat.
   QCoro::Task<int> deleteById(QString serverId, std::optional<QString> chatId = {});

@@ -77,6 +77,42 @@ TEST_F(ChangesApplyTest, AnOlderCopyNeverUndoesANewerEdit) {
   }
 }
 
+// Whatever path a copy takes into the store, one of an older version (read
+// before a reaction or an edit) keeps the stored text and reactions; a copy of
+// a later version replaces them.
+TEST_F(ChangesApplyTest, AnOlderVersionNeverOverwritesANewerOneOnAnyPath) {
+  const QDateTime at = kSent.addSecs(60);
+  const QList<MessageReaction> mine{{QString::fromUtf8("\u2764\uFE0F"), 1, true}};
+  const auto version = [](const QString& words, const QDateTime& updatedAt, const QList<MessageReaction>& reactions) {
+    Message m = held(words);
+    m.updatedAt = updatedAt;
+    m.reactions = reactions;
+    return m;
+  };
+  LocalCacheMessageContext context(cache);
+  const std::vector<std::pair<const char*, std::function<void(const Message&)>>> paths = {
+      {"the changes feed", [&](const Message& m) { wait(context.applyChanges(kChat, {}, {m})); }},
+      {"a thread page", [&](const Message& m) { wait(db->messagesDao().applyRemotePage(kChat, {m})); }},
+      {"a plain write", [&](const Message& m) { wait(db->messagesDao().upsertMessages({m})); }},
+  };
+  for (const auto& [name, write] : paths) {
+    SCOPED_TRACE(name);
+    wait(db->messagesDao().deleteMessage(kHeldRow));
+    wait(db->messagesDao().upsertMessages({version(QStringLiteral("newer"), at, mine)}));
+    write(version(QStringLiteral("older"), at.addSecs(-5), {}));
+    std::optional<Message> stored = row(kHeldRow);
+    EXPECT_EQ(wordsOf(stored), "newer");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->reactions, mine);
+    EXPECT_EQ(stored->updatedAt, at);
+    write(version(QStringLiteral("later"), at.addSecs(5), {}));
+    stored = row(kHeldRow);
+    EXPECT_EQ(wordsOf(stored), "later");
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->reactions.isEmpty());
+  }
+}
+
 // A sign-out while the store is still opening: the repository is disposed
 // before its poll's write could be queued, and that write must not land.
 TEST_F(ChangesApplyTest, AClosedContextWritesNothingOnceTheStoreOpens) {

@@ -82,6 +82,32 @@ TEST_F(MessageActionsBackendTest, ReactionsFromTwoPeopleAndARefusedOneRollsBack)
   EXPECT_EQ(after.body["data"][0]["user"]["id"], "user-anna");
 }
 
+// A read of the changes feed answered before the reaction but handled after
+// it (a busy machine) is an older version: the reaction stays.
+TEST_F(MessageActionsBackendTest, AChangesReadFromBeforeTheUsersReactionNeverTakesItAway) {
+  const Message message = annaSays(QStringLiteral("keep my heart"));
+  ASSERT_TRUE(message.id);
+  OtherClient me(server(), kMe);
+  const auto before = me.call("GET", ApiMessageRepository::messagesPath(kChat) + QStringLiteral("?limit=1"));
+  ASSERT_TRUE(before.body.is_array() && before.body.size() == 1u) << before.body.dump();
+  ASSERT_EQ(before.body[0]["id"], message.id->toStdString());
+  const QString changesPath = ApiMessageRepository::messagesPath(kChat) + QStringLiteral("/changes");
+  server().control("POST", "/control/script",
+                   {{"method", "GET"}, {"path", changesPath.toStdString()}, {"body", before.body}, {"hold", true}});
+  server().control("POST", "/control/requests/clear");
+
+  Subscription watching = repository->watchMessages(kChat).listen([](const QList<Message>&) {});
+  processEventsUntil([&] { return !server().requests("GET", changesPath).empty(); }, 20s);
+  ASSERT_FALSE(server().requests("GET", changesPath).empty());
+  const QString heart = QString::fromUtf8("\u2764\uFE0F");
+  ASSERT_TRUE(wait(toggleReaction(repository, message, heart)).ok());
+  ASSERT_EQ(myReaction(*row(message.clientId)), heart);
+
+  server().control("POST", "/control/scripts/release");
+  processEventsUntil([&] { return !api->polling(kChat); }, 20s);
+  EXPECT_EQ(myReaction(*row(message.clientId)), heart);
+}
+
 TEST_F(MessageActionsBackendTest, ForwardingToSeveralChatsReportsEachChatThatFailed) {
   const Message message = annaSays(QStringLiteral("pass this on"));
   // One target is gone from the server before the forward.

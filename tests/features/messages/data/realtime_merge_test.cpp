@@ -143,6 +143,19 @@ TEST_F(RealtimeMergeTest, AMessageDeletedForEveryoneStaysOutOfEarlierAnswers) {
   EXPECT_TRUE(ids.contains(QStringLiteral("msg-chat-eva-%1").arg(last)));
 }
 
+// Deleted ids are held only while a read could still bring one back: while
+// the thread is watched (its polls keep coming) or a read of it is under way.
+TEST_F(RealtimeMergeTest, DeletedIdsAreHeldOnlyWhileTheThreadCanStillReadThem) {
+  const QString chat = QStringLiteral("chat-eva");
+  Subscription watching = api->watchMessages(chat).listen([](const QList<Message>&) {});
+  emitAndSettle(MessageDeletedEvent{chat, QStringLiteral("msg-gone"), 1});
+  processEventsUntil([&] { return !api->polling(chat); }, 20s);
+  EXPECT_EQ(api->heldDeleted(chat), 1);
+  watching.cancel();
+  processEventsUntil([&] { return api->heldDeleted(chat) == 0; }, 20s);
+  EXPECT_EQ(api->heldDeleted(chat), 0);
+}
+
 TEST_F(RealtimeMergeTest, AQuoteGoesWithTheMessageDeletedForEveryone) {
   auto replyTo = [](Message reply, const QString& quotedId) {
     reply.replyTo = QuotedMessage{quotedId, PersonRef{QStringLiteral("user-anna"), QStringLiteral("Anna")},

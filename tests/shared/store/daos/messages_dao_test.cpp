@@ -150,6 +150,7 @@ TEST_F(MessagesDaoTest, TheStoredPayloadIsTheDumpOfTheMessagesJson) {
   photo.mimeType = QStringLiteral("image/jpeg");
   Message full = message(QStringLiteral("full"), QStringLiteral("s9"), 0, MessageStatus::read, QStringLiteral("hi"), -12);
   full.editedAt = kBase.addSecs(60);
+  full.updatedAt = kBase.addSecs(90);
   full.replyTo = QuotedMessage{"s1", {"u2", "Bo \"B\""}, ImageContent{photo, QStringLiteral("look\n")}};
   full.forwardedFrom = PersonRef{"u3", "Cy"};
   full.mentions = {QStringLiteral("u5"), QStringLiteral("u4")};

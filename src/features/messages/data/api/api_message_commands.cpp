@@ -196,8 +196,10 @@ QCoro::Task<Result<void>> ApiMessageRepository::react(QString messageId, QString
     if (entry && entry->myReaction == emoji) co_return Ok<void>{};
     BodyOptions options;
     options.body = SetReactionDto{emoji}.toJson();
+    self->beginOwnChange(messageId);
     auto request = self->in_.client->put(reactionPath(chatId, messageId), std::move(options));
     const Result<void> result = co_await std::move(request);
+    self->endOwnChange(messageId, result.ok() != nullptr);
     if (result.ok()) self->setMyReaction(messageId, emoji);
     co_return result;
   });
@@ -207,8 +209,10 @@ QCoro::Task<Result<void>> ApiMessageRepository::react(QString messageId, QString
 QCoro::Task<Result<void>> ApiMessageRepository::unreact(QString messageId, QString) {
   auto self = shared_from_this();
   auto task = inChatOf(messageId, [self, messageId](QString chatId) -> QCoro::Task<Result<void>> {
+    self->beginOwnChange(messageId);
     auto request = self->in_.client->del(reactionPath(chatId, messageId), ApiClient::ignoreBody);
     const Result<void> result = co_await std::move(request);
+    self->endOwnChange(messageId, result.ok() != nullptr);
     if (result.ok()) self->setMyReaction(messageId, std::nullopt);
     co_return result;
   });

@@ -208,10 +208,13 @@ QCoro::Task<> ApiMessageRepository::applyReactions(MessageReactionsEvent event) 
   for (const RealtimeReactionCount& count : event.reactions) {
     if (count.count > 0) reactions.append(MessageReaction{count.emoji, count.count, mine.contains(count.emoji)});
   }
-  auto writing = writeOutsideThread(event.chatId, {}, {stored->withReactions(reactions)});
+  const std::optional<QDateTime> at = newer(entry ? entry->updatedAt : std::nullopt, event.updatedAt);
+  Message patched = stored->withReactions(reactions);
+  // Stamped with the event's time: a copy read before it is older and keeps these reactions.
+  patched.updatedAt = newer(stored->updatedAt, event.updatedAt);
+  auto writing = writeOutsideThread(event.chatId, {}, {patched});
   co_await std::move(writing);
   KnownMessage base = entry.value_or(KnownMessage{event.chatId, stored->seq, std::nullopt, true, std::nullopt, {}});
-  const std::optional<QDateTime> at = newer(entry ? entry->updatedAt : std::nullopt, event.updatedAt);
   if (byViewer) {
     known_.insert(event.messageId, base.withReaction(emoji, at));
   } else {

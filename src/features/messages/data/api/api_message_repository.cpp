@@ -183,14 +183,16 @@ std::shared_ptr<ApiMessageRepository::PinsPoller> ApiMessageRepository::pinsOf(c
 Stream<QList<Message>> ApiMessageRepository::watchMessages(QString chatId) {
   auto thread = threadOf(chatId);
   auto changes = changesOf(chatId);
-  return Stream<QList<Message>>([thread, changes](Listener<QList<Message>> out) {
+  std::weak_ptr<ApiMessageRepository> weak = weak_from_this();
+  return Stream<QList<Message>>([thread, changes, weak, chatId](Listener<QList<Message>> out) {
     // The changes feed runs while, and only while, someone watches the thread.
     Subscription feed = changes->values().listen([](const QDateTime&) {});
     Subscription values = thread->watch().listen(std::move(out));
     auto both = std::make_shared<std::pair<Subscription, Subscription>>(std::move(values), std::move(feed));
-    return Subscription([both] {
+    return Subscription([both, weak, chatId] {
       both->first.cancel();
       both->second.cancel();
+      if (auto self = weak.lock()) self->settleDeleted(chatId);
     });
   });
 }
@@ -231,6 +233,8 @@ void ApiMessageRepository::noteRead(const QString& chatId, const QList<MessageRe
 
 QCoro::Task<Result<QList<Message>>> ApiMessageRepository::fetchNewest(QString chatId) {
   auto self = shared_from_this();
+  const ReadTurn turn(*this, chatId);
+  const quint64 readNumber = turn.number();
   auto readNewest = page(chatId, messagesPath(chatId), ApiQuery{{QStringLiteral("limit"), number(newestPage)}});
   auto newest = co_await std::move(readNewest);
   if (const Err* err = newest.err()) co_return *err;
@@ -252,11 +256,11 @@ QCoro::Task<Result<QList<Message>>> ApiMessageRepository::fetchNewest(QString ch
       }
     }
   }
-  auto mapping = map(merged, chatId);
+  auto mapping = map(merged, chatId, std::nullopt, false, readNumber);
   QList<Message> messages = co_await std::move(mapping);
   bool reachesStart = pageItems.size() < newestPage;
   if (messages.isEmpty() && pageItems.size() >= newestPage) {
-    auto looking = visibleBefore(chatId, pageItems, newestPage);
+    auto looking = visibleBefore(chatId, pageItems, newestPage, readNumber);
     auto lookBack = co_await std::move(looking);
     if (const Err* err = lookBack.err()) co_return *err;
     messages = lookBack.ok()->value.messages;
@@ -306,7 +310,7 @@ QCoro::Task<Result<QList<MessageResponseDto>>> ApiMessageRepository::catchUp(QSt
 
 QCoro::Task<Result<ApiMessageRepository::LookBack>> ApiMessageRepository::visibleBefore(QString chatId,
                                                                                         QList<MessageResponseDto> first,
-                                                                                        int size) {
+                                                                                        int size, quint64 readNumber) {
   auto self = shared_from_this();
   QList<MessageResponseDto> current = first;
   LookBack found;
@@ -321,7 +325,7 @@ QCoro::Task<Result<ApiMessageRepository::LookBack>> ApiMessageRepository::visibl
     if (const Err* err = read.err()) co_return *err;
     current = read.ok()->value;
     found.items += current;
-    auto mapping = map(current, chatId);
+    auto mapping = map(current, chatId, std::nullopt, false, readNumber);
     found.messages = co_await std::move(mapping);
     if (!found.messages.isEmpty()) co_return Ok{found};
   }
@@ -347,6 +351,26 @@ void ApiMessageRepository::noteDeleted(const QString& chatId, const QSet<QString
   if (!ids.isEmpty()) deleted_[chatId] += ids;
 }
 
+ApiMessageRepository::ReadTurn::ReadTurn(ApiMessageRepository& owner, QString chatId)
+    : owner_(owner), chatId_(std::move(chatId)), number_(++owner.reads_) {
+  owner_.readsUnderWay_[chatId_] += 1;
+}
+
+ApiMessageRepository::ReadTurn::~ReadTurn() {
+  auto it = owner_.readsUnderWay_.find(chatId_);
+  if (it == owner_.readsUnderWay_.end()) return;
+  if (--*it > 0) return;
+  owner_.readsUnderWay_.erase(it);
+  owner_.settleDeleted(chatId_);
+}
+
+void ApiMessageRepository::settleDeleted(const QString& chatId) {
+  if (readsUnderWay_.contains(chatId)) return;
+  const auto thread = threadPollers_.value(chatId);
+  if (thread && thread->hasListener()) return;
+  deleted_.remove(chatId);
+}
+
 QCoro::Task<Result<QList<Message>>> ApiMessageRepository::loadEarlier(QString chatId, MessageCursor before) {
   auto self = shared_from_this();
   std::optional<qint64> seq = before.seq;
@@ -356,17 +380,19 @@ QCoro::Task<Result<QList<Message>>> ApiMessageRepository::loadEarlier(QString ch
   }
   if (!seq) co_return Err{AppFailure::notFound()};
   if (*seq <= 1) co_return Ok{QList<Message>{}};
+  const ReadTurn turn(*this, chatId);
+  const quint64 readNumber = turn.number();
   auto reading =
       page(chatId, messagesPath(chatId),
            ApiQuery{{QStringLiteral("beforeSeq"), number(*seq)}, {QStringLiteral("limit"), number(olderPage)}});
   auto read = co_await std::move(reading);
   if (const Err* err = read.err()) co_return *err;
   QList<MessageResponseDto> items = read.ok()->value;
-  auto mapping = map(items, chatId);
+  auto mapping = map(items, chatId, std::nullopt, false, readNumber);
   QList<Message> messages = co_await std::move(mapping);
   bool reachesStart = items.size() < olderPage;
   if (messages.isEmpty() && items.size() >= olderPage) {
-    auto looking = visibleBefore(chatId, items, olderPage);
+    auto looking = visibleBefore(chatId, items, olderPage, readNumber);
     auto lookBack = co_await std::move(looking);
     if (const Err* err = lookBack.err()) co_return *err;
     messages = lookBack.ok()->value.messages;
@@ -385,6 +411,8 @@ QCoro::Task<Result<QDateTime>> ApiMessageRepository::fetchChanges(QString chatId
   // load) stops there: the clock, client and cache it was given may be gone.
   const auto gone = [this] { return disposed_; };
   const Err disposedErr{AppFailure::unknown(QStringLiteral("disposed"))};
+  const ReadTurn turn(*this, chatId);
+  const quint64 readNumber = turn.number();
   std::optional<ChangesCursor> cursor;
   if (auto it = changesCursors_.constFind(chatId); it != changesCursors_.constEnd()) cursor = *it;
   if (!cursor) {
@@ -417,7 +445,7 @@ QCoro::Task<Result<QDateTime>> ApiMessageRepository::fetchChanges(QString chatId
         changed.append(item);
       }
     }
-    auto mapping = map(changed, chatId);
+    auto mapping = map(changed, chatId, std::nullopt, false, readNumber);
     QList<Message> mapped = co_await std::move(mapping);
     if (gone()) co_return disposedErr;
     auto writing = writeOutsideThread(chatId, deleted, mapped);
@@ -586,11 +614,16 @@ void ApiMessageRepository::remember(const MessageResponseDto& item, const QStrin
 }
 
 QCoro::Task<QList<Message>> ApiMessageRepository::map(QList<MessageResponseDto> items, QString chatId,
-                                                      std::optional<QString> clientId, bool fromSocket) {
+                                                      std::optional<QString> clientId, bool fromSocket,
+                                                      std::optional<quint64> read) {
   auto self = shared_from_this();
   // Decided and remembered before the first wait, so a later call sees them.
   QSet<QString> stale;
   for (const MessageResponseDto& item : items) {
+    if (!fromSocket && read && predatesOwnChange(item.id, *read)) {
+      stale.insert(item.id);
+      continue;
+    }
     if (!fromSocket && item.updatedAt) {
       const auto entry = known(item.id);
       if (entry && entry->updatedAt && *item.updatedAt < *entry->updatedAt) {
@@ -699,6 +732,7 @@ QCoro::Task<Message> ApiMessageRepository::newerFromCache(Message message, QStri
   log(QStringLiteral("a read older than the message version applied: kept the newer"));
   message.content = stored->content;
   message.editedAt = stored->editedAt;
+  message.updatedAt = stored->updatedAt;
   message.reactions = stored->reactions;
   co_return message;
 }
@@ -732,6 +766,25 @@ QCoro::Task<std::optional<QString>> ApiMessageRepository::viewer() {
     log(QStringLiteral("the signed-in person is unknown: "), std::current_exception());
   }
   co_return std::nullopt;
+}
+
+void ApiMessageRepository::beginOwnChange(const QString& messageId) { ownChanges_[messageId].underWay += 1; }
+
+void ApiMessageRepository::endOwnChange(const QString& messageId, bool applied) {
+  auto it = ownChanges_.find(messageId);
+  if (it == ownChanges_.end()) return;
+  it->underWay -= 1;
+  if (applied) it->fence = reads_;
+  if (it->underWay <= 0 && it->fence == 0) ownChanges_.erase(it);
+}
+
+bool ApiMessageRepository::predatesOwnChange(const QString& messageId, quint64 read) {
+  auto it = ownChanges_.find(messageId);
+  if (it == ownChanges_.end()) return false;
+  if (it->underWay > 0 || read <= it->fence) return true;
+  // A read begun after every change was answered sees them all: nothing to hold any more.
+  ownChanges_.erase(it);
+  return false;
 }
 
 QCoro::Task<std::optional<QString>> ApiMessageRepository::chatOf(QString messageId) {

@@ -131,6 +131,8 @@ class ApiMessageRepository final : public MessageRepository, public std::enable_
   std::optional<KnownMessage> known(const QString& messageId) const;
   // For tests: whether a poll of the chat (its thread, changes or pins) is running.
   bool polling(const QString& chatId) const;
+  // For tests: how many ids of the chat are held as deleted.
+  qsizetype heldDeleted(const QString& chatId) const { return deleted_.value(chatId).size(); }
 
  private:
   using ThreadPoller = Poller<QList<Message>>;
@@ -163,7 +165,8 @@ class ApiMessageRepository final : public MessageRepository, public std::enable_
   PollerOptions pollerOptions() const;
   QCoro::Task<Result<QList<Message>>> fetchNewest(QString chatId);
   QCoro::Task<Result<QList<MessageResponseDto>>> catchUp(QString chatId, QList<MessageResponseDto> page);
-  QCoro::Task<Result<LookBack>> visibleBefore(QString chatId, QList<MessageResponseDto> page, int size);
+  QCoro::Task<Result<LookBack>> visibleBefore(QString chatId, QList<MessageResponseDto> page, int size,
+                                              quint64 read);
   QCoro::Task<Result<QList<MessageResponseDto>>> page(QString chatId, QString path, ApiQuery query);
   QCoro::Task<> forgetDeleted(QString chatId, QList<MessageResponseDto> items);
   void noteDeleted(const QString& chatId, const QSet<QString>& ids);
@@ -177,8 +180,10 @@ class ApiMessageRepository final : public MessageRepository, public std::enable_
   void refreshOpen();
 
   // Known messages and mapping.
+  // `read` numbers the read the items came from (see beginRead): a copy read
+  // before the user's own change of a message was answered keeps the store's.
   QCoro::Task<QList<Message>> map(QList<MessageResponseDto> items, QString chatId, std::optional<QString> clientId = {},
-                                  bool fromSocket = false);
+                                  bool fromSocket = false, std::optional<quint64> read = {});
   void remember(const MessageResponseDto& item, const QString& chatId, bool fromSocket);
   QCoro::Task<Message> newerFromCache(Message message, QString id);
   QCoro::Task<> writeOutsideThread(QString chatId, QSet<QString> removedIds, QList<Message> messages);
@@ -212,6 +217,29 @@ class ApiMessageRepository final : public MessageRepository, public std::enable_
   QCoro::Task<Result<MessageSearchPage>> searchRequest(ApiQuery query, QString path, std::optional<QString> chatId,
                                                        std::optional<MessageSearchSection> section, QString q);
   void setMyReaction(const QString& messageId, std::optional<QString> emoji);
+  // A read of a chat's messages under way, numbered when it starts. The user's
+  // own change of a message (a reaction) makes copies from the reads that may
+  // predate it older: while it is under way, and once answered every read
+  // numbered up to its answer. While a read of a chat is under way, or its
+  // thread is watched, the chat's deleted ids stay.
+  class ReadTurn {
+   public:
+    ReadTurn(ApiMessageRepository& owner, QString chatId);
+    ~ReadTurn();
+    ReadTurn(const ReadTurn&) = delete;
+    ReadTurn& operator=(const ReadTurn&) = delete;
+    quint64 number() const { return number_; }
+
+   private:
+    ApiMessageRepository& owner_;
+    QString chatId_;
+    quint64 number_;
+  };
+  // Forgets the chat's deleted ids once nothing that could bring one back is left.
+  void settleDeleted(const QString& chatId);
+  void beginOwnChange(const QString& messageId);
+  void endOwnChange(const QString& messageId, bool applied);
+  bool predatesOwnChange(const QString& messageId, quint64 read);
   void rememberHits(const Result<MessageSearchPage>& result);
   QCoro::Task<Result<void>> forwardSlice(QString messageId, QString chatId, QStringList slice);
 
@@ -233,10 +261,19 @@ class ApiMessageRepository final : public MessageRepository, public std::enable_
   QHash<QString, ChangesCursor> changesCursors_;
   QHash<QString, std::shared_ptr<PinsPoller>> pinsPollers_;
   QHash<QString, KnownMessage> known_;
+  struct OwnChange {
+    int underWay = 0;
+    // Reads numbered up to this began before the last change was answered.
+    quint64 fence = 0;
+  };
+  quint64 reads_ = 0;
+  QHash<QString, OwnChange> ownChanges_;
   // Server ids learned deleted, per chat: a deletion is final, so a read
   // answered before it (a thread page, a change, a realtime copy) never
-  // brings the message back.
+  // brings the message back. Held while the chat's thread is watched or a
+  // read of it is under way (settleDeleted).
   QHash<QString, QSet<QString>> deleted_;
+  QHash<QString, int> readsUnderWay_;
   std::map<std::pair<QString, QString>, QString> forwardIds_;
   std::map<std::pair<QString, QString>, QString> mediaCursors_;
   QHash<QString, QDateTime> pinsAppliedAt_;

@@ -21,6 +21,12 @@ void logUnreadable() {
 
 LocalCacheMessageContext::LocalCacheMessageContext(std::shared_ptr<LocalCache> cache) : cache_(std::move(cache)) {}
 
+QCoro::Task<std::shared_ptr<TalvioDatabase>> LocalCacheMessageContext::openStore() {
+  auto db = co_await cache_->database();
+  if (closed_) co_return std::shared_ptr<TalvioDatabase>();
+  co_return db;
+}
+
 QCoro::Task<std::optional<Message>> LocalCacheMessageContext::cachedMessage(QString chatId, QString messageId) {
   auto found = cachedMessageAnywhere(messageId);
   std::optional<Message> message = co_await std::move(found);
@@ -31,8 +37,8 @@ QCoro::Task<std::optional<Message>> LocalCacheMessageContext::cachedMessage(QStr
 
 QCoro::Task<std::optional<Message>> LocalCacheMessageContext::cachedMessageAnywhere(QString messageId) {
   try {
-    auto db = co_await cache_->database();
-    if (closed_) co_return std::nullopt;
+    auto db = co_await openStore();
+    if (!db) co_return std::nullopt;
     auto read = db->messagesDao().messageById(messageId);
     co_return co_await std::move(read);
   } catch (...) {
@@ -47,8 +53,8 @@ QCoro::Task<QHash<QString, QString>> LocalCacheMessageContext::namesOf(QSet<QStr
   try {
     auto loadMe = cache_->me();
     const std::optional<PersonRef> me = co_await std::move(loadMe);
-    auto db = co_await cache_->database();
-    if (closed_) co_return QHash<QString, QString>{};
+    auto db = co_await openStore();
+    if (!db) co_return QHash<QString, QString>{};
     for (const QString& id : userIds) {
       if (me && me->id == id && !me->name.isEmpty()) {
         names.insert(id, me->name);
@@ -79,10 +85,10 @@ QCoro::Task<QHash<QString, QString>> LocalCacheMessageContext::namesOf(QSet<QStr
 QCoro::Task<> LocalCacheMessageContext::applyChanges(QString chatId, QSet<QString> deletedIds, QList<Message> changed) {
   if (deletedIds.isEmpty() && changed.isEmpty()) co_return;
   try {
-    auto db = co_await cache_->database();
     // Checked after the last wait before the write is queued: a write queued
     // before the close runs before whatever the closer queues next.
-    if (closed_) co_return;
+    auto db = co_await openStore();
+    if (!db) co_return;
     auto applying = db->messagesDao().applyChanges(chatId, deletedIds, changed);
     const bool touched = co_await std::move(applying);
     if (touched && !closed_) {
@@ -96,8 +102,8 @@ QCoro::Task<> LocalCacheMessageContext::applyChanges(QString chatId, QSet<QStrin
 
 QCoro::Task<> LocalCacheMessageContext::forgetThread(QString chatId) {
   try {
-    auto db = co_await cache_->database();
-    if (closed_) co_return;
+    auto db = co_await openStore();
+    if (!db) co_return;
     auto drop = db->messagesDao().deleteSyncedForChat(chatId);
     co_await std::move(drop);
     // The cursor goes with its rows, or a later read would skip their changes.
@@ -110,8 +116,8 @@ QCoro::Task<> LocalCacheMessageContext::forgetThread(QString chatId) {
 
 QCoro::Task<std::optional<qint64>> LocalCacheMessageContext::newestCachedSeq(QString chatId) {
   try {
-    auto db = co_await cache_->database();
-    if (closed_) co_return std::nullopt;
+    auto db = co_await openStore();
+    if (!db) co_return std::nullopt;
     auto read = db->messagesDao().newestSeq(chatId);
     co_return co_await std::move(read);
   } catch (...) {
@@ -122,8 +128,8 @@ QCoro::Task<std::optional<qint64>> LocalCacheMessageContext::newestCachedSeq(QSt
 
 QCoro::Task<std::optional<QDateTime>> LocalCacheMessageContext::oldestCachedSentAt(QString chatId) {
   try {
-    auto db = co_await cache_->database();
-    if (closed_) co_return std::nullopt;
+    auto db = co_await openStore();
+    if (!db) co_return std::nullopt;
     auto read = db->messagesDao().oldestSentAt(chatId);
     co_return co_await std::move(read);
   } catch (...) {
@@ -134,8 +140,8 @@ QCoro::Task<std::optional<QDateTime>> LocalCacheMessageContext::oldestCachedSent
 
 QCoro::Task<std::optional<ChangesCursor>> LocalCacheMessageContext::changesCursor(QString chatId) {
   try {
-    auto db = co_await cache_->database();
-    if (closed_) co_return std::nullopt;
+    auto db = co_await openStore();
+    if (!db) co_return std::nullopt;
     auto read = db->syncCursorsDao().cursor(chatId);
     co_return co_await std::move(read);
   } catch (...) {
@@ -146,8 +152,8 @@ QCoro::Task<std::optional<ChangesCursor>> LocalCacheMessageContext::changesCurso
 
 QCoro::Task<> LocalCacheMessageContext::saveChangesCursor(QString chatId, ChangesCursor cursor) {
   try {
-    auto db = co_await cache_->database();
-    if (closed_) co_return;
+    auto db = co_await openStore();
+    if (!db) co_return;
     auto write = db->syncCursorsDao().save(chatId, cursor);
     co_await std::move(write);
   } catch (...) {

@@ -7,6 +7,7 @@
 namespace talvio {
 
 class LocalCache;
+class TalvioDatabase;
 
 // The message API repository's view of the local store, over the LocalCache.
 class LocalCacheMessageContext final : public MessageApiContext {
@@ -25,6 +26,10 @@ class LocalCacheMessageContext final : public MessageApiContext {
   void close() override;
 
  private:
+  // The store once open; none when the context was closed meanwhile, so that
+  // work of a disposed repository reads and writes nothing.
+  QCoro::Task<std::shared_ptr<TalvioDatabase>> openStore();
+
   std::shared_ptr<LocalCache> cache_;
   bool closed_ = false;
 };
