@@ -1,5 +1,18 @@
 #include "l10n/app_localizations.h"
 
+#include "l10n/call_texts.h"
+#include "l10n/chat_texts.h"
+#include "l10n/conversation_texts.h"
+#include "l10n/group_texts.h"
+#include "l10n/kit_texts.h"
+#include "l10n/media_screen_texts.h"
+#include "l10n/media_texts.h"
+#include "l10n/message_action_texts.h"
+#include "l10n/notification_texts.h"
+#include "l10n/search_texts.h"
+#include "l10n/sticker_texts.h"
+#include "l10n/voice_texts.h"
+
 #include <QLocale>
 
 namespace talvio {
@@ -30,6 +43,71 @@ QString pluralWithZero(int count, const QString& zero, const QString& one, const
 const AppLocalizations& AppLocalizations::english() {
   static const AppLocalizationsEn texts;
   return texts;
+}
+
+const CallTexts& AppLocalizations::calls() const {
+  static const CallTexts english;
+  return english;
+}
+
+const ChatTexts& AppLocalizations::chats() const {
+  static const ChatTexts english;
+  return english;
+}
+
+const ConversationTexts& AppLocalizations::conversation() const {
+  static const ConversationTexts english;
+  return english;
+}
+
+const KitTexts& AppLocalizations::kit() const {
+  static const KitTexts english;
+  return english;
+}
+
+const MessageActionTexts& AppLocalizations::messageActions() const {
+  static const MessageActionTexts english;
+  return english;
+}
+
+const GroupTexts& AppLocalizations::groups() const {
+  static const GroupTexts english;
+  return english;
+}
+
+const GroupFormTexts& AppLocalizations::groupForms() const {
+  static const GroupFormTexts english;
+  return english;
+}
+
+const MediaTexts& AppLocalizations::media() const {
+  static const MediaTexts english;
+  return english;
+}
+
+const MediaScreenTexts& AppLocalizations::mediaScreen() const {
+  static const MediaScreenTexts english;
+  return english;
+}
+
+const NotificationL10n& AppLocalizations::notifications() const {
+  static const NotificationL10n english;
+  return english;
+}
+
+const SearchTexts& AppLocalizations::search() const {
+  static const SearchTexts english;
+  return english;
+}
+
+const StickerTexts& AppLocalizations::stickers() const {
+  static const StickerTexts english;
+  return english;
+}
+
+const VoiceTexts& AppLocalizations::voice() const {
+  static const VoiceTexts english;
+  return english;
 }
 
 QString displayPersonName(const QString& name, const AppLocalizations& texts) {

@@ -6,12 +6,6 @@ namespace talvio {
 
 using namespace Qt::StringLiterals;
 
-const ChatTexts& ChatTexts::of(const AppLocalizations&) {
-  // English is the only language.
-  static const ChatTexts texts;
-  return texts;
-}
-
 QString ChatTexts::chatsTitle() const { return u"Chats"_s; }
 QString ChatTexts::chatsConnecting() const { return u"Connecting"_s; }
 QString ChatTexts::chatsSearchBack() const { return u"Back"_s; }

@@ -7,57 +7,57 @@ namespace talvio {
 class AppLocalizations;
 
 // The English texts of the chats home, the chat list rows and their previews:
-// the chats block of the catalogue, reached through the app's catalogue.
+// the chats block of the catalogue (`texts.chats()`).
 class ChatTexts {
  public:
-  static const ChatTexts& of(const AppLocalizations& texts);
+  virtual ~ChatTexts() = default;
 
-  QString chatsTitle() const;
-  QString chatsConnecting() const;
-  QString chatsSearchBack() const;
-  QString chatsSearchLabel() const;
-  QString chatsSearchHint() const;
-  QString chatsNewChat() const;
-  QString chatListLoadingLabel() const;
-  QString chatListErrorTitle() const;
-  QString chatListErrorBody() const;
-  QString chatListRetry() const;
-  QString chatListEmptyTitle() const;
-  QString chatListEmptyBodyWide() const;
-  QString chatListEmptyBodyNarrow() const;
-  QString chatListNoResultsBody() const;
-  QString chatListBannerConnectingTail() const;
-  QString chatListBannerConnectingSpoken() const;
-  QString chatListBannerOffline() const;
-  QString noChatSelectedTitle() const;
-  QString noChatSelectedBody() const;
-  QString chatRowPinToTop() const;
-  QString chatRowPin() const;
-  QString chatRowUnpin() const;
-  QString chatRowMute() const;
-  QString chatRowUnmute() const;
-  QString chatRowMarkRead() const;
-  QString chatRowMarkUnread() const;
-  QString chatRowRead() const;
-  QString chatRowUnread() const;
-  QString chatRowUpdateFailed() const;
-  QString chatListNoMessages() const;
-  QString chatListYou() const;
-  QString chatListPreviewVoiceMessage() const;
-  QString chatListPreviewPhoto() const;
-  QString chatListPreviewVideo() const;
-  QString chatListPreviewLocation() const;
-  QString chatListPreviewSticker() const;
-  QString chatListPreviewChatUpdated() const;
-  QString chatListCallMissedVoice() const;
-  QString chatListCallMissedVideo() const;
-  QString chatListCallVoice() const;
-  QString chatListCallVideo() const;
-  QString chatListCallDeclinedVoice() const;
-  QString chatListCallDeclinedVideo() const;
+  virtual QString chatsTitle() const;
+  virtual QString chatsConnecting() const;
+  virtual QString chatsSearchBack() const;
+  virtual QString chatsSearchLabel() const;
+  virtual QString chatsSearchHint() const;
+  virtual QString chatsNewChat() const;
+  virtual QString chatListLoadingLabel() const;
+  virtual QString chatListErrorTitle() const;
+  virtual QString chatListErrorBody() const;
+  virtual QString chatListRetry() const;
+  virtual QString chatListEmptyTitle() const;
+  virtual QString chatListEmptyBodyWide() const;
+  virtual QString chatListEmptyBodyNarrow() const;
+  virtual QString chatListNoResultsBody() const;
+  virtual QString chatListBannerConnectingTail() const;
+  virtual QString chatListBannerConnectingSpoken() const;
+  virtual QString chatListBannerOffline() const;
+  virtual QString noChatSelectedTitle() const;
+  virtual QString noChatSelectedBody() const;
+  virtual QString chatRowPinToTop() const;
+  virtual QString chatRowPin() const;
+  virtual QString chatRowUnpin() const;
+  virtual QString chatRowMute() const;
+  virtual QString chatRowUnmute() const;
+  virtual QString chatRowMarkRead() const;
+  virtual QString chatRowMarkUnread() const;
+  virtual QString chatRowRead() const;
+  virtual QString chatRowUnread() const;
+  virtual QString chatRowUpdateFailed() const;
+  virtual QString chatListNoMessages() const;
+  virtual QString chatListYou() const;
+  virtual QString chatListPreviewVoiceMessage() const;
+  virtual QString chatListPreviewPhoto() const;
+  virtual QString chatListPreviewVideo() const;
+  virtual QString chatListPreviewLocation() const;
+  virtual QString chatListPreviewSticker() const;
+  virtual QString chatListPreviewChatUpdated() const;
+  virtual QString chatListCallMissedVoice() const;
+  virtual QString chatListCallMissedVideo() const;
+  virtual QString chatListCallVoice() const;
+  virtual QString chatListCallVideo() const;
+  virtual QString chatListCallDeclinedVoice() const;
+  virtual QString chatListCallDeclinedVideo() const;
   // A call the user placed that nobody answered, in the thread.
-  QString callLogVoiceNoAnswer() const;
-  QString callLogVideoNoAnswer() const;
+  virtual QString callLogVoiceNoAnswer() const;
+  virtual QString callLogVideoNoAnswer() const;
 };
 
 }  // namespace talvio

@@ -6,12 +6,6 @@ namespace talvio {
 
 using namespace Qt::StringLiterals;
 
-const KitTexts& KitTexts::of(const AppLocalizations&) {
-  // English is the only language.
-  static const KitTexts texts;
-  return texts;
-}
-
 QString KitTexts::back() const { return u"Back"_s; }
 QString KitTexts::cancel() const { return u"Cancel"_s; }
 QString KitTexts::close() const { return u"Close"_s; }

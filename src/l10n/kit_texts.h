@@ -10,58 +10,58 @@ class AppLocalizations;
 // choices, status badges, delivery ticks and the people picker's states.
 class KitTexts {
  public:
-  static const KitTexts& of(const AppLocalizations& texts);
+  virtual ~KitTexts() = default;
 
-  QString back() const;
-  QString cancel() const;
-  QString close() const;
-  QString dismiss() const;
-  QString tryAgain() const;
+  virtual QString back() const;
+  virtual QString cancel() const;
+  virtual QString close() const;
+  virtual QString dismiss() const;
+  virtual QString tryAgain() const;
 
   // The composer's controls.
-  QString composerHint() const;
-  QString composerSend() const;
-  QString composerStickers() const;
-  QString composerAttach() const;
-  QString composerRecord() const;
+  virtual QString composerHint() const;
+  virtual QString composerSend() const;
+  virtual QString composerStickers() const;
+  virtual QString composerAttach() const;
+  virtual QString composerRecord() const;
 
   // A chat row's states, for assistive technology.
-  QString chatRowPinned() const;
-  QString chatRowMuted() const;
+  virtual QString chatRowPinned() const;
+  virtual QString chatRowMuted() const;
 
   // The mute choice.
-  QString muteForOneHour() const;
-  QString muteForEightHours() const;
-  QString muteForTwoDays() const;
-  QString muteForever() const;
-  QString muteConfirm() const;
-  QString muteNote() const;
+  virtual QString muteForOneHour() const;
+  virtual QString muteForEightHours() const;
+  virtual QString muteForTwoDays() const;
+  virtual QString muteForever() const;
+  virtual QString muteConfirm() const;
+  virtual QString muteNote() const;
 
   // Status badges of accounts and devices.
-  QString statusActive() const;
-  QString statusPendingApproval() const;
-  QString statusNotSignedIn() const;
-  QString statusSuspended() const;
-  QString statusDeactivated() const;
-  QString statusThisDevice() const;
+  virtual QString statusActive() const;
+  virtual QString statusPendingApproval() const;
+  virtual QString statusNotSignedIn() const;
+  virtual QString statusSuspended() const;
+  virtual QString statusDeactivated() const;
+  virtual QString statusThisDevice() const;
 
   // Delivery ticks.
-  QString tickSending() const;
-  QString tickSent() const;
-  QString tickRead() const;
-  QString tickNotSent() const;
+  virtual QString tickSending() const;
+  virtual QString tickSent() const;
+  virtual QString tickRead() const;
+  virtual QString tickNotSent() const;
 
   // The people picker.
-  QString pickerChosenPeople() const;
-  QString pickerSearchHint() const;
-  QString pickerSearchLabel() const;
-  QString pickerAlreadyInGroup() const;
-  QString pickerLoading() const;
-  QString pickerNoResultsBody() const;
-  QString pickerOfflineTitle() const;
-  QString pickerOfflineBody() const;
-  QString pickerFailedTitle() const;
-  QString pickerFailedBody() const;
+  virtual QString pickerChosenPeople() const;
+  virtual QString pickerSearchHint() const;
+  virtual QString pickerSearchLabel() const;
+  virtual QString pickerAlreadyInGroup() const;
+  virtual QString pickerLoading() const;
+  virtual QString pickerNoResultsBody() const;
+  virtual QString pickerOfflineTitle() const;
+  virtual QString pickerOfflineBody() const;
+  virtual QString pickerFailedTitle() const;
+  virtual QString pickerFailedBody() const;
 };
 
 }  // namespace talvio

@@ -5,27 +5,30 @@
 namespace talvio {
 
 // The fixed English texts of the global search's results pane.
-struct SearchTexts {
-  static QString filterAll() { return QStringLiteral("All"); }
-  static QString filterPeople() { return QStringLiteral("People"); }
-  static QString filterMessages() { return QStringLiteral("Messages"); }
-  static QString filterMedia() { return QStringLiteral("Media"); }
-  static QString filterFiles() { return QStringLiteral("Files"); }
-  static QString headerPeople() { return QStringLiteral("People"); }
-  static QString headerChats() { return QStringLiteral("Chats"); }
-  static QString peopleOffline() {
+class SearchTexts {
+ public:
+  virtual ~SearchTexts() = default;
+
+  virtual QString filterAll() const { return QStringLiteral("All"); }
+  virtual QString filterPeople() const { return QStringLiteral("People"); }
+  virtual QString filterMessages() const { return QStringLiteral("Messages"); }
+  virtual QString filterMedia() const { return QStringLiteral("Media"); }
+  virtual QString filterFiles() const { return QStringLiteral("Files"); }
+  virtual QString headerPeople() const { return QStringLiteral("People"); }
+  virtual QString headerChats() const { return QStringLiteral("Chats"); }
+  virtual QString peopleOffline() const {
     return QStringLiteral("People search needs a connection. Messages saved on this device are still searched.");
   }
-  static QString messagesFailed() { return QStringLiteral("Messages could not be searched."); }
-  static QString peopleFailed() { return QStringLiteral("People could not be searched."); }
-  static QString moreFailed() { return QStringLiteral("More results could not be loaded."); }
-  static QString loadingMore() { return QStringLiteral("Loading more"); }
-  static QString searching() { return QStringLiteral("Searching\u2026"); }
-  static QString tryAgain() { return QStringLiteral("Try again"); }
-  static QString noResultsBody() { return QStringLiteral("Check the spelling or try a different word."); }
-  static QString youPrefix() { return QStringLiteral("You: "); }
-  static QString video() { return QStringLiteral("Video"); }
-  static QString photo() { return QStringLiteral("Photo"); }
+  virtual QString messagesFailed() const { return QStringLiteral("Messages could not be searched."); }
+  virtual QString peopleFailed() const { return QStringLiteral("People could not be searched."); }
+  virtual QString moreFailed() const { return QStringLiteral("More results could not be loaded."); }
+  virtual QString loadingMore() const { return QStringLiteral("Loading more"); }
+  virtual QString searching() const { return QStringLiteral("Searching\u2026"); }
+  virtual QString tryAgain() const { return QStringLiteral("Try again"); }
+  virtual QString noResultsBody() const { return QStringLiteral("Check the spelling or try a different word."); }
+  virtual QString youPrefix() const { return QStringLiteral("You: "); }
+  virtual QString video() const { return QStringLiteral("Video"); }
+  virtual QString photo() const { return QStringLiteral("Photo"); }
 };
 
 }  // namespace talvio

@@ -5,37 +5,42 @@
 namespace talvio {
 
 // The fixed English texts of the sticker panel, pack views and settings.
-struct StickerTexts {
-  static QString stickers() { return QStringLiteral("Stickers"); }
-  static QString recent() { return QStringLiteral("Recent"); }
-  static QString sticker() { return QStringLiteral("Sticker"); }
-  static QString loading() { return QStringLiteral("Loading stickers"); }
-  static QString loadFailed() { return QStringLiteral("Stickers could not be loaded."); }
-  static QString noPacks() {
+class StickerTexts {
+ public:
+  virtual ~StickerTexts() = default;
+
+  virtual QString stickers() const { return QStringLiteral("Stickers"); }
+  virtual QString recent() const { return QStringLiteral("Recent"); }
+  virtual QString sticker() const { return QStringLiteral("Sticker"); }
+  virtual QString loading() const { return QStringLiteral("Loading stickers"); }
+  virtual QString loadFailed() const { return QStringLiteral("Stickers could not be loaded."); }
+  virtual QString noPacks() const {
     return QStringLiteral("No sticker packs are in your panel. Choose which ones show in Settings.");
   }
-  static QString settingsButton() { return QStringLiteral("Sticker settings"); }
-  static QString recentEmpty() { return QStringLiteral("Stickers you send show here."); }
-  static QString packGone() { return QStringLiteral("This sticker pack is no longer available."); }
-  static QString settingsIntro() {
+  virtual QString settingsButton() const { return QStringLiteral("Sticker settings"); }
+  virtual QString recentEmpty() const { return QStringLiteral("Stickers you send show here."); }
+  virtual QString packGone() const { return QStringLiteral("This sticker pack is no longer available."); }
+  virtual QString settingsIntro() const {
     return QStringLiteral("Your organisation provides these sticker packs. Choose which ones appear in your sticker panel.");
   }
-  static QString packsFailed() { return QStringLiteral("Sticker packs could not be loaded."); }
-  static QString tryAgain() { return QStringLiteral("Try again"); }
-  static QString noPacksYet() { return QStringLiteral("Your organisation has not added any sticker packs yet."); }
-  static QString adminNoteClick() {
+  virtual QString packsFailed() const { return QStringLiteral("Sticker packs could not be loaded."); }
+  virtual QString tryAgain() const { return QStringLiteral("Try again"); }
+  virtual QString noPacksYet() const {
+    return QStringLiteral("Your organisation has not added any sticker packs yet.");
+  }
+  virtual QString adminNoteClick() const {
     return QStringLiteral("Only administrators can add or remove packs. Click a pack to see all of its stickers.");
   }
-  static QString adminNoteTap() {
+  virtual QString adminNoteTap() const {
     return QStringLiteral("Only administrators can add or remove packs. Tap a pack to see all of its stickers.");
   }
-  static QString noConnection() {
+  virtual QString noConnection() const {
     return QStringLiteral("Talvio cannot connect. Check your internet connection and try again.");
   }
-  static QString notSaved() { return QStringLiteral("The change could not be saved. Try again."); }
-  static QString showTitle() { return QStringLiteral("Show in my sticker panel"); }
-  static QString showSubtitle() { return QStringLiteral("Turn off to hide this pack."); }
-  static QString packHint() { return QStringLiteral("Shows all of its stickers"); }
+  virtual QString notSaved() const { return QStringLiteral("The change could not be saved. Try again."); }
+  virtual QString showTitle() const { return QStringLiteral("Show in my sticker panel"); }
+  virtual QString showSubtitle() const { return QStringLiteral("Turn off to hide this pack."); }
+  virtual QString packHint() const { return QStringLiteral("Shows all of its stickers"); }
 };
 
 }  // namespace talvio

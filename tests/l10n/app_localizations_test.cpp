@@ -1,6 +1,10 @@
+#include "core/widgets/new_chat_fab.h"
+#include "core/widgets/tl_button.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_delegate.h"
 #include "l10n/app_localizations_scope.h"
+#include "l10n/call_texts.h"
+#include "l10n/kit_texts.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -387,6 +391,38 @@ TEST(AppLocalizationsScope, WidgetsFindTheNearestInstalledCatalogue) {
   installAppLocalizations(panel, replacement);
   EXPECT_EQ(&AppLocalizations::of(label), replacement.get());
   EXPECT_EQ(inner.use_count(), 1) << "the replaced catalogue is released";
+}
+
+// A second language is a catalogue of its own: it overrides texts and blocks,
+// and widgets inside its scope show them with no change of their own.
+class PlainCallTexts final : public CallTexts {
+ public:
+  QString mute() const override { return u"Hush"_s; }
+};
+
+class PlainCatalogue final : public AppLocalizations {
+ public:
+  PlainCatalogue() : AppLocalizations(u"en"_s) {}
+  QString shellNewChat() const override { return u"Start a chat"_s; }
+  const CallTexts& calls() const override { return calls_; }
+
+ private:
+  PlainCallTexts calls_;
+};
+
+TEST(AppLocalizationsScope, AnotherCatalogueChangesWhatWidgetsShowAndLeavesTheRestEnglish) {
+  QWidget root;
+  installAppLocalizations(&root, std::make_shared<PlainCatalogue>());
+  NewChatFab fab({}, &root);
+  const auto* button = fab.findChild<TlButton*>();
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->accessibleLabel(), u"Start a chat"_s);
+
+  const AppLocalizations& texts = AppLocalizations::of(&fab);
+  EXPECT_EQ(texts.calls().mute(), u"Hush"_s);
+  EXPECT_EQ(texts.calls().unmute(), u"Unmute"_s) << "a text the language leaves alone stays English";
+  EXPECT_EQ(texts.kit().close(), u"Close"_s);
+  EXPECT_EQ(texts.shellMenu(), u"Menu"_s);
 }
 
 }  // namespace

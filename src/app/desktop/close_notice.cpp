@@ -37,7 +37,7 @@ class DontShowAgainRow final : public TlTapTarget {
     mark_ = new TlCheckMark(false, true, this);
     mark_->setKey(QStringLiteral("closeNotice.dontShowAgain"));
     line->addWidget(mark_, 0, Qt::AlignVCenter);
-    label_ = new TlText(AppLocalizations::english().closeNoticeDontShowAgain(), TalvioTypography::body(),
+    label_ = new TlText(AppLocalizations::ofOrEnglish(this).closeNoticeDontShowAgain(), TalvioTypography::body(),
                         ColorRole::ink, this);
     line->addWidget(label_, 1, Qt::AlignVCenter);
     setOnTap([this] {
@@ -66,7 +66,7 @@ class CloseNoticeCard final : public TlRouteContent {
  public:
   explicit CloseNoticeCard(DesktopShellPlatform platform) {
     setObjectName(QStringLiteral("closeNotice.dialog"));
-    const AppLocalizations& texts = AppLocalizations::english();
+    const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
     setAccessibleName(texts.closeNoticeTitle());
     setAccessibleRole(QAccessible::AlertMessage);
     auto* column = new QVBoxLayout(this);

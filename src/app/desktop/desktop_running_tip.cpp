@@ -57,7 +57,7 @@ DesktopRunningTipBanner::DesktopRunningTipBanner(DesktopShellPlatform platform, 
     : KitContainer(parent) {
   setObjectName(QStringLiteral("desktop.runningTip"));
   setLiveRegion(true);
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   text_ = hasMenuBar(platform) ? texts.runningTipMenuBarText() : texts.runningTipText();
   icon_ = new TipIcon(this);
   label_ = new TlText(text_, TalvioTypography::body(), ColorRole::ink, this);

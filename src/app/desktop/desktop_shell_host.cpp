@@ -72,7 +72,7 @@ DesktopShellHost::~DesktopShellHost() {
 }
 
 void DesktopShellHost::showTray(const TrayMenuState& state) {
-  TrayMenu menu = buildTrayMenu(AppLocalizations::english(), state);
+  TrayMenu menu = buildTrayMenu(AppLocalizations::ofOrEnglish(this), state);
   if (lastMenu_ == menu) return;
   lastMenu_ = menu;
   spawn(tray_->show(std::move(menu)));

@@ -61,7 +61,7 @@ void ChatsHomePlaceholder::rebuild() {
   if (watcher_->isTwoPane()) {
     column->addWidget(new WithDesktopRunningTip(container_, emptyState()), 1);
   } else {
-    const AppLocalizations& texts = AppLocalizations::english();
+    const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
     column->addWidget(new TlTopBar({texts.navChats(), false, false, true, false}, {}, content_));
     column->addWidget(emptyState(), 1);
     if (auto open = shellHooks().openNewChat) {

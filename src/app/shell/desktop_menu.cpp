@@ -46,7 +46,7 @@ DesktopMenu::DesktopMenu(ProviderContainer& container, AppRouter& router, QWidge
   setObjectName(QStringLiteral("shell.desktop.menu.scrim"));
   // The scrim holds the focus only while the menu has nothing to focus.
   setFocusPolicy(Qt::ClickFocus);
-  setAccessibleName(AppLocalizations::english().shellMenu());
+  setAccessibleName(AppLocalizations::ofOrEnglish(this).shellMenu());
   hide();
   panel_ = new MenuPanel(this);
   panel_->setObjectName(QStringLiteral("shell.desktop.menuPanel"));
@@ -127,7 +127,7 @@ void DesktopMenu::keyPressEvent(QKeyEvent* event) {
 }
 
 void DesktopMenu::rebuild() {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   delete panel_->layout();
   for (auto* child : panel_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     child->hide();
@@ -158,7 +158,7 @@ void DesktopMenu::rebuild() {
   auto add = [&](const QString& key, const QString& icon, const QString& label, std::function<void()> act,
                  int count = 0) {
     NavItem::Params params{icon, label, false, count, {}};
-    if (count > 0) params.badgeLabel = [](int n) { return AppLocalizations::english().navCallsMissed(n); };
+    if (count > 0) params.badgeLabel = [this](int n) { return AppLocalizations::ofOrEnglish(this).navCallsMissed(n); };
     auto* entry = new NavItem(
         NavItem::Form::desktopMenu, std::move(params),
         [this, act = std::move(act)] {

@@ -80,7 +80,7 @@ DesktopChatsPane::DesktopChatsPane(ProviderContainer& container, AppRouter& rout
                                    QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("shell.desktop.chatsPane"));
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   auto& hooks = shellHooks();
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 1, 0);

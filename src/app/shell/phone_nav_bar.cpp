@@ -47,7 +47,7 @@ void PhoneNavBar::go(AppBranch target) {
 }
 
 void PhoneNavBar::rebuild() {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   for (auto* old : findChildren<NavItem*>(Qt::FindDirectChildrenOnly)) {
     old->hide();
     old->deleteLater();
@@ -55,7 +55,7 @@ void PhoneNavBar::rebuild() {
   auto add = [&](AppBranch target, const QString& key, const QString& icon, const QString& label, int count) {
     NavItem::Params params{icon, label, branch_ == target, count, {}};
     if (target == AppBranch::calls)
-      params.badgeLabel = [](int n) { return AppLocalizations::english().navCallsMissed(n); };
+      params.badgeLabel = [this](int n) { return AppLocalizations::ofOrEnglish(this).navCallsMissed(n); };
     auto* item = new NavItem(
         NavItem::Form::phoneBar, std::move(params), [this, target] { go(target); }, this);
     item->setKey(key);

@@ -51,7 +51,7 @@ NotFoundScreen::NotFoundScreen(AppRouter& router, QWidget* parent) : QWidget(par
   // The theme's page colour ("bg").
   setBackgroundRole(QPalette::Window);
   setAutoFillBackground(true);
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
 
   auto* icon = new StateIcon(nullptr);
   auto* title = centredText(texts.notFoundTitle(), QStringLiteral("router.notFound.title"),

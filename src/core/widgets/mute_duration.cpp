@@ -22,7 +22,7 @@ std::optional<std::chrono::seconds> length(MuteDuration duration) {
 }
 
 QString label(MuteDuration duration) {
-  const KitTexts& words = KitTexts::of(AppLocalizations::english());
+  const KitTexts& words = AppLocalizations::english().kit();
   switch (duration) {
     case MuteDuration::oneHour:
       return words.muteForOneHour();

@@ -14,7 +14,7 @@ NewChatFab::NewChatFab(std::function<void()> onPressed, QWidget* parent) : QWidg
   auto* button = new TlButton(QString(), std::move(onPressed), TlButtonVariant::primary, TlButtonSize::medium, this);
   button->setLabel(std::nullopt);
   button->setIcon(tlIcon("edit"));
-  button->setTooltip(AppLocalizations::english().shellNewChat());
+  button->setTooltip(AppLocalizations::ofOrEnglish(this).shellNewChat());
   button->setKey(QStringLiteral("shell.fab.newChat"));
   layout->addWidget(button);
 }

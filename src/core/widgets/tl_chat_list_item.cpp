@@ -60,8 +60,8 @@ QString TlChatListItem::describe(const AppLocalizations& texts, const TlChatList
   if (config.tick) parts << tickLabel(*config.tick);
   if (config.time) parts << *config.time;
   if (config.unreadCount > 0) parts << texts.unreadCount(config.unreadCount);
-  if (config.pinned) parts << KitTexts::of(texts).chatRowPinned();
-  if (config.muted) parts << KitTexts::of(texts).chatRowMuted();
+  if (config.pinned) parts << texts.kit().chatRowPinned();
+  if (config.muted) parts << texts.kit().chatRowMuted();
   return parts.join(QStringLiteral(", "));
 }
 

@@ -198,7 +198,7 @@ TlComposer::TlComposer(QTextDocument* controller, QWidget* parent) : KitContaine
   column_->addWidget(footer_);
   field_->editor()->installEventFilter(this);
   setFocusProxy(field_->editor());
-  const KitTexts& words = KitTexts::of(AppLocalizations::ofOrEnglish(this));
+  const KitTexts& words = AppLocalizations::ofOrEnglish(this).kit();
   sendLabel_ = words.composerSend();
   recordLabel_ = words.composerRecord();
   field_->stickers()->setLabel(words.composerStickers());

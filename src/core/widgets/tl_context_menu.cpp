@@ -118,7 +118,7 @@ QCoro::Task<std::optional<QVariant>> showTlContextMenu(QWidget* opener, QPoint g
                                                        std::optional<QString> semanticLabel, int width) {
   auto* page = new TlContextMenuPage(globalPosition, std::move(items), std::move(semanticLabel), width);
   // The toolkit's barrier label for a menu.
-  auto* route = TlModalRoute::open(opener, page, KitTexts::of(AppLocalizations::ofOrEnglish(opener)).dismiss());
+  auto* route = TlModalRoute::open(opener, page, AppLocalizations::ofOrEnglish(opener).kit().dismiss());
   auto task = route->result();
   const QVariant result = co_await std::move(task);
   if (result.typeId() != QMetaType::QVariantList) co_return std::nullopt;

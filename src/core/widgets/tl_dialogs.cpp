@@ -59,16 +59,15 @@ void ignoreEnterKeys(QWidget* button) { button->installEventFilter(new EnterSwal
 QCoro::Task<bool> showTlConfirmDialog(QWidget* opener, QString title, QString body, QString confirmLabel,
                                       std::optional<QString> cancelLabel, bool destructive) {
   return confirm(opener, std::move(title), std::move(body), std::move(confirmLabel),
-                 cancelLabel.value_or(KitTexts::of(AppLocalizations::ofOrEnglish(opener)).cancel()),
-                 QStringLiteral("dialog.confirm"),
-                 QStringLiteral("dialog.cancel"), destructive);
+                 cancelLabel.value_or(AppLocalizations::ofOrEnglish(opener).kit().cancel()),
+                 QStringLiteral("dialog.confirm"), QStringLiteral("dialog.cancel"), destructive);
 }
 
 QCoro::Task<bool> showTlKeyedConfirmDialog(QWidget* opener, QString title, QString body, QString confirmLabel,
                                            QString confirmKey, QString cancelKey, bool destructive) {
   return confirm(opener, std::move(title), std::move(body), std::move(confirmLabel),
-                 KitTexts::of(AppLocalizations::ofOrEnglish(opener)).cancel(), std::move(confirmKey),
-                 std::move(cancelKey), destructive);
+                 AppLocalizations::ofOrEnglish(opener).kit().cancel(), std::move(confirmKey), std::move(cancelKey),
+                 destructive);
 }
 
 QCoro::Task<QVariant> showTlFramedDialog(QWidget* opener, ContentBuilder builder) {

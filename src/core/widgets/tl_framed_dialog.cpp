@@ -42,7 +42,7 @@ TlFramedDialog::TlFramedDialog(Params params, QWidget* child, std::vector<QWidge
   headerRow->addWidget(title_, 1, Qt::AlignVCenter);
   close_ = new TlButton(header_);
   close_->setIcon(tlIcon("x"));
-  close_->setTooltip(KitTexts::of(AppLocalizations::ofOrEnglish(parent)).close());
+  close_->setTooltip(AppLocalizations::ofOrEnglish(parent).kit().close());
   close_->setVariant(TlButtonVariant::plain);
   close_->setSize(TlButtonSize::medium);
   close_->setKey(params_.closeKey);

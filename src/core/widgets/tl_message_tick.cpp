@@ -10,7 +10,7 @@
 namespace talvio {
 
 QString tickLabel(TlMessageTick tick) {
-  const KitTexts& words = KitTexts::of(AppLocalizations::english());
+  const KitTexts& words = AppLocalizations::english().kit();
   switch (tick) {
     case TlMessageTick::sending:
       return words.tickSending();

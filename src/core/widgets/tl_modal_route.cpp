@@ -42,7 +42,7 @@ TlModalRoute::TlModalRoute(QWidget* window, QWidget* content)
 TlModalRoute* TlModalRoute::open(QWidget* opener, QWidget* content, const QString& barrierLabel) {
   QWidget* window = opener->window();
   auto* route = new TlModalRoute(window, content);
-  route->setAccessibleName(barrierLabel.isEmpty() ? KitTexts::of(AppLocalizations::ofOrEnglish(opener)).cancel()
+  route->setAccessibleName(barrierLabel.isEmpty() ? AppLocalizations::ofOrEnglish(opener).kit().cancel()
                                                   : barrierLabel);
   route->focusBefore_ = QApplication::focusWidget();
   route->hideWhatIsBehind();

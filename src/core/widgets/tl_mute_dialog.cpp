@@ -30,7 +30,7 @@ TlMuteDialog::TlMuteDialog(const QString& title, MuteDuration initial, QWidget* 
   setObjectName(QStringLiteral("muteSheet.dialog"));
   setAccessibleRole(QAccessible::Dialog);
   setAccessibleName(title);
-  const KitTexts& words = KitTexts::of(AppLocalizations::ofOrEnglish(parent));
+  const KitTexts& words = AppLocalizations::ofOrEnglish(parent).kit();
 
   auto* page = new QWidget;
   auto* column = new QVBoxLayout(page);

@@ -17,7 +17,7 @@ TlMuteSheet::TlMuteSheet(const QString& title, MuteDuration initial, QWidget* pa
   setObjectName(QStringLiteral("muteSheet"));
   setAccessibleRole(QAccessible::Dialog);
   setAccessibleName(title);
-  const KitTexts& words = KitTexts::of(AppLocalizations::ofOrEnglish(parent));
+  const KitTexts& words = AppLocalizations::ofOrEnglish(parent).kit();
   auto* page = new QWidget;
   auto* column = new QVBoxLayout(page);
   // No on-screen keyboard or bottom inset on desktop: the bottom padding is 24.

@@ -96,7 +96,7 @@ class ChipPage final : public QWidget {
 class TlPeoplePicker::ChipArea final : public TlScrollView {
  public:
   explicit ChipArea(QWidget* parent) : TlScrollView(parent) {
-    setAccessibleName(KitTexts::of(AppLocalizations::ofOrEnglish(parent)).pickerChosenPeople());
+    setAccessibleName(AppLocalizations::ofOrEnglish(parent).kit().pickerChosenPeople());
     setFocusPolicy(Qt::NoFocus);
     page_ = new ChipPage;
     setPage(page_);
@@ -135,7 +135,7 @@ class TlPeoplePicker::SearchSection final : public QWidget {
     field_->setKey(QStringLiteral("peoplePicker.search"));
     field_->setSearch(true);
     field_->setSize(TlTextFieldSize::medium);
-    const KitTexts& words = KitTexts::of(AppLocalizations::ofOrEnglish(parent));
+    const KitTexts& words = AppLocalizations::ofOrEnglish(parent).kit();
     field_->setHint(words.pickerSearchHint());
     field_->setSemanticsLabel(words.pickerSearchLabel());
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -317,7 +317,7 @@ void TlPeoplePicker::rebuildList(const TlPeoplePickerParams& before) {
       row.nameHighlights = person.nameHighlights;
       row.density = TlPersonRowDensity::regular;
       if (person.alreadyMember) {
-        row.subtitle = KitTexts::of(AppLocalizations::ofOrEnglish(this)).pickerAlreadyInGroup();
+        row.subtitle = AppLocalizations::ofOrEnglish(this).kit().pickerAlreadyInGroup();
         row.selected = true;
         row.enabled = false;
       } else {
@@ -344,7 +344,7 @@ void TlPeoplePicker::rebuildList(const TlPeoplePickerParams& before) {
   if (same) return;
   retire(state_);
   QWidget* content = nullptr;
-  const KitTexts& words = KitTexts::of(AppLocalizations::ofOrEnglish(this));
+  const KitTexts& words = AppLocalizations::ofOrEnglish(this).kit();
   const auto panel = [](QString key, TlPeopleSearchState::Config config) {
     auto* state = new TlPeopleSearchState(std::move(config));
     state->setObjectName(key);

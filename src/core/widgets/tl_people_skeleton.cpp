@@ -57,9 +57,7 @@ TlPeopleSkeleton::Row TlPeopleSkeleton::row(int index) const {
 
 QSize TlPeopleSkeleton::sizeHint() const { return {320, rowCount * rowHeight()}; }
 
-QString TlPeopleSkeleton::accessibleLabel() const {
-  return KitTexts::of(AppLocalizations::ofOrEnglish(this)).pickerLoading();
-}
+QString TlPeopleSkeleton::accessibleLabel() const { return AppLocalizations::ofOrEnglish(this).kit().pickerLoading(); }
 
 void TlPeopleSkeleton::paintEvent(QPaintEvent*) {
   const auto c = colors();

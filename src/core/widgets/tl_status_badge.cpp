@@ -17,7 +17,7 @@ constexpr int kStatusBadgeDot = 8;
 constexpr int kStatusBadgeGap = 6;
 
 std::pair<QString, TlBadgeTone> accountStatus(TlAccountStatus status) {
-  const KitTexts& words = KitTexts::of(AppLocalizations::english());
+  const KitTexts& words = AppLocalizations::english().kit();
   switch (status) {
     case TlAccountStatus::active:
       return {words.statusActive(), TlBadgeTone::success};
@@ -34,7 +34,7 @@ std::pair<QString, TlBadgeTone> accountStatus(TlAccountStatus status) {
 }
 
 std::pair<QString, TlBadgeTone> deviceStatus(TlDeviceStatus status) {
-  const KitTexts& words = KitTexts::of(AppLocalizations::english());
+  const KitTexts& words = AppLocalizations::english().kit();
   if (status == TlDeviceStatus::thisDevice) return {words.statusThisDevice(), TlBadgeTone::info};
   return {words.statusPendingApproval(), TlBadgeTone::warning};
 }

@@ -28,7 +28,7 @@ TlTopBar::TlTopBar(Params params, std::vector<QWidget*> actions, QWidget* parent
     row->addSpacing(4);
     back_ = new TlButton(this);
     back_->setIcon(tlIcon("arrow-left"));
-    back_->setTooltip(KitTexts::of(AppLocalizations::ofOrEnglish(parent)).back());
+    back_->setTooltip(AppLocalizations::ofOrEnglish(parent).kit().back());
     back_->setVariant(TlButtonVariant::plain);
     back_->setSize(TlButtonSize::medium);
     back_->setKey(QStringLiteral("topBar.back"));

@@ -41,7 +41,7 @@ std::optional<QString> previewCaption(const std::optional<QString>& text) {
 }  // namespace
 
 QString messagePreviewText(const MessageContent& content, const AppLocalizations& texts) {
-  const ChatTexts& chat = ChatTexts::of(texts);
+  const ChatTexts& chat = texts.chats();
   return content.visit(Overloaded{
       [](const TextContent& c) { return c.text; },
       [&](const ImageContent& c) { return labelWithCaption(chat.chatListPreviewPhoto(), c.caption); },
@@ -102,15 +102,13 @@ QString systemEventText(const SystemEvent& event, const AppLocalizations& texts)
             return texts.chatListSystemMadeOwner(by, member);
           },
           [&](const MessagePinnedEvent& e) { return texts.messageSystemPinned(personLabel(e.by, texts)); },
-          [&](const OtherSystemEvent& e) {
-            return e.text ? *e.text : ChatTexts::of(texts).chatListPreviewChatUpdated();
-          },
+          [&](const OtherSystemEvent& e) { return e.text ? *e.text : texts.chats().chatListPreviewChatUpdated(); },
       },
       event.variant());
 }
 
 QString callLogText(const CallLogContent& call, const AppLocalizations& texts, bool outgoing) {
-  const ChatTexts& chat = ChatTexts::of(texts);
+  const ChatTexts& chat = texts.chats();
   const bool voice = call.media == CallMedia::voice;
   switch (call.result) {
     case CallResult::missed:
@@ -127,7 +125,7 @@ QString callLogText(const CallLogContent& call, const AppLocalizations& texts, b
 }
 
 QString contentPreview(const MessageContent& content, const AppLocalizations& texts) {
-  const ChatTexts& chat = ChatTexts::of(texts);
+  const ChatTexts& chat = texts.chats();
   return content.visit(Overloaded{
       [](const TextContent& c) { return oneLine(c.text); },
       [&](const ImageContent& c) {
@@ -197,7 +195,7 @@ QString systemPreview(const SystemEvent& event, const AppLocalizations& texts) {
           [&](const MessagePinnedEvent&) { return asInThread(); },
           [&](const OtherSystemEvent& e) {
             const auto text = previewCaption(e.text);
-            return text ? *text : ChatTexts::of(texts).chatListPreviewChatUpdated();
+            return text ? *text : texts.chats().chatListPreviewChatUpdated();
           },
       },
       event.variant());
@@ -205,7 +203,7 @@ QString systemPreview(const SystemEvent& event, const AppLocalizations& texts) {
 
 QString callPreview(CallMedia media, CallResult result, std::optional<std::chrono::microseconds> duration,
                     const AppLocalizations& texts) {
-  const ChatTexts& chat = ChatTexts::of(texts);
+  const ChatTexts& chat = texts.chats();
   const bool video = media == CallMedia::video;
   switch (result) {
     case CallResult::missed:

@@ -33,7 +33,7 @@ void focus(TlTextField* field) { field->editor()->setFocus(Qt::OtherFocusReason)
 
 ChangePasswordForm::ChangePasswordForm(ProviderContainer& container, Look look, QObject* parent)
     : QObject(parent), container_(container) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(qobject_cast<QWidget*>(parent));
   auto* column = new QWidget;
   fields_ = column;
   auto* layout = new QVBoxLayout(column);
@@ -131,7 +131,7 @@ void ChangePasswordForm::setBusy(bool busy) {
 
 void ChangePasswordForm::render() {
   if (!fields_) return;
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(qobject_cast<QWidget*>(parent()));
   current_->setError(fieldErrorText(texts, error_, AuthField::currentPassword, true));
   new_->setError(fieldErrorText(texts, error_, AuthField::newPassword, true));
   confirm_->setError(fieldErrorText(texts, error_, AuthField::confirmPassword, true));

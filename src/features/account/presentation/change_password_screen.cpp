@@ -31,7 +31,7 @@ ChangePasswordScreen::ChangePasswordScreen(ProviderContainer& container, AppRout
   footerColumn->addWidget(form_->saveButton());
   footerColumn->addWidget(form_->otherDevicesNote());
 
-  page_ = new SettingsPage({AppLocalizations::english().changePasswordTitle(), std::nullopt, 24, true},
+  page_ = new SettingsPage({AppLocalizations::ofOrEnglish(this).changePasswordTitle(), std::nullopt, 24, true},
                            {form_->fields()}, footer, this);
   page_->setObjectName(QStringLiteral("settings.page.changePassword"));
   page_->setOnBack([this] { leave(false); });

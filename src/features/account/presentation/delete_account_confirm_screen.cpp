@@ -27,7 +27,7 @@ const ScreenRegistration deleteAccountConfirmScreen{
 
 DeleteAccountConfirmScreen::DeleteAccountConfirmScreen(ProviderContainer& container, AppRouter& router, QWidget* parent)
     : QWidget(parent) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   form_ = new DeleteAccountForm(container, {texts.deleteAccountPasswordHint()});
 
   auto* intro = new QWidget;
@@ -79,8 +79,7 @@ DeleteAccountConfirmScreen::DeleteAccountConfirmScreen(ProviderContainer& contai
       [this](const AsyncValue<Person>& profile) {
         const Person* person = profile.valueOrNull();
         if (person) {
-          whose_->setText(
-              AppLocalizations::english().deleteAccountConfirmBody(person->name, formatPhoneNational(person->phone)));
+          whose_->setText(AppLocalizations::ofOrEnglish(this).deleteAccountConfirmBody(person->name, formatPhoneNational(person->phone)));
         }
         whose_->setVisible(person != nullptr);
       },

@@ -91,12 +91,12 @@ TlButton* cancelButton() {
 
 DeleteAccountDialog::DeleteAccountDialog(ProviderContainer& container, QWidget* parent)
     : DeleteAccountDialog(
-          new DeleteAccountForm(container, {AppLocalizations::english().deleteAccountPasswordHintDialog(),
+          new DeleteAccountForm(container, {AppLocalizations::ofOrEnglish(parent).deleteAccountPasswordHintDialog(),
                                             TlTextFieldSize::medium, TlButtonSize::desktop, false}),
           parent) {}
 
 DeleteAccountDialog::DeleteAccountDialog(DeleteAccountForm* form, QWidget* parent)
-    : TlFramedDialog({AppLocalizations::english().deleteAccountDialogTitle(),
+    : TlFramedDialog({AppLocalizations::ofOrEnglish(parent).deleteAccountDialogTitle(),
                       {},
                       maxWidth,
                       std::nullopt,

@@ -39,7 +39,7 @@ std::optional<QString> bannerText(const AppLocalizations& texts, const std::opti
 
 DeleteAccountForm::DeleteAccountForm(ProviderContainer& container, Look look, QObject* parent)
     : QObject(parent), container_(container) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(qobject_cast<QWidget*>(parent));
   password_ = new TlTextField;
   password_->setLabel(texts.deleteAccountPasswordLabel());
   password_->setHint(look.hint);
@@ -108,7 +108,7 @@ void DeleteAccountForm::setBusy(bool busy) {
 }
 
 void DeleteAccountForm::render() {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(qobject_cast<QWidget*>(parent()));
   if (password_) {
     password_->setFieldEnabled(!busy_);
     password_->setError(error_ && error_->problem == DeleteAccountProblem::passwordRequired

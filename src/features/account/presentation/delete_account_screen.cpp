@@ -37,7 +37,7 @@ QWidget* sectionHeader(const QString& text) {
 void backToProfile(AppRouter& router) { router.go(AppRoutes::settingsProfile); }
 
 DeleteAccountScreen::DeleteAccountScreen(AppRouter& router, QWidget* parent) : QWidget(parent) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   auto* deleted = new DeleteAccountCard({
       {tlIcon("user-circle"), texts.deleteAccountProfileTitle(), texts.deleteAccountProfileText()},
       {tlIcon("devices"), texts.deleteAccountSignInsTitle(), texts.deleteAccountSignInsText()},

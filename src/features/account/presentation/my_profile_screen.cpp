@@ -146,15 +146,15 @@ void MyProfileScreen::rebuild() {
     page_->hide();
     page_->deleteLater();
   }
-  page_ = new SettingsPage({AppLocalizations::english().profileTitle(), std::nullopt, 24, false}, bodyItems(twoPane),
-                           footer(twoPane), this);
+  page_ = new SettingsPage({AppLocalizations::ofOrEnglish(this).profileTitle(), std::nullopt, 24, false},
+                           bodyItems(twoPane), footer(twoPane), this);
   page_->setObjectName(QStringLiteral("settings.page.profile"));
   if (showAccountActions_ && router_->canPop()) page_->setOnBack([router = router_] { router->pop(); });
   layout()->addWidget(page_);
 }
 
 std::vector<QWidget*> MyProfileScreen::bodyItems(bool twoPane) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   std::vector<QWidget*> items;
   if (passwordChanged_) {
     auto* banner = new TlBanner(TlBannerTone::success, texts.profilePasswordChanged());
@@ -210,8 +210,8 @@ std::vector<QWidget*> MyProfileScreen::bodyItems(bool twoPane) {
 QWidget* MyProfileScreen::footer(bool twoPane) {
   if (twoPane || !deletionOffered()) return nullptr;
   auto* button = new TlButton(
-      AppLocalizations::english().deleteAccountTitle(), [this] { spawn(deleteAccount()); }, TlButtonVariant::dangerText,
-      TlButtonSize::medium);
+      AppLocalizations::ofOrEnglish(this).deleteAccountTitle(), [this] { spawn(deleteAccount()); },
+      TlButtonVariant::dangerText, TlButtonSize::medium);
   button->setKey(QStringLiteral("profile.deleteAccount"));
   button->setFullWidth(true);
   return button;
@@ -238,7 +238,7 @@ QCoro::Task<> MyProfileScreen::changePassword() {
 
 QCoro::Task<> MyProfileScreen::signOut() {
   const LifetimeGuard alive = lifetime_.guard();
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   auto asking = showTlConfirmDialog(this, texts.profileSignOutTitle(), texts.profileSignOutBody(),
                                     texts.profileSignOutConfirm(), std::nullopt, true);
   const bool confirmed = co_await std::move(asking);

@@ -56,7 +56,7 @@ AppLockSettingsScreen::AppLockSettingsScreen(ProviderContainer& container, AppRo
   auto* holderLayout = new QVBoxLayout(holder_);
   holderLayout->setContentsMargins(0, 0, 0, 0);
   SettingsPage::Params params;
-  params.title = AppLocalizations::english().appLockTitle();
+  params.title = AppLocalizations::ofOrEnglish(this).appLockTitle();
   params.pagePadding = 16;
   params.surfaceOnNarrow = false;
   auto* page = new SettingsPage(params, {holder_}, nullptr, this);
@@ -76,7 +76,7 @@ AppLockSettingsScreen::~AppLockSettingsScreen() = default;
 void AppLockSettingsScreen::open(const QString& location) { (void)router_.push(location); }
 
 void AppLockSettingsScreen::rebuild() {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const AppLockStatus status = container_.read(appLockControllerProvider);
   const std::optional<SecurityPolicy> policy = currentPolicyOf(container_);
   const std::optional<BiometricKind> kind = biometricKindOf(container_);
@@ -178,7 +178,7 @@ QCoro::Task<> AppLockSettingsScreen::saveAutoLock(microseconds delay) {
   }
   if (!alive) co_return;
   busy_ = false;
-  if (!saved) error_ = AppLocalizations::english().appLockChangeFailed();
+  if (!saved) error_ = AppLocalizations::ofOrEnglish(this).appLockChangeFailed();
   rebuild();
 }
 
@@ -198,7 +198,7 @@ QCoro::Task<> AppLockSettingsScreen::saveBiometrics(bool enabled) {
     }
   }
   if (!alive) co_return;
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   busy_ = false;
   switch (result) {
     case BiometricResult::success:

@@ -27,7 +27,7 @@ LockScreen::LockScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent),
       container_(container),
       countdown_([this] { return status(); }, [this] { redraw(); }, [this] { onWaitEnded(); }) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   pad_ = new PinPad;
   forgot_ = new TlButton(texts.pinForgotSignOut(), {}, TlButtonVariant::ghost, TlButtonSize::large);
   forgot_->setFullWidth(true);
@@ -73,7 +73,7 @@ void LockScreen::showEvent(QShowEvent* event) {
 }
 
 void LockScreen::redraw() {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const AppLockStatus current = status();
   const auto waitLeft = countdown_.waitLeft();
   const bool waiting = waitLeft.has_value();
@@ -114,8 +114,8 @@ void LockScreen::onDelete() {
 void LockScreen::onWaitEnded() {
   const AppLockStatus current = status();
   const AppLockOn* on = current.on();
-  message_ =
-      pinTriesLeftText(AppLocalizations::english(), AppLockRules::signOutAtAttempt - (on ? on->failedAttempts : 0));
+  message_ = pinTriesLeftText(AppLocalizations::ofOrEnglish(this),
+                              AppLockRules::signOutAtAttempt - (on ? on->failedAttempts : 0));
   messageIsNote_ = false;
   redraw();
 }
@@ -128,7 +128,7 @@ QCoro::Task<> LockScreen::check() {
   auto checking = checkPinFailingClosed(std::move(lock), digits_);
   const PinCheck result = co_await std::move(checking);
   if (!alive) co_return;
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   busy_ = false;
   digits_.clear();
   messageIsNote_ = false;
@@ -155,7 +155,7 @@ QCoro::Task<> LockScreen::promptBiometrics() {
   if (!alive) co_return;
   prompting_ = false;
   if (result == BiometricResult::lockedOut) {
-    message_ = AppLocalizations::english().pinBiometricLockedOut();
+    message_ = AppLocalizations::ofOrEnglish(this).pinBiometricLockedOut();
     messageIsNote_ = true;
     redraw();
   }
@@ -163,7 +163,7 @@ QCoro::Task<> LockScreen::promptBiometrics() {
 
 QCoro::Task<> LockScreen::forgotPin() {
   const LifetimeGuard alive = lifetime_.guard();
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   auto asking = showTlConfirmDialog(this, texts.pinSignOutTitle(), texts.pinSignOutBody(), texts.pinSignOutConfirm(),
                                     std::nullopt, true);
   const bool confirmed = co_await std::move(asking);

@@ -52,7 +52,7 @@ PinSetupScreen::PinSetupScreen(ProviderContainer& container, AppRouter& router, 
       step_(flow == PinFlow::change || flow == PinFlow::turnOff ? Step::current : Step::create),
       // When a wait ends the subtitle simply returns.
       countdown_([this] { return status(); }, [this] { redraw(); }, {}) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   pad_ = new PinPad;
   QWidget* footer = nullptr;
   TlButton* back = nullptr;
@@ -96,7 +96,7 @@ std::optional<std::chrono::microseconds> PinSetupScreen::waitLeft() const {
 }
 
 void PinSetupScreen::redraw() {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   QString title;
   QString subtitle;
   switch (step_) {
@@ -175,7 +175,7 @@ QCoro::Task<> PinSetupScreen::checkCurrent() {
   auto checking = checkPinFailingClosed(lock, digits_);
   const PinCheck result = co_await std::move(checking);
   if (!alive) co_return;
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const auto* accepted = std::get_if<PinAccepted>(&result);
   if (!accepted) {
     busy_ = false;
@@ -205,7 +205,7 @@ QCoro::Task<> PinSetupScreen::checkCurrent() {
 
 QCoro::Task<> PinSetupScreen::save() {
   const LifetimeGuard alive = lifetime_.guard();
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   if (!digits_.sameAs(first_)) {
     first_.clear();
     goTo(Step::create, texts.pinSetupMismatch());

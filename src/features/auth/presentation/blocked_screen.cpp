@@ -39,7 +39,7 @@ QWidget* BlockedScreen::build() {
   const auto* blocked = gate.as<AppGateBlocked>();
   if (!blocked) return page;
   page->setObjectName(QStringLiteral("blocked.") + blocked->reason.name());
-  const BlockedState state = BlockedState::of(blocked->reason, AppLocalizations::english());
+  const BlockedState state = BlockedState::of(blocked->reason, AppLocalizations::ofOrEnglish(this));
   TlFullScreenStateParams params;
   params.icon = state.icon;
   params.title = state.title;

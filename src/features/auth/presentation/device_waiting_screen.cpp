@@ -10,7 +10,6 @@
 #include "features/auth/presentation/auth_details_card.h"
 #include "features/auth/presentation/auth_inline_error.h"
 #include "l10n/app_localizations.h"
-#include "features/auth/presentation/auth_texts.h"
 
 namespace talvio {
 
@@ -39,25 +38,26 @@ DeviceWaitingScreen::DeviceWaitingScreen(ProviderContainer& container, AppRouter
 QWidget* DeviceWaitingScreen::build() {
   TlFullScreenStateParams params;
   params.icon = tlIcon("devices");
-  params.title = authTexts().deviceWaitingTitle();
-  params.body = authTexts().deviceWaitingBody();
+  params.title = AppLocalizations::ofOrEnglish(this).deviceWaitingTitle();
+  params.body = AppLocalizations::ofOrEnglish(this).deviceWaitingBody();
   params.tone = TlStateTone::warning;
   params.layout = TlStateLayout::page;
-  params.actions = {TlStateAction{authTexts().deviceWaitingCancel(), [this] { cancel(); }, TlButtonVariant::dangerText,
-                                  QStringLiteral("deviceWaiting.cancel"), cancelling_}};
+  params.actions = {TlStateAction{AppLocalizations::ofOrEnglish(this).deviceWaitingCancel(), [this] { cancel(); },
+                                  TlButtonVariant::dangerText, QStringLiteral("deviceWaiting.cancel"), cancelling_}};
   return new TlFullScreenState(std::move(params), buildContent());
 }
 
 QWidget* DeviceWaitingScreen::buildContent() {
   std::vector<QWidget*> parts;
   if (device_) {
-    parts.push_back(new AuthDetailsCard(
-        {{authTexts().deviceWaitingThisDevice(), device_->name, nullptr},
-         {authTexts().deviceWaitingSystem(), device_->os, nullptr},
-         {authTexts().authDetailStatus(), std::nullopt, new TlStatusBadge(TlDeviceStatus::pendingApproval)}},
-        QStringLiteral("deviceWaiting.details")));
+    parts.push_back(
+        new AuthDetailsCard({{AppLocalizations::ofOrEnglish(this).deviceWaitingThisDevice(), device_->name, nullptr},
+                             {AppLocalizations::ofOrEnglish(this).deviceWaitingSystem(), device_->os, nullptr},
+                             {AppLocalizations::ofOrEnglish(this).authDetailStatus(), std::nullopt,
+                              new TlStatusBadge(TlDeviceStatus::pendingApproval)}},
+                            QStringLiteral("deviceWaiting.details")));
   }
-  if (const auto message = authFormErrorText(authTexts(), error_)) {
+  if (const auto message = authFormErrorText(AppLocalizations::ofOrEnglish(this), error_)) {
     auto* line = new AuthInlineError(*message);
     line->setKey(QStringLiteral("deviceWaiting.error"));
     parts.push_back(line);

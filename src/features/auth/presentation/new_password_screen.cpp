@@ -37,7 +37,7 @@ TlTextField* makePasswordField(const QString& label, const QString& hint, const 
 
 NewPasswordScreen::NewPasswordScreen(ProviderContainer& container, AppRouter& router, QWidget* parent)
     : AuthScreen(container, router, QStringLiteral("gate.newPassword"), parent) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   password_ = makePasswordField(texts.changePasswordNewLabel(), texts.changePasswordNewHint(),
                                 QStringLiteral("newPassword.password"));
   confirm_ = makePasswordField(texts.changePasswordConfirmLabel(), texts.changePasswordConfirmHint(),
@@ -66,7 +66,7 @@ NewPasswordScreen::~NewPasswordScreen() {
 // Lays the form out for the width class; the fields and their texts move
 // into the new frame before the old one goes.
 QWidget* NewPasswordScreen::build() {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const bool twoPane = isTwoPane();
   setBackgroundRole(twoPane ? ColorRole::bg : ColorRole::surface);
 
@@ -132,7 +132,7 @@ void NewPasswordScreen::answered(std::optional<AuthFormError> answer) {
 }
 
 void NewPasswordScreen::render() {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   password_->setError(fieldErrorText(texts, error_, AuthField::newPassword));
   confirm_->setError(fieldErrorText(texts, error_, AuthField::confirmPassword));
   const auto formText = authFormErrorText(texts, error_);

@@ -13,7 +13,6 @@
 #include "features/auth/presentation/auth_details_card.h"
 #include "features/auth/presentation/auth_inline_error.h"
 #include "l10n/app_localizations.h"
-#include "features/auth/presentation/auth_texts.h"
 
 namespace talvio {
 
@@ -43,15 +42,17 @@ PendingApprovalScreen::PendingApprovalScreen(ProviderContainer& container, AppRo
 QWidget* PendingApprovalScreen::build() {
   TlFullScreenStateParams params;
   params.icon = tlIcon("clock");
-  params.title = authTexts().pendingTitle();
-  params.body = authTexts().pendingBody();
+  params.title = AppLocalizations::ofOrEnglish(this).pendingTitle();
+  params.body = AppLocalizations::ofOrEnglish(this).pendingBody();
   params.tone = TlStateTone::warning;
   params.layout = TlStateLayout::page;
   params.actions = {
-      TlStateAction{authTexts().pendingCheckStatus(), cancelling_ ? std::function<void()>() : [this] { check(); },
-                    TlButtonVariant::secondary, QStringLiteral("pending.checkStatus"), checking_},
-      TlStateAction{authTexts().pendingCancel(), checking_ ? std::function<void()>() : [this] { cancel(); },
-                    TlButtonVariant::dangerText, QStringLiteral("pending.cancel"), cancelling_},
+      TlStateAction{AppLocalizations::ofOrEnglish(this).pendingCheckStatus(),
+                    cancelling_ ? std::function<void()>() : [this] { check(); }, TlButtonVariant::secondary,
+                    QStringLiteral("pending.checkStatus"), checking_},
+      TlStateAction{AppLocalizations::ofOrEnglish(this).pendingCancel(),
+                    checking_ ? std::function<void()>() : [this] { cancel(); }, TlButtonVariant::dangerText,
+                    QStringLiteral("pending.cancel"), cancelling_},
   };
   return new TlFullScreenState(std::move(params), buildContent());
 }
@@ -59,14 +60,19 @@ QWidget* PendingApprovalScreen::build() {
 QWidget* PendingApprovalScreen::buildContent() {
   std::vector<QWidget*> parts;
   if (request_) {
-    std::vector<AuthDetail> details{{authTexts().pendingName(), request_->name, nullptr}};
-    if (!isTwoPane()) details.push_back({authTexts().pendingPhone(), formatPhoneNational(request_->phone), nullptr});
-    details.push_back({authTexts().pendingRequested(),
-                       formatDayAndTime(request_->requestedAt, authTexts(), Clock::current().now()), nullptr});
-    details.push_back({authTexts().authDetailStatus(), std::nullopt, new TlStatusBadge(TlAccountStatus::pendingApproval)});
+    std::vector<AuthDetail> details{{AppLocalizations::ofOrEnglish(this).pendingName(), request_->name, nullptr}};
+    if (!isTwoPane())
+      details.push_back(
+          {AppLocalizations::ofOrEnglish(this).pendingPhone(), formatPhoneNational(request_->phone), nullptr});
+    details.push_back(
+        {AppLocalizations::ofOrEnglish(this).pendingRequested(),
+         formatDayAndTime(request_->requestedAt, AppLocalizations::ofOrEnglish(this), Clock::current().now()),
+         nullptr});
+    details.push_back({AppLocalizations::ofOrEnglish(this).authDetailStatus(), std::nullopt,
+                       new TlStatusBadge(TlAccountStatus::pendingApproval)});
     parts.push_back(new AuthDetailsCard(std::move(details), QStringLiteral("pending.details")));
   }
-  if (const auto message = authFormErrorText(authTexts(), error_)) {
+  if (const auto message = authFormErrorText(AppLocalizations::ofOrEnglish(this), error_)) {
     auto* line = new AuthInlineError(*message);
     line->setKey(QStringLiteral("pending.error"));
     parts.push_back(line);

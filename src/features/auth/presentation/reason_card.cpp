@@ -21,8 +21,8 @@ constexpr int kReasonCardGap = 4;
 
 ReasonCard::ReasonCard(QString reason, QWidget* parent) : KitWidget(parent) {
   setKey(QStringLiteral("blocked.reason"));
-  label_ = new TlText(AppLocalizations::english().blockedReasonLabel(), TalvioTypography::small().withWeight(600),
-                      ColorRole::inkMuted, this);
+  label_ = new TlText(AppLocalizations::ofOrEnglish(this).blockedReasonLabel(),
+                      TalvioTypography::small().withWeight(600), ColorRole::inkMuted, this);
   // The administrator's words, drawn as plain text.
   text_ = new TlText(std::move(reason), TalvioTypography::body(), ColorRole::ink, this);
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);

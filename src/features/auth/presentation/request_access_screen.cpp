@@ -16,7 +16,6 @@
 #include "features/auth/presentation/auth_inline_error.h"
 #include "features/auth/presentation/auth_phone_page.h"
 #include "l10n/app_localizations.h"
-#include "features/auth/presentation/auth_texts.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -42,16 +41,19 @@ QWidget* RequestAccessScreen::build() {
   const bool wide = isTwoPane();
   setBackgroundRole(wide ? ColorRole::bg : ColorRole::surface);
   QWidget* fields = buildFields(wide);
-  send_ = new TlButton(authTexts().requestAccessSubmit(), {}, TlButtonVariant::primary,
+  send_ = new TlButton(AppLocalizations::ofOrEnglish(this).requestAccessSubmit(), {}, TlButtonVariant::primary,
                        wide ? TlButtonSize::desktop : TlButtonSize::large);
   send_->setKey(QStringLiteral("requestAccess.submit"));
   send_->setFullWidth(true);
 
   if (wide) {
-    auto* title = new TlText(authTexts().requestAccessTitle(), TalvioTypography::sectionTitle(), ColorRole::ink);
+    auto* title = new TlText(AppLocalizations::ofOrEnglish(this).requestAccessTitle(), TalvioTypography::sectionTitle(),
+                             ColorRole::ink);
     title->setHeading(true);
-    auto* intro = new TlText(authTexts().requestAccessIntroShort(), TalvioTypography::body(), ColorRole::inkMuted);
-    back_ = new TlButton(authTexts().requestAccessBack(), {}, TlButtonVariant::ghost, TlButtonSize::desktop);
+    auto* intro = new TlText(AppLocalizations::ofOrEnglish(this).requestAccessIntroShort(), TalvioTypography::body(),
+                             ColorRole::inkMuted);
+    back_ = new TlButton(AppLocalizations::ofOrEnglish(this).requestAccessBack(), {}, TlButtonVariant::ghost,
+                         TlButtonSize::desktop);
     back_->setKey(QStringLiteral("requestAccess.back"));
     back_->setFullWidth(true);
     refresh();
@@ -63,11 +65,14 @@ QWidget* RequestAccessScreen::build() {
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  auto* bar = new TlTopBar({.title = authTexts().requestAccessTitle(), .showBack = true, .divider = true});
+  auto* bar = new TlTopBar(
+      {.title = AppLocalizations::ofOrEnglish(this).requestAccessTitle(), .showBack = true, .divider = true});
   bar->setOnBack([this] { router_.go(AppRoutes::signIn); });
   layout->addWidget(bar);
-  auto* intro = new TlText(authTexts().requestAccessIntro(), TalvioTypography::body(), ColorRole::inkMuted);
-  auto* footer = new TlText(authTexts().requestAccessFooter(), TalvioTypography::small(), ColorRole::inkMuted);
+  auto* intro = new TlText(AppLocalizations::ofOrEnglish(this).requestAccessIntro(), TalvioTypography::body(),
+                           ColorRole::inkMuted);
+  auto* footer = new TlText(AppLocalizations::ofOrEnglish(this).requestAccessFooter(), TalvioTypography::small(),
+                            ColorRole::inkMuted);
   footer->setAlignment(Qt::AlignHCenter);
   layout->addWidget(new AuthPhonePage({intro, AuthPhonePage::gap(24), fields, nullptr, AuthPhonePage::gap(24), send_,
                                        AuthPhonePage::gap(16), footer},
@@ -81,7 +86,7 @@ QWidget* RequestAccessScreen::buildFields(bool wide) {
   const TlTextFieldSize size = wide ? TlTextFieldSize::medium : TlTextFieldSize::large;
   nameField_ = new TlTextField;
   nameField_->setKey(QStringLiteral("requestAccess.name"));
-  nameField_->setLabel(authTexts().requestAccessNameLabel());
+  nameField_->setLabel(AppLocalizations::ofOrEnglish(this).requestAccessNameLabel());
   nameField_->setSize(size);
   nameField_->setText(name_);
   nameField_->setOnChanged([this](const QString& text) { name_ = text; });
@@ -89,10 +94,10 @@ QWidget* RequestAccessScreen::buildFields(bool wide) {
 
   phoneField_ = new TlTextField;
   phoneField_->setKey(QStringLiteral("requestAccess.phone"));
-  phoneField_->setLabel(authTexts().requestAccessPhoneLabel());
-  phoneField_->setPrefixText(authTexts().phoneCountryPrefix());
+  phoneField_->setLabel(AppLocalizations::ofOrEnglish(this).requestAccessPhoneLabel());
+  phoneField_->setPrefixText(AppLocalizations::ofOrEnglish(this).phoneCountryPrefix());
   phoneField_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-  if (!wide) phoneField_->setHelper(authTexts().requestAccessPhoneNote());
+  if (!wide) phoneField_->setHelper(AppLocalizations::ofOrEnglish(this).requestAccessPhoneNote());
   phoneField_->setSize(size);
   phoneField_->setText(phone_);
   new LineEditFormatting(phoneField_->editor(), std::make_shared<PhoneFieldInputFormatter>(),
@@ -101,8 +106,8 @@ QWidget* RequestAccessScreen::buildFields(bool wide) {
 
   passwordField_ = new TlTextField;
   passwordField_->setKey(QStringLiteral("requestAccess.password"));
-  passwordField_->setLabel(authTexts().requestAccessPasswordLabel());
-  passwordField_->setHint(authTexts().requestAccessPasswordHint());
+  passwordField_->setLabel(AppLocalizations::ofOrEnglish(this).requestAccessPasswordLabel());
+  passwordField_->setHint(AppLocalizations::ofOrEnglish(this).requestAccessPasswordHint());
   passwordField_->setObscure(true);
   passwordField_->setSize(size);
   passwordField_->setText(password_);
@@ -115,10 +120,11 @@ QWidget* RequestAccessScreen::buildFields(bool wide) {
 }
 
 void RequestAccessScreen::refresh() {
-  nameField_->setError(fieldErrorText(authTexts(), error_, AuthField::name));
-  phoneField_->setError(fieldErrorText(authTexts(), error_, AuthField::phone));
-  passwordField_->setError(fieldErrorText(authTexts(), error_, AuthField::password, false, /*creating=*/true));
-  const std::optional<QString> formWide = authFormErrorText(authTexts(), error_);
+  nameField_->setError(fieldErrorText(AppLocalizations::ofOrEnglish(this), error_, AuthField::name));
+  phoneField_->setError(fieldErrorText(AppLocalizations::ofOrEnglish(this), error_, AuthField::phone));
+  passwordField_->setError(
+      fieldErrorText(AppLocalizations::ofOrEnglish(this), error_, AuthField::password, false, /*creating=*/true));
+  const std::optional<QString> formWide = authFormErrorText(AppLocalizations::ofOrEnglish(this), error_);
   if (formWide) formError_->setMessage(*formWide);
   formError_->setVisible(formWide.has_value());
   send_->setBusy(busy_);

@@ -23,7 +23,6 @@
 #include "features/auth/presentation/auth_phone_page.h"
 #include "features/policy/application/policy_providers.h"
 #include "l10n/app_localizations.h"
-#include "features/auth/presentation/auth_texts.h"
 
 #include <QLineEdit>
 #include <QTimer>
@@ -75,18 +74,20 @@ SignInScreen::~SignInScreen() = default;
 QWidget* SignInScreen::build() {
   const bool wide = isTwoPane();
   setBackgroundRole(wide ? ColorRole::bg : ColorRole::surface);
-  banner_ = new TlBanner(TlBannerTone::success, authTexts().signInApprovedBody(), authTexts().signInApprovedTitle());
+  banner_ = new TlBanner(TlBannerTone::success, AppLocalizations::ofOrEnglish(this).signInApprovedBody(),
+                         AppLocalizations::ofOrEnglish(this).signInApprovedTitle());
   banner_->setObjectName(QStringLiteral("signIn.approvedBanner"));
   QWidget* form = buildForm(wide);
   requestAccess_ = nullptr;
   if (requestAccessOffered()) {
-    requestAccess_ = new TlButton(authTexts().signInRequestAccess(), {}, TlButtonVariant::secondary,
-                                  wide ? TlButtonSize::desktop : TlButtonSize::large);
+    requestAccess_ = new TlButton(AppLocalizations::ofOrEnglish(this).signInRequestAccess(), {},
+                                  TlButtonVariant::secondary, wide ? TlButtonSize::desktop : TlButtonSize::large);
     requestAccess_->setKey(QStringLiteral("signIn.requestAccess"));
     requestAccess_->setFullWidth(true);
   }
   const bool deviceApproval = container_.read(backendCapabilitiesProvider).deviceApproval;
-  auto* footer = new TlText(deviceApproval ? authTexts().signInFooterDeviceApproval() : authTexts().signInFooterAdminApproval(),
+  auto* footer = new TlText(deviceApproval ? AppLocalizations::ofOrEnglish(this).signInFooterDeviceApproval()
+                                           : AppLocalizations::ofOrEnglish(this).signInFooterAdminApproval(),
                             TalvioTypography::small(), ColorRole::inkMuted);
   footer->setObjectName(QStringLiteral("signIn.footer"));
 
@@ -98,7 +99,8 @@ QWidget* SignInScreen::build() {
     parts.push_back(footer);
     frame = new AuthDesktopCard(parts, 24);
   } else {
-    contactSupport_ = new TlButton(authTexts().signInContactSupport(), {}, TlButtonVariant::ghost, TlButtonSize::medium);
+    contactSupport_ = new TlButton(AppLocalizations::ofOrEnglish(this).signInContactSupport(), {},
+                                   TlButtonVariant::ghost, TlButtonSize::medium);
     contactSupport_->setKey(QStringLiteral("signIn.contactSupport"));
     contactSupport_->setFullWidth(true);
     footer->setAlignment(Qt::AlignHCenter);
@@ -114,9 +116,11 @@ QWidget* SignInScreen::build() {
 }
 
 QWidget* SignInScreen::buildHeading(bool compact) {
-  auto* title = new TlText(authTexts().appTitle(), TalvioTypography::pageTitle(), ColorRole::ink);
+  auto* title =
+      new TlText(AppLocalizations::ofOrEnglish(this).appTitle(), TalvioTypography::pageTitle(), ColorRole::ink);
   title->setHeading(true);
-  auto* subtitle = new TlText(authTexts().signInSubtitle(), TalvioTypography::body(), ColorRole::inkMuted);
+  auto* subtitle =
+      new TlText(AppLocalizations::ofOrEnglish(this).signInSubtitle(), TalvioTypography::body(), ColorRole::inkMuted);
   auto* heading = new QWidget;
   auto* layout = new QVBoxLayout(heading);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -132,9 +136,9 @@ QWidget* SignInScreen::buildForm(bool wide) {
   const TlTextFieldSize size = wide ? TlTextFieldSize::medium : TlTextFieldSize::large;
   phoneField_ = new TlTextField;
   phoneField_->setKey(QStringLiteral("signIn.phone"));
-  phoneField_->setLabel(authTexts().signInUsernameLabel());
-  phoneField_->setHint(authTexts().signInUsernameHint());
-  phoneField_->setPrefixText(authTexts().phoneCountryPrefix());
+  phoneField_->setLabel(AppLocalizations::ofOrEnglish(this).signInUsernameLabel());
+  phoneField_->setHint(AppLocalizations::ofOrEnglish(this).signInUsernameHint());
+  phoneField_->setPrefixText(AppLocalizations::ofOrEnglish(this).phoneCountryPrefix());
   phoneField_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
   phoneField_->setSize(size);
   phoneField_->setText(phoneText_);
@@ -152,8 +156,8 @@ QWidget* SignInScreen::buildForm(bool wide) {
 
   passwordField_ = new TlTextField;
   passwordField_->setKey(QStringLiteral("signIn.password"));
-  passwordField_->setLabel(authTexts().signInPasswordLabel());
-  passwordField_->setHint(authTexts().signInPasswordHint());
+  passwordField_->setLabel(AppLocalizations::ofOrEnglish(this).signInPasswordLabel());
+  passwordField_->setHint(AppLocalizations::ofOrEnglish(this).signInPasswordHint());
   passwordField_->setObscure(true);
   passwordField_->setSize(size);
   passwordField_->setText(passwordText_);
@@ -163,7 +167,7 @@ QWidget* SignInScreen::buildForm(bool wide) {
   formError_ = new AuthInlineError(QString());
   formError_->setKey(QStringLiteral("signIn.error"));
 
-  submit_ = new TlButton(authTexts().signInSubmit(), {}, TlButtonVariant::primary,
+  submit_ = new TlButton(AppLocalizations::ofOrEnglish(this).signInSubmit(), {}, TlButtonVariant::primary,
                          wide ? TlButtonSize::desktop : TlButtonSize::large);
   submit_->setKey(QStringLiteral("signIn.submit"));
   submit_->setFullWidth(true);
@@ -173,7 +177,7 @@ QWidget* SignInScreen::buildForm(bool wide) {
 void SignInScreen::refresh() {
   if (!submit_) return;
   phoneField_->setError(phoneErrorText());
-  passwordField_->setError(fieldErrorText(authTexts(), error_, AuthField::password));
+  passwordField_->setError(fieldErrorText(AppLocalizations::ofOrEnglish(this), error_, AuthField::password));
   const std::optional<QString> formWide = formWideText();
   if (formWide) formError_->setMessage(*formWide);
   formError_->setVisible(formWide.has_value());
@@ -280,7 +284,8 @@ std::optional<QString> SignInScreen::phoneErrorText() const {
   if (!fields) return std::nullopt;
   const auto it = fields->find(AuthField::phone);
   if (it == fields->end()) return std::nullopt;
-  return it->second == FieldProblem::required ? authTexts().signInUsernameRequired() : authTexts().signInUsernameInvalid();
+  return it->second == FieldProblem::required ? AppLocalizations::ofOrEnglish(this).signInUsernameRequired()
+                                              : AppLocalizations::ofOrEnglish(this).signInUsernameInvalid();
 }
 
 std::optional<QString> SignInScreen::formWideText() const {
@@ -288,14 +293,14 @@ std::optional<QString> SignInScreen::formWideText() const {
   if (isLocked(number)) {
     const auto left = locks_.at(number) - Clock::current().monotonicNow();
     const auto seconds = std::max<long long>(1, std::chrono::ceil<std::chrono::seconds>(left).count());
-    return rateLimitText(authTexts(), std::chrono::seconds(seconds));
+    return rateLimitText(AppLocalizations::ofOrEnglish(this), std::chrono::seconds(seconds));
   }
   const AuthRateLimited* limited = rateLimitOf(error_);
   if (limited && limited->retryAfter && *limited->retryAfter > limited->retryAfter->zero() &&
       submittedNumber_ != number) {
     return std::nullopt;
   }
-  return authFormErrorText(authTexts(), error_);
+  return authFormErrorText(AppLocalizations::ofOrEnglish(this), error_);
 }
 
 bool SignInScreen::requestAccessOffered() const {

@@ -32,7 +32,7 @@ QWidget* keyringPage(TlFullScreenStateParams params) {
 
 StartingScreen::StartingScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
   setObjectName(QStringLiteral("gate.starting"));
-  const auto& texts = AppLocalizations::english();
+  const auto& texts = AppLocalizations::ofOrEnglish(this);
 
   logoPage_ = new QWidget;
   auto* logo = new TalvioLogo(96);
@@ -53,7 +53,7 @@ StartingScreen::StartingScreen(ProviderContainer& container, QWidget* parent) : 
 
 QWidget* StartingScreen::waitingPage() {
   if (!waitingPage_) {
-    const auto& texts = AppLocalizations::english();
+    const auto& texts = AppLocalizations::ofOrEnglish(this);
     TlFullScreenStateParams waiting;
     waiting.icon = tlIcon("key");
     waiting.title = texts.keyringWaitingTitle();
@@ -68,7 +68,7 @@ QWidget* StartingScreen::waitingPage() {
 
 QWidget* StartingScreen::unusablePage() {
   if (!unusablePage_) {
-    const auto& texts = AppLocalizations::english();
+    const auto& texts = AppLocalizations::ofOrEnglish(this);
     TlFullScreenStateParams unusable;
     unusable.icon = tlIcon("lock");
     unusable.title = texts.keyringUnusableTitle();

@@ -68,7 +68,7 @@ BlockedUsersScreen::BlockedUsersScreen(ProviderContainer& container, std::functi
 }
 
 QWidget* BlockedUsersScreen::state(const AsyncValue<QList<BlockedPerson>>& people) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const bool twoPane = width_->isTwoPane();
   if (!people.hasValue() && LoadFailure::showsLoadFailure(people)) {
     ProviderContainer* container = &container_;
@@ -123,7 +123,7 @@ QWidget* BlockedUsersScreen::blockedRow(const QString& userId) {
                                [&](const BlockedPerson& person) { return person.userId == userId; });
   if (at == people->end()) return new QWidget;
   const BlockedPerson& person = *at;
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const bool twoPane = width_->isTwoPane();
   const QString name = displayPersonName(person.name, texts);
   auto* row = new QWidget;
@@ -166,7 +166,7 @@ QWidget* BlockedUsersScreen::blockedRow(const QString& userId) {
 
 void BlockedUsersScreen::render() {
   if (!people_) return;
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const bool twoPane = width_->isTwoPane();
   if (content_) {
     column_->removeWidget(content_);
@@ -218,7 +218,7 @@ void BlockedUsersScreen::render() {
 
 BlockedChatBar::BlockedChatBar(ProviderContainer& container, QString userId, QString name, QWidget* parent)
     : QWidget(parent) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   setObjectName(QStringLiteral("chat.blockedBar"));
   auto* surface = new PeopleSurface(ColorRole::surface, PeopleSurface::Rule::top, 0, this);
   auto* outer = new QVBoxLayout(this);

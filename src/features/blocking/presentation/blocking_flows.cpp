@@ -48,7 +48,7 @@ void showUnblockedNote(SnackBarMessenger* messenger, const AppLocalizations& tex
 }
 
 QCoro::Task<bool> showBlockPersonDialog(QWidget* opener, QString name) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(opener);
   const QString shown = displayPersonName(name, texts);
   auto asking = showTlKeyedConfirmDialog(opener, texts.blockConfirmTitle(shown), texts.blockConfirmBody(shown),
                                          texts.blockConfirm(), QStringLiteral("block.confirm"),
@@ -69,11 +69,12 @@ QCoro::Task<bool> confirmAndBlock(QWidget* context, ProviderContainer& container
 }
 
 QCoro::Task<> unblockWithNote(QWidget* context, ProviderContainer& container, QString name, QString userId) {
+  QPointer<QWidget> view = context;
   QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(context);
   const std::shared_ptr<BlockActions> actions = container.read(blockActionsProvider.notifier());
   auto unblocking = actions->unblock(userId);
   const Result<void> result = co_await std::move(unblocking);
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(view);
   if (const Err* err = result.err()) {
     showUnblockFailedNote(messenger.data(), texts, err->failure, name);
   } else {

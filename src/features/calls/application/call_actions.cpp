@@ -108,7 +108,7 @@ QString formatCallTimer(std::chrono::seconds elapsed) {
 
 QString formatCallHistoryDuration(std::chrono::milliseconds length, const AppLocalizations& texts) {
   const qint64 minutes = std::chrono::duration_cast<std::chrono::minutes>(length).count();
-  if (minutes < 1) return CallTexts::of(texts).underOneMinute();
+  if (minutes < 1) return texts.calls().underOneMinute();
   if (minutes < 60) return texts.callsDurationMinutes(static_cast<int>(minutes));
   return texts.callsDurationHours(static_cast<int>(minutes / 60), static_cast<int>(minutes % 60));
 }
@@ -128,7 +128,7 @@ QString formatCallHistoryWhen(const QDateTime& time, const AppLocalizations& tex
 
 QString callHistoryDetail(const CallHistoryEntry& entry, const AppLocalizations& texts, const QDateTime& now,
                           bool use24Hours) {
-  const CallTexts& words = CallTexts::of(texts);
+  const CallTexts& words = texts.calls();
   const bool incoming = entry.direction == CallDirection::incoming;
   const QString label = entry.isMissedIncoming() ? words.missed() : incoming ? words.incoming() : words.outgoing();
   const QString when = formatCallHistoryWhen(entry.time, texts, now, use24Hours);

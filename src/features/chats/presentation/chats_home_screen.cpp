@@ -100,7 +100,7 @@ void ChatsHomeScreen::rebuild() {
   }
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   if (!searchMode_) {
-    topBar_ = new TlTopBar(TlTopBar::Params{ChatTexts::of(texts).chatsTitle(), false, false, true, false});
+    topBar_ = new TlTopBar(TlTopBar::Params{texts.chats().chatsTitle(), false, false, true, false});
     column->addWidget(topBar_);
     updateTitle();
   }
@@ -113,7 +113,7 @@ void ChatsHomeScreen::rebuild() {
     back->setKey(QStringLiteral("search.back"));
     back->setIcon(tlIcon("arrow-left"));
     back->setLabel(std::nullopt);
-    back->setTooltip(ChatTexts::of(texts).chatsSearchBack());
+    back->setTooltip(texts.chats().chatsSearchBack());
     back->setVariant(TlButtonVariant::plain);
     back->setOnPressed([this] { endSearch(); });
     row->addWidget(back);

@@ -109,7 +109,7 @@ ChatComposerView::ChatComposerView(ProviderContainer& container, QString chatId,
   composer_->setObjectName(QStringLiteral("chat.composer"));
   column_->addWidget(composer_);
 
-  const ConversationTexts& words = ConversationTexts::of(AppLocalizations::ofOrEnglish(this));
+  const ConversationTexts& words = AppLocalizations::ofOrEnglish(this).conversation();
   composer_->setHintText(words.composerHint());
   composer_->setSendOnEnter(true);
   composer_->setFooterHint(words.keyHint());
@@ -224,7 +224,7 @@ ChatComposerView::ChatComposerView(ProviderContainer& container, QString chatId,
 
   setFocusPolicy(Qt::ClickFocus);
   // It holds the focus while a recording replaces the message box: named like the box.
-  setAccessibleName(ConversationTexts::of(AppLocalizations::ofOrEnglish(this)).composerHint());
+  setAccessibleName(AppLocalizations::ofOrEnglish(this).conversation().composerHint());
   lifetime_ += container_.listen(
       voiceRecordingProvider, [this](const VoiceRecordingState& state) { onVoiceState(state); }, true);
 
@@ -283,9 +283,9 @@ void ChatComposerView::onVoiceState(const VoiceRecordingState& state) {
   }
   TlComposerRecording bar;
   bar.elapsed = formatMediaDuration(active->elapsed);
-  bar.statusLabel = VoiceTexts::recording();
-  bar.discardLabel = VoiceTexts::discardRecording();
-  bar.sendLabel = VoiceTexts::sendVoice();
+  bar.statusLabel = AppLocalizations::ofOrEnglish(this).voice().recording();
+  bar.discardLabel = AppLocalizations::ofOrEnglish(this).voice().discardRecording();
+  bar.sendLabel = AppLocalizations::ofOrEnglish(this).voice().sendVoice();
   bar.onDiscard = [this] { discardRecording(); };
   bar.onSend = [this] { finishRecording(); };
   bar.overDiscard = active->overDiscard;
@@ -380,7 +380,7 @@ void ChatComposerView::onText() {
 
 void ChatComposerView::updateControls() {
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
-  const ConversationTexts& words = ConversationTexts::of(texts);
+  const ConversationTexts& words = texts.conversation();
   const QString text = document_->toPlainText();
   const int length = messageTextLength(text);
   const int left = textLimit - length;
@@ -446,8 +446,8 @@ void ChatComposerView::send() {
     const std::set<QString> mentions = mentionsIn(text, message.mentions);
     modes->clear();
     if (text.trimmed() == before) return;
-    const QString failed = ConversationTexts::of(AppLocalizations::ofOrEnglish(this)).editFailed();
-    const QString offline = ConversationTexts::of(AppLocalizations::ofOrEnglish(this)).noConnection();
+    const QString failed = AppLocalizations::ofOrEnglish(this).conversation().editFailed();
+    const QString offline = AppLocalizations::ofOrEnglish(this).conversation().noConnection();
     QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(this);
     lifetime_.run(thread->edit(message, text, mentions), [messenger, failed, offline](const Result<void>& result) {
       const Err* err = result.err();
@@ -476,7 +476,7 @@ void ChatComposerView::onModeChanged(const ComposerMode& mode) {
   mode_ = mode;
   pickedMentions_.clear();
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
-  const ConversationTexts& words = ConversationTexts::of(texts);
+  const ConversationTexts& words = texts.conversation();
   auto modes = [this] { return container_.read(composerModeOfProvider(chatId_).notifier()); };
   if (const auto* edit = std::get_if<ComposerEditing>(&mode)) {
     if (!stashedDraft_) stashedDraft_ = document_->toPlainText();

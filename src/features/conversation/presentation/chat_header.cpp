@@ -98,7 +98,7 @@ void ChatHeader::rebuild() {
   subtitle_ = nullptr;
   identity_ = nullptr;
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
-  const ConversationTexts& words = ConversationTexts::of(texts);
+  const ConversationTexts& words = texts.conversation();
   if (params_.showBack) {
     auto* back = new TlButton;
     back->setObjectName(QStringLiteral("chat.header.back"));
@@ -168,8 +168,8 @@ void ChatHeader::rebuild() {
       call->setObjectName(video ? QStringLiteral("chat.header.videoCall") : QStringLiteral("chat.header.voiceCall"));
       call->setIcon(video ? tlIcon("video") : tlIcon("phone"));
       call->setLabel(std::nullopt);
-      call->setTooltip(video ? CallTexts::of(texts).videoCall() : CallTexts::of(texts).voiceCall());
-      call->setAccessibleName(video ? CallTexts::of(texts).videoCall() : CallTexts::of(texts).voiceCall());
+      call->setTooltip(video ? texts.calls().videoCall() : texts.calls().voiceCall());
+      call->setAccessibleName(video ? texts.calls().videoCall() : texts.calls().voiceCall());
       call->setVariant(TlButtonVariant::plain);
       call->setOnPressed([onCall = params_.onCall, video] { onCall(video); });
       row_->addWidget(call);
@@ -192,7 +192,7 @@ void ChatHeader::rebuild() {
 void ChatHeader::updateSubtitle() {
   if (!subtitle_ || !chat_ || peer_.deleted()) return;
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
-  const ConversationTexts& words = ConversationTexts::of(texts);
+  const ConversationTexts& words = texts.conversation();
   const bool group = chat_->kind.is<GroupChatKind>();
   QString text;
   ColorRole role = ColorRole::inkMuted;

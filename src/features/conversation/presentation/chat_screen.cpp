@@ -309,7 +309,7 @@ void ChatScreen::render() {
 }
 
 QWidget* ChatScreen::fullScreen(Shown shown) {
-  const ConversationTexts& words = ConversationTexts::of(AppLocalizations::ofOrEnglish(this));
+  const ConversationTexts& words = AppLocalizations::ofOrEnglish(this).conversation();
   TlFullScreenStateParams params;
   QString key;
   switch (shown) {
@@ -383,7 +383,7 @@ void ChatScreen::buildConversation() {
   };
   callbacks.onMention = [this](const QString& userId) { openPerson(userId); };
   callbacks.onLink = [this](const LinkTarget& link) { openLink(link); };
-  callbacks.onRefusedLink = [this] { note(ConversationTexts::of(AppLocalizations::ofOrEnglish(this)).linkRefused()); };
+  callbacks.onRefusedLink = [this] { note(AppLocalizations::ofOrEnglish(this).conversation().linkRefused()); };
   if (conversationCallHook()) {
     callbacks.onCallBack = [this](const QString& peerId, bool video) {
       if (conversationCallHook()) conversationCallHook()(container_, peerId, chatId_, video);
@@ -472,8 +472,8 @@ void ChatScreen::rebuildBottom() {
     composer_ = new ChatComposerView(container_, chatId_);
     next = composer_;
   } else if (kind == kDeleted) {
-    auto* note = new TlText(ConversationTexts::of(AppLocalizations::ofOrEnglish(this)).deletedNote(),
-                            TalvioTypography::body(), ColorRole::inkMuted);
+    auto* note = new TlText(AppLocalizations::ofOrEnglish(this).conversation().deletedNote(), TalvioTypography::body(),
+                            ColorRole::inkMuted);
     note->setAlignment(Qt::AlignCenter);
     note->setObjectName(QStringLiteral("chat.deletedNote"));
     note->setContentsMargins(24, 16, 24, 24);
@@ -651,9 +651,10 @@ void ChatScreen::react(const Message& message, const QString& emoji) {
   if (readOnly()) return;
   QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(this);
   auto toggling = toggleReaction(container_.read(messageRepositoryProvider), message, emoji);
-  lifetime_.run(std::move(toggling), [messenger](const Result<void>& result) {
+  lifetime_.run(std::move(toggling), [this, messenger](const Result<void>& result) {
     if (const auto* err = result.err()) {
-      showMessageFailure(messenger, err->failure, MessageActionTexts::of().reactionFailed());
+      showMessageFailure(messenger, err->failure,
+                         AppLocalizations::ofOrEnglish(this).messageActions().reactionFailed());
     }
   });
 }
@@ -662,16 +663,19 @@ void ChatScreen::copy(const Message& message) {
   const std::optional<QString> text = copyTextOf(message.content);
   if (!text || text->isEmpty()) return;
   QGuiApplication::clipboard()->setText(*text);
-  showMessageNote(SnackBarMessenger::of(this), MessageActionTexts::of().messageCopied());
+  showMessageNote(SnackBarMessenger::of(this), AppLocalizations::ofOrEnglish(this).messageActions().messageCopied());
 }
 
 void ChatScreen::setPinned(const Message& message, bool pinned) {
   if (!message.id) return;
   QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(this);
   auto changing = talvio::setPinned(container_.read(messageRepositoryProvider), message, pinned);
-  spawn([](QCoro::Task<Result<void>> task, QPointer<SnackBarMessenger> notes, bool pin) -> QCoro::Task<> {
+  // The block of the catalogue outlives the notes it words.
+  const MessageActionTexts* texts = &AppLocalizations::ofOrEnglish(this).messageActions();
+  spawn([](QCoro::Task<Result<void>> task, QPointer<SnackBarMessenger> notes, bool pin,
+           const MessageActionTexts* texts) -> QCoro::Task<> {
     const Result<void> result = co_await std::move(task);
-    const MessageActionTexts& words = MessageActionTexts::of();
+    const MessageActionTexts& words = *texts;
     const auto* err = result.err();
     if (!err) {
       showMessageNote(notes, pin ? words.pinned() : words.unpinned());
@@ -683,11 +687,11 @@ void ChatScreen::setPinned(const Message& message, bool pinned) {
     } else {
       showMessageFailure(notes, err->failure, words.pinFailed());
     }
-  }(std::move(changing), messenger, pinned));
+  }(std::move(changing), messenger, pinned, texts));
 }
 
 void ChatScreen::deleteMessage(const Message& message) {
-  const MessageActionTexts& words = MessageActionTexts::of();
+  const MessageActionTexts& words = AppLocalizations::ofOrEnglish(this).messageActions();
   QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(this);
   auto asking =
       showTlConfirmDialog(this, words.deleteTitle(), words.deleteBody(), words.deleteConfirm(), std::nullopt, true);
@@ -696,17 +700,19 @@ void ChatScreen::deleteMessage(const Message& message) {
     auto thread = container_.read(chatThreadProvider(chatId_).notifier());
     auto removing = thread->remove(message);
     // The row stays until the server agrees; a refusal leaves it as it was.
-    spawn([](QCoro::Task<Result<void>> task, QPointer<SnackBarMessenger> notes) -> QCoro::Task<> {
+    const MessageActionTexts* words = &AppLocalizations::ofOrEnglish(this).messageActions();
+    spawn([](QCoro::Task<Result<void>> task, QPointer<SnackBarMessenger> notes,
+             const MessageActionTexts* words) -> QCoro::Task<> {
       const Result<void> result = co_await std::move(task);
       if (const auto* err = result.err()) {
-        const MessageActionTexts& texts = MessageActionTexts::of();
+        const MessageActionTexts& texts = *words;
         if (err->failure.is<AppFailureForbidden>()) {
           showMessageNote(notes, texts.deleteNotAllowed());
         } else {
           showMessageFailure(notes, err->failure, texts.deleteFailed());
         }
       }
-    }(std::move(removing), messenger));
+    }(std::move(removing), messenger, words));
   });
 }
 
@@ -718,7 +724,7 @@ void ChatScreen::forward(const Message& message) {
   if (message.forwardedFrom) {
     source = displayPersonName(message.forwardedFrom->name, texts);
   } else if (isOutgoing(message, me)) {
-    source = ConversationTexts::of(texts).you();
+    source = texts.conversation().you();
   } else {
     const auto* known = container_.read(chatPersonProvider(message.senderId)).valueOrNull();
     const Person* person = known && *known ? &**known : nullptr;
@@ -734,12 +740,15 @@ void ChatScreen::forward(const Message& message) {
       for (const Chat& chat : *targets) titles.insert(chat.id, chatTitleOf(chat));
     }
     auto sending = forwardToChats(container_.read(messageRepositoryProvider), message, *chosen);
-    spawn([](QCoro::Task<ForwardOutcome> task, QPointer<SnackBarMessenger> notes,
-             QHash<QString, QString> names) -> QCoro::Task<> {
+    // The catalogue outlives the notes it words.
+    const AppLocalizations* catalogue = &AppLocalizations::ofOrEnglish(this);
+    spawn([](QCoro::Task<ForwardOutcome> task, QPointer<SnackBarMessenger> notes, QHash<QString, QString> names,
+             const AppLocalizations* catalogue) -> QCoro::Task<> {
       const ForwardOutcome outcome = co_await std::move(task);
-      const MessageActionTexts& words = MessageActionTexts::of();
+      const AppLocalizations& texts = *catalogue;
+      const MessageActionTexts& words = texts.messageActions();
       if (outcome.complete()) {
-        showMessageNote(notes, AppLocalizations::english().forwardDone(int(outcome.forwarded.size())));
+        showMessageNote(notes, texts.forwardDone(int(outcome.forwarded.size())));
       } else if (outcome.forwarded.isEmpty()) {
         showMessageFailure(notes, outcome.failure.value_or(AppFailure::unknown()), words.forwardFailed());
       } else {
@@ -747,7 +756,7 @@ void ChatScreen::forward(const Message& message) {
         for (const QString& id : outcome.failed) missed.append(names.value(id, id));
         showMessageNote(notes, words.forwardPartly(int(outcome.forwarded.size()), missed));
       }
-    }(std::move(sending), messenger, titles));
+    }(std::move(sending), messenger, titles, catalogue));
   });
 }
 
@@ -768,7 +777,7 @@ void ChatScreen::report(const Message& message) {
 
 void ChatScreen::openLink(const LinkTarget& link) {
   // The host comes first, so a link that hides where it goes shows it.
-  const ConversationTexts& words = ConversationTexts::of(AppLocalizations::ofOrEnglish(this));
+  const ConversationTexts& words = AppLocalizations::ofOrEnglish(this).conversation();
   const QUrl url = link.url;
   lifetime_.run(showTlConfirmDialog(this, link.host, link.full, words.openLinkConfirm()), [url](bool open) {
     if (open) QDesktopServices::openUrl(url);

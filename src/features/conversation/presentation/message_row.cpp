@@ -282,7 +282,7 @@ class MessageRowNode final : public KitWidget {
 };
 
 QWidget* bubbleOf(const MessageRowInputs& in, const AppLocalizations& texts) {
-  const ConversationTexts& words = ConversationTexts::of(texts);
+  const ConversationTexts& words = texts.conversation();
   const Message& message = in.message;
   const bool outgoing = isOutgoing(message, in.currentUserId);
   TlMessageBubbleConfig config;
@@ -343,7 +343,7 @@ class NotSentMark final : public KitWidget {
 };
 
 QWidget* notSentLine(const MessageRowInputs& in, const AppLocalizations& texts) {
-  const ConversationTexts& words = ConversationTexts::of(texts);
+  const ConversationTexts& words = texts.conversation();
   auto* line = new QWidget;
   auto* row = new QHBoxLayout(line);
   row->setContentsMargins(0, 4, 8, 0);
@@ -382,7 +382,7 @@ QWidget* callEntryOf(const MessageRowInputs& in, const CallLogContent& call, con
   config.icon = call.media == CallMedia::video ? TlCallIcon::video : TlCallIcon::phone;
   config.alert = call.result == CallResult::missed && !outgoing;
   if (auto callBack = callBackOf(in, call)) {
-    config.actionLabel = ConversationTexts::of(texts).callBack();
+    config.actionLabel = texts.conversation().callBack();
     config.onAction = std::move(callBack);
     config.actionKey = QStringLiteral("chat.message.") + message.clientId + QStringLiteral(".callBack");
   }
@@ -396,7 +396,7 @@ bool isOutgoing(const Message& message, const std::optional<QString>& currentUse
 }
 
 QWidget* messageBody(const MessageRowInputs& in, const AppLocalizations& texts, bool outgoing) {
-  const ChatTexts& chat = ChatTexts::of(texts);
+  const ChatTexts& chat = texts.chats();
   const auto withCaption = [&](QWidget* media, const std::optional<QString>& caption, int offset = 0) -> QWidget* {
     if (!caption || caption->trimmed().isEmpty()) return media;
     auto* column = new QWidget;
@@ -462,7 +462,7 @@ void markAccessiblePart(QWidget* widget) {
 }
 
 QString messageStatusWord(MessageStatus status, const AppLocalizations& texts) {
-  const KitTexts& kit = KitTexts::of(texts);
+  const KitTexts& kit = texts.kit();
   switch (status) {
     case MessageStatus::sending:
       return kit.tickSending();
@@ -473,11 +473,11 @@ QString messageStatusWord(MessageStatus status, const AppLocalizations& texts) {
     case MessageStatus::failed:
       break;
   }
-  return ConversationTexts::of(texts).notSentStatus();
+  return texts.conversation().notSentStatus();
 }
 
 QString messageSemanticLabel(const MessageRowInputs& in, const AppLocalizations& texts) {
-  const ConversationTexts& words = ConversationTexts::of(texts);
+  const ConversationTexts& words = texts.conversation();
   const Message& message = in.message;
   const bool outgoing = isOutgoing(message, in.currentUserId);
   const QString time = timeLabel(message, texts);
@@ -528,11 +528,11 @@ QString messageSemanticLabel(const MessageRowInputs& in, const AppLocalizations&
 
 QList<MessageRowAction> messageRowActions(const MessageRowInputs& in, const AppLocalizations& texts,
                                           QWidget* context) {
-  const MessageActionTexts& words = MessageActionTexts::of();
+  const MessageActionTexts& words = texts.messageActions();
   const Message& message = in.message;
   QList<MessageRowAction> actions;
   for (MessageAction action : in.actions) {
-    actions.append({messageActionLabel(action), [onAction = in.onAction, action] {
+    actions.append({messageActionLabel(action, texts), [onAction = in.onAction, action] {
                       if (onAction) onAction(action);
                     }});
   }
@@ -554,7 +554,7 @@ QList<MessageRowAction> messageRowActions(const MessageRowInputs& in, const AppL
         for (const auto& [id, known] : in.mentionNames) {
           if (id == range.userId) name = known;
         }
-        actions.append({ConversationTexts::of(texts).openProfileOf(name),
+        actions.append({texts.conversation().openProfileOf(name),
                         [onMention = in.onMention, id = range.userId] { onMention(id); }});
       }
     }
@@ -582,7 +582,7 @@ QList<MessageRowAction> messageRowActions(const MessageRowInputs& in, const AppL
   // A missed call line offers to call back, as its chip does.
   message.content.visit(Overloaded{
       [&](const CallLogContent& call) {
-        if (auto callBack = callBackOf(in, call)) actions.append({ConversationTexts::of(texts).callBack(), callBack});
+        if (auto callBack = callBackOf(in, call)) actions.append({texts.conversation().callBack(), callBack});
       },
       [](const OneOf<TextContent, ImageContent, VideoContent, AlbumContent, FileContent, VoiceContent, StickerContent,
                      LocationContent, SystemContent> auto&) {},
@@ -611,7 +611,7 @@ QWidget* buildMessageRow(const MessageRowInputs& in, const AppLocalizations& tex
     row->addAccessiblePart(pill);
   }
   if (in.unreadDividerAbove) {
-    auto* divider = new TlThreadLine(ConversationTexts::of(texts).unreadDivider());
+    auto* divider = new TlThreadLine(texts.conversation().unreadDivider());
     divider->setObjectName(QStringLiteral("chat.unreadDivider"));
     column->addWidget(divider);
     column->addSpacing(8);

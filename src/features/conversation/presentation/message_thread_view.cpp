@@ -49,7 +49,7 @@ MessageThreadView::MessageThreadView(ProviderContainer& container, QString chatI
   list_->setObjectName(QStringLiteral("chat.thread.") + chatId_);
   list_->setReversed(true);
   list_->setSingleTabStop(true);
-  list_->setAccessibleName(ConversationTexts::of(AppLocalizations::ofOrEnglish(this)).messages());
+  list_->setAccessibleName(AppLocalizations::ofOrEnglish(this).conversation().messages());
   // A chat that opens puts the keyboard on its newest message.
   NavigatorView::markInitialFocus(list_);
   list_->setEstimatedRowHeight(64);
@@ -125,7 +125,7 @@ void MessageThreadView::showState(QWidget* widget) {
 void MessageThreadView::render(const ChatThreadState& state) {
   state_ = state;
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
-  const ConversationTexts& words = ConversationTexts::of(texts);
+  const ConversationTexts& words = texts.conversation();
   if (!state.loaded()) {
     if (!placeholder_ || placeholder_->objectName() != QLatin1String("chat.loading")) {
       auto* skeleton = new TlThreadSkeleton(words.loadingMessages(), twoPane());
@@ -230,7 +230,7 @@ void MessageThreadView::refreshAll() {
 QWidget* MessageThreadView::buildRow(const QString& key) {
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   if (key == kLoadingOlder) {
-    auto* pill = new TlLoadingPill(ConversationTexts::of(texts).loadingEarlier());
+    auto* pill = new TlLoadingPill(texts.conversation().loadingEarlier());
     pill->setObjectName(QStringLiteral("chat.loadingOlder"));
     pill->setContentsMargins(0, 0, 0, 8);
     return pill;
@@ -383,7 +383,7 @@ QCoro::Task<> MessageThreadView::runJump(JumpRequest request) {
   auto loading = thread->loadUntil(request.id, request.seq);
   const JumpOutcome outcome = co_await std::move(loading);
   if (!alive) co_return;
-  const ConversationTexts& words = ConversationTexts::of(AppLocalizations::ofOrEnglish(this));
+  const ConversationTexts& words = AppLocalizations::ofOrEnglish(this).conversation();
   if (outcome == JumpOutcome::failed) {
     note(words.jumpFailed());
     co_return;

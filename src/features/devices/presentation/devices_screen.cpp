@@ -58,7 +58,7 @@ const ScreenRegistration devicesScreenRegistration{"settingsDevices", [](const S
 
 DevicesScreen::DevicesScreen(ProviderContainer& container, std::function<void()> onBack, QWidget* parent)
     : QWidget(parent), container_(container), repository_(container.read(deviceRepositoryProvider)) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
 
   area_ = new QWidget;
   areaLayout_ = new QVBoxLayout(area_);
@@ -142,7 +142,7 @@ DevicesScreen::DevicesScreen(ProviderContainer& container, std::function<void()>
 DevicesScreen::~DevicesScreen() = default;
 
 void DevicesScreen::setDescription(const std::optional<SecurityPolicy>& policy) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   page_->setDescription(policy ? texts.devicesIntro(policy->maxDevicesPerPerson) : texts.devicesIntroNoLimit());
 }
 
@@ -159,7 +159,7 @@ void DevicesScreen::onDevices(const AsyncValue<QList<Device>>& devices) {
 void DevicesScreen::onLoadFailure(const AppFailure& failure) {
   // A revoked session says nothing here: the gate takes over.
   if (devices_ || failure.is<AppFailureSessionRevoked>()) return;
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   state_.loadError = failure.is<AppFailureNetwork>() ? texts.authNetworkError() : texts.authUnknownError();
   state_.retrying = false;
   render();
@@ -169,7 +169,8 @@ void DevicesScreen::render() {
   const bool failed = !devices_ && !state_.retrying && (state_.loadError || devicesFailed_);
   loading_->setVisible(!devices_ && !failed);
   loadError_->setVisible(failed);
-  if (failed) loadErrorText_->setText(state_.loadError.value_or(AppLocalizations::english().authUnknownError()));
+  if (failed)
+    loadErrorText_->setText(state_.loadError.value_or(AppLocalizations::ofOrEnglish(this).authUnknownError()));
   list_->setVisible(devices_.has_value());
   const QList<Device> devices = devices_.value_or(QList<Device>{});
   renderRows(devices);
@@ -177,7 +178,7 @@ void DevicesScreen::render() {
 }
 
 void DevicesScreen::renderRows(const QList<Device>& devices) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const QDateTime now = Clock::current().now();
   std::map<QString, Row> kept;
   int index = 0;
@@ -281,7 +282,7 @@ QCoro::Task<> DevicesScreen::signOutDevice(QString deviceId) {
   if (!alive) co_return;
   state_.pending.reset();
   if (const Err* failed = result.err()) {
-    state_.errorText = deviceActionMessage(failed->failure, DeviceAction::signOut, AppLocalizations::english());
+    state_.errorText = deviceActionMessage(failed->failure, DeviceAction::signOut, AppLocalizations::ofOrEnglish(this));
     state_.errorDevice = deviceId;
   }
   render();
@@ -290,7 +291,7 @@ QCoro::Task<> DevicesScreen::signOutDevice(QString deviceId) {
 QCoro::Task<> DevicesScreen::signOutAllOthers() {
   if (actionRunning()) co_return;
   const LifetimeGuard alive = lifetime_.guard();
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   QStringList names;
   for (const Device& device : devices_.value_or(QList<Device>{})) {
     if (!device.isCurrent) names << device.name;
@@ -309,7 +310,7 @@ QCoro::Task<> DevicesScreen::signOutAllOthers() {
   if (!alive) co_return;
   state_.signingOutAll = false;
   if (const Err* failed = result.err()) {
-    state_.errorText = deviceActionMessage(failed->failure, DeviceAction::signOut, AppLocalizations::english());
+    state_.errorText = deviceActionMessage(failed->failure, DeviceAction::signOut, texts);
   }
   render();
 }

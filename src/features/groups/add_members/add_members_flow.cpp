@@ -16,6 +16,7 @@
 #include "features/people/application/people_selection.h"
 #include "features/people/presentation/people_dialog_frame.h"
 #include "features/people/presentation/people_picker_view.h"
+#include "l10n/app_localizations.h"
 #include "l10n/group_texts.h"
 
 #include <QPointer>
@@ -46,12 +47,13 @@ AddMembersView::AddMembersView(ProviderContainer& container, Params params, QWid
   const TlButtonSize size = params_.compact ? TlButtonSize::desktop : TlButtonSize::large;
   std::vector<QWidget*> actions;
   if (params_.onCancel) {
-    cancel_ =
-        new TlButton(groupTexts::cancel, params_.onCancel, TlButtonVariant::secondary, TlButtonSize::desktop);
+    cancel_ = new TlButton(AppLocalizations::ofOrEnglish(this).groups().cancel(), params_.onCancel,
+                           TlButtonVariant::secondary, TlButtonSize::desktop);
     cancel_->setKey(QStringLiteral("addMembers.cancel"));
     actions.push_back(cancel_);
   }
-  confirm_ = new TlButton(groupTexts::addToGroup, {}, TlButtonVariant::primary, size);
+  confirm_ =
+      new TlButton(AppLocalizations::ofOrEnglish(this).groups().addToGroup(), {}, TlButtonVariant::primary, size);
   confirm_->setKey(QStringLiteral("addMembers.confirm"));
   actions.push_back(confirm_);
   picker_ = new PeoplePickerView(container_,
@@ -90,11 +92,12 @@ void AddMembersView::render() {
     const QString chatId = params_.chatId;
     ProviderContainer* container = &container_;
     auto* retry = new TlButton(
-        groupTexts::tryAgain, [container, chatId] { container->invalidate(chatMembersProvider(chatId)); },
-        TlButtonVariant::secondary, TlButtonSize::adaptive);
+        AppLocalizations::ofOrEnglish(this).groups().tryAgain(),
+        [container, chatId] { container->invalidate(chatMembersProvider(chatId)); }, TlButtonVariant::secondary,
+        TlButtonSize::adaptive);
     retry->setKey(QStringLiteral("addMembers.membersRetry"));
-    auto* banner =
-        new TlBanner(TlBannerTone::info, groupFormTexts::membersNotMarked, std::nullopt, {retry}, params_.compact);
+    auto* banner = new TlBanner(TlBannerTone::info, AppLocalizations::ofOrEnglish(this).groupForms().membersNotMarked(),
+                                std::nullopt, {retry}, params_.compact);
     banner->setObjectName(QStringLiteral("addMembers.membersError"));
     bannerSlot_->addWidget(banner);
   }
@@ -125,7 +128,7 @@ void AddMembersView::add() {
       if (params_.onAdded) params_.onAdded();
       return;
     }
-    error_ = addMembersFailure(result.err()->failure);
+    error_ = addMembersFailure(result.err()->failure, AppLocalizations::ofOrEnglish(this));
     render();
   });
 }
@@ -137,7 +140,9 @@ AddMembersScreen::AddMembersScreen(ProviderContainer& container, AppRouter& rout
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* bar = new TlTopBar({.title = groupTexts::addMembers, .showBack = !twoPane, .divider = true}, {}, this);
+  auto* bar = new TlTopBar(
+      {.title = AppLocalizations::ofOrEnglish(this).groups().addMembers(), .showBack = !twoPane, .divider = true}, {},
+      this);
   AppRouter* routerPtr = &router;
   bar->setOnBack([routerPtr] {
     if (routerPtr->canPop()) routerPtr->pop();
@@ -159,7 +164,8 @@ AddMembersScreen::AddMembersScreen(ProviderContainer& container, AppRouter& rout
 QCoro::Task<bool> launchAddMembers(QWidget* context, ProviderContainer& container, AppRouter& router, QString chatId) {
   if (context && WidthClassContext::isTwoPane(*context)) {
     ProviderContainer* containerPtr = &container;
-    auto showing = showTlFramedDialog(context, [containerPtr, chatId]() -> QWidget* {
+    const AppLocalizations* openerTexts = &AppLocalizations::ofOrEnglish(context);
+    auto showing = showTlFramedDialog(context, [containerPtr, chatId, openerTexts]() -> QWidget* {
       auto* holder = new QWidget;
       auto* column = new QVBoxLayout(holder);
       column->setContentsMargins(0, 0, 0, 0);
@@ -173,7 +179,7 @@ QCoro::Task<bool> launchAddMembers(QWidget* context, ProviderContainer& containe
       params.onCancel = [close] { close(false); };
       auto* view = new AddMembersView(*containerPtr, std::move(params));
       auto* frame = new PeopleDialogFrame({.keyPrefix = QStringLiteral("addMembers"),
-                                           .title = groupTexts::addMembers,
+                                           .title = openerTexts->groups().addMembers(),
                                            .onClose = [close] { close(false); },
                                            .height = 600},
                                           view, holder);

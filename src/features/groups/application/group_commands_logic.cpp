@@ -24,15 +24,20 @@ QString toString(MemberChoice choice) {
 MemberMenuEntry memberMenuEntry(MemberChoice choice) {
   switch (choice) {
     case MemberChoice::viewProfile:
-      return {choice, groupTexts::memberViewProfile, QStringLiteral("memberActions.viewProfile"), false};
+      return {choice, AppLocalizations::english().groups().memberViewProfile(),
+              QStringLiteral("memberActions.viewProfile"), false};
     case MemberChoice::sendMessage:
-      return {choice, groupTexts::memberSendMessage, QStringLiteral("memberActions.sendMessage"), false};
+      return {choice, AppLocalizations::english().groups().memberSendMessage(),
+              QStringLiteral("memberActions.sendMessage"), false};
     case MemberChoice::makeAdmin:
-      return {choice, groupTexts::memberMakeAdmin, QStringLiteral("memberActions.makeAdmin"), false};
+      return {choice, AppLocalizations::english().groups().memberMakeAdmin(), QStringLiteral("memberActions.makeAdmin"),
+              false};
     case MemberChoice::removeAdmin:
-      return {choice, groupTexts::memberRemoveAdmin, QStringLiteral("memberActions.removeAdmin"), false};
+      return {choice, AppLocalizations::english().groups().memberRemoveAdmin(),
+              QStringLiteral("memberActions.removeAdmin"), false};
     case MemberChoice::remove:
-      return {choice, groupTexts::memberRemove, QStringLiteral("memberActions.remove"), true};
+      return {choice, AppLocalizations::english().groups().memberRemove(), QStringLiteral("memberActions.remove"),
+              true};
   }
   return {};
 }
@@ -71,29 +76,29 @@ QString memberPersonName(const std::optional<GroupMemberView>& view, const AppLo
 }
 
 QString memberDisplayName(const GroupMemberView& view, const AppLocalizations& texts) {
-  if (view.isMe) return groupTexts::you;
+  if (view.isMe) return texts.groups().you();
   return memberPersonName(view, texts);
 }
 
 QString leaveGroupBody(const QList<GroupMemberView>& views, const std::optional<QString>& myId,
                        const AppLocalizations& texts) {
   const std::optional<Succession> next = leaveSuccession(views, myId);
-  if (!next) return groupTexts::leaveGroupBodyDefault;
+  if (!next) return texts.groups().leaveGroupBodyDefault();
   const QString name = memberPersonName(memberIn(views, next->userId), texts);
   return next->role == GroupRole::owner ? texts.leaveGroupBodyNewOwner(name) : texts.leaveGroupBodyNewAdmin(name);
 }
 
 std::optional<QString> failureNote(const AppFailure& failure, const QString& otherwise) {
   if (failure.is<AppFailureSessionRevoked>()) return std::nullopt;
-  if (failure.is<AppFailureNetwork>()) return groupTexts::noConnection;
+  if (failure.is<AppFailureNetwork>()) return AppLocalizations::english().groups().noConnection();
   return otherwise;
 }
 
 std::optional<QString> memberChangeNote(const Result<void>& result, const QString& success) {
   const Err* err = result.err();
   if (!err) return success;
-  if (err->failure.is<AppFailureForbidden>()) return groupTexts::onlyLeaders;
-  return failureNote(err->failure, groupTexts::didNotWork);
+  if (err->failure.is<AppFailureForbidden>()) return AppLocalizations::english().groups().onlyLeaders();
+  return failureNote(err->failure, AppLocalizations::english().groups().didNotWork());
 }
 
 }  // namespace talvio

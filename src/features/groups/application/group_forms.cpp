@@ -2,53 +2,56 @@
 
 #include "core/utils/signal_wait.h"
 #include "features/groups/data/api_group_repository.h"
+#include "l10n/app_localizations.h"
 
 #include <QTimer>
 #include <QCoroTask>
 
 namespace talvio {
 
-std::optional<QString> titleInputError(const QString& typed) {
+std::optional<QString> titleInputError(const QString& typed, const AppLocalizations& texts) {
   const std::optional<AppFailure> failure = ApiGroupRepository::titleFailure(typed.trimmed());
   if (!failure) return std::nullopt;
   const auto* validation = failure->as<AppFailureValidation>();
-  return validation && validation->message == QStringLiteral("too_long") ? groupFormTexts::tooLong
-                                                                         : groupFormTexts::enterName;
+  return validation && validation->message == QStringLiteral("too_long") ? texts.groupForms().tooLong()
+                                                                         : texts.groupForms().enterName();
 }
 
-NewGroupFailure newGroupFailure(const AppFailure& failure) {
+NewGroupFailure newGroupFailure(const AppFailure& failure, const AppLocalizations& texts) {
   if (const auto* validation = failure.as<AppFailureValidation>();
       validation && validation->field == QStringLiteral("title")) {
-    return {validation->message == QStringLiteral("too_long") ? groupFormTexts::tooLong : groupFormTexts::enterName,
+    return {validation->message == QStringLiteral("too_long") ? texts.groupForms().tooLong()
+                                                              : texts.groupForms().enterName(),
             std::nullopt};
   }
   if (failure.is<AppFailureNotFound>() || failure.is<AppFailureForbidden>())
-    return {std::nullopt, groupFormTexts::newGroupUnreachable};
-  if (failure.is<AppFailureNetwork>()) return {std::nullopt, groupFormTexts::cannotConnect};
+    return {std::nullopt, texts.groupForms().newGroupUnreachable()};
+  if (failure.is<AppFailureNetwork>()) return {std::nullopt, texts.groupForms().cannotConnect()};
   if (failure.is<AppFailureSessionRevoked>()) return {};
-  return {std::nullopt, groupFormTexts::notCreated};
+  return {std::nullopt, texts.groupForms().notCreated()};
 }
 
-std::optional<QString> addMembersFailure(const AppFailure& failure) {
+std::optional<QString> addMembersFailure(const AppFailure& failure, const AppLocalizations& texts) {
   if (const auto* validation = failure.as<AppFailureValidation>();
       validation && validation->field == QStringLiteral("members") &&
       validation->message == QStringLiteral("admins_only")) {
-    return groupFormTexts::addAdminsOnly;
+    return texts.groupForms().addAdminsOnly();
   }
-  if (failure.is<AppFailureForbidden>()) return groupFormTexts::noLongerMember;
-  if (failure.is<AppFailureNotFound>()) return groupFormTexts::addUnreachable;
-  if (failure.is<AppFailureNetwork>()) return groupFormTexts::cannotConnect;
+  if (failure.is<AppFailureForbidden>()) return texts.groupForms().noLongerMember();
+  if (failure.is<AppFailureNotFound>()) return texts.groupForms().addUnreachable();
+  if (failure.is<AppFailureNetwork>()) return texts.groupForms().cannotConnect();
   if (failure.is<AppFailureSessionRevoked>()) return std::nullopt;
-  return groupFormTexts::notAdded;
+  return texts.groupForms().notAdded();
 }
 
-QString editGroupFailure(const AppFailure& failure) {
-  if (failure.is<AppFailureNetwork>()) return groupFormTexts::noConnection;
-  if (failure.is<AppFailureForbidden>()) return groupFormTexts::editOnlyLeaders;
+QString editGroupFailure(const AppFailure& failure, const AppLocalizations& texts) {
+  if (failure.is<AppFailureNetwork>()) return texts.groupForms().noConnection();
+  if (failure.is<AppFailureForbidden>()) return texts.groupForms().editOnlyLeaders();
   if (const auto* validation = failure.as<AppFailureValidation>()) {
-    return validation->message == QStringLiteral("too_long") ? groupFormTexts::tooLong : groupFormTexts::enterName;
+    return validation->message == QStringLiteral("too_long") ? texts.groupForms().tooLong()
+                                                             : texts.groupForms().enterName();
   }
-  return groupFormTexts::notSaved;
+  return texts.groupForms().notSaved();
 }
 
 EditGroupPlan editGroupPlan(const GroupChatKind& group, const QString& trimmedTitle, bool onlyAdminsAdd,

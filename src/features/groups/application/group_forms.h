@@ -19,8 +19,10 @@
 
 namespace talvio {
 
+class AppLocalizations;
+
 // The error under a group name field for a typed title, before any request.
-std::optional<QString> titleInputError(const QString& typed);
+std::optional<QString> titleInputError(const QString& typed, const AppLocalizations& texts);
 
 // Where a failed creation shows: under the name or in the banner (neither for a revoked session).
 struct NewGroupFailure {
@@ -28,13 +30,13 @@ struct NewGroupFailure {
   std::optional<QString> error;
   bool operator==(const NewGroupFailure&) const = default;
 };
-NewGroupFailure newGroupFailure(const AppFailure& failure);
+NewGroupFailure newGroupFailure(const AppFailure& failure, const AppLocalizations& texts);
 
 // The banner after a failed add; none for a revoked session.
-std::optional<QString> addMembersFailure(const AppFailure& failure);
+std::optional<QString> addMembersFailure(const AppFailure& failure, const AppLocalizations& texts);
 
 // The error under the name after a failed save.
-QString editGroupFailure(const AppFailure& failure);
+QString editGroupFailure(const AppFailure& failure, const AppLocalizations& texts);
 
 // What a save of the edit form sends, compared with the newest group.
 struct EditGroupPlan {

@@ -44,7 +44,7 @@ const QString kScope = QStringLiteral("newGroup");
 // The row of the signed-in user, first among the members.
 const QString kNewGroupMeKey = QStringLiteral("\x01me");
 
-QString newGroupTitle() { return groupFormTexts::newGroup; }
+QString newGroupTitle() { return AppLocalizations::english().groupForms().newGroup(); }
 
 const ScreenRegistration newGroupMembersRegistration{"newGroup", [](const ScreenRequest& request) -> QWidget* {
                                                        return new NewGroupMembersScreen(request.container,
@@ -74,7 +74,7 @@ NewGroupDetailsForm::NewGroupDetailsForm(ProviderContainer& container, Params pa
   column->setSpacing(0);
 
   name_ = new TlTextField(content);
-  name_->setLabel(groupFormTexts::groupName);
+  name_->setLabel(AppLocalizations::ofOrEnglish(this).groupForms().groupName());
   name_->setSize(dialog ? TlTextFieldSize::medium : TlTextFieldSize::large);
   name_->setAutofocus(true);
   name_->setKey(QStringLiteral("newGroup.name"));
@@ -104,7 +104,7 @@ NewGroupDetailsForm::NewGroupDetailsForm(ProviderContainer& container, Params pa
   column->addWidget(members_, 1);
 
   create_ = new TlButton(
-      groupFormTexts::createGroup, [this] { create(); }, TlButtonVariant::primary,
+      AppLocalizations::ofOrEnglish(this).groupForms().createGroup(), [this] { create(); }, TlButtonVariant::primary,
       dialog ? TlButtonSize::desktop : TlButtonSize::large);
   create_->setKey(QStringLiteral("newGroup.create"));
   if (dialog) {
@@ -114,7 +114,8 @@ NewGroupDetailsForm::NewGroupDetailsForm(ProviderContainer& container, Params pa
     auto* buttons = new QHBoxLayout(footer);
     buttons->setContentsMargins(16, 12, 16, 12);
     buttons->addStretch(1);
-    back_ = new TlButton(groupTexts::back, {}, TlButtonVariant::secondary, TlButtonSize::desktop, footer);
+    back_ = new TlButton(AppLocalizations::ofOrEnglish(this).groups().back(), {}, TlButtonVariant::secondary,
+                         TlButtonSize::desktop, footer);
     back_->setKey(QStringLiteral("newGroup.backToMembers"));
     buttons->addWidget(back_);
     create_->setParent(footer);
@@ -136,16 +137,16 @@ NewGroupDetailsForm::NewGroupDetailsForm(ProviderContainer& container, Params pa
 }
 
 QWidget* NewGroupDetailsForm::memberRow(const QString& key) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const TlPersonRowDensity density = params_.inDialog ? TlPersonRowDensity::compact : TlPersonRowDensity::dense;
   if (key == kNewGroupMeKey) {
     const AsyncValue<Person> profile = container_.read(myProfileProvider);
     TlPersonRowConfig mine;
-    mine.name = groupTexts::you;
+    mine.name = texts.groups().you();
     mine.avatarName = profile.valueOrNull() ? profile.valueOrNull()->name : QString();
-    auto* owner = new TlText(groupTexts::owner, TalvioTypography::small(), ColorRole::inkMuted);
+    auto* owner = new TlText(texts.groups().owner(), TalvioTypography::small(), ColorRole::inkMuted);
     mine.trailing = owner;
-    mine.semanticsExtra = groupTexts::owner;
+    mine.semanticsExtra = texts.groups().owner();
     mine.density = density;
     mine.background = QColor(Qt::transparent);
     auto* myRow = new TlPersonRow(std::move(mine));
@@ -164,7 +165,7 @@ QWidget* NewGroupDetailsForm::memberRow(const QString& key) {
 }
 
 void NewGroupDetailsForm::render() {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const QList<Person> selected = container_.read(peopleSelectionProvider(kScope));
   const AsyncValue<std::optional<QString>> me = container_.read(currentUserIdProvider);
   const std::optional<QString> myId = me.valueOrNull() ? *me.valueOrNull() : std::nullopt;
@@ -201,7 +202,7 @@ void NewGroupDetailsForm::render() {
 void NewGroupDetailsForm::create() {
   if (creating_) return;
   const QString title = name_->text().trimmed();
-  if (const auto invalid = titleInputError(title)) {
+  if (const auto invalid = titleInputError(title, AppLocalizations::ofOrEnglish(this))) {
     nameError_ = invalid;
     render();
     return;
@@ -220,7 +221,7 @@ void NewGroupDetailsForm::create() {
       if (params_.onCreated) params_.onCreated(ok->value.id);
       return;
     }
-    const NewGroupFailure failure = newGroupFailure(result.err()->failure);
+    const NewGroupFailure failure = newGroupFailure(result.err()->failure, AppLocalizations::ofOrEnglish(this));
     nameError_ = failure.nameError;
     error_ = failure.error;
     render();
@@ -234,8 +235,9 @@ NewGroupMembersScreen::NewGroupMembersScreen(ProviderContainer& container, AppRo
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* bar = new TlTopBar({.title = groupFormTexts::addPeople, .showBack = !twoPane, .divider = true},
-                           {}, this);
+  auto* bar = new TlTopBar(
+      {.title = AppLocalizations::ofOrEnglish(this).groupForms().addPeople(), .showBack = !twoPane, .divider = true},
+      {}, this);
   bar->setOnBack([this] {
     if (router_.canPop()) router_.pop();
   });
@@ -244,8 +246,8 @@ NewGroupMembersScreen::NewGroupMembersScreen(ProviderContainer& container, AppRo
                         container, {.scope = kScope, .showFooter = false, .dense = twoPane, .autofocus = false}, this),
                     1);
   next_ = new TlButton(
-      groupTexts::next, [this] { (void)router_.push(AppRoutes::newGroupDetails); }, TlButtonVariant::primary,
-      twoPane ? TlButtonSize::desktop : TlButtonSize::large);
+      AppLocalizations::ofOrEnglish(this).groups().next(), [this] { (void)router_.push(AppRoutes::newGroupDetails); },
+      TlButtonVariant::primary, twoPane ? TlButtonSize::desktop : TlButtonSize::large);
   next_->setKey(QStringLiteral("newGroup.next"));
   auto* slot = new QVBoxLayout;
   slot->setContentsMargins(0, 0, 0, 0);
@@ -288,7 +290,8 @@ NewGroupDetailsScreen::NewGroupDetailsScreen(ProviderContainer& container, AppRo
 
 QCoro::Task<std::optional<QString>> showNewGroupDialog(QWidget* opener, ProviderContainer& container) {
   ProviderContainer* containerPtr = &container;
-  auto showing = showTlFramedDialog(opener, [containerPtr]() -> QWidget* {
+  const AppLocalizations* openerTexts = &AppLocalizations::ofOrEnglish(opener);
+  auto showing = showTlFramedDialog(opener, [containerPtr, openerTexts]() -> QWidget* {
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("newGroup.dialog"));
     auto* column = new QVBoxLayout(holder);
@@ -298,7 +301,7 @@ QCoro::Task<std::optional<QString>> showNewGroupDialog(QWidget* opener, Provider
     };
     auto showStep = std::make_shared<std::function<void(bool)>>();
     std::weak_ptr<std::function<void(bool)>> weakStep = showStep;
-    *showStep = [holder, column, close, containerPtr, weakStep](bool details) {
+    *showStep = [holder, column, close, containerPtr, weakStep, openerTexts](bool details) {
       clearLayout(column);
       auto step = [weakStep](bool next) {
         if (auto f = weakStep.lock()) (*f)(next);
@@ -314,10 +317,10 @@ QCoro::Task<std::optional<QString>> showNewGroupDialog(QWidget* opener, Provider
         frame.onBack = [step] { step(false); };
       } else {
         auto* cancel = new TlButton(
-            groupTexts::cancel, [close] { close({}); }, TlButtonVariant::secondary, TlButtonSize::desktop);
+            openerTexts->groups().cancel(), [close] { close({}); }, TlButtonVariant::secondary, TlButtonSize::desktop);
         cancel->setKey(QStringLiteral("newGroup.cancel"));
         auto* next = new TlButton(
-            groupTexts::next, [step] { step(true); }, TlButtonVariant::primary, TlButtonSize::desktop);
+            openerTexts->groups().next(), [step] { step(true); }, TlButtonVariant::primary, TlButtonSize::desktop);
         next->setKey(QStringLiteral("newGroup.next"));
         const std::function<void()> goNext = [step] { step(true); };
         if (containerPtr->read(peopleSelectionProvider(kScope)).isEmpty()) next->setOnPressed({});

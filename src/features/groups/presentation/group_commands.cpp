@@ -81,11 +81,11 @@ QCoro::Task<bool> confirmLeaveGroup(QWidget* context, ProviderContainer& contain
   QPointer<AppRouter> routerGuard(&router);
   SnackBarMessenger* messenger = context ? SnackBarMessenger::of(context) : nullptr;
   QPointer<QWidget> noteHost(messenger ? messenger->host() : nullptr);
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(context);
   const QString title = chatTitleOf(chat);
   const QString body = leaveGroupBody(viewsOf(container, chat.id), myIdOf(container), texts);
   auto asking =
-      showTlKeyedConfirmDialog(context, texts.leaveGroupTitle(title), body, groupTexts::leaveGroupConfirm,
+      showTlKeyedConfirmDialog(context, texts.leaveGroupTitle(title), body, texts.groups().leaveGroupConfirm(),
                                QStringLiteral("leaveGroup.confirm"), QStringLiteral("leaveGroup.cancel"), true);
   const bool confirmed = co_await std::move(asking);
   if (!confirmed || !view) co_return false;
@@ -98,7 +98,7 @@ QCoro::Task<bool> confirmLeaveGroup(QWidget* context, ProviderContainer& contain
     if (noteHost) showGroupNote(noteHost, texts.leaveGroupDone(title));
     co_return true;
   }
-  if (noteHost) showGroupNote(noteHost, failureNote(result.err()->failure, groupTexts::leaveGroupFailed));
+  if (noteHost) showGroupNote(noteHost, failureNote(result.err()->failure, texts.groups().leaveGroupFailed()));
   co_return false;
 }
 
@@ -107,7 +107,7 @@ QCoro::Task<> openGroupMember(QWidget* context, ProviderContainer& container, Ap
   if (view.isMe) co_return;
   QPointer<QWidget> guard(context);
   QPointer<AppRouter> routerGuard(&router);
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(context);
   const AsyncValue<std::optional<Chat>> chatValue = container.read(openChatProvider(chatId));
   const std::optional<Chat> chat = chatValue.valueOrNull() ? *chatValue.valueOrNull() : std::nullopt;
   const QList<GroupMemberView> views = viewsOf(container, chatId);
@@ -180,7 +180,7 @@ QCoro::Task<> openGroupMember(QWidget* context, ProviderContainer& container, Ap
         pane->close();
         if (routerGuard) routerGuard->go(AppRoutes::chat(ok->value.id));
       } else if (guard) {
-        showGroupNote(guard, failureNote(opened.err()->failure, groupTexts::didNotWork));
+        showGroupNote(guard, failureNote(opened.err()->failure, texts.groups().didNotWork()));
       }
       break;
     }
@@ -199,9 +199,10 @@ QCoro::Task<> openGroupMember(QWidget* context, ProviderContainer& container, Ap
     }
     case MemberChoice::remove: {
       const QString group = chat ? chatTitleOf(*chat) : QString();
-      auto asking = showTlKeyedConfirmDialog(
-          guard, texts.memberRemoveTitle(name, group), groupTexts::memberRemoveBody, groupTexts::memberRemoveConfirm,
-          QStringLiteral("memberActions.remove.confirm"), QStringLiteral("memberActions.remove.cancel"), true);
+      auto asking =
+          showTlKeyedConfirmDialog(guard, texts.memberRemoveTitle(name, group), texts.groups().memberRemoveBody(),
+                                   texts.groups().memberRemoveConfirm(), QStringLiteral("memberActions.remove.confirm"),
+                                   QStringLiteral("memberActions.remove.cancel"), true);
       const bool confirmed = co_await std::move(asking);
       if (!confirmed || !guard) co_return;
       auto removing = actions->act(chatId, userId, MemberAction::remove);
@@ -230,7 +231,7 @@ QCoro::Task<> toggleGroupMute(QWidget* context, ProviderContainer& container, Ch
     result = co_await std::move(muting);
   }
   if (const Err* err = result.err(); err && guard)
-    showGroupNote(guard, failureNote(err->failure, groupTexts::changeNotSaved));
+    showGroupNote(guard, failureNote(err->failure, AppLocalizations::ofOrEnglish(guard).groups().changeNotSaved()));
 }
 
 void openEditGroup(QWidget* context, ProviderContainer& container, AppRouter& router, const QString& chatId) {

@@ -25,9 +25,9 @@ std::optional<AttachNotice> attachNoticeFor(const MediaSendReport& report) {
 
 QString attachNoticeText(const AttachNotice& notice, const AppLocalizations& texts) {
   return std::visit(Overloaded{
-                        [&](const AttachFailed&) { return MediaTexts::attachFailed(); },
-                        [&](const AttachDenied&) { return MediaTexts::attachDenied(); },
-                        [&](const AttachNoCamera&) { return MediaTexts::attachNoCamera(); },
+                        [&](const AttachFailed&) { return texts.media().attachFailed(); },
+                        [&](const AttachDenied&) { return texts.media().attachDenied(); },
+                        [&](const AttachNoCamera&) { return texts.media().attachNoCamera(); },
                         [&](const AttachUnreadable& n) { return texts.attachUnreadable(n.count); },
                         [&](const AttachTooLarge& n) {
                           return texts.attachTooLarge(shownFileName(n.fileName), formatLimitSize(n.sizeBytes));

@@ -1,13 +1,15 @@
 #include "features/media/application/media_picker.h"
 
 #include "features/media/data/camera_capture_module.h"
+#include "l10n/app_localizations.h"
+#include "l10n/media_screen_texts.h"
 
 #include <QFileInfo>
 #include <QMimeDatabase>
 
 namespace talvio {
 
-QString photosAndVideosFilter() {
+QString photosAndVideosFilter(const AppLocalizations& texts) {
   QStringList patterns;
   for (const QMimeType& type : QMimeDatabase().allMimeTypes()) {
     const QString name = type.name();
@@ -17,7 +19,7 @@ QString photosAndVideosFilter() {
     }
   }
   patterns.sort();
-  return QStringLiteral("Photos and videos (%1)").arg(patterns.join(QLatin1Char(' ')));
+  return texts.mediaScreen().photosAndVideosFilter(patterns.join(QLatin1Char(' ')));
 }
 
 QString pickedMimeOf(const QString& name, const std::optional<QString>& given) {

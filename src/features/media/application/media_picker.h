@@ -16,6 +16,8 @@ class QWidget;
 
 namespace talvio {
 
+class AppLocalizations;
+
 struct PickedFiles {
   QList<LocalFile> files;
   bool operator==(const PickedFiles&) const = default;
@@ -49,7 +51,7 @@ class MediaPicker {
 
 // The photo and video choice's name filter: every name pattern of every
 // picture and video type the system knows, so that no such file is hidden.
-QString photosAndVideosFilter();
+QString photosAndVideosFilter(const AppLocalizations& texts);
 // The given type when it has a "/", else the type of the name's extension,
 // else "application/octet-stream".
 QString pickedMimeOf(const QString& name, const std::optional<QString>& given = std::nullopt);

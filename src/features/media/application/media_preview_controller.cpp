@@ -32,21 +32,21 @@ MediaPreviewController::~MediaPreviewController() {
   lifetime_.end();
 }
 
-QString MediaPreviewController::chatName() const {
+QString MediaPreviewController::chatName(const AppLocalizations& texts) const {
   const auto* chat = container_.read(openChatProvider(chatId_)).valueOrNull();
   const QString name = chat && *chat ? chatTitleOf(**chat) : QString();
-  return displayPersonName(name, AppLocalizations::english());
+  return displayPersonName(name, texts);
 }
 
 bool MediaPreviewController::mixedAlbums() const { return container_.read(backendCapabilitiesProvider).mixedAlbums; }
 
-std::optional<std::pair<QString, QString>> MediaPreviewController::note() const {
-  return previewNote(*selection_, AppLocalizations::english(), mixedAlbums());
+std::optional<std::pair<QString, QString>> MediaPreviewController::note(const AppLocalizations& texts) const {
+  return previewNote(*selection_, texts, mixedAlbums());
 }
 
-QString MediaPreviewController::footnote() const {
-  return !mixedAlbums() && selection_->isMixed() ? MediaScreenTexts::limitsMixed()
-                                                 : MediaScreenTexts::limitsOneMessage();
+QString MediaPreviewController::footnote(const AppLocalizations& texts) const {
+  return !mixedAlbums() && selection_->isMixed() ? texts.mediaScreen().limitsMixed()
+                                                 : texts.mediaScreen().limitsOneMessage();
 }
 
 void MediaPreviewController::setCaption(const QString& text) {
@@ -55,8 +55,8 @@ void MediaPreviewController::setCaption(const QString& text) {
   Q_EMIT captionChanged();
 }
 
-std::optional<PreviewCaptionCounter> MediaPreviewController::counter() const {
-  const std::optional<QString> text = previewCaptionCounter(caption_, AppLocalizations::english());
+std::optional<PreviewCaptionCounter> MediaPreviewController::counter(const AppLocalizations& texts) const {
+  const std::optional<QString> text = previewCaptionCounter(caption_, texts);
   if (!text) return std::nullopt;
   // At the limit: one more character would not fit.
   return PreviewCaptionCounter{*text, !previewCaptionFits(caption_ + QLatin1Char('x'))};

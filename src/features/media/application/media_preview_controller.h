@@ -17,6 +17,7 @@ class QWidget;
 
 namespace talvio {
 
+class AppLocalizations;
 class ProviderContainer;
 
 // What a confirmed preview sends: the files in order and the caption as typed.
@@ -52,15 +53,15 @@ class MediaPreviewController final : public QObject {
   MediaPreviewSelection* selection() const { return selection_; }
   const QString& chatId() const { return chatId_; }
   // The peer's name or the group's title, "Unknown" while the chat is not known.
-  QString chatName() const;
+  QString chatName(const AppLocalizations& texts) const;
   // The note under the items: a failed pick, files left out, or a split.
-  std::optional<std::pair<QString, QString>> note() const;
+  std::optional<std::pair<QString, QString>> note(const AppLocalizations& texts) const;
   // The limits line under the caption of the wide layout.
-  QString footnote() const;
+  QString footnote(const AppLocalizations& texts) const;
 
   const QString& caption() const { return caption_; }
   void setCaption(const QString& text);
-  std::optional<PreviewCaptionCounter> counter() const;
+  std::optional<PreviewCaptionCounter> counter(const AppLocalizations& texts) const;
 
   bool canSend() const;
   void send();

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/media_screen_texts.h"
+#include "l10n/media_texts.h"
 
 #include <QKeyEvent>
 #include <QLocale>
@@ -119,9 +120,8 @@ bool previewCaptionFits(const QString& text) { return previewCodePoints(text) <=
 std::optional<QString> previewCaptionCounter(const QString& text, const AppLocalizations& texts) {
   const qsizetype remaining = kPreviewCaptionLimit - previewCodePoints(text);
   if (remaining > 200) return std::nullopt;
-  if (remaining >= 1) return MediaScreenTexts::charactersLeft(int(remaining));
-  return QStringLiteral("Limit of ") + QLocale(texts.localeName()).toString(kPreviewCaptionLimit) +
-         QStringLiteral(" characters reached");
+  if (remaining >= 1) return texts.mediaScreen().charactersLeft(int(remaining));
+  return texts.mediaScreen().captionLimitReached(QLocale(texts.localeName()).toString(kPreviewCaptionLimit));
 }
 
 QString previewCaptionLimited(const QString& text) {
@@ -137,13 +137,13 @@ QString previewCaptionLimited(const QString& text) {
 std::optional<std::pair<QString, QString>> previewNote(const MediaPreviewSelection& selection,
                                                        const AppLocalizations& texts, bool mixedAlbums) {
   if (selection.pickFailed()) {
-    return std::pair{QStringLiteral("preview.notice"), QStringLiteral("That could not be attached. Try again.")};
+    return std::pair{QStringLiteral("preview.notice"), texts.media().attachFailed()};
   }
   if (selection.leftOut() > 0) {
     return std::pair{QStringLiteral("preview.leftOut"), texts.mediaPreviewLeftOut(selection.leftOut())};
   }
   if (!mixedAlbums && selection.isMixed()) {
-    return std::pair{QStringLiteral("preview.split"), MediaScreenTexts::splitNote()};
+    return std::pair{QStringLiteral("preview.split"), texts.mediaScreen().splitNote()};
   }
   return std::nullopt;
 }

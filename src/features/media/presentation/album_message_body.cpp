@@ -326,14 +326,14 @@ int AlbumTile::percent() const {
 }
 
 QString AlbumTile::overlayText() const {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   switch (overlay()) {
     case Overlay::uploading:
       return texts.albumItemPercent(percent());
     case Overlay::waiting:
-      return MediaScreenTexts::waiting();
+      return texts.mediaScreen().waiting();
     case Overlay::failed:
-      return MediaScreenTexts::notSent();
+      return texts.mediaScreen().notSent();
     case Overlay::more:
       return texts.albumMore(more_);
     case Overlay::none:
@@ -343,8 +343,8 @@ QString AlbumTile::overlayText() const {
 }
 
 QString AlbumTile::accessibleLabel() const {
-  return attachment_.isVideo() ? MediaScreenTexts::tileVideo(index_ + 1, count_)
-                               : MediaScreenTexts::tilePhoto(index_ + 1, count_);
+  return attachment_.isVideo() ? AppLocalizations::ofOrEnglish(this).mediaScreen().tileVideo(index_ + 1, count_)
+                               : AppLocalizations::ofOrEnglish(this).mediaScreen().tilePhoto(index_ + 1, count_);
 }
 
 QString AlbumTile::accessibleValue() const { return overlay() == Overlay::more ? QString() : overlayText(); }
@@ -468,7 +468,7 @@ AlbumSending::AlbumSending(ProviderContainer& container, QString clientId, int c
   const QColor ink = outgoingColors ? colors().onBubbleOut : colors().ink;
   clock_ = new TlSendingClock(ink, this);
   if (interactive) {
-    auto* link = new BubbleLink(MediaScreenTexts::cancel(), ink, {}, true,
+    auto* link = new BubbleLink(AppLocalizations::ofOrEnglish(this).mediaScreen().cancel(), ink, {}, true,
                                 QStringLiteral("chat.message.") + clientId_ + QStringLiteral(".album.cancel"), this);
     link->setOnTap(lifetime_.bind([this] { albumCancel(this, container_, clientId_); }));
     cancel_ = link;
@@ -487,7 +487,7 @@ void AlbumSending::setUploads(const std::optional<QList<AlbumItemUpload>>& uploa
   update();
 }
 
-QString AlbumSending::text() const { return AppLocalizations::english().albumSending(number_, count_); }
+QString AlbumSending::text() const { return AppLocalizations::ofOrEnglish(this).albumSending(number_, count_); }
 
 QSize AlbumSending::sizeHint() const { return QSize(200, cancel_ ? cancel_->sizeHint().height() : 24); }
 
@@ -526,14 +526,15 @@ QWidget* albumNotSentRow(ProviderContainer& container, const Message& message, s
   auto* text = new TlText(albumNotSentText(message), TalvioTypography::small(), ColorRole::danger);
   text->setLiveRegion(true);
   line->addWidget(text);
-  line->addWidget(new BubbleLink(MediaScreenTexts::tryAgain(), c.danger, std::move(onRetry), true,
+  line->addWidget(new BubbleLink(AppLocalizations::english().mediaScreen().tryAgain(), c.danger, std::move(onRetry),
+                                 true,
                                  QStringLiteral("chat.message.") + message.clientId + QStringLiteral(".album.retry")));
   auto* dot = new TlText(QStringLiteral("·"), TalvioTypography::small(), ColorRole::danger);
   dot->setExcludedFromAccessibility(true);
   line->addWidget(dot);
   ProviderContainer* containerPtr = &container;
   line->addWidget(new BubbleLink(
-      MediaScreenTexts::remove(), c.danger,
+      AppLocalizations::english().mediaScreen().remove(), c.danger,
       [containerPtr, clientId = message.clientId] {
         const std::shared_ptr<MediaUploads> uploads = containerPtr->read(mediaUploadsProvider);
         spawn([](std::shared_ptr<MediaUploads> uploads, QString clientId) -> QCoro::Task<> {

@@ -101,42 +101,47 @@ class AttachSheetPage final : public TlRouteContent {
 };
 
 AttachSheetPage* attachSheet() {
-  auto* sheet = new AttachSheetPage(QStringLiteral("attach.sheet"), MediaScreenTexts::attach());
-  auto* heading = new TlText(MediaScreenTexts::photosAndVideos(), TalvioTypography::heading(), ColorRole::ink);
+  auto* sheet = new AttachSheetPage(QStringLiteral("attach.sheet"), AppLocalizations::english().mediaScreen().attach());
+  auto* heading = new TlText(AppLocalizations::english().mediaScreen().photosAndVideos(), TalvioTypography::heading(),
+                             ColorRole::ink);
   sheet->column()->addWidget(heading);
   auto* tiles = new QHBoxLayout;
   tiles->setSpacing(12);
-  tiles->addWidget(new AttachSheetChoice(QStringLiteral("attach.camera"), QStringLiteral("camera"),
-                                         MediaScreenTexts::camera(), QStringLiteral("Take a photo or video"), 112, true,
-                                         sheet->choose(AttachChoice::takePhoto)));
+  tiles->addWidget(new AttachSheetChoice(
+      QStringLiteral("attach.camera"), QStringLiteral("camera"), AppLocalizations::english().mediaScreen().camera(),
+      AppLocalizations::english().mediaScreen().takePhotoOrVideo(), 112, true, sheet->choose(AttachChoice::takePhoto)));
   tiles->addWidget(new AttachSheetChoice(QStringLiteral("attach.gallery"), QStringLiteral("photo"),
-                                         MediaScreenTexts::gallery(), QStringLiteral("Choose photos and videos"), 112,
-                                         false, sheet->choose(AttachChoice::gallery)));
+                                         AppLocalizations::english().mediaScreen().gallery(),
+                                         AppLocalizations::english().mediaScreen().choosePhotosAndVideos(), 112, false,
+                                         sheet->choose(AttachChoice::gallery)));
   sheet->column()->addLayout(tiles);
-  auto* limits = new TlText(MediaScreenTexts::attachLimits(), TalvioTypography::small(), ColorRole::inkMuted);
+  auto* limits = new TlText(AppLocalizations::english().mediaScreen().attachLimits(), TalvioTypography::small(),
+                            ColorRole::inkMuted);
   limits->setAlignment(Qt::AlignHCenter);
   sheet->column()->addWidget(limits);
   auto* actions = new QHBoxLayout;
   actions->setSpacing(12);
-  actions->addWidget(new AttachSheetChoice(QStringLiteral("attach.file"), QStringLiteral("file"),
-                                           MediaScreenTexts::file(), MediaScreenTexts::file(), 56, false,
-                                           sheet->choose(AttachChoice::file)));
+  actions->addWidget(new AttachSheetChoice(
+      QStringLiteral("attach.file"), QStringLiteral("file"), AppLocalizations::english().mediaScreen().file(),
+      AppLocalizations::english().mediaScreen().file(), 56, false, sheet->choose(AttachChoice::file)));
   actions->addWidget(new AttachSheetChoice(QStringLiteral("attach.location"), QStringLiteral("map-pin"),
-                                           MediaScreenTexts::location(), MediaScreenTexts::location(), 56, false,
+                                           AppLocalizations::english().mediaScreen().location(),
+                                           AppLocalizations::english().mediaScreen().location(), 56, false,
                                            sheet->choose(AttachChoice::location)));
   sheet->column()->addLayout(actions);
   return sheet;
 }
 
 AttachSheetPage* cameraSheet() {
-  auto* sheet = new AttachSheetPage(QStringLiteral("attach.cameraSheet"), MediaScreenTexts::camera());
+  auto* sheet =
+      new AttachSheetPage(QStringLiteral("attach.cameraSheet"), AppLocalizations::english().mediaScreen().camera());
   auto* card = new TlMenuCard(
-      {TlMenuItem{int(AttachChoice::takePhoto), QStringLiteral("camera"), QStringLiteral("Take a photo"),
-                  QStringLiteral("attach.camera.photo")},
-       TlMenuItem{int(AttachChoice::recordVideo), QStringLiteral("video"), QStringLiteral("Record a video"),
-                  QStringLiteral("attach.camera.video")}},
+      {TlMenuItem{int(AttachChoice::takePhoto), QStringLiteral("camera"),
+                  AppLocalizations::english().mediaScreen().takeAPhoto(), QStringLiteral("attach.camera.photo")},
+       TlMenuItem{int(AttachChoice::recordVideo), QStringLiteral("video"),
+                  AppLocalizations::english().mediaScreen().recordAVideo(), QStringLiteral("attach.camera.video")}},
       [sheet](const QVariant& value) { TlModalRoute::closeFrom(sheet, value); }, 400, false,
-      MediaScreenTexts::camera());
+      AppLocalizations::english().mediaScreen().camera());
   sheet->column()->addWidget(card);
   return sheet;
 }
@@ -224,7 +229,7 @@ QCoro::Task<> runAttachChoice(QWidget* context, ProviderContainer& container, QS
     case AttachChoice::location:
       break;
   }
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(where);
   std::optional<QList<LocalFile>> files;
   std::visit(Overloaded{
                  [&](const PickedFiles& picked) { files = picked.files; },
@@ -255,13 +260,14 @@ QCoro::Task<> openAttachMenu(QWidget* context, ProviderContainer& container, QSt
     QWidget* window = where->window();
     const QSize card(220, 2 * 48 + 2);
     const QPoint local = attachPopoverPosition(anchor, card, window->size());
-    auto showing = showTlContextMenu(
-        where, window->mapToGlobal(local),
-        {TlMenuItem{int(AttachChoice::gallery), QStringLiteral("photo"), MediaScreenTexts::photoOrVideo(),
-                    QStringLiteral("attach.popover.media")},
-         TlMenuItem{int(AttachChoice::file), QStringLiteral("file"), MediaScreenTexts::file(),
-                    QStringLiteral("attach.popover.file")}},
-        MediaScreenTexts::attach(), 220);
+    auto showing = showTlContextMenu(where, window->mapToGlobal(local),
+                                     {TlMenuItem{int(AttachChoice::gallery), QStringLiteral("photo"),
+                                                 AppLocalizations::ofOrEnglish(context).mediaScreen().photoOrVideo(),
+                                                 QStringLiteral("attach.popover.media")},
+                                      TlMenuItem{int(AttachChoice::file), QStringLiteral("file"),
+                                                 AppLocalizations::ofOrEnglish(context).mediaScreen().file(),
+                                                 QStringLiteral("attach.popover.file")}},
+                                     AppLocalizations::ofOrEnglish(context).mediaScreen().attach(), 220);
     const std::optional<QVariant> picked = co_await std::move(showing);
     if (picked) choice = attachChoiceOf(*picked);
   } else {

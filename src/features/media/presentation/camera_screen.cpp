@@ -8,6 +8,7 @@
 #include "core/widgets/tl_text.h"
 #include "core/widgets/tl_top_bar.h"
 #include "features/media/application/media_picker.h"
+#include "l10n/app_localizations.h"
 #include "l10n/media_screen_texts.h"
 
 #include <QDir>
@@ -25,7 +26,7 @@ class CameraViewfinder final : public QWidget {
  public:
   CameraViewfinder(const QImage* picture, QWidget* parent) : QWidget(parent), picture_(picture) {
     setObjectName(QStringLiteral("camera.viewfinder"));
-    setAccessibleName(MediaScreenTexts::cameraPicture());
+    setAccessibleName(AppLocalizations::ofOrEnglish(this).mediaScreen().cameraPicture());
     setMinimumHeight(120);
   }
 
@@ -54,7 +55,8 @@ CameraScreen::CameraScreen(std::unique_ptr<CameraSession> session, CameraMode mo
     : TlRouteContent(parent), session_(std::move(session)), mode_(mode), folder_(std::move(folder)) {
   setObjectName(QStringLiteral("camera.page"));
   setAccessibleRole(QAccessible::Dialog);
-  const QString title = mode_ == CameraMode::photo ? MediaScreenTexts::takeAPhoto() : MediaScreenTexts::recordAVideo();
+  const QString title = mode_ == CameraMode::photo ? AppLocalizations::ofOrEnglish(this).mediaScreen().takeAPhoto()
+                                                   : AppLocalizations::ofOrEnglish(this).mediaScreen().recordAVideo();
   setAccessibleName(title);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -65,7 +67,8 @@ CameraScreen::CameraScreen(std::unique_ptr<CameraSession> session, CameraMode mo
 
   viewfinder_ = new CameraViewfinder(&picture_, this);
   column->addWidget(viewfinder_, 1);
-  waiting_ = new TlText(MediaScreenTexts::startingCamera(), TalvioTypography::body(), ColorRole::inkMuted, viewfinder_);
+  waiting_ = new TlText(AppLocalizations::ofOrEnglish(this).mediaScreen().startingCamera(), TalvioTypography::body(),
+                        ColorRole::inkMuted, viewfinder_);
   waiting_->setAlignment(Qt::AlignHCenter);
   waiting_->setLiveRegion(true);
   waiting_->setKey(QStringLiteral("camera.starting"));
@@ -84,7 +87,8 @@ CameraScreen::CameraScreen(std::unique_ptr<CameraSession> session, CameraMode mo
   elapsed_->hide();
   panel->addWidget(elapsed_);
   const bool photo = mode_ == CameraMode::photo;
-  button_ = new TlButton(photo ? MediaScreenTexts::takePhoto() : MediaScreenTexts::startRecording(),
+  button_ = new TlButton(photo ? AppLocalizations::ofOrEnglish(this).mediaScreen().takePhoto()
+                               : AppLocalizations::ofOrEnglish(this).mediaScreen().startRecording(),
                          lifetime_.bind([this] { press(); }), TlButtonVariant::primary, TlButtonSize::large);
   button_->setIcon(photo ? tlIcon("camera") : tlIcon("player-record"));
   button_->setKey(photo ? QStringLiteral("camera.shutter") : QStringLiteral("camera.record"));
@@ -136,7 +140,7 @@ void CameraScreen::press() {
     seconds_ = 0;
     elapsed_->setText(cameraElapsed(0));
     elapsed_->show();
-    button_->setLabel(MediaScreenTexts::stopRecording());
+    button_->setLabel(AppLocalizations::ofOrEnglish(this).mediaScreen().stopRecording());
     button_->setIcon(tlIcon("player-stop"));
     lifetime_.every(std::chrono::seconds(1), [this] { tick(); });
     return;

@@ -78,8 +78,8 @@ DroppedFiles droppedFilesOf(const QList<QUrl>& urls) {
 }
 
 QString droppedRefusalNote(const DroppedFiles& dropped) {
-  if (dropped.folders > 0) return MediaScreenTexts::droppedFolder();
-  if (dropped.specials > 0) return MediaScreenTexts::droppedSpecial();
+  if (dropped.folders > 0) return AppLocalizations::english().mediaScreen().droppedFolder();
+  if (dropped.specials > 0) return AppLocalizations::english().mediaScreen().droppedSpecial();
   return {};
 }
 
@@ -89,7 +89,7 @@ DropOverlay::DropOverlay(QString chatName, QWidget* parent) : KitWidget(parent),
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-QString DropOverlay::title() const { return AppLocalizations::english().dropTitle(chatName_); }
+QString DropOverlay::title() const { return AppLocalizations::ofOrEnglish(this).dropTitle(chatName_); }
 
 void DropOverlay::paintEvent(QPaintEvent*) {
   const TalvioColors c = colors();
@@ -112,8 +112,9 @@ void DropOverlay::paintEvent(QPaintEvent*) {
   TalvioIcons::paint(painter, badge, tlIcon("file"), c.brand600, 28);
   drawTextLine(painter, QRectF(24, badge.bottom() + 16, box.width() - 48, 28), title(), TalvioTypography::heading(),
                c.ink, Qt::AlignCenter);
-  drawTextLine(painter, QRectF(24, badge.bottom() + 48, box.width() - 48, 20), MediaScreenTexts::attachLimits(),
-               TalvioTypography::small(), c.inkMuted, Qt::AlignCenter);
+  drawTextLine(painter, QRectF(24, badge.bottom() + 48, box.width() - 48, 20),
+               AppLocalizations::ofOrEnglish(this).mediaScreen().attachLimits(), TalvioTypography::small(), c.inkMuted,
+               Qt::AlignCenter);
 }
 
 ChatDropTarget::ChatDropTarget(QWidget* screen, ProviderContainer& container, QString chatId,
@@ -128,7 +129,7 @@ ChatDropTarget::~ChatDropTarget() { lifetime_.end(); }
 QString ChatDropTarget::chatName() const {
   const auto* chat = container_.read(openChatProvider(chatId_)).valueOrNull();
   const QString name = chat && *chat ? chatTitleOf(**chat) : QString();
-  return displayPersonName(name, AppLocalizations::english());
+  return displayPersonName(name, AppLocalizations::ofOrEnglish(screen_));
 }
 
 void ChatDropTarget::setOver(bool over) {

@@ -4,6 +4,7 @@
 #include "core/utils/overloaded.h"
 #include "features/media/data/picked_copies.h"
 #include "features/media/presentation/camera_screen.h"
+#include "l10n/app_localizations.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -20,7 +21,7 @@ namespace {
 const QString kDesktopPickerLog = QStringLiteral("talvio.media");
 
 QStringList desktopPickerChoose(QWidget* parent, bool onlyMedia, int limit) {
-  const QString filter = onlyMedia ? photosAndVideosFilter() : QString();
+  const QString filter = onlyMedia ? photosAndVideosFilter(AppLocalizations::ofOrEnglish(parent)) : QString();
   if (onlyMedia && limit <= 1) {
     const QString one = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
     return one.isEmpty() ? QStringList() : QStringList{one};

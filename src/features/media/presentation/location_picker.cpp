@@ -57,11 +57,12 @@ LocationPickerScreen::LocationPickerScreen(ProviderContainer& container, QString
     : TlRouteContent(parent), container_(container), chatId_(std::move(chatId)) {
   setObjectName(QStringLiteral("location.picker"));
   setAccessibleRole(QAccessible::Dialog);
-  setAccessibleName(MediaScreenTexts::sendLocationTitle());
+  setAccessibleName(AppLocalizations::ofOrEnglish(this).mediaScreen().sendLocationTitle());
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* bar = new TlTopBar(TlTopBar::Params{MediaScreenTexts::sendLocationTitle(), true});
+  auto* bar =
+      new TlTopBar(TlTopBar::Params{AppLocalizations::ofOrEnglish(this).mediaScreen().sendLocationTitle(), true});
   bar->setOnBack(lifetime_.bind([this] { TlModalRoute::closeFrom(this); }));
   column->addWidget(bar);
 
@@ -98,10 +99,12 @@ LocationPickerScreen::LocationPickerScreen(ProviderContainer& container, QString
   words->addWidget(line_);
   state->addLayout(words, 1);
   content->addLayout(state);
-  button_ = new TlButton(MediaScreenTexts::sendThisLocation(), {}, TlButtonVariant::primary, TlButtonSize::large);
+  button_ = new TlButton(AppLocalizations::ofOrEnglish(this).mediaScreen().sendThisLocation(), {},
+                         TlButtonVariant::primary, TlButtonSize::large);
   button_->setFullWidth(true);
   content->addWidget(button_);
-  auto* footnote = new TlText(MediaScreenTexts::oneFixedPin(), TalvioTypography::small(), ColorRole::inkMuted);
+  auto* footnote = new TlText(AppLocalizations::ofOrEnglish(this).mediaScreen().oneFixedPin(),
+                              TalvioTypography::small(), ColorRole::inkMuted);
   footnote->setAlignment(Qt::AlignHCenter);
   content->addWidget(footnote);
   column->addWidget(panel);
@@ -148,7 +151,7 @@ void LocationPickerScreen::send(const LocationFound& found) {
 }
 
 void LocationPickerScreen::render() {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   MapCard::Config config = map_->config();
   if (lastFound_) {
     config.latitude = lastFound_->latitude;
@@ -180,33 +183,55 @@ void LocationPickerScreen::render() {
   };
   Panel panel;
   if (!fix_) {
-    panel = {QStringLiteral("current-location"), true, MediaScreenTexts::finding(), QString(),
-             MediaScreenTexts::sendThisLocation(), QStringLiteral("location.send"), {}};
+    panel = {QStringLiteral("current-location"),
+             true,
+             texts.mediaScreen().finding(),
+             QString(),
+             texts.mediaScreen().sendThisLocation(),
+             QStringLiteral("location.send"),
+             {}};
   } else if (const auto* found = std::get_if<LocationFound>(&*fix_)) {
     const QString accuracy = found->accuracyMeters
                                  ? texts.locationAccuracy(int(std::lround(*found->accuracyMeters)))
                                  : QString();
     const LocationFound fixFound = *found;
-    panel = {QStringLiteral("map-pin"), true, MediaScreenTexts::currentLocation(), accuracy,
-             MediaScreenTexts::sendThisLocation(), QStringLiteral("location.send"),
+    panel = {QStringLiteral("map-pin"),
+             true,
+             texts.mediaScreen().currentLocation(),
+             accuracy,
+             texts.mediaScreen().sendThisLocation(),
+             QStringLiteral("location.send"),
              lifetime_.bind([this, fixFound] { send(fixFound); })};
   } else if (std::holds_alternative<LocationServicesOff>(*fix_)) {
     // A way out only where this desktop has a page to open; none is shown
     // rather than one that does nothing.
-    panel = {QStringLiteral("map-pin-off"), false, MediaScreenTexts::offTitle(), MediaScreenTexts::offLine(),
-             MediaScreenTexts::turnOn(), QStringLiteral("location.turnOn"),
-             lifetime_.bind([this] { openSettings(LocationSettings::location); }), LocationSettings::location};
+    panel = {QStringLiteral("map-pin-off"),
+             false,
+             texts.mediaScreen().offTitle(),
+             texts.mediaScreen().offLine(),
+             texts.mediaScreen().turnOn(),
+             QStringLiteral("location.turnOn"),
+             lifetime_.bind([this] { openSettings(LocationSettings::location); }),
+             LocationSettings::location};
   } else if (std::holds_alternative<LocationDeniedForever>(*fix_)) {
-    panel = {QStringLiteral("map-pin-off"), false, MediaScreenTexts::cannotSeeTitle(),
-             MediaScreenTexts::deniedForeverLine(), MediaScreenTexts::openSettings(),
-             QStringLiteral("location.settings"), lifetime_.bind([this] { openSettings(LocationSettings::app); }),
+    panel = {QStringLiteral("map-pin-off"),
+             false,
+             texts.mediaScreen().cannotSeeTitle(),
+             texts.mediaScreen().deniedForeverLine(),
+             texts.mediaScreen().openSettings(),
+             QStringLiteral("location.settings"),
+             lifetime_.bind([this] { openSettings(LocationSettings::app); }),
              LocationSettings::app};
   } else if (std::holds_alternative<LocationDenied>(*fix_)) {
-    panel = {QStringLiteral("map-pin-off"), false, MediaScreenTexts::cannotSeeTitle(), MediaScreenTexts::deniedLine(),
-             MediaScreenTexts::allowLocation(), QStringLiteral("location.allow"), lifetime_.bind([this] { retry(); })};
+    panel = {QStringLiteral("map-pin-off"),        false,
+             texts.mediaScreen().cannotSeeTitle(), texts.mediaScreen().deniedLine(),
+             texts.mediaScreen().allowLocation(),  QStringLiteral("location.allow"),
+             lifetime_.bind([this] { retry(); })};
   } else {
-    panel = {QStringLiteral("map-pin-off"), false, MediaScreenTexts::notFoundTitle(), MediaScreenTexts::notFoundLine(),
-             MediaScreenTexts::tryAgain(), QStringLiteral("location.retry"), lifetime_.bind([this] { retry(); })};
+    panel = {QStringLiteral("map-pin-off"),       false,
+             texts.mediaScreen().notFoundTitle(), texts.mediaScreen().notFoundLine(),
+             texts.mediaScreen().tryAgain(),      QStringLiteral("location.retry"),
+             lifetime_.bind([this] { retry(); })};
   }
   stateIconName_ = panel.icon;
   stateIconBrand_ = panel.brand;

@@ -110,9 +110,9 @@ QCoro::Task<Result<void>> saveAttachmentTo(std::shared_ptr<MediaRepository> medi
 
 QCoro::Task<SaveOutcome> saveAttachment(QWidget* screen, ProviderContainer& container, Attachment attachment) {
   QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(screen);
-  const QString saved = MediaTexts::saved();
-  const QString saveFailed = MediaTexts::saveFailed();
-  const QString downloadFailed = MediaTexts::downloadFailed();
+  const QString saved = AppLocalizations::ofOrEnglish(screen).media().saved();
+  const QString saveFailed = AppLocalizations::ofOrEnglish(screen).media().saveFailed();
+  const QString downloadFailed = AppLocalizations::ofOrEnglish(screen).media().downloadFailed();
   const std::shared_ptr<FileSaver> saver = container.read(fileSaverProvider);
   const std::shared_ptr<MediaRepository> media = container.read(mediaRepositoryProvider);
   const std::shared_ptr<MediaMemoryCache> cache = container.read(mediaMemoryCacheProvider);
@@ -149,7 +149,7 @@ QCoro::Task<> forwardMediaMessage(QWidget* screen, ProviderContainer& container,
     const auto* meValue = container.read(currentUserIdProvider).valueOrNull();
     const std::optional<QString> me = meValue ? *meValue : std::nullopt;
     if (me && *me == message.senderId) {
-      source = ConversationTexts::of(texts).you();
+      source = texts.conversation().you();
     } else {
       const auto* known = container.read(chatPersonProvider(message.senderId)).valueOrNull();
       const Person* person = known && *known ? &**known : nullptr;
@@ -168,7 +168,7 @@ QCoro::Task<> forwardMediaMessage(QWidget* screen, ProviderContainer& container,
     showMessageNote(messenger, texts.forwardDone(int(outcome.forwarded.size())));
   } else {
     showMessageFailure(messenger, outcome.failure.value_or(AppFailure::unknown()),
-                       MessageActionTexts::of().forwardFailed());
+                       texts.messageActions().forwardFailed());
   }
 }
 

@@ -212,8 +212,10 @@ void MediaImage::showWaiting(Waiting waiting) {
     const bool video = config_.attachment.isVideo();
     MediaPlaceholder::Config placeholder;
     placeholder.icon = video ? tlIcon("video") : tlIcon("photo");
-    placeholder.label = small ? QString() : retry ? MediaTexts::notAvailable() : video ? MediaTexts::video()
-                                                                                         : MediaTexts::photo();
+    placeholder.label = small   ? QString()
+                        : retry ? AppLocalizations::ofOrEnglish(this).media().notAvailable()
+                        : video ? AppLocalizations::ofOrEnglish(this).media().video()
+                                : AppLocalizations::ofOrEnglish(this).media().photo();
     placeholder.radius = config_.radius;
     placeholder.iconSize = small ? 18 : 24;
     placeholder.viewerStyle = config_.viewerStyle;

@@ -119,7 +119,8 @@ class MediaPictureTile final : public TlTapTarget {
     if (interactive) {
       setKey(QStringLiteral("chat.message.") + message.clientId + QStringLiteral(".media"));
       // Named by what it does, for the row's node that holds it.
-      setAccessibleName(attachment.isVideo() ? MediaScreenTexts::playVideo() : MediaScreenTexts::viewPhoto());
+      setAccessibleName(attachment.isVideo() ? AppLocalizations::ofOrEnglish(this).mediaScreen().playVideo()
+                                             : AppLocalizations::ofOrEnglish(this).mediaScreen().viewPhoto());
       setOnTap([this, &container, message] { openMediaViewer(this, container, message); });
     } else {
       setExcludedFromAccessibility(true);
@@ -177,7 +178,8 @@ QWidget* mediaPhotoBody(ProviderContainer& container, const MediaBodyInputs& in,
   if (caption && !caption->trimmed().isEmpty()) layout->addWidget(mediaCaptionText(*caption, outgoingColors, in.highlights));
   if (isUploading(in.message)) {
     auto* status = new UploadStatus(container, in.message.clientId,
-                                    attachment.isVideo() ? MediaTexts::sendingVideo() : MediaTexts::sendingPhoto(),
+                                    attachment.isVideo() ? AppLocalizations::english().media().sendingVideo()
+                                                         : AppLocalizations::english().media().sendingPhoto(),
                                     outgoingColors);
     auto* holder = new QWidget;
     auto* row = new QVBoxLayout(holder);
@@ -279,7 +281,8 @@ QWidget* mediaFileBody(ProviderContainer& container, const MediaBodyInputs& in, 
     auto* holder = new QWidget;
     auto* l = new QVBoxLayout(holder);
     l->setContentsMargins(0, 6, 0, 0);
-    l->addWidget(new UploadStatus(container, in.message.clientId, MediaTexts::sendingFile(), outgoingColors));
+    l->addWidget(new UploadStatus(container, in.message.clientId, AppLocalizations::english().media().sendingFile(),
+                                  outgoingColors));
     layout->addWidget(holder);
   }
   return column;
@@ -317,17 +320,18 @@ QWidget* mediaLocationBody(ProviderContainer& container, const MediaBodyInputs& 
   auto* row = new QHBoxLayout(line);
   row->setContentsMargins(8, 0, 4, 0);
   const ColorRole ink = outgoingColors ? ColorRole::onBubbleOut : ColorRole::ink;
-  row->addWidget(new TlText(MediaScreenTexts::location(), TalvioTypography::strongBody(), ink));
+  row->addWidget(new TlText(AppLocalizations::english().mediaScreen().location(), TalvioTypography::strongBody(), ink));
   row->addStretch(1);
   if (in.interactive) {
     const TalvioColors c = TalvioColorsContext::colors(column);
-    auto* link = new BubbleLink(
-        MediaScreenTexts::openInMaps(), outgoingColors ? c.onBubbleOut : c.brand600, {}, false,
-        QStringLiteral("chat.message.") + in.message.clientId + QStringLiteral(".openInMaps"));
+    auto* link = new BubbleLink(AppLocalizations::english().mediaScreen().openInMaps(),
+                                outgoingColors ? c.onBubbleOut : c.brand600, {}, false,
+                                QStringLiteral("chat.message.") + in.message.clientId + QStringLiteral(".openInMaps"));
     link->setOnTap([link, &container, location] { openLocationInMaps(link, container, location); });
     row->addWidget(link);
   } else {
-    row->addWidget(new TlText(MediaScreenTexts::openInMaps(), TalvioTypography::small().withWeight(600),
+    row->addWidget(new TlText(AppLocalizations::english().mediaScreen().openInMaps(),
+                              TalvioTypography::small().withWeight(600),
                               outgoingColors ? ColorRole::onBubbleOut : ColorRole::brand600));
   }
   layout->addWidget(line);
@@ -406,7 +410,7 @@ std::optional<TlBubbleMediaStyle> mediaBubbleStyle(const Message& message, bool 
 
 MediaSemanticsAction mediaSaveAction(const QPointer<QWidget>& where, ProviderContainer* container,
                                      const Attachment& attachment) {
-  return {MediaScreenTexts::save(), [where, container, attachment] {
+  return {AppLocalizations::ofOrEnglish(where).mediaScreen().save(), [where, container, attachment] {
             if (!where) return;
             spawn([](QPointer<QWidget> screen, ProviderContainer* container, Attachment attachment) -> QCoro::Task<> {
               if (!screen) co_return;
@@ -423,14 +427,14 @@ QList<MediaSemanticsAction> mediaSemanticsActions(QWidget* context, ProviderCont
   ProviderContainer* c = &container;
   const bool add = message.content.visit(Overloaded{
       [&](const ImageContent& image) {
-        actions.append({MediaScreenTexts::viewPhoto(), [where, c, message] {
+        actions.append({AppLocalizations::ofOrEnglish(context).mediaScreen().viewPhoto(), [where, c, message] {
                           if (where) openMediaViewer(where, *c, message);
                         }});
         if (!isUploading(message)) actions.append(mediaSaveAction(where, c, image.attachment));
         return true;
       },
       [&](const VideoContent& video) {
-        actions.append({MediaScreenTexts::playVideo(), [where, c, message] {
+        actions.append({AppLocalizations::ofOrEnglish(context).mediaScreen().playVideo(), [where, c, message] {
                           if (where) openMediaViewer(where, *c, message);
                         }});
         if (!isUploading(message)) actions.append(mediaSaveAction(where, c, video.attachment));
@@ -440,7 +444,9 @@ QList<MediaSemanticsAction> mediaSemanticsActions(QWidget* context, ProviderCont
         // The row is one stop of the thread: its first item opens the album viewer
         // (each item keeps its own node and tap inside the row).
         if (!album.items.isEmpty()) {
-          actions.append({album.items.front().isVideo() ? MediaScreenTexts::playVideo() : MediaScreenTexts::viewPhoto(),
+          actions.append({album.items.front().isVideo()
+                              ? AppLocalizations::ofOrEnglish(context).mediaScreen().playVideo()
+                              : AppLocalizations::ofOrEnglish(context).mediaScreen().viewPhoto(),
                           [where, c, message] {
                             if (where) openAlbumViewer(where, *c, message, 0);
                           }});
@@ -449,7 +455,8 @@ QList<MediaSemanticsAction> mediaSemanticsActions(QWidget* context, ProviderCont
       },
       [&](const FileContent& file) {
         if (!AttachmentOnDevice::isOnDevice(file.attachment)) {
-          actions.append({MediaScreenTexts::saveFile(), [where, c, attachment = file.attachment] {
+          actions.append({AppLocalizations::ofOrEnglish(context).mediaScreen().saveFile(),
+                          [where, c, attachment = file.attachment] {
                             if (!where) return;
                             spawn([](QPointer<QWidget> screen, ProviderContainer* container,
                                      Attachment attachment) -> QCoro::Task<> {
@@ -462,7 +469,7 @@ QList<MediaSemanticsAction> mediaSemanticsActions(QWidget* context, ProviderCont
         return true;
       },
       [&](const LocationContent& location) {
-        actions.append({MediaScreenTexts::openInMaps(), [where, c, location] {
+        actions.append({AppLocalizations::ofOrEnglish(context).mediaScreen().openInMaps(), [where, c, location] {
                           if (where) openLocationInMaps(where, *c, location);
                         }});
         return true;
@@ -472,7 +479,7 @@ QList<MediaSemanticsAction> mediaSemanticsActions(QWidget* context, ProviderCont
       },
   });
   if (add && isUploading(message)) {
-    actions.append({MediaScreenTexts::cancel(), [c, clientId = message.clientId] {
+    actions.append({AppLocalizations::ofOrEnglish(context).mediaScreen().cancel(), [c, clientId = message.clientId] {
                       const std::shared_ptr<MediaUploads> uploads = c->read(mediaUploadsProvider);
                       spawn([](std::shared_ptr<MediaUploads> uploads, QString clientId) -> QCoro::Task<> {
                         auto cancelling = uploads->cancel(clientId);

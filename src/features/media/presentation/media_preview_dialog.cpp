@@ -64,19 +64,18 @@ class PreviewDialogTile final : public QWidget {
     setFixedSize(118, 118);
     setObjectName(QStringLiteral("preview.dialog.tile.") + QString::number(index));
     const bool video = item.isVideo();
-    setAccessibleName(video ? AppLocalizations::english().mediaPreviewVideoNumber(index + 1)
-                            : AppLocalizations::english().mediaPreviewPhotoNumber(index + 1));
+    setAccessibleName(video ? AppLocalizations::ofOrEnglish(this).mediaPreviewVideoNumber(index + 1)
+                            : AppLocalizations::ofOrEnglish(this).mediaPreviewPhotoNumber(index + 1));
     if (!video) {
       const int side = int(std::ceil(devicePixelRatioF() * 112 * 2));
       auto* picture = new PreviewPicture(item.file, side, true, this);
       picture->setGeometry(0, 6, 112, 112);
     }
-    auto* remove = new PreviewRemoveButton(tlIcon("x"),
-                                       video ? MediaScreenTexts::removeVideo(index + 1)
-                                             : MediaScreenTexts::removePhoto(index + 1),
-                                       std::move(onRemove), QStringLiteral("preview.dialog.remove.") +
-                                                                QString::number(index),
-                                       24, 14);
+    auto* remove = new PreviewRemoveButton(
+        tlIcon("x"),
+        video ? AppLocalizations::ofOrEnglish(this).mediaScreen().removeVideo(index + 1)
+              : AppLocalizations::ofOrEnglish(this).mediaScreen().removePhoto(index + 1),
+        std::move(onRemove), QStringLiteral("preview.dialog.remove.") + QString::number(index), 24, 14);
     remove->setParent(this);
     remove->move(94, 0);
   }
@@ -94,7 +93,8 @@ class PreviewDialogTile final : public QWidget {
     TalvioIcons::paint(painter, QRectF(area.left(), area.top() + 30, area.width(), 24),
                        video ? QStringLiteral("video") : QStringLiteral("photo"), c.inkMuted, 24);
     drawTextLine(painter, QRectF(area.left(), area.top() + 58, area.width(), 18),
-                 video ? MediaScreenTexts::video() : MediaScreenTexts::photo(),
+                 video ? AppLocalizations::ofOrEnglish(this).mediaScreen().video()
+                       : AppLocalizations::ofOrEnglish(this).mediaScreen().photo(),
                  TalvioTypography::small().withWeight(600), c.inkMuted, Qt::AlignCenter);
   }
 
@@ -110,7 +110,7 @@ class PreviewAddMoreTile final : public TlTapTarget {
     setOnTap(std::move(onTap));
   }
   QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
-  QString accessibleLabel() const override { return MediaScreenTexts::addMore(); }
+  QString accessibleLabel() const override { return AppLocalizations::ofOrEnglish(this).mediaScreen().addMore(); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -122,8 +122,9 @@ class PreviewAddMoreTile final : public TlTapTarget {
     paintPreviewDashedFrame(painter, area, c.borderStrong, 2);
     TalvioIcons::paint(painter, QRectF(area.left(), area.top() + 30, area.width(), 24), tlIcon("plus"),
                        c.brand600, 24);
-    drawTextLine(painter, QRectF(area.left(), area.top() + 58, area.width(), 18), MediaScreenTexts::addMore(),
-                 TalvioTypography::small().withWeight(600), c.brand600, Qt::AlignCenter);
+    drawTextLine(painter, QRectF(area.left(), area.top() + 58, area.width(), 18),
+                 AppLocalizations::ofOrEnglish(this).mediaScreen().addMore(), TalvioTypography::small().withWeight(600),
+                 c.brand600, Qt::AlignCenter);
   }
 };
 
@@ -131,18 +132,19 @@ class PreviewAddMoreTile final : public TlTapTarget {
 
 MediaPreviewDialog::MediaPreviewDialog(ProviderContainer& container, QString chatId, QList<LocalFile> files,
                                        std::shared_ptr<std::optional<MediaPreviewSend>> outcome, QWidget* parent)
-    : TlFramedDialog(
-          Params{QString(), {}, 560, std::nullopt, QStringLiteral("preview.dialog.close"), std::nullopt},
-          new QWidget,
-          {new TlButton(MediaScreenTexts::cancel(), {}, TlButtonVariant::secondary, TlButtonSize::desktop),
-           new TlButton(MediaScreenTexts::send(), {}, TlButtonVariant::primary, TlButtonSize::desktop)},
-          parent) {
+    : TlFramedDialog(Params{QString(), {}, 560, std::nullopt, QStringLiteral("preview.dialog.close"), std::nullopt},
+                     new QWidget,
+                     {new TlButton(AppLocalizations::ofOrEnglish(parent).mediaScreen().cancel(), {},
+                                   TlButtonVariant::secondary, TlButtonSize::desktop),
+                      new TlButton(AppLocalizations::ofOrEnglish(parent).mediaScreen().send(), {},
+                                   TlButtonVariant::primary, TlButtonSize::desktop)},
+                     parent) {
   setObjectName(QStringLiteral("preview.dialog"));
   controller_ = new MediaPreviewController(container, std::move(chatId), std::move(files), std::move(outcome), this);
   controller_->setCloser(lifetime_.bind([this](bool sent) { TlModalRoute::closeFrom(this, sent ? QVariant(true) : QVariant()); }));
   const QList<TlButton*> buttons = footer()->findChildren<TlButton*>();
   for (TlButton* button : buttons) {
-    if (button->label() == MediaScreenTexts::cancel()) {
+    if (button->label() == AppLocalizations::ofOrEnglish(this).mediaScreen().cancel()) {
       button->setKey(QStringLiteral("preview.dialog.cancel"));
       button->setOnPressed(lifetime_.bind([this] { controller_->cancel(); }));
     } else {
@@ -160,8 +162,8 @@ MediaPreviewDialog::MediaPreviewDialog(ProviderContainer& container, QString cha
   column->addWidget(tiles_);
   note_ = new TlText(QString(), TalvioTypography::small(), ColorRole::inkMuted);
   column->addWidget(note_);
-  column->addWidget(new TlText(MediaScreenTexts::captionLabel(), TalvioTypography::small().withWeight(600),
-                               ColorRole::ink));
+  column->addWidget(new TlText(AppLocalizations::ofOrEnglish(this).mediaScreen().captionLabel(),
+                               TalvioTypography::small().withWeight(600), ColorRole::ink));
   caption_ = new PreviewCaptionEdit(controller_, QStringLiteral("preview.dialog.caption"));
   caption_->setMinimumHeight(52);
   caption_->setMaximumHeight(110);
@@ -180,10 +182,11 @@ MediaPreviewDialog::MediaPreviewDialog(ProviderContainer& container, QString cha
 MediaPreviewDialog::~MediaPreviewDialog() { lifetime_.end(); }
 
 void MediaPreviewDialog::rebuild() {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   MediaPreviewSelection* selection = controller_->selection();
   const QList<PreviewItem> items = selection->items();
-  titleText()->setText(texts.mediaPreviewDialogTitle(int(items.size()), controller_->chatName()));
+  titleText()->setText(
+      texts.mediaPreviewDialogTitle(int(items.size()), controller_->chatName(AppLocalizations::ofOrEnglish(this))));
   setAccessibleName(titleText()->text());
 
   std::vector<QWidget*> widgets;
@@ -202,15 +205,15 @@ void MediaPreviewDialog::rebuild() {
   tiles_->deleteLater();
   tiles_ = wrap;
 
-  showPreviewNote(*note_, controller_->note());
-  footnote_->setText(controller_->footnote());
+  showPreviewNote(*note_, controller_->note(AppLocalizations::ofOrEnglish(this)));
+  footnote_->setText(controller_->footnote(AppLocalizations::ofOrEnglish(this)));
   renderCaption();
   placeCard();
 }
 
 void MediaPreviewDialog::renderCaption() {
   const bool counted = counter_->isVisibleTo(this);
-  showPreviewCounter(*counter_, controller_->counter());
+  showPreviewCounter(*counter_, controller_->counter(AppLocalizations::ofOrEnglish(this)));
   if (send_) {
     send_->setOnPressed(controller_->canSend() ? lifetime_.bind([this] { controller_->send(); })
                                                : std::function<void()>());

@@ -37,7 +37,7 @@ class PreviewScreenPage final : public QWidget {
   PreviewScreenPage(const PreviewItem& item, int index, int count, const QString& details)
       : item_(item), index_(index), count_(count) {
     setObjectName(QStringLiteral("preview.page.") + QString::number(index));
-    const AppLocalizations& texts = AppLocalizations::english();
+    const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
     if (item.isVideo()) {
       setDetails(details);
     } else {
@@ -50,8 +50,7 @@ class PreviewScreenPage final : public QWidget {
   const QString& details() const { return details_; }
   void setDetails(const QString& details) {
     details_ = details;
-    setAccessibleName(AppLocalizations::english().mediaPreviewVideoOf(index_ + 1, count_) + QStringLiteral(", ") +
-                      details_);
+    setAccessibleName(AppLocalizations::ofOrEnglish(this).mediaPreviewVideoOf(index_ + 1, count_) + QStringLiteral(", ") + details_);
     update();
   }
 
@@ -69,7 +68,7 @@ class PreviewScreenPage final : public QWidget {
     if (!item_.isVideo()) {
       if (picture_ && !picture_->hasPicture()) {
         TalvioIcons::paint(painter, QRectF(0, height() / 2.0 - 36, width(), 40), tlIcon("photo"), c.inkMuted, 40);
-        drawTextLine(painter, QRectF(0, height() / 2.0 + 8, width(), 20), MediaScreenTexts::photo(),
+        drawTextLine(painter, QRectF(0, height() / 2.0 + 8, width(), 20), AppLocalizations::ofOrEnglish(this).mediaScreen().photo(),
                      TalvioTypography::small().withWeight(600), c.inkMuted, Qt::AlignCenter);
       }
       return;
@@ -103,8 +102,8 @@ class PreviewScreenThumb final : public TlTapTarget {
       : TlTapTarget(nullptr, FocusRingOptions{10, false, 2, true}), video_(item.isVideo()), selected_(selected) {
     setKey(QStringLiteral("preview.thumb.") + QString::number(index));
     setFixedSize(56, 56);
-    setAccessibleName(video_ ? AppLocalizations::english().mediaPreviewVideoNumber(index + 1)
-                             : AppLocalizations::english().mediaPreviewPhotoNumber(index + 1));
+    setAccessibleName(video_ ? AppLocalizations::ofOrEnglish(this).mediaPreviewVideoNumber(index + 1)
+                             : AppLocalizations::ofOrEnglish(this).mediaPreviewPhotoNumber(index + 1));
     if (!video_) {
       picture_ = new PreviewPicture(item.file, int(std::ceil(devicePixelRatioF() * 112)), true, this);
       picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -167,7 +166,7 @@ MediaPreviewScreen::MediaPreviewScreen(ProviderContainer& container, QString cha
     : TlRouteContent(parent) {
   setObjectName(QStringLiteral("preview.screen"));
   setAccessibleRole(QAccessible::Dialog);
-  setAccessibleName(QStringLiteral("Preview before sending"));
+  setAccessibleName(AppLocalizations::ofOrEnglish(this).mediaScreen().previewBeforeSending());
   setFocusPolicy(Qt::StrongFocus);
   ThemeScope::install(this, talvioDarkTheme());
   controller_ = new MediaPreviewController(container, std::move(chatId), std::move(files), std::move(outcome), this);
@@ -178,8 +177,9 @@ MediaPreviewScreen::MediaPreviewScreen(ProviderContainer& container, QString cha
   column->setSpacing(0);
   auto* header = new QHBoxLayout;
   header->setContentsMargins(4, 6, 4, 6);
-  header->addWidget(new MediaIconButton(tlIcon("x"), MediaScreenTexts::cancel(),
-                                        lifetime_.bind([this] { controller_->cancel(); }), QStringLiteral("preview.cancel")));
+  header->addWidget(new MediaIconButton(tlIcon("x"), AppLocalizations::ofOrEnglish(this).mediaScreen().cancel(),
+                                        lifetime_.bind([this] { controller_->cancel(); }),
+                                        QStringLiteral("preview.cancel")));
   auto* words = new QVBoxLayout;
   words->setSpacing(0);
   title_ = new TlText(QString(), TalvioTypography::heading().tabular(), ColorRole::ink);
@@ -191,9 +191,9 @@ MediaPreviewScreen::MediaPreviewScreen(ProviderContainer& container, QString cha
   words->addWidget(title_);
   words->addWidget(subtitle_);
   header->addLayout(words, 1);
-  remove_ = new MediaIconButton(tlIcon("trash"), QStringLiteral("Remove this one"),
-                                lifetime_.bind([this] { controller_->removeCurrent(); }),
-                                QStringLiteral("preview.remove"));
+  remove_ =
+      new MediaIconButton(tlIcon("trash"), AppLocalizations::ofOrEnglish(this).mediaScreen().removeThisOne(),
+                          lifetime_.bind([this] { controller_->removeCurrent(); }), QStringLiteral("preview.remove"));
   header->addWidget(remove_);
   column->addLayout(header);
 
@@ -232,8 +232,8 @@ MediaPreviewScreen::MediaPreviewScreen(ProviderContainer& container, QString cha
   caption_->setMinimumHeight(44);
   caption_->setMaximumHeight(120);
   captionRow->addWidget(caption_, 1);
-  send_ = new MediaIconButton(tlIcon("send"), MediaScreenTexts::send(), {}, QStringLiteral("preview.send"), 48,
-                              20, ColorRole::onBrand);
+  send_ = new MediaIconButton(tlIcon("send"), AppLocalizations::ofOrEnglish(this).mediaScreen().send(), {},
+                              QStringLiteral("preview.send"), 48, 20, ColorRole::onBrand);
   captionRow->addWidget(send_, 0, Qt::AlignBottom);
   column->addLayout(captionRow);
   // Clear of the Send button's column.
@@ -255,17 +255,17 @@ MediaPreviewScreen::MediaPreviewScreen(ProviderContainer& container, QString cha
 MediaPreviewScreen::~MediaPreviewScreen() { lifetime_.end(); }
 
 void MediaPreviewScreen::rebuild() {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   MediaPreviewSelection* selection = controller_->selection();
   const QList<PreviewItem> items = selection->items();
   const int count = int(items.size());
   const int current = selection->currentIndex();
   if (count == 1) {
-    title_->setText(items[0].isVideo() ? QStringLiteral("1 video") : QStringLiteral("1 photo"));
+    title_->setText(items[0].isVideo() ? texts.mediaScreen().oneVideo() : texts.mediaScreen().onePhoto());
   } else {
     title_->setText(texts.mediaViewerCount(current + 1, count));
   }
-  subtitle_->setText(texts.mediaPreviewTo(controller_->chatName()));
+  subtitle_->setText(texts.mediaPreviewTo(controller_->chatName(AppLocalizations::ofOrEnglish(this))));
   remove_->setVisible(count > 1);
 
   // The page stays while the same item shows at the same place.
@@ -292,9 +292,9 @@ void MediaPreviewScreen::rebuild() {
           new PreviewScreenThumb(items[i], i, i == current, lifetime_.bind([this, i] { controller_->selection()->select(i); })));
     }
     if (selection->canAddMore()) {
-      thumbs.append(new MediaIconButton(tlIcon("plus"), MediaScreenTexts::addMore(),
-                                        lifetime_.bind([this] { controller_->addMore(window()); }), QStringLiteral("preview.addMore"), 56,
-                                        24, ColorRole::ink));
+      thumbs.append(new MediaIconButton(tlIcon("plus"), texts.mediaScreen().addMore(),
+                                        lifetime_.bind([this] { controller_->addMore(window()); }),
+                                        QStringLiteral("preview.addMore"), 56, 24, ColorRole::ink));
     }
   }
   strip_->setEntries(thumbs);
@@ -306,12 +306,12 @@ void MediaPreviewScreen::rebuild() {
     }));
   }
 
-  showPreviewNote(*note_, controller_->note());
+  showPreviewNote(*note_, controller_->note(AppLocalizations::ofOrEnglish(this)));
   renderCaption();
 }
 
 void MediaPreviewScreen::renderCaption() {
-  showPreviewCounter(*counter_, controller_->counter());
+  showPreviewCounter(*counter_, controller_->counter(AppLocalizations::ofOrEnglish(this)));
   send_->setAction(controller_->canSend() ? lifetime_.bind([this] { controller_->send(); }) : std::function<void()>());
 }
 

@@ -71,7 +71,8 @@ class AlbumViewerThumb final : public TlTapTarget {
   QSize sizeHint() const override { return size_; }
   QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
   QString accessibleLabel() const override {
-    return video_ ? MediaScreenTexts::tileVideo(index_ + 1, count_) : MediaScreenTexts::tilePhoto(index_ + 1, count_);
+    return video_ ? AppLocalizations::ofOrEnglish(this).mediaScreen().tileVideo(index_ + 1, count_)
+                  : AppLocalizations::ofOrEnglish(this).mediaScreen().tilePhoto(index_ + 1, count_);
   }
   QAccessible::State accessibleState() const override {
     QAccessible::State state = TlTapTarget::accessibleState();
@@ -198,7 +199,8 @@ void MediaViewerContent::buildFrame(QVBoxLayout* column, QWidget* stage) {
   // Narrow windows: close, who and when, more options; the pages; the
   // caption with the position; a bar of labelled actions.
   auto* close = viewerButton(QStringLiteral("close"),
-                             tlIcon("x"), MediaScreenTexts::close(), closeAction());
+                             tlIcon("x"),
+                             AppLocalizations::ofOrEnglish(this).mediaScreen().close(), closeAction());
   column->addWidget(narrowHeader(close, sender_, when_, TalvioTypography::strongBody(), {}));
   column->addWidget(stage, 1);
   column->addWidget(scrubber_);
@@ -210,12 +212,13 @@ void MediaViewerContent::buildFrame(QVBoxLayout* column, QWidget* stage) {
   count_->setKey(keyOf(QStringLiteral("count")));
   captionRow->addWidget(count_, 0, Qt::AlignTop);
   column->addLayout(captionRow);
-  reply_ = new ViewerActionButton(tlIcon("arrow-back-up"), MediaScreenTexts::reply(), {},
-                                  keyOf(QStringLiteral("reply")));
-  forward_ = new ViewerActionButton(tlIcon("arrow-forward-up"), MediaScreenTexts::forward(), {},
-                                    keyOf(QStringLiteral("forward")));
-  auto* save = new ViewerActionButton(tlIcon("download"), MediaScreenTexts::save(), saveAction(),
-                                      keyOf(QStringLiteral("save")));
+  reply_ = new ViewerActionButton(tlIcon("arrow-back-up"), AppLocalizations::ofOrEnglish(this).mediaScreen().reply(),
+                                  {}, keyOf(QStringLiteral("reply")));
+  forward_ =
+      new ViewerActionButton(tlIcon("arrow-forward-up"), AppLocalizations::ofOrEnglish(this).mediaScreen().forward(),
+                             {}, keyOf(QStringLiteral("forward")));
+  auto* save = new ViewerActionButton(tlIcon("download"), AppLocalizations::ofOrEnglish(this).mediaScreen().save(),
+                                      saveAction(), keyOf(QStringLiteral("save")));
   column->addWidget(viewerActionBar({reply_, forward_, save}));
 }
 
@@ -224,7 +227,7 @@ void MediaViewerContent::render() {
   const Message& item = viewer.item();
   const bool video = viewer.isVideo();
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
-  setAccessibleName(video ? MediaScreenTexts::videoViewer() : MediaScreenTexts::photoViewer());
+  setAccessibleName(video ? texts.mediaScreen().videoViewer() : texts.mediaScreen().photoViewer());
   sender_->setText(viewerSenderName(container_, item, texts));
   // Wide windows put the position on the time line; narrow ones beside the caption.
   const int n = viewer.count();
@@ -236,8 +239,8 @@ void MediaViewerContent::render() {
   }
   caption_->setText(viewer.caption().value_or(QString()));
   if (previous_) {
-    previous_->setLabel(video ? MediaScreenTexts::previous() : MediaScreenTexts::previousPhoto());
-    next_->setLabel(video ? MediaScreenTexts::next() : MediaScreenTexts::nextPhoto());
+    previous_->setLabel(video ? texts.mediaScreen().previous() : texts.mediaScreen().previousPhoto());
+    next_->setLabel(video ? texts.mediaScreen().next() : texts.mediaScreen().nextPhoto());
   }
   showPage(viewer.pageKey(), [&]() -> QWidget* {
     const double radius = twoPane() ? 6 : 0;
@@ -265,7 +268,7 @@ AlbumViewerContent::AlbumViewerContent(ProviderContainer& container, Message alb
                                        QWidget* parent)
     : ViewerContent(container, new AlbumViewerController(std::move(album), index), QStringLiteral("albumViewer"),
                     twoPane, parent) {
-  setAccessibleName(MediaScreenTexts::albumViewer());
+  setAccessibleName(AppLocalizations::ofOrEnglish(this).mediaScreen().albumViewer());
   start();
 }
 
@@ -282,9 +285,11 @@ void AlbumViewerContent::buildFrame(QVBoxLayout* column, QWidget* stage) {
     TextStyle title = TalvioTypography::strongBody();
     title.size = 17;
     auto* back = viewerButton(QStringLiteral("back"),
-                              tlIcon("chevron-left"), MediaScreenTexts::back(), closeAction());
+                              tlIcon("chevron-left"),
+                              AppLocalizations::ofOrEnglish(this).mediaScreen().back(), closeAction());
     auto* save = viewerButton(QStringLiteral("save"),
-                              tlIcon("download"), MediaScreenTexts::save(), saveAction());
+                              tlIcon("download"),
+                              AppLocalizations::ofOrEnglish(this).mediaScreen().save(), saveAction());
     column->addWidget(narrowHeader(back, sender, position_, title, {save}));
     column->addWidget(stage, 1);
   }
@@ -316,8 +321,8 @@ void AlbumViewerContent::buildFrame(QVBoxLayout* column, QWidget* stage) {
     column->addSpacing(24);
   }
   if (twoPane()) {
-    auto* hint = new TlText(MediaScreenTexts::albumHint(), TalvioTypography::caption().withWeight(400),
-                            ColorRole::inkMuted);
+    auto* hint = new TlText(AppLocalizations::ofOrEnglish(this).mediaScreen().albumHint(),
+                            TalvioTypography::caption().withWeight(400), ColorRole::inkMuted);
     hint->setKey(keyOf(QStringLiteral("hint")));
     hint->setAlignment(Qt::AlignHCenter);
     column->addLayout(viewerInset(hint, 16, 4, 16, 12));
@@ -337,7 +342,8 @@ void AlbumViewerContent::render() {
       return new ViewerVideoPage(container_, item, slot_, viewer.itemKey(), radius, ViewerVideoStyle::onPicture,
                                  keyOf(QStringLiteral("play")), keyOf(QStringLiteral("scrubber")));
     }
-    return new ViewerPhotoPage(container_, item, MediaScreenTexts::tilePhoto(index + 1, n), radius);
+    return new ViewerPhotoPage(container_, item,
+                               AppLocalizations::ofOrEnglish(this).mediaScreen().tilePhoto(index + 1, n), radius);
   });
   // Thumbnails are few (ten at most): built again with their selection.
   QList<QWidget*> thumbs;

@@ -1,6 +1,7 @@
 #include "features/media/presentation/preview_caption_edit.h"
 
 #include "features/media/application/media_preview_controller.h"
+#include "l10n/app_localizations.h"
 #include "l10n/media_screen_texts.h"
 
 #include <QInputMethodEvent>
@@ -11,7 +12,7 @@ namespace talvio {
 PreviewCaptionEdit::PreviewCaptionEdit(MediaPreviewController* controller, const QString& key, QWidget* parent)
     : QPlainTextEdit(parent), controller_(controller) {
   setObjectName(key);
-  setPlaceholderText(MediaScreenTexts::captionHint());
+  setPlaceholderText(AppLocalizations::ofOrEnglish(this).mediaScreen().captionHint());
   setTabChangesFocus(true);
   connect(this, &QPlainTextEdit::textChanged, this, [this] {
     const QString text = toPlainText();

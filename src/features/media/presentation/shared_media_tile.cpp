@@ -57,7 +57,7 @@ class SharedMediaVideoMark final : public QWidget {
 SharedMediaTile::SharedMediaTile(ProviderContainer& container, const Message& message, std::function<void()> onTap,
                                  QWidget* parent)
     : TlTapTarget(parent, FocusRingOptions{6, false, 2, true}), container_(container) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   std::optional<QString> length;
   message.content.visit(Overloaded{
       [&](const VideoContent& video) {
@@ -71,8 +71,8 @@ SharedMediaTile::SharedMediaTile(ProviderContainer& container, const Message& me
       [](const OneOf<TextContent, AlbumContent, FileContent, VoiceContent, StickerContent, LocationContent,
                      CallLogContent, SystemContent> auto&) {},
   });
-  label_ = !video_ ? MediaScreenTexts::photo()
-                   : (length ? texts.chatListPreviewVideoCaption(*length) : MediaScreenTexts::video());
+  label_ = !video_ ? texts.mediaScreen().photo()
+                   : (length ? texts.chatListPreviewVideoCaption(*length) : texts.mediaScreen().video());
   day_ = formatThreadDay(message.sentAt, texts, Clock::current().now());
   if (video_) {
     mark_ = new SharedMediaVideoMark(length, this);
@@ -81,7 +81,7 @@ SharedMediaTile::SharedMediaTile(ProviderContainer& container, const Message& me
   setOnTap(std::move(onTap));
 }
 
-QString SharedMediaTile::accessibleLabel() const { return AppLocalizations::english().dateOnAt(label_, day_); }
+QString SharedMediaTile::accessibleLabel() const { return AppLocalizations::ofOrEnglish(this).dateOnAt(label_, day_); }
 
 void SharedMediaTile::resizeEvent(QResizeEvent* event) {
   TlTapTarget::resizeEvent(event);

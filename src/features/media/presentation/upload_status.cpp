@@ -36,7 +36,8 @@ UploadStatus::UploadStatus(ProviderContainer& container, QString clientId, QStri
       label_(std::move(label)),
       outgoingColors_(outgoingColors) {
   setKey(QStringLiteral("chat.message.") + clientId_ + QStringLiteral(".uploadStatus"));
-  cancel_ = new BubbleLink(MediaTexts::cancel(), ink(), lifetime_.bind([this] { cancelUpload(); }), true,
+  cancel_ = new BubbleLink(AppLocalizations::ofOrEnglish(this).media().cancel(), ink(),
+                           lifetime_.bind([this] { cancelUpload(); }), true,
                            QStringLiteral("chat.message.") + clientId_ + QStringLiteral(".cancelUpload"), this);
   lifetime_ += container_.listen(
       uploadProgressProvider(clientId_),
@@ -52,7 +53,8 @@ UploadStatus::UploadStatus(ProviderContainer& container, QString clientId, QStri
 QColor UploadStatus::ink() const { return outgoingColors_ ? colors().onBubbleOut : colors().ink; }
 
 QString UploadStatus::text() const {
-  return fraction_ ? texts().uploadSendingPercent(uploadPercent(*fraction_)) : MediaTexts::sending();
+  return fraction_ ? texts().uploadSendingPercent(uploadPercent(*fraction_))
+                   : AppLocalizations::ofOrEnglish(this).media().sending();
 }
 
 QString UploadStatus::accessibleValue() const {
@@ -89,7 +91,8 @@ void UploadStatus::paintEvent(QPaintEvent*) {
 }
 
 QString cancelFailureNote(const AppFailure& failure) {
-  return failure.is<AppFailureNotFound>() ? MediaTexts::alreadySent() : MediaTexts::cancelFailed();
+  return failure.is<AppFailureNotFound>() ? AppLocalizations::english().media().alreadySent()
+                                          : AppLocalizations::english().media().cancelFailed();
 }
 
 void UploadStatus::cancelUpload() {

@@ -90,7 +90,7 @@ void viewerReply(ProviderContainer& container, const Message& message) {
 void viewerCopyCaption(QWidget* viewer, const QString& caption) {
   QGuiApplication::clipboard()->setText(caption);
   if (QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(viewer)) {
-    showMessageNote(messenger, MessageActionTexts::of().messageCopied());
+    showMessageNote(messenger, AppLocalizations::ofOrEnglish(viewer).messageActions().messageCopied());
   }
 }
 
@@ -201,9 +201,11 @@ MediaIconButton* ViewerContent::viewerButton(const QString& part, const QString&
 
 QWidget* ViewerContent::wideHeader(TlText*& sender, TlText*& when) {
   reply_ = viewerButton(QStringLiteral("reply"),
-                        tlIcon("arrow-back-up"), MediaScreenTexts::reply());
+                        tlIcon("arrow-back-up"),
+                        AppLocalizations::ofOrEnglish(this).mediaScreen().reply());
   forward_ = viewerButton(QStringLiteral("forward"),
-                          tlIcon("arrow-forward-up"), MediaScreenTexts::forward());
+                          tlIcon("arrow-forward-up"),
+                          AppLocalizations::ofOrEnglish(this).mediaScreen().forward());
   auto* header = new QWidget;
   header->setMinimumHeight(56);
   auto* row = new QHBoxLayout(header);
@@ -221,9 +223,11 @@ QWidget* ViewerContent::wideHeader(TlText*& sender, TlText*& when) {
   row->addWidget(reply_);
   row->addWidget(forward_);
   row->addWidget(viewerButton(QStringLiteral("save"),
-                              tlIcon("download"), MediaScreenTexts::save(), saveAction()));
+                              tlIcon("download"),
+                              AppLocalizations::ofOrEnglish(this).mediaScreen().save(), saveAction()));
   row->addWidget(viewerButton(QStringLiteral("close"),
-                              tlIcon("x"), MediaScreenTexts::close(), closeAction()));
+                              tlIcon("x"),
+                              AppLocalizations::ofOrEnglish(this).mediaScreen().close(), closeAction()));
   return header;
 }
 
@@ -246,16 +250,19 @@ QWidget* ViewerContent::narrowHeader(MediaIconButton* leading, TlText*& sender, 
   row->addLayout(who, 1);
   for (MediaIconButton* button : trailing) row->addWidget(button);
   more_ = viewerButton(QStringLiteral("more"),
-                       tlIcon("dots-vertical"), MediaScreenTexts::moreOptions());
+                       tlIcon("dots-vertical"),
+                       AppLocalizations::ofOrEnglish(this).mediaScreen().moreOptions());
   row->addWidget(more_);
   return header;
 }
 
 QHBoxLayout* ViewerContent::stageRow(QWidget* stage) {
   previous_ = viewerButton(QStringLiteral("previous"),
-                           tlIcon("chevron-left"), MediaScreenTexts::previous());
+                           tlIcon("chevron-left"),
+                           AppLocalizations::ofOrEnglish(this).mediaScreen().previous());
   next_ = viewerButton(QStringLiteral("next"),
-                       tlIcon("chevron-right"), MediaScreenTexts::next());
+                       tlIcon("chevron-right"),
+                       AppLocalizations::ofOrEnglish(this).mediaScreen().next());
   auto* middle = new QHBoxLayout;
   middle->setContentsMargins(8, 0, 8, 0);
   middle->addWidget(previous_, 0, Qt::AlignVCenter);
@@ -332,22 +339,22 @@ std::vector<TlMenuItem> ViewerContent::moreEntries() const {
     switch (action) {
       case ViewerAction::reply:
         entry.icon = tlIcon("arrow-back-up");
-        entry.label = MediaScreenTexts::reply();
+        entry.label = AppLocalizations::ofOrEnglish(this).mediaScreen().reply();
         entry.key = keyOf(QStringLiteral("reply"));
         break;
       case ViewerAction::forward:
         entry.icon = tlIcon("arrow-forward-up");
-        entry.label = MediaScreenTexts::forward();
+        entry.label = AppLocalizations::ofOrEnglish(this).mediaScreen().forward();
         entry.key = keyOf(QStringLiteral("forward"));
         break;
       case ViewerAction::showInChat:
         entry.icon = tlIcon("message-circle");
-        entry.label = MediaScreenTexts::showInChat();
+        entry.label = AppLocalizations::ofOrEnglish(this).mediaScreen().showInChat();
         entry.key = keyOf(QStringLiteral("showInChat"));
         break;
       case ViewerAction::copyCaption:
         entry.icon = tlIcon("copy");
-        entry.label = MediaScreenTexts::copyCaption();
+        entry.label = AppLocalizations::ofOrEnglish(this).mediaScreen().copyCaption();
         entry.key = keyOf(QStringLiteral("copyCaption"));
         break;
     }
@@ -374,7 +381,8 @@ void ViewerContent::openMore() {
            std::vector<TlMenuItem> entries) -> QCoro::Task<> {
     if (!button) co_return;
     const QPoint at = button->mapToGlobal(button->rect().bottomLeft());
-    auto showing = showTlContextMenu(button, at, std::move(entries), MediaScreenTexts::moreOptions());
+    auto showing = showTlContextMenu(button, at, std::move(entries),
+                                     AppLocalizations::ofOrEnglish(button).mediaScreen().moreOptions());
     const std::optional<QVariant> picked = co_await std::move(showing);
     if (viewer && picked) viewer->runMore(picked->toString());
   }(QPointer<ViewerContent>(this), QPointer<MediaIconButton>(more_), std::move(entries)));

@@ -83,7 +83,7 @@ QString viewerWhen(const Message& message, const AppLocalizations& texts, std::o
 
 QString viewerSenderName(ProviderContainer& container, const Message& message, const AppLocalizations& texts) {
   const auto* me = container.read(currentUserIdProvider).valueOrNull();
-  if (me && *me && **me == message.senderId) return MediaScreenTexts::you();
+  if (me && *me && **me == message.senderId) return texts.mediaScreen().you();
   QString name;
   const auto* person = container.read(chatPersonProvider(message.senderId)).valueOrNull();
   if (person && *person) name = (*person)->name;
@@ -203,7 +203,7 @@ void ViewerPhotoPage::showFailed() {
   if (!failedView_) {
     MediaPlaceholder::Config config;
     config.icon = tlIcon("photo");
-    config.label = MediaTexts::notAvailable();
+    config.label = AppLocalizations::ofOrEnglish(this).media().notAvailable();
     config.radius = radius_;
     config.iconSize = 24;
     config.viewerStyle = true;
@@ -336,7 +336,8 @@ void ViewerPlayButton::setPlaying(bool playing) {
 void ViewerPlayButton::setEnabledAction(std::function<void()> toggle) { setOnTap(std::move(toggle)); }
 
 QString ViewerPlayButton::accessibleLabel() const {
-  return playing_ ? MediaScreenTexts::pauseVideo() : MediaScreenTexts::playVideo();
+  return playing_ ? AppLocalizations::ofOrEnglish(this).mediaScreen().pauseVideo()
+                  : AppLocalizations::ofOrEnglish(this).mediaScreen().playVideo();
 }
 
 QAccessible::State ViewerPlayButton::accessibleState() const {
@@ -395,7 +396,9 @@ milliseconds ViewerScrubber::shown() const {
 
 QString ViewerScrubber::elapsedText() const { return formatMediaDuration(shown()); }
 QString ViewerScrubber::totalText() const { return formatMediaDuration(std::max(total_, milliseconds(0))); }
-QString ViewerScrubber::accessibleLabel() const { return MediaScreenTexts::playbackPosition(); }
+QString ViewerScrubber::accessibleLabel() const {
+  return AppLocalizations::ofOrEnglish(this).mediaScreen().playbackPosition();
+}
 
 bool ViewerScrubber::enabledBar() const { return playback_ && total_ > milliseconds(0); }
 
@@ -540,7 +543,8 @@ void ViewerVideoPage::refresh() {
   }
   play_->setVisible(!failed);
   if (failed && !cannotPlay_) {
-    auto* label = new TlText(MediaScreenTexts::cannotPlay(), TalvioTypography::strongBody(), ColorRole::ink, this);
+    auto* label = new TlText(AppLocalizations::ofOrEnglish(this).mediaScreen().cannotPlay(),
+                             TalvioTypography::strongBody(), ColorRole::ink, this);
     label->setKey(QStringLiteral("viewer.cannotPlay"));
     label->setAlignment(Qt::AlignCenter);
     cannotPlay_ = label;

@@ -3,6 +3,8 @@
 #include "core/theme/talvio_icons.h"
 #include "core/utils/overloaded.h"
 #include "features/messages/domain/message_repository.h"
+#include "l10n/app_localizations.h"
+#include "l10n/message_action_texts.h"
 
 #include <algorithm>
 
@@ -13,24 +15,24 @@ QString toString(MessageAction action) {
   return QStringLiteral("MessageAction.") + QLatin1String(names[int(action)]);
 }
 
-QString messageActionLabel(MessageAction action) {
+QString messageActionLabel(MessageAction action, const AppLocalizations& texts) {
   switch (action) {
     case MessageAction::reply:
-      return QStringLiteral("Reply");
+      return texts.messageActions().actionReply();
     case MessageAction::forward:
-      return QStringLiteral("Forward");
+      return texts.messageActions().actionForward();
     case MessageAction::copy:
-      return QStringLiteral("Copy text");
+      return texts.messageActions().actionCopyText();
     case MessageAction::edit:
-      return QStringLiteral("Edit");
+      return texts.messageActions().actionEdit();
     case MessageAction::pin:
-      return QStringLiteral("Pin");
+      return texts.messageActions().actionPin();
     case MessageAction::unpin:
-      return QStringLiteral("Unpin");
+      return texts.messageActions().actionUnpin();
     case MessageAction::report:
-      return QStringLiteral("Report");
+      return texts.messageActions().actionReport();
     case MessageAction::delete_:
-      return QStringLiteral("Delete");
+      return texts.messageActions().actionDelete();
   }
   return {};
 }
@@ -51,19 +53,33 @@ bool isDestructive(MessageAction action) {
 
 const QList<QuickReactionInfo>& quickReactions() {
   static const QList<QuickReactionInfo> list{
-      {QuickReaction::thumbsUp, QStringLiteral("thumbsUp"), QString::fromUtf8("\U0001F44D"),
-       QStringLiteral("React with thumbs up")},
-      {QuickReaction::heart, QStringLiteral("heart"), QString::fromUtf8("\u2764\uFE0F"),
-       QStringLiteral("React with heart")},
-      {QuickReaction::laughing, QStringLiteral("laughing"), QString::fromUtf8("\U0001F602"),
-       QStringLiteral("React with laughing")},
-      {QuickReaction::surprised, QStringLiteral("surprised"), QString::fromUtf8("\U0001F62E"),
-       QStringLiteral("React with surprised")},
-      {QuickReaction::sad, QStringLiteral("sad"), QString::fromUtf8("\U0001F622"), QStringLiteral("React with sad")},
-      {QuickReaction::thankYou, QStringLiteral("thankYou"), QString::fromUtf8("\U0001F64F"),
-       QStringLiteral("React with thank you")},
+      {QuickReaction::thumbsUp, QStringLiteral("thumbsUp"), QString::fromUtf8("\U0001F44D")},
+      {QuickReaction::heart, QStringLiteral("heart"), QString::fromUtf8("\u2764\uFE0F")},
+      {QuickReaction::laughing, QStringLiteral("laughing"), QString::fromUtf8("\U0001F602")},
+      {QuickReaction::surprised, QStringLiteral("surprised"), QString::fromUtf8("\U0001F62E")},
+      {QuickReaction::sad, QStringLiteral("sad"), QString::fromUtf8("\U0001F622")},
+      {QuickReaction::thankYou, QStringLiteral("thankYou"), QString::fromUtf8("\U0001F64F")},
   };
   return list;
+}
+
+QString quickReactionLabel(QuickReaction reaction, const AppLocalizations& texts) {
+  const MessageActionTexts& words = texts.messageActions();
+  switch (reaction) {
+    case QuickReaction::thumbsUp:
+      return words.reactThumbsUp();
+    case QuickReaction::heart:
+      return words.reactHeart();
+    case QuickReaction::laughing:
+      return words.reactLaughing();
+    case QuickReaction::surprised:
+      return words.reactSurprised();
+    case QuickReaction::sad:
+      return words.reactSad();
+    case QuickReaction::thankYou:
+      return words.reactThankYou();
+  }
+  return {};
 }
 
 std::optional<QString> copyTextOf(const MessageContent& content) { return content.ownText(); }

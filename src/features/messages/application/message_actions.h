@@ -17,6 +17,7 @@
 
 namespace talvio {
 
+class AppLocalizations;
 class MessageRepository;
 
 // What a message's menu offers, in the menu's order.
@@ -25,7 +26,7 @@ enum class MessageAction { reply, forward, copy, edit, pin, unpin, report, delet
 // "MessageAction.reply", "MessageAction.delete".
 QString toString(MessageAction action);
 // "Reply", "Copy text", ...
-QString messageActionLabel(MessageAction action);
+QString messageActionLabel(MessageAction action, const AppLocalizations& texts);
 // "messageMenu.reply", ...
 QString messageActionKey(MessageAction action);
 // The icon of the kit's set for the action.
@@ -49,10 +50,11 @@ struct QuickReactionInfo {
   QuickReaction value;
   QString name;
   QString emoji;
-  QString label;
 };
 // The six quick reactions in the bar's order.
 const QList<QuickReactionInfo>& quickReactions();
+// What a quick reaction's button says to assistive technology.
+QString quickReactionLabel(QuickReaction reaction, const AppLocalizations& texts);
 
 // The text "Copy text" copies: a text, or the caption of a photo, video, file or album.
 std::optional<QString> copyTextOf(const MessageContent& content);

@@ -1,6 +1,7 @@
 #include "features/messages/presentation/message_notes.h"
 
 #include "core/widgets/snack_bar_messenger.h"
+#include "l10n/app_localizations.h"
 #include "l10n/message_action_texts.h"
 
 namespace talvio {
@@ -13,7 +14,9 @@ void showMessageNote(SnackBarMessenger* messenger, const QString& text) {
 
 void showMessageFailure(SnackBarMessenger* messenger, const AppFailure& failure, const QString& fallback) {
   if (failure.is<AppFailureSessionRevoked>()) return;
-  showMessageNote(messenger, failure.is<AppFailureNetwork>() ? MessageActionTexts::of().noConnection() : fallback);
+  showMessageNote(messenger, failure.is<AppFailureNetwork>()
+                                 ? AppLocalizations::english().messageActions().noConnection()
+                                 : fallback);
 }
 
 }  // namespace talvio

@@ -146,7 +146,7 @@ ChatNotification reactionNotificationFor(const std::optional<QString>& chatTitle
   if (decision.preview) {
     n.body = withName ? texts.notificationReactionFrom(*name, push.emoji) : texts.notificationReaction(push.emoji);
   } else {
-    n.body = NotificationL10n::newReaction();
+    n.body = texts.notifications().newReaction();
   }
   n.title = titleFor(title, decision.sender, push.isGroup);
   n.count = 1;
@@ -214,8 +214,9 @@ std::optional<NotificationResponse> responseOf(const QString& payload, const QSt
   return response;
 }
 
-NotificationTexts notificationTextsOf(const AppLocalizations&) {
-  return NotificationTexts{NotificationL10n::reply(), NotificationL10n::markAsRead(), NotificationL10n::openApp()};
+NotificationTexts notificationTextsOf(const AppLocalizations& texts) {
+  return NotificationTexts{texts.notifications().reply(), texts.notifications().markAsRead(),
+                           texts.notifications().openApp()};
 }
 
 }  // namespace talvio

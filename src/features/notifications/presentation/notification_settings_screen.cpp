@@ -27,7 +27,6 @@
 namespace talvio {
 
 using namespace Qt::StringLiterals;
-namespace L = NotificationL10n;
 
 namespace {
 
@@ -86,7 +85,7 @@ void NotificationSettingsScreen::rebuild() {
     const bool blocked = *permission == NotificationPermission::blocked;
     TlButton* button = nullptr;
     if (blocked) {
-      button = new TlButton(L::openSettings(), [this] {
+      button = new TlButton(AppLocalizations::ofOrEnglish(this).notifications().openSettings(), [this] {
         spawn([](std::shared_ptr<NotificationPermissionController> c) -> QCoro::Task<> {
           auto opening = c->openSettings();
           co_await std::move(opening);
@@ -94,12 +93,15 @@ void NotificationSettingsScreen::rebuild() {
       });
       button->setKey(u"notifications.systemOff.openSettings"_s);
     } else {
-      button = new TlButton(L::turnOn(), [this] { turnOn(); });
+      button = new TlButton(AppLocalizations::ofOrEnglish(this).notifications().turnOn(), [this] { turnOn(); });
       button->setKey(u"notifications.systemOff.turnOn"_s);
       button->setBusy(bannerBusy_);
     }
-    auto* banner = new TlBanner(TlBannerTone::warning, blocked ? L::systemOffBlocked() : L::systemOffAsk(),
-                                L::systemOffTitle(), {button}, twoPane);
+    auto* banner =
+        new TlBanner(TlBannerTone::warning,
+                     blocked ? AppLocalizations::ofOrEnglish(this).notifications().systemOffBlocked()
+                             : AppLocalizations::ofOrEnglish(this).notifications().systemOffAsk(),
+                     AppLocalizations::ofOrEnglish(this).notifications().systemOffTitle(), {button}, twoPane);
     banner->setObjectName(u"notifications.systemOff"_s);
     body.push_back(banner);
   }
@@ -116,16 +118,20 @@ void NotificationSettingsScreen::rebuild() {
   };
   const bool loaded = settings != nullptr;
   body.push_back(new TlListSection(
-      {switchRow(L::enabledTitle(), L::enabledSubtitle(), "notifications.enabled", loaded && settings->enabled, loaded,
-                 [](NotificationSettings& s, bool on) { s.enabled = on; }),
-       switchRow(L::soundTitle(), L::soundSubtitle(), "notifications.sound", loaded && settings->sound, loaded,
-                 [](NotificationSettings& s, bool on) { s.sound = on; })}));
+      {switchRow(AppLocalizations::ofOrEnglish(this).notifications().enabledTitle(),
+                 AppLocalizations::ofOrEnglish(this).notifications().enabledSubtitle(), "notifications.enabled",
+                 loaded && settings->enabled, loaded, [](NotificationSettings& s, bool on) { s.enabled = on; }),
+       switchRow(AppLocalizations::ofOrEnglish(this).notifications().soundTitle(),
+                 AppLocalizations::ofOrEnglish(this).notifications().soundSubtitle(), "notifications.sound",
+                 loaded && settings->sound, loaded, [](NotificationSettings& s, bool on) { s.sound = on; })}));
   body.push_back(new TlListSection(
-      {switchRow(L::previewTitle(), L::previewSubtitle(), "notifications.preview", previewOn, loaded && !forcedOff,
-                 [](NotificationSettings& s, bool on) { s.showPreview = on; }),
-       switchRow(L::senderTitle(), L::senderSubtitle(), "notifications.sender", loaded && settings->showSender, loaded,
-                 [](NotificationSettings& s, bool on) { s.showSender = on; })},
-      L::privacy()));
+      {switchRow(AppLocalizations::ofOrEnglish(this).notifications().previewTitle(),
+                 AppLocalizations::ofOrEnglish(this).notifications().previewSubtitle(), "notifications.preview",
+                 previewOn, loaded && !forcedOff, [](NotificationSettings& s, bool on) { s.showPreview = on; }),
+       switchRow(AppLocalizations::ofOrEnglish(this).notifications().senderTitle(),
+                 AppLocalizations::ofOrEnglish(this).notifications().senderSubtitle(), "notifications.sender",
+                 loaded && settings->showSender, loaded, [](NotificationSettings& s, bool on) { s.showSender = on; })},
+      AppLocalizations::ofOrEnglish(this).notifications().privacy()));
   if (error_) {
     auto* error = new TlText(*error_, TalvioTypography::small(), ColorRole::danger);
     error->setKey(u"notifications.error"_s);
@@ -137,31 +143,40 @@ void NotificationSettingsScreen::rebuild() {
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto* header = new TlText(L::previewHeader(), TalvioTypography::small(), ColorRole::inkMuted);
+    auto* header = new TlText(AppLocalizations::ofOrEnglish(this).notifications().previewHeader(),
+                              TalvioTypography::small(), ColorRole::inkMuted);
     column->addWidget(header);
     auto* card = new QWidget;
     card->setObjectName(u"notifications.example"_s);
-    card->setAccessibleName(L::exampleLabel(previewOn));
+    card->setAccessibleName(AppLocalizations::ofOrEnglish(this).notifications().exampleLabel(previewOn));
     auto* cardColumn = new QVBoxLayout(card);
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(
-        new TlText(settings->showSender ? L::exampleSender() : u"Talvio"_s, TalvioTypography::body(), ColorRole::ink));
+    titleRow->addWidget(new TlText(settings->showSender
+                                       ? AppLocalizations::ofOrEnglish(this).notifications().exampleSender()
+                                       : AppLocalizations::ofOrEnglish(this).appTitle(),
+                                   TalvioTypography::body(), ColorRole::ink));
     titleRow->addStretch(1);
-    titleRow->addWidget(new TlText(L::exampleNow(), TalvioTypography::small(), ColorRole::inkMuted));
+    titleRow->addWidget(new TlText(AppLocalizations::ofOrEnglish(this).notifications().exampleNow(),
+                                   TalvioTypography::small(), ColorRole::inkMuted));
     cardColumn->addLayout(titleRow);
-    cardColumn->addWidget(
-        new TlText(previewOn ? L::exampleText() : AppLocalizations::english().notificationNewMessages(1),
-                   TalvioTypography::body(), ColorRole::inkMuted));
+    cardColumn->addWidget(new TlText(previewOn ? AppLocalizations::ofOrEnglish(this).notifications().exampleText()
+                                               : AppLocalizations::ofOrEnglish(this).notificationNewMessages(1),
+                                     TalvioTypography::body(), ColorRole::inkMuted));
     column->addWidget(card);
     body.push_back(section);
   }
-  auto* note = new SettingsNote(forcedOff ? L::noteForced(!twoPane) : L::noteCan(!twoPane), !twoPane);
+  auto* note = new SettingsNote(forcedOff ? AppLocalizations::ofOrEnglish(this).notifications().noteForced(!twoPane)
+                                          : AppLocalizations::ofOrEnglish(this).notifications().noteCan(!twoPane),
+                                !twoPane);
   note->setObjectName(u"notifications.note"_s);
   body.push_back(note);
 
   QWidget* old = page_;
   page_ = new SettingsPage(
-      {L::settingsTitle(), twoPane ? std::optional(L::settingsDescription()) : std::nullopt, 16, false},
+      {AppLocalizations::ofOrEnglish(this).notifications().settingsTitle(),
+       twoPane ? std::optional(AppLocalizations::ofOrEnglish(this).notifications().settingsDescription())
+               : std::nullopt,
+       16, false},
       std::move(body), nullptr, this);
   page_->setObjectName(u"settings.page.notifications"_s);
   if (router_ && router_->canPop()) page_->setOnBack([router = router_] { router->pop(); });
@@ -188,7 +203,8 @@ void NotificationSettingsScreen::change(const std::function<void(NotificationSet
   auto saving = container_.read(notificationSettingsControllerProvider.notifier())->save(next);
   lifetime_.run(std::move(saving), [this](std::optional<AppFailure> failure) {
     if (!failure) return;
-    error_ = failure->is<AppFailureNetwork>() ? L::saveOffline() : L::saveFailed();
+    error_ = failure->is<AppFailureNetwork>() ? AppLocalizations::ofOrEnglish(this).notifications().saveOffline()
+                                              : AppLocalizations::ofOrEnglish(this).notifications().saveFailed();
     rebuild();
   });
 }
@@ -244,22 +260,22 @@ void NotificationPermissionScreen::rebuild() {
   TlStateAction primary;
   if (form == u"ask"_s) {
     params.icon = tlIcon("bell");
-    params.title = L::askTitle();
-    params.body = L::askBody();
+    params.title = AppLocalizations::ofOrEnglish(this).notifications().askTitle();
+    params.body = AppLocalizations::ofOrEnglish(this).notifications().askBody();
     params.tone = TlStateTone::brand;
-    primary = TlStateAction{L::turnOn(), [this] { request(); }, TlButtonVariant::primary,
-                            u"notificationPermission.allow"_s, busy_};
+    primary = TlStateAction{AppLocalizations::ofOrEnglish(this).notifications().turnOn(), [this] { request(); },
+                            TlButtonVariant::primary, u"notificationPermission.allow"_s, busy_};
   } else if (form == u"denied"_s) {
     params.icon = tlIcon("bell-off");
-    params.title = L::deniedTitle();
-    params.body = L::deniedBody();
-    primary = TlStateAction{L::tryAgain(), [this] { request(); }, TlButtonVariant::primary,
-                            u"notificationPermission.tryAgain"_s, busy_};
+    params.title = AppLocalizations::ofOrEnglish(this).notifications().deniedTitle();
+    params.body = AppLocalizations::ofOrEnglish(this).notifications().deniedBody();
+    primary = TlStateAction{AppLocalizations::ofOrEnglish(this).notifications().tryAgain(), [this] { request(); },
+                            TlButtonVariant::primary, u"notificationPermission.tryAgain"_s, busy_};
   } else {
     params.icon = tlIcon("bell-off");
-    params.title = L::blockedTitle();
-    params.body = L::blockedBody();
-    primary = TlStateAction{L::openSettings(),
+    params.title = AppLocalizations::ofOrEnglish(this).notifications().blockedTitle();
+    params.body = AppLocalizations::ofOrEnglish(this).notifications().blockedBody();
+    primary = TlStateAction{AppLocalizations::ofOrEnglish(this).notifications().openSettings(),
                             [this] {
                               spawn([](std::shared_ptr<NotificationPermissionController> c) -> QCoro::Task<> {
                                 auto opening = c->openSettings();
@@ -269,8 +285,9 @@ void NotificationPermissionScreen::rebuild() {
                             TlButtonVariant::primary, u"notificationPermission.openSettings"_s, false};
   }
   params.actions.push_back(primary);
-  params.actions.push_back(TlStateAction{L::notNow(), busy_ ? std::function<void()>() : [this] { leave(); },
-                                         TlButtonVariant::ghost, u"notificationPermission.notNow"_s, false});
+  params.actions.push_back(TlStateAction{AppLocalizations::ofOrEnglish(this).notifications().notNow(),
+                                         busy_ ? std::function<void()>() : [this] { leave(); }, TlButtonVariant::ghost,
+                                         u"notificationPermission.notNow"_s, false});
   if (state_) {
     state_->hide();
     state_->setParent(nullptr);

@@ -44,7 +44,7 @@ NotificationsHost::NotificationsHost(QWidget* child, ProviderContainer& containe
 
   NotificationCenter::Inputs inputs;
   inputs.presenter = container_.read(notificationPresenterProvider);
-  inputs.texts = &AppLocalizations::english();
+  inputs.texts = &AppLocalizations::ofOrEnglish(this);
   ProviderContainer* c = &container_;
   inputs.chatOf = [c](const QString& chatId) -> std::optional<Chat> {
     const AsyncValue<QList<Chat>> chats = c->read(sessionChatsProvider);
@@ -138,7 +138,7 @@ void NotificationsHost::start() {
       }
     }
   }));
-  auto initializing = presenter->initialize(notificationTextsOf(AppLocalizations::english()));
+  auto initializing = presenter->initialize(notificationTextsOf(AppLocalizations::ofOrEnglish(this)));
   lifetime_.run(std::move(initializing), [this, presenter] {
     lifetime_.run(presenter->launchResponse(), [this](std::optional<NotificationResponse> launched) {
       if (launched) center_->onResponse(*launched);

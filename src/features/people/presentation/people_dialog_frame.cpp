@@ -17,7 +17,7 @@ PeopleDialogFrame::PeopleDialogFrame(Params params, QWidget* child, QWidget* par
   if (!row) return;
   back_ = new TlButton(header());
   back_->setIcon(tlIcon("arrow-left"));
-  back_->setTooltip(AppLocalizations::english().peopleBack());
+  back_->setTooltip(AppLocalizations::ofOrEnglish(this).peopleBack());
   back_->setVariant(TlButtonVariant::plain);
   back_->setSize(TlButtonSize::medium);
   back_->setKey(params.keyPrefix + QStringLiteral(".back"));

@@ -57,7 +57,7 @@ void PeoplePickerView::setDense(bool dense) {
 
 void PeoplePickerView::rebuild() {
   if (!search_) return;
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const PeopleSearchState& state = *search_;
   const QList<Person> listed = state.people();
 

@@ -61,7 +61,7 @@ QString reasonKey(ReportReason reason) {
 
 ReportMessageForm::ReportMessageForm(ProviderContainer& container, Message message, bool inDialog, QWidget* parent)
     : QWidget(parent), container_(container), message_(std::move(message)), inDialog_(inDialog) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(16, 16, 16, 16);
   column_->setSpacing(16);
@@ -140,7 +140,7 @@ std::shared_ptr<ReportForm> ReportMessageForm::form() const {
 }
 
 QString ReportMessageForm::senderName() const {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   if (sender_ && sender_->accountStatus == AccountStatus::deleted) return texts.reportDeletedAccount();
   return displayPersonName(sender_ ? sender_->name : QString(), texts);
 }
@@ -154,7 +154,7 @@ bool ReportMessageForm::alsoBlockOffered() const {
 }
 
 void ReportMessageForm::render() {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   for (QPointer<QWidget>* part : {&top_, &bottom_}) {
     if (*part) {
       column_->removeWidget(*part);

@@ -57,8 +57,9 @@ QCoro::Task<std::optional<ReportClosed>> showReportMessageDialog(QWidget* opener
                                                                  Message message) {
   ProviderContainer* containerPtr = &container;
   QPointer<SnackBarMessenger> openerNotes = SnackBarMessenger::of(opener);
-  auto showing = showTlFramedDialog(opener, [containerPtr, message, openerNotes]() -> QWidget* {
-    const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations* openerTexts = &AppLocalizations::ofOrEnglish(opener);
+  auto showing = showTlFramedDialog(opener, [containerPtr, message, openerNotes, openerTexts]() -> QWidget* {
+    const AppLocalizations& texts = *openerTexts;
     auto* form = new ReportMessageForm(*containerPtr, message, true);
     auto* scroll = new TlScrollView;
     scroll->setPage(form);
@@ -103,7 +104,7 @@ ReportMessageScreen::ReportMessageScreen(ProviderContainer& container, AppRouter
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* bar = new TlTopBar({.title = AppLocalizations::english().reportTitle(), .showBack = true}, {}, this);
+  auto* bar = new TlTopBar({.title = AppLocalizations::ofOrEnglish(this).reportTitle(), .showBack = true}, {}, this);
   AppRouter* routerPtr = &router_;
   bar->setOnBack([routerPtr] {
     if (routerPtr->canPop()) routerPtr->pop();
@@ -137,7 +138,7 @@ QCoro::Task<> ReportMessageScreen::lookUp(QString messageId) {
 }
 
 void ReportMessageScreen::showMessage(std::optional<Message> message) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   auto* column = static_cast<QVBoxLayout*>(layout());
   if (!message) {
     TlFullScreenStateParams params;
@@ -178,7 +179,7 @@ void ReportMessageScreen::showMessage(std::optional<Message> message) {
     send_->setOnPressed(state.reason && !state.sending
                             ? std::function<void()>(lifetime_.bind([this] { spawn(send()); }))
                             : std::function<void()>());
-    privacy->setText(AppLocalizations::english().reportPrivacyNote(form_->senderName()));
+    privacy->setText(AppLocalizations::ofOrEnglish(this).reportPrivacyNote(form_->senderName()));
   };
   connect(form_, &ReportMessageForm::changed, this, update);
   update();
@@ -191,9 +192,10 @@ QCoro::Task<> ReportMessageScreen::send() {
   QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(this);
   const QString name = form_->senderName();
   const std::shared_ptr<ReportForm> notifier = form_->form();
-  auto sending = notifier->send([messenger, name](std::optional<AppFailure> blockFailure) {
+  const AppLocalizations* texts = &AppLocalizations::ofOrEnglish(this);
+  auto sending = notifier->send([messenger, name, texts](std::optional<AppFailure> blockFailure) {
     const auto closed = reportClosedAfter(ReportSendOutcome::sent, blockFailure);
-    if (closed) showReportClosedNote(messenger.data(), AppLocalizations::english(), *closed, name);
+    if (closed) showReportClosedNote(messenger.data(), *texts, *closed, name);
   });
   const ReportSendOutcome outcome = co_await std::move(sending);
   if (!alive || !form_) co_return;
@@ -203,7 +205,7 @@ QCoro::Task<> ReportMessageScreen::send() {
     router_.pop(*closed);
     co_return;
   }
-  showReportClosedNote(messenger.data(), AppLocalizations::english(), *closed, name);
+  showReportClosedNote(messenger.data(), AppLocalizations::ofOrEnglish(this), *closed, name);
   router_.go(AppRoutes::chat(chatId_));
 }
 

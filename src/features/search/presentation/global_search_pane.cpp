@@ -38,29 +38,29 @@ constexpr int kSearchEndReachedRows = 6;
 QString searchFilterLabel(SearchFilter filter) {
   switch (filter) {
     case SearchFilter::all:
-      return SearchTexts::filterAll();
+      return AppLocalizations::english().search().filterAll();
     case SearchFilter::people:
-      return SearchTexts::filterPeople();
+      return AppLocalizations::english().search().filterPeople();
     case SearchFilter::messages:
-      return SearchTexts::filterMessages();
+      return AppLocalizations::english().search().filterMessages();
     case SearchFilter::media:
-      return SearchTexts::filterMedia();
+      return AppLocalizations::english().search().filterMedia();
     case SearchFilter::files:
       break;
   }
-  return SearchTexts::filterFiles();
+  return AppLocalizations::english().search().filterFiles();
 }
 
 QString searchSectionHeader(MessageSearchSection section) {
   switch (section) {
     case MessageSearchSection::messages:
-      return SearchTexts::filterMessages();
+      return AppLocalizations::english().search().filterMessages();
     case MessageSearchSection::media:
-      return SearchTexts::filterMedia();
+      return AppLocalizations::english().search().filterMedia();
     case MessageSearchSection::files:
       break;
   }
-  return SearchTexts::filterFiles();
+  return AppLocalizations::english().search().filterFiles();
 }
 
 // A pill chip: filled in brand-600 when selected, outlined otherwise.
@@ -131,8 +131,8 @@ QWidget* searchRetryRow(const QString& key, std::function<void()> retry) {
   auto* holder = new QWidget;
   auto* pad = new QHBoxLayout(holder);
   pad->setContentsMargins(16, 4, 16, 8);
-  auto* button = new TlButton(SearchTexts::tryAgain(), std::move(retry), TlButtonVariant::secondary,
-                              TlButtonSize::adaptive);
+  auto* button = new TlButton(AppLocalizations::english().search().tryAgain(), std::move(retry),
+                              TlButtonVariant::secondary, TlButtonSize::adaptive);
   button->setKey(key);
   pad->addWidget(button);
   pad->addStretch(1);
@@ -142,13 +142,15 @@ QWidget* searchRetryRow(const QString& key, std::function<void()> retry) {
 template <class T>
 void addSearchMoreRows(QList<SearchListRow>& rows, const PagedSearchResults<T>& results, std::function<void()> retry) {
   if (results.moreFailure) {
-    rows.append({QStringLiteral("search.moreFailed"),
-                 [] { return searchNoteRow(SearchTexts::moreFailed(), QStringLiteral("search.moreFailed.text")); }});
+    rows.append({QStringLiteral("search.moreFailed"), [] {
+                   return searchNoteRow(AppLocalizations::english().search().moreFailed(),
+                                        QStringLiteral("search.moreFailed.text"));
+                 }});
     rows.append({QStringLiteral("search.retryMore"),
                  [retry] { return searchRetryRow(QStringLiteral("search.retryMore"), retry); }});
   } else if (results.nextCursor) {
     rows.append({QStringLiteral("search.loadingMore"), [] {
-                   auto* pill = new TlLoadingPill(SearchTexts::loadingMore());
+                   auto* pill = new TlLoadingPill(AppLocalizations::english().search().loadingMore());
                    pill->setObjectName(QStringLiteral("search.loadingMore.pill"));
                    return static_cast<QWidget*>(pill);
                  }});
@@ -167,13 +169,14 @@ class SearchNoResults final : public QWidget {
     column->addStretch(1);
     auto* circle = new SearchEmptyCircle(dense ? 56 : 72);
     column->addWidget(circle, 0, Qt::AlignHCenter);
-    auto* title = new TlText(AppLocalizations::english().chatListNoResultsTitle(query),
+    auto* title = new TlText(AppLocalizations::ofOrEnglish(this).chatListNoResultsTitle(query),
                              dense ? TalvioTypography::strongBody() : TalvioTypography::heading(), ColorRole::ink);
     title->setAlignment(Qt::AlignHCenter);
     title->setLiveRegion(true);
     title->setObjectName(QStringLiteral("search.noResults.title"));
     column->addWidget(title);
-    auto* body = new TlText(SearchTexts::noResultsBody(), TalvioTypography::body(), ColorRole::inkMuted);
+    auto* body = new TlText(AppLocalizations::ofOrEnglish(this).search().noResultsBody(), TalvioTypography::body(),
+                            ColorRole::inkMuted);
     body->setAlignment(Qt::AlignHCenter);
     column->addWidget(body);
     if (note) {
@@ -289,7 +292,7 @@ void SearchResultsFrame::present(QList<SearchListRow> rows, bool empty, bool loa
     auto* holder = new QWidget;
     auto* pad = new QVBoxLayout(holder);
     pad->setContentsMargins(16, 16, 16, 16);
-    auto* pill = new TlLoadingPill(SearchTexts::searching());
+    auto* pill = new TlLoadingPill(AppLocalizations::ofOrEnglish(this).search().searching());
     pill->setObjectName(QStringLiteral("search.searching"));
     pad->addWidget(pill, 0, Qt::AlignHCenter | Qt::AlignTop);
     pad->addStretch(1);
@@ -392,7 +395,8 @@ void GlobalSearchResults::renderOverview() {
   const QList<Person> found = people.people();
   QSet<QString> personIds;
   if (!found.isEmpty()) {
-    rows.append({QStringLiteral("search.header.people"), [] { return searchHeaderRow(SearchTexts::headerPeople()); }});
+    rows.append({QStringLiteral("search.header.people"),
+                 [this] { return searchHeaderRow(AppLocalizations::ofOrEnglish(this).search().headerPeople()); }});
     for (const Person& person : found) {
       personIds.insert(person.id);
       const bool online = presence.contains(person.id) && presence.value(person.id).isOnline;
@@ -404,13 +408,15 @@ void GlobalSearchResults::renderOverview() {
   }
   const bool offline = people.kind == PeopleSearchState::Kind::offline;
   if (offline) {
-    rows.append({QStringLiteral("search.peopleOffline"), [] {
-                   return searchNoteRow(SearchTexts::peopleOffline(), QStringLiteral("search.peopleOffline.text"));
+    rows.append({QStringLiteral("search.peopleOffline"), [this] {
+                   return searchNoteRow(AppLocalizations::ofOrEnglish(this).search().peopleOffline(),
+                                        QStringLiteral("search.peopleOffline.text"));
                  }});
   }
   const QList<Chat> matching = chatsMatching(chats, query, personIds);
   if (!matching.isEmpty()) {
-    rows.append({QStringLiteral("search.header.chats"), [] { return searchHeaderRow(SearchTexts::headerChats()); }});
+    rows.append({QStringLiteral("search.header.chats"),
+                 [this] { return searchHeaderRow(AppLocalizations::ofOrEnglish(this).search().headerChats()); }});
     for (const Chat& chat : matching) {
       rows.append({QStringLiteral("search.chat.") + chat.id,
                    [navigation, chat, query] { return searchChatResult(navigation, chat, query); }});
@@ -433,8 +439,9 @@ void GlobalSearchResults::renderOverview() {
     }
   }
   if (messages.failure) {
-    rows.append({QStringLiteral("search.messagesFailed"), [] {
-                   return searchNoteRow(SearchTexts::messagesFailed(), QStringLiteral("search.messagesFailed.text"));
+    rows.append({QStringLiteral("search.messagesFailed"), [this] {
+                   return searchNoteRow(AppLocalizations::ofOrEnglish(this).search().messagesFailed(),
+                                        QStringLiteral("search.messagesFailed.text"));
                  }});
     ProviderContainer* container = &container_;
     rows.append({QStringLiteral("search.retry"), [container] {
@@ -443,8 +450,10 @@ void GlobalSearchResults::renderOverview() {
                  }});
   }
   const bool empty = found.isEmpty() && matching.isEmpty() && hits == 0 && !messages.failure;
-  frame_->present(rows, empty, messages.loading || people.isLoading(), query,
-               offline ? std::optional<QString>(SearchTexts::peopleOffline()) : std::nullopt, {});
+  frame_->present(
+      rows, empty, messages.loading || people.isLoading(), query,
+      offline ? std::optional<QString>(AppLocalizations::ofOrEnglish(this).search().peopleOffline()) : std::nullopt,
+      {});
 }
 
 void GlobalSearchResults::renderPeople() {
@@ -457,7 +466,8 @@ void GlobalSearchResults::renderPeople() {
   auto retry = [container] { container->read(globalPeoplePagesProvider.notifier())->retry(); };
   QList<SearchListRow> rows;
   if (!results.items.isEmpty()) {
-    rows.append({QStringLiteral("search.header.people"), [] { return searchHeaderRow(SearchTexts::headerPeople()); }});
+    rows.append({QStringLiteral("search.header.people"),
+                 [this] { return searchHeaderRow(AppLocalizations::ofOrEnglish(this).search().headerPeople()); }});
     for (const Person& person : results.items) {
       const QString resultsQuery = results.query;
       rows.append({QStringLiteral("search.person.") + person.id, [navigation, person, resultsQuery] {
@@ -466,8 +476,9 @@ void GlobalSearchResults::renderPeople() {
     }
   }
   if (hardFailure) {
-    rows.append({QStringLiteral("search.peopleFailed"), [] {
-                   return searchNoteRow(SearchTexts::peopleFailed(), QStringLiteral("search.peopleFailed.text"));
+    rows.append({QStringLiteral("search.peopleFailed"), [this] {
+                   return searchNoteRow(AppLocalizations::ofOrEnglish(this).search().peopleFailed(),
+                                        QStringLiteral("search.peopleFailed.text"));
                  }});
     rows.append({QStringLiteral("search.retry"), [retry] { return searchRetryRow(QStringLiteral("search.retry"), retry); }});
   }
@@ -476,7 +487,9 @@ void GlobalSearchResults::renderPeople() {
   std::function<void()> endReached;
   if (results.canLoadMore()) endReached = [container] { container->read(globalPeoplePagesProvider.notifier())->loadMore(); };
   frame_->present(rows, empty, results.loading, query,
-               networkFailure ? std::optional<QString>(SearchTexts::peopleOffline()) : std::nullopt, endReached);
+                  networkFailure ? std::optional<QString>(AppLocalizations::ofOrEnglish(this).search().peopleOffline())
+                                 : std::nullopt,
+                  endReached);
 }
 
 void GlobalSearchResults::renderSection(MessageSearchSection section) {
@@ -502,8 +515,9 @@ void GlobalSearchResults::renderSection(MessageSearchSection section) {
     }
   }
   if (results.failure) {
-    rows.append({QStringLiteral("search.messagesFailed"), [] {
-                   return searchNoteRow(SearchTexts::messagesFailed(), QStringLiteral("search.messagesFailed.text"));
+    rows.append({QStringLiteral("search.messagesFailed"), [this] {
+                   return searchNoteRow(AppLocalizations::ofOrEnglish(this).search().messagesFailed(),
+                                        QStringLiteral("search.messagesFailed.text"));
                  }});
     rows.append({QStringLiteral("search.retry"), [retry] { return searchRetryRow(QStringLiteral("search.retry"), retry); }});
   }

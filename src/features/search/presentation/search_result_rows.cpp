@@ -257,7 +257,7 @@ SearchHitResult::SearchHitResult(SearchNavigation navigation, MessageSearchHit h
 }
 
 void SearchHitResult::rebuild() {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const Message& message = hit_.message;
   const QString chatName = chat_ ? searchChatName(*chat_) : QString();
   const bool group = chat_ && chat_->kind.is<GroupChatKind>();
@@ -272,7 +272,7 @@ void SearchHitResult::rebuild() {
     config.title = chatName;
     QString prefix;
     if (mine) {
-      prefix = SearchTexts::youPrefix();
+      prefix = texts.search().youPrefix();
     } else if (group && senderName_) {
       prefix = texts.chatListPreviewFrom(firstNameOf(*senderName_), QString());
     }
@@ -292,8 +292,8 @@ void SearchHitResult::rebuild() {
   };
   message.content.visit(Overloaded{
       [&](const TextContent&) { wordsRow(text, ranges); },
-      [&](const ImageContent&) { mediaRow(tlIcon("photo"), SearchTexts::photo()); },
-      [&](const VideoContent&) { mediaRow(tlIcon("video"), SearchTexts::video()); },
+      [&](const ImageContent&) { mediaRow(tlIcon("photo"), texts.search().photo()); },
+      [&](const VideoContent&) { mediaRow(tlIcon("video"), texts.search().video()); },
       [&](const AlbumContent& album) {
         const bool anyPhoto = std::any_of(album.items.begin(), album.items.end(),
                                           [](const Attachment& item) { return item.isImage(); });
@@ -376,7 +376,7 @@ TlPersonRow* PersonResult::row() const { return row_.data(); }
 void PersonResult::showRow(bool online) {
   if (row_ && online == online_) return;
   online_ = online;
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const PersonSearchMatch match = PersonSearchMatch::of(person_, query_, texts);
   TlPersonRowConfig config;
   config.name = person_.name;
@@ -419,7 +419,7 @@ QCoro::Task<> PersonResult::openChat() {
   }
   const AppFailure& failure = chat.err()->failure;
   if (failure.is<AppFailureSessionRevoked>() || !messenger) co_return;
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const QString note = failure.is<AppFailureForbidden>() || failure.is<AppFailureNotFound>()
                            ? texts.newChatPersonUnavailable(displayPersonName(person_.name, texts))
                            : texts.newChatOpenFailed();

@@ -20,7 +20,7 @@ DesktopSettingsNav::DesktopSettingsNav(ProviderContainer& container, AppRouter& 
                                        QWidget* parent)
     : QWidget(parent), container_(container), router_(router), onBack_(std::move(onBack)) {
   setObjectName(QStringLiteral("settings.nav"));
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -68,7 +68,7 @@ void DesktopSettingsNav::setCurrentPath(const QString& path) {
 NavItem* DesktopSettingsNav::item(const QString& key) const { return findChild<NavItem*>(key); }
 
 void DesktopSettingsNav::rebuild() {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   for (auto* old : items_->findChildren<NavItem*>(Qt::FindDirectChildrenOnly)) {
     // Gone from look-ups at once; deleted later, as a click on it may have led here.
     old->setObjectName(QString());

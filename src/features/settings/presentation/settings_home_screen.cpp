@@ -126,7 +126,7 @@ void SettingsHomeScreen::rebuild() {
 }
 
 QWidget* SettingsHomeScreen::buildNarrow() {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   auto* page = new PageBackground(this);
   page->setObjectName(QStringLiteral("settings.home"));
   auto* column = new QVBoxLayout(page);
@@ -200,7 +200,7 @@ QWidget* SettingsHomeScreen::buildNarrow() {
 
 QCoro::Task<> SettingsHomeScreen::signOut() {
   const LifetimeGuard alive = lifetime_.guard();
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   auto asking = showTlConfirmDialog(this, texts.profileSignOutTitle(), texts.profileSignOutBody(),
                                     texts.profileSignOutConfirm(), std::nullopt, true);
   const bool confirmed = co_await std::move(asking);

@@ -18,7 +18,7 @@ StagingBadge::StagingBadge(ProviderContainer& container, QWidget* parent) : QWid
   }
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 8, 0, 0);
-  auto* badge = new TlStatusBadge(AppLocalizations::english().stagingBadge(), TlBadgeTone::warning, this);
+  auto* badge = new TlStatusBadge(AppLocalizations::ofOrEnglish(this).stagingBadge(), TlBadgeTone::warning, this);
   badge->setKey(QStringLiteral("app.stagingBadge"));
   row->addWidget(badge, 0, Qt::AlignHCenter);
 }

@@ -44,7 +44,7 @@ ThemeSettingsScreen::ThemeSettingsScreen(ProviderContainer& container, AppRouter
 ThemeSettingsScreen::~ThemeSettingsScreen() { mode_.close(); }
 
 void ThemeSettingsScreen::rebuild(ThemeMode current) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   struct Option {
     ThemeMode mode;
     QString subtitle;

@@ -37,7 +37,8 @@ void paintStickerPlaceholder(QPainter& painter, const QRectF& box, const TalvioC
                      tlIcon("sticker"), colors.inkMuted, int(iconSide));
   if (withWord) {
     drawTextLine(painter, QRectF(square.left(), top + iconSide + 4, square.width(), word.lineHeight()),
-                 StickerTexts::sticker(), word, colors.inkMuted, Qt::AlignHCenter | Qt::AlignVCenter);
+                 AppLocalizations::english().stickers().sticker(), word, colors.inkMuted,
+                 Qt::AlignHCenter | Qt::AlignVCenter);
   }
   painter.restore();
 }
@@ -120,7 +121,7 @@ QAccessible::Role StickerButton::accessibleRole() const {
 }
 
 QString StickerButton::accessibleLabel() const {
-  const QString label = sticker_.altText.value_or(StickerTexts::sticker());
+  const QString label = sticker_.altText.value_or(AppLocalizations::ofOrEnglish(this).stickers().sticker());
   return interactive() ? texts().stickerSendLabel(label) : label;
 }
 

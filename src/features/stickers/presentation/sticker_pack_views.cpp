@@ -31,7 +31,8 @@ namespace {
 constexpr int kPackGridGap = 8;
 
 QString stickerErrorText(const AppFailure& failure) {
-  return failure.is<AppFailureNetwork>() ? StickerTexts::noConnection() : StickerTexts::notSaved();
+  return failure.is<AppFailureNetwork>() ? AppLocalizations::english().stickers().noConnection()
+                                         : AppLocalizations::english().stickers().notSaved();
 }
 
 // The bottom sheet around a pack view: raised surface, top corners rounded,
@@ -142,7 +143,8 @@ StickerPackShowSwitch::StickerPackShowSwitch(ProviderContainer& container, Stick
 void StickerPackShowSwitch::rebuild() {
   const bool value = container_.read(stickerPackChoicesProvider.notifier())->isEnabled(pack_);
   if (row_) row_->deleteLater();
-  auto* row = new TlSwitchRow(StickerTexts::showTitle(), StickerTexts::showSubtitle(), value,
+  auto* row = new TlSwitchRow(AppLocalizations::ofOrEnglish(this).stickers().showTitle(),
+                              AppLocalizations::ofOrEnglish(this).stickers().showSubtitle(), value,
                               [this](bool next) { lifetime_.run(change(next), [] {}); });
   row->setObjectName(QStringLiteral("stickerPack.show"));
   auto* section = new TlListSection({row});
@@ -213,18 +215,18 @@ class StickerPackSwitchArea final : public TlTapTarget {
 StickerPackRow::StickerPackRow(ProviderContainer& container, StickerPack pack, bool shown,
                                std::function<void(bool)> onChanged, std::function<void()> onOpen, QWidget* parent)
     : QWidget(parent) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const QString count = texts.stickerCount(int(pack.stickers.size()));
   setMinimumHeight(72);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 8, 16, 8);
   row->setSpacing(12);
 
-  auto* area = new StickerPackRowArea(pack.name + QStringLiteral(", ") + count, StickerTexts::packHint());
+  auto* area = new StickerPackRowArea(pack.name + QStringLiteral(", ") + count, texts.stickers().packHint());
   area->setKey(QStringLiteral("stickerSettings.pack.") + pack.id);
   area->setOnTap(std::move(onOpen));
   area->setCursor(Qt::PointingHandCursor);
-  area->setToolTip(StickerTexts::packHint());
+  area->setToolTip(texts.stickers().packHint());
   auto* inside = new QHBoxLayout(area);
   inside->setContentsMargins(0, 0, 0, 0);
   inside->setSpacing(12);
@@ -280,11 +282,11 @@ void StickerPackView::rebuild(const std::optional<StickerPack>& pack) {
   layout()->addWidget(content);
   auto* column = new QVBoxLayout(content);
   column->setSpacing(0);
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   if (dialog_) {
     column->setContentsMargins(0, 0, 0, 0);
     if (!pack) {
-      auto* gone = new TlText(StickerTexts::packGone(), TalvioTypography::body(), ColorRole::inkMuted);
+      auto* gone = new TlText(texts.stickers().packGone(), TalvioTypography::body(), ColorRole::inkMuted);
       gone->setContentsMargins(16, 16, 16, 16);
       column->addWidget(gone);
       return;
@@ -313,7 +315,7 @@ void StickerPackView::rebuild(const std::optional<StickerPack>& pack) {
   column->addWidget(new TlSheetHandle, 0, Qt::AlignHCenter);
   column->addSpacing(12);
   if (!pack) {
-    column->addWidget(new TlText(StickerTexts::packGone(), TalvioTypography::body(), ColorRole::inkMuted));
+    column->addWidget(new TlText(texts.stickers().packGone(), TalvioTypography::body(), ColorRole::inkMuted));
     return;
   }
   auto* name = new TlText(pack->name, TalvioTypography::heading(), ColorRole::ink);
@@ -343,7 +345,7 @@ QCoro::Task<> showStickerPackSheet(QWidget* opener, ProviderContainer& container
   if (twoPane) {
     const std::optional<StickerPack> pack = container.read(stickerPackProvider(packId));
     TlFramedDialog::Params params;
-    params.title = pack ? pack->name : StickerTexts::stickers();
+    params.title = pack ? pack->name : AppLocalizations::ofOrEnglish(opener).stickers().stickers();
     params.closeKey = QStringLiteral("stickerPack.close");
     auto* scroll = new TlScrollView;
     scroll->setPage(view);

@@ -13,6 +13,7 @@
 #include "core/widgets/tl_virtual_list.h"
 #include "features/stickers/application/sticker_providers.h"
 #include "features/stickers/presentation/sticker_image.h"
+#include "l10n/app_localizations.h"
 #include "l10n/sticker_texts.h"
 
 #include <QHBoxLayout>
@@ -112,7 +113,7 @@ StickerPanel::StickerPanel(ProviderContainer& container, StickerPanelLayout layo
   rebuild();
 }
 
-QString StickerPanel::accessibleLabel() const { return StickerTexts::stickers(); }
+QString StickerPanel::accessibleLabel() const { return AppLocalizations::ofOrEnglish(this).stickers().stickers(); }
 
 void StickerPanel::pick(const Sticker& sticker) {
   const StickerPanelChoice choice = container_.read(stickerPanelTabProvider);
@@ -159,9 +160,8 @@ void StickerPanel::rebuild() {
   tabs->setContentsMargins(metrics.tabSidePadding, 4, metrics.tabSidePadding, 4);
   tabs->setSpacing(4);
   auto* recentTab = new StickerPanelTabButton(
-      StickerTexts::recent(), packs && !shownPack,
-      [this] { container_.read(stickerPanelTabProvider.notifier())->select(std::nullopt); },
-      tlIcon("history"));
+      AppLocalizations::ofOrEnglish(this).stickers().recent(), packs && !shownPack,
+      [this] { container_.read(stickerPanelTabProvider.notifier())->select(std::nullopt); }, tlIcon("history"));
   recentTab->setKey(QStringLiteral("stickers.tab.recent"));
   tabs->addWidget(recentTab);
   if (packs) {
@@ -191,7 +191,7 @@ void StickerPanel::rebuild() {
   column->addWidget(rule);
 
   if (packs && (!packs->isEmpty() || !recent.isEmpty())) {
-    auto* heading = new TlText(shownPack ? shownPack->name : StickerTexts::recent(),
+    auto* heading = new TlText(shownPack ? shownPack->name : AppLocalizations::ofOrEnglish(this).stickers().recent(),
                                TalvioTypography::caption().withWeight(600), ColorRole::inkMuted);
     heading->setMaxLines(2);
     heading->setHeading(true);
@@ -204,20 +204,26 @@ void StickerPanel::rebuild() {
 
   if (!packs) {
     column->addWidget(message(QStringLiteral("stickers.loading"),
-                              packsValue.hasError() ? std::optional<QString>(StickerTexts::loadFailed()) : std::nullopt,
+                              packsValue.hasError()
+                                  ? std::optional<QString>(AppLocalizations::ofOrEnglish(this).stickers().loadFailed())
+                                  : std::nullopt,
                               nullptr),
                       1);
   } else if (packs->isEmpty() && recent.isEmpty()) {
     auto* settings = new TlButton(
-        StickerTexts::settingsButton(),
+        AppLocalizations::ofOrEnglish(this).stickers().settingsButton(),
         [this] {
           if (navigate_) navigate_(AppRoutes::settingsStickers);
         },
         TlButtonVariant::secondary, TlButtonSize::adaptive);
     settings->setKey(QStringLiteral("stickers.settings"));
-    column->addWidget(message(QStringLiteral("stickers.none"), StickerTexts::noPacks(), settings), 1);
+    column->addWidget(
+        message(QStringLiteral("stickers.none"), AppLocalizations::ofOrEnglish(this).stickers().noPacks(), settings),
+        1);
   } else if (shown_.isEmpty()) {
-    column->addWidget(message(QStringLiteral("stickers.recentEmpty"), StickerTexts::recentEmpty(), nullptr), 1);
+    column->addWidget(message(QStringLiteral("stickers.recentEmpty"),
+                              AppLocalizations::ofOrEnglish(this).stickers().recentEmpty(), nullptr),
+                      1);
   } else {
     column->addWidget(grid(), 1);
   }
@@ -235,7 +241,7 @@ QWidget* StickerPanel::message(const QString& key, std::optional<QString> text, 
     label->setAlignment(Qt::AlignHCenter);
     column->addWidget(label);
   } else {
-    column->addWidget(new TlLoadingPill(StickerTexts::loading()), 0, Qt::AlignHCenter);
+    column->addWidget(new TlLoadingPill(AppLocalizations::ofOrEnglish(this).stickers().loading()), 0, Qt::AlignHCenter);
   }
   if (action) {
     column->addSpacing(12);

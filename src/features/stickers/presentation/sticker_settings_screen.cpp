@@ -13,6 +13,7 @@
 #include "core/widgets/settings_page.h"
 #include "features/stickers/application/sticker_providers.h"
 #include "features/stickers/presentation/sticker_pack_views.h"
+#include "l10n/app_localizations.h"
 #include "l10n/sticker_texts.h"
 
 #include <QVBoxLayout>
@@ -42,8 +43,8 @@ StickerSettingsScreen::StickerSettingsScreen(ProviderContainer& container, std::
   areaLayout_ = new QVBoxLayout(area_);
   areaLayout_->setContentsMargins(0, 0, 0, 0);
   SettingsPage::Params params;
-  params.title = StickerTexts::stickers();
-  params.description = StickerTexts::settingsIntro();
+  params.title = AppLocalizations::ofOrEnglish(this).stickers().stickers();
+  params.description = AppLocalizations::ofOrEnglish(this).stickers().settingsIntro();
   page_ = new SettingsPage(std::move(params), {area_}, nullptr, this);
   page_->setObjectName(QStringLiteral("settings.page.stickers"));
   if (onBack) page_->setOnBack(std::move(onBack));
@@ -68,24 +69,26 @@ void StickerSettingsScreen::rebuild() {
   areaLayout_->addWidget(body);
   const QList<StickerPack>* list = packs.valueOrNull();
   if (!list && packs.hasError()) {
-    auto* failed = new TlText(StickerTexts::packsFailed(), TalvioTypography::body(), ColorRole::inkMuted);
+    auto* failed = new TlText(AppLocalizations::ofOrEnglish(this).stickers().packsFailed(), TalvioTypography::body(),
+                              ColorRole::inkMuted);
     failed->setObjectName(QStringLiteral("stickerSettings.failed"));
     column->addWidget(failed);
     auto* retry = new TlButton(
-        StickerTexts::tryAgain(), [this] { container_.invalidate(stickerPacksProvider); }, TlButtonVariant::secondary,
-        TlButtonSize::adaptive);
+        AppLocalizations::ofOrEnglish(this).stickers().tryAgain(),
+        [this] { container_.invalidate(stickerPacksProvider); }, TlButtonVariant::secondary, TlButtonSize::adaptive);
     retry->setKey(QStringLiteral("stickerSettings.retry"));
     column->addWidget(retry, 0, Qt::AlignLeft);
     return;
   }
   if (!list) {
-    auto* loading = new TlLoadingPill(StickerTexts::loading());
+    auto* loading = new TlLoadingPill(AppLocalizations::ofOrEnglish(this).stickers().loading());
     loading->setObjectName(QStringLiteral("stickerSettings.loading"));
     column->addWidget(loading, 0, Qt::AlignHCenter);
     return;
   }
   if (list->isEmpty()) {
-    column->addWidget(new TlText(StickerTexts::noPacksYet(), TalvioTypography::body(), ColorRole::inkMuted));
+    column->addWidget(new TlText(AppLocalizations::ofOrEnglish(this).stickers().noPacksYet(), TalvioTypography::body(),
+                                 ColorRole::inkMuted));
     return;
   }
   const auto choices = container_.read(stickerPackChoicesProvider.notifier());
@@ -104,7 +107,8 @@ void StickerSettingsScreen::rebuild() {
     column->addWidget(error);
   }
   const bool twoPane = WidthClassContext::isTwoPane(*this);
-  column->addWidget(new TlText(twoPane ? StickerTexts::adminNoteClick() : StickerTexts::adminNoteTap(),
+  column->addWidget(new TlText(twoPane ? AppLocalizations::ofOrEnglish(this).stickers().adminNoteClick()
+                                       : AppLocalizations::ofOrEnglish(this).stickers().adminNoteTap(),
                                TalvioTypography::small(), ColorRole::inkMuted));
 }
 
@@ -115,7 +119,8 @@ QCoro::Task<> StickerSettingsScreen::change(StickerPack pack, bool enabled) {
   const std::optional<AppFailure> failure = co_await std::move(asking);
   if (!alive) co_return;
   if (failure) {
-    error_ = failure->is<AppFailureNetwork>() ? StickerTexts::noConnection() : StickerTexts::notSaved();
+    error_ = failure->is<AppFailureNetwork>() ? AppLocalizations::ofOrEnglish(this).stickers().noConnection()
+                                              : AppLocalizations::ofOrEnglish(this).stickers().notSaved();
     rebuild();
   }
 }

@@ -127,11 +127,11 @@ QCoro::Task<> ContactSupportScreen::loadDevice() {
 }
 
 std::vector<SupportDetailRow> ContactSupportScreen::rows() const {
-  return supportDetailRows(details_, AppLocalizations::english(), !signedOut_);
+  return supportDetailRows(details_, AppLocalizations::ofOrEnglish(this), !signedOut_);
 }
 
 void ContactSupportScreen::rebuild() {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   auto* email =
       new TlListRow({texts.supportEmail(), tlIcon("mail"), address_, std::nullopt, false, true, std::nullopt},
                     [this] { spawn(emailSupport()); });
@@ -199,12 +199,12 @@ QCoro::Task<> ContactSupportScreen::emailSupport() {
   const bool opened = co_await mailer->compose(body, address);
   if (opened || !*alive) co_return;
   QGuiApplication::clipboard()->setText(address);
-  note(AppLocalizations::english().supportNoMailApp());
+  note(AppLocalizations::ofOrEnglish(this).supportNoMailApp());
 }
 
 void ContactSupportScreen::copyDetails() {
   QGuiApplication::clipboard()->setText(supportDetailLines(rows()).join(QLatin1Char('\n')));
-  note(AppLocalizations::english().supportCopied());
+  note(AppLocalizations::ofOrEnglish(this).supportCopied());
 }
 
 }  // namespace talvio

@@ -11,6 +11,7 @@
 #include "features/voice/application/voice_playback.h"
 #include "features/voice/domain/waveform_bars.h"
 #include "shared/l10n/message_labels.h"
+#include "l10n/app_localizations.h"
 #include "l10n/voice_texts.h"
 
 #include <QHBoxLayout>
@@ -96,7 +97,10 @@ void VoicePlayButton::setProgress(bool playing, bool loading) {
   update();
 }
 
-QString VoicePlayButton::accessibleLabel() const { return playing_ ? VoiceTexts::pause() : VoiceTexts::play(); }
+QString VoicePlayButton::accessibleLabel() const {
+  return playing_ ? AppLocalizations::ofOrEnglish(this).voice().pause()
+                  : AppLocalizations::ofOrEnglish(this).voice().play();
+}
 
 bool VoicePlayButton::accessiblePress() {
   if (onPress_) onPress_();
@@ -198,8 +202,9 @@ void VoiceWaveform::mouseReleaseEvent(QMouseEvent* event) {
 
 std::function<void(const AppFailure&)> voiceFailureNote(QWidget* context) {
   QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(context);
-  return [messenger](const AppFailure& failure) {
-    if (messenger) showMessageFailure(messenger, failure, VoiceTexts::notPlayed());
+  const QString notPlayed = AppLocalizations::ofOrEnglish(context).voice().notPlayed();
+  return [messenger, notPlayed](const AppFailure& failure) {
+    if (messenger) showMessageFailure(messenger, failure, notPlayed);
   };
 }
 
@@ -279,9 +284,10 @@ VoiceSemanticsAction voiceSemanticsAction(QWidget* context, ProviderContainer& c
   ProviderContainer* c = &container;
   const QPointer<QWidget> where(context);
   VoiceSemanticsAction action;
-  action.label = [c, message] {
+  action.label = [c, where, message] {
     const bool playing = voiceProgressOf(c->read(voicePlaybackProvider), message).playing;
-    return playing ? VoiceTexts::pause() : VoiceTexts::play();
+    const VoiceTexts& words = AppLocalizations::ofOrEnglish(where).voice();
+    return playing ? words.pause() : words.play();
   };
   action.run = [c, where, message] {
     // The messenger is looked up now: the row may have moved since it was built.

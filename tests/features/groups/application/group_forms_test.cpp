@@ -18,23 +18,31 @@ GroupMemberView view(const QString& id, GroupRole role, const QString& name, boo
 
 TEST(GroupFormsTest, TitlesAndFailuresGetTheirSentences) {
   const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
-  EXPECT_EQ(titleInputError("   "), groupFormTexts::enterName);
-  EXPECT_EQ(titleInputError(emoji.repeated(64)), std::nullopt);
-  EXPECT_EQ(titleInputError(emoji.repeated(65)), groupFormTexts::tooLong);
+  EXPECT_EQ(titleInputError("   ", AppLocalizations::english()), AppLocalizations::english().groupForms().enterName());
+  EXPECT_EQ(titleInputError(emoji.repeated(64), AppLocalizations::english()), std::nullopt);
+  EXPECT_EQ(titleInputError(emoji.repeated(65), AppLocalizations::english()),
+            AppLocalizations::english().groupForms().tooLong());
 
-  EXPECT_EQ(newGroupFailure(AppFailure::validation("title", "too_long")),
-            (NewGroupFailure{groupFormTexts::tooLong, std::nullopt}));
-  EXPECT_EQ(newGroupFailure(AppFailure::notFound()).error, groupFormTexts::newGroupUnreachable);
-  EXPECT_EQ(newGroupFailure(AppFailure::network()).error, groupFormTexts::cannotConnect);
-  EXPECT_EQ(newGroupFailure(AppFailure::sessionRevoked()), NewGroupFailure{});
-  EXPECT_EQ(newGroupFailure(AppFailure::conflict()).error, groupFormTexts::notCreated);
+  EXPECT_EQ(newGroupFailure(AppFailure::validation("title", "too_long"), AppLocalizations::english()),
+            (NewGroupFailure{AppLocalizations::english().groupForms().tooLong(), std::nullopt}));
+  EXPECT_EQ(newGroupFailure(AppFailure::notFound(), AppLocalizations::english()).error,
+            AppLocalizations::english().groupForms().newGroupUnreachable());
+  EXPECT_EQ(newGroupFailure(AppFailure::network(), AppLocalizations::english()).error,
+            AppLocalizations::english().groupForms().cannotConnect());
+  EXPECT_EQ(newGroupFailure(AppFailure::sessionRevoked(), AppLocalizations::english()), NewGroupFailure{});
+  EXPECT_EQ(newGroupFailure(AppFailure::conflict(), AppLocalizations::english()).error,
+            AppLocalizations::english().groupForms().notCreated());
 
-  EXPECT_EQ(addMembersFailure(AppFailure::validation("members", "admins_only")), groupFormTexts::addAdminsOnly);
-  EXPECT_EQ(addMembersFailure(AppFailure::forbidden()), groupFormTexts::noLongerMember);
-  EXPECT_EQ(addMembersFailure(AppFailure::sessionRevoked()), std::nullopt);
+  EXPECT_EQ(addMembersFailure(AppFailure::validation("members", "admins_only"), AppLocalizations::english()),
+            AppLocalizations::english().groupForms().addAdminsOnly());
+  EXPECT_EQ(addMembersFailure(AppFailure::forbidden(), AppLocalizations::english()),
+            AppLocalizations::english().groupForms().noLongerMember());
+  EXPECT_EQ(addMembersFailure(AppFailure::sessionRevoked(), AppLocalizations::english()), std::nullopt);
 
-  EXPECT_EQ(editGroupFailure(AppFailure::forbidden()), groupFormTexts::editOnlyLeaders);
-  EXPECT_EQ(editGroupFailure(AppFailure::sessionRevoked()), groupFormTexts::notSaved);
+  EXPECT_EQ(editGroupFailure(AppFailure::forbidden(), AppLocalizations::english()),
+            AppLocalizations::english().groupForms().editOnlyLeaders());
+  EXPECT_EQ(editGroupFailure(AppFailure::sessionRevoked(), AppLocalizations::english()),
+            AppLocalizations::english().groupForms().notSaved());
 }
 
 TEST(GroupFormsTest, EditSendsOnlyWhatChanged) {
@@ -80,17 +88,19 @@ TEST(GroupCommandsLogicTest, LeaveQuestionNamesTheSuccessor) {
                                          view("p", GroupRole::member, "", false, 1)};
   EXPECT_EQ(leaveGroupBody(soleAdmin, "me", texts),
             "You will stop receiving its messages. You are its only admin, so Unknown will become an admin.");
-  EXPECT_EQ(leaveGroupBody({}, "me", texts), groupTexts::leaveGroupBodyDefault);
-  EXPECT_EQ(leaveGroupBody(owned, std::nullopt, texts), groupTexts::leaveGroupBodyDefault);
+  EXPECT_EQ(leaveGroupBody({}, "me", texts), AppLocalizations::english().groups().leaveGroupBodyDefault());
+  EXPECT_EQ(leaveGroupBody(owned, std::nullopt, texts), AppLocalizations::english().groups().leaveGroupBodyDefault());
 }
 
 TEST(GroupCommandsLogicTest, NotesAfterAMemberChange) {
   EXPECT_EQ(memberChangeNote(Ok{}, "Ada is now an admin."), std::optional<QString>("Ada is now an admin."));
   EXPECT_EQ(memberChangeNote(Err{AppFailure::forbidden()}, "x"),
             std::optional<QString>("Only the owner and admins can do that."));
-  EXPECT_EQ(memberChangeNote(Err{AppFailure::network()}, "x"), std::optional<QString>(groupTexts::noConnection));
+  EXPECT_EQ(memberChangeNote(Err{AppFailure::network()}, "x"),
+            std::optional<QString>(AppLocalizations::english().groups().noConnection()));
   EXPECT_EQ(memberChangeNote(Err{AppFailure::sessionRevoked()}, "x"), std::nullopt);
-  EXPECT_EQ(memberChangeNote(Err{AppFailure::notFound()}, "x"), std::optional<QString>(groupTexts::didNotWork));
+  EXPECT_EQ(memberChangeNote(Err{AppFailure::notFound()}, "x"),
+            std::optional<QString>(AppLocalizations::english().groups().didNotWork()));
 }
 
 }  // namespace

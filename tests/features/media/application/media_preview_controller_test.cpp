@@ -11,6 +11,7 @@
 #include "features/media/application/media_preview_controller.h"
 #include "features/media/application/media_tool_providers.h"
 #include "features/messages/application/conversation_state.h"
+#include "l10n/app_localizations.h"
 #include "support/eventually.h"
 
 #include <QSignalSpy>
@@ -130,14 +131,14 @@ TEST(MediaPreviewControllerTest, TheCounterIsEmphasisedOnlyOnceTheCaptionIsFull)
   PreviewUnderTest preview(previewPhotos(1));
   QSignalSpy captionChanges(&preview.controller, &MediaPreviewController::captionChanged);
   preview.controller.setCaption(QString(3895, 'a'));
-  EXPECT_FALSE(preview.controller.counter());
+  EXPECT_FALSE(preview.controller.counter(AppLocalizations::english()));
   preview.controller.setCaption(QString(4095, 'a'));
-  ASSERT_TRUE(preview.controller.counter());
-  EXPECT_EQ(preview.controller.counter()->text, "1 character left");
-  EXPECT_FALSE(preview.controller.counter()->full);
+  ASSERT_TRUE(preview.controller.counter(AppLocalizations::english()));
+  EXPECT_EQ(preview.controller.counter(AppLocalizations::english())->text, "1 character left");
+  EXPECT_FALSE(preview.controller.counter(AppLocalizations::english())->full);
   preview.controller.setCaption(QString(4096, 'a'));
-  EXPECT_EQ(preview.controller.counter()->text, "Limit of 4,096 characters reached");
-  EXPECT_TRUE(preview.controller.counter()->full);
+  EXPECT_EQ(preview.controller.counter(AppLocalizations::english())->text, "Limit of 4,096 characters reached");
+  EXPECT_TRUE(preview.controller.counter(AppLocalizations::english())->full);
   preview.controller.setCaption(QString(4096, 'a'));
   EXPECT_EQ(captionChanges.size(), 3) << "the same text again changes nothing";
 }
@@ -163,7 +164,7 @@ TEST(MediaPreviewControllerTest, AddMoreAsksForWhatFitsAndShowsEachAnswer) {
     preview.picker->answer = c.answer;
     ASSERT_EVENTUALLY(!preview.controller.isPicking()) << c.name;
     EXPECT_EQ(preview.controller.selection()->items().size(), c.items) << c.name;
-    const auto note = preview.controller.note();
+    const auto note = preview.controller.note(AppLocalizations::english());
     EXPECT_EQ(note ? std::optional<QString>(note->first) : std::nullopt, c.note) << c.name;
   }
 
@@ -182,23 +183,25 @@ TEST(MediaPreviewControllerTest, AddMoreAsksForWhatFitsAndShowsEachAnswer) {
 TEST(MediaPreviewControllerTest, FollowsTheChatsNameAndTheBackendWhileOpen) {
   PreviewUnderTest preview({previewPhotos(1)[0], previewFile(QStringLiteral("v.mp4"), QStringLiteral("video/mp4"))});
   QSignalSpy changes(&preview.controller, &MediaPreviewController::changed);
-  EXPECT_EQ(preview.controller.chatName(), "Unknown");
+  EXPECT_EQ(preview.controller.chatName(AppLocalizations::english()), "Unknown");
   Chat anna;
   anna.id = QStringLiteral("chat-anna");
   anna.kind = DirectChatKind{QStringLiteral("user-anna"), QStringLiteral("Anna Keller"), std::nullopt};
   preview.chat.add(std::optional<Chat>(anna));
-  EXPECT_EVENTUALLY(preview.controller.chatName() == "Anna Keller");
+  EXPECT_EVENTUALLY(preview.controller.chatName(AppLocalizations::english()) == "Anna Keller");
   EXPECT_GE(changes.size(), 1);
 
-  EXPECT_FALSE(preview.controller.note());
-  EXPECT_TRUE(preview.controller.footnote().startsWith(QStringLiteral("Sent as one message.")));
+  EXPECT_FALSE(preview.controller.note(AppLocalizations::english()));
+  EXPECT_TRUE(
+      preview.controller.footnote(AppLocalizations::english()).startsWith(QStringLiteral("Sent as one message.")));
   const qsizetype before = changes.size();
   preview.mixedAlbums = false;
   preview.container.invalidate(backendCapabilitiesProvider);
   EXPECT_EVENTUALLY(changes.size() > before);
-  ASSERT_TRUE(preview.controller.note());
-  EXPECT_EQ(preview.controller.note()->first, "preview.split");
-  EXPECT_FALSE(preview.controller.footnote().startsWith(QStringLiteral("Sent as one message.")));
+  ASSERT_TRUE(preview.controller.note(AppLocalizations::english()));
+  EXPECT_EQ(preview.controller.note(AppLocalizations::english())->first, "preview.split");
+  EXPECT_FALSE(
+      preview.controller.footnote(AppLocalizations::english()).startsWith(QStringLiteral("Sent as one message.")));
 }
 
 TEST(MediaPreviewControllerTest, AVideosDetailsFallBackToItsOwnLength) {

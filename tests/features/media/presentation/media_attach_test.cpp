@@ -238,7 +238,7 @@ TEST_F(DropTargetTest, EveryPickedItemIsSentOrNamedInTheNote) {
 }
 
 TEST(MediaPickerTest, ThePhotoAndVideoChoiceHidesNoPictureOrVideoFile) {
-  const QString filter = photosAndVideosFilter();
+  const QString filter = photosAndVideosFilter(AppLocalizations::english());
   for (const char* pattern : {"*.jpg", "*.jpeg", "*.png", "*.gif", "*.webp", "*.avif", "*.heic", "*.mp4", "*.mov",
                               "*.webm", "*.mkv"}) {
     EXPECT_TRUE(filter.contains(QLatin1String(pattern))) << pattern;

@@ -28,7 +28,7 @@ const QColor kCallWindowAppBackground = QColor::fromRgba(0xFF06284D);
 CallWindowApp::CallWindowApp(std::shared_ptr<CallWindowEngine> engine, QWidget* parent)
     : QWidget(parent), engine_(std::move(engine)) {
   setObjectName(QStringLiteral("callWindowApp"));
-  setWindowTitle(AppLocalizations::english().appTitle());
+  setWindowTitle(AppLocalizations::ofOrEnglish(this).appTitle());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   ThemeScope::install(this, talvioTheme(DesktopAppearance::instance().colorScheme()));

@@ -30,7 +30,7 @@ namespace {
 // Marks the status line that only counts the call's time (not read out as it changes).
 constexpr const char* kCallTimerProperty = "talvioCallTimer";
 
-const CallTexts& callWindowTexts() { return CallTexts::of(AppLocalizations::english()); }
+const CallTexts& callWindowTexts() { return AppLocalizations::english().calls(); }
 
 // One caption button of the title bar: a button for assistive technology,
 // with a square focus ring.
@@ -118,8 +118,8 @@ class CloseConfirmation final : public KitContainer {
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
     column->addWidget(callLabel(callWindowTexts().endTheCall(), 17, 600, QColor(0xFF101A26), Qt::AlignLeft));
-    column->addWidget(callLabel(AppLocalizations::english().callWindowCloseBody(name), 15, 400, QColor(0xFF5B6878),
-                                Qt::AlignLeft, 3));
+    column->addWidget(callLabel(AppLocalizations::ofOrEnglish(this).callWindowCloseBody(name), 15, 400,
+                                QColor(0xFF5B6878), Qt::AlignLeft, 3));
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
@@ -308,7 +308,7 @@ void CallVideoPane::resizeEvent(QResizeEvent* event) {
 
 // The peer's video while their camera is on (a placeholder until it arrives), else their avatar and a note.
 QWidget* DesktopCallWindow::remoteVideo() {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const QString& name = call_.peer.name;
   if (!call_.flags.remoteCamera) return callRemoteCameraOff(name);
   auto* pane = new CallVideoPane(

@@ -106,8 +106,8 @@ void DesktopIncomingCard::rebuild() {
   auto* column = static_cast<QVBoxLayout*>(layout());
   const FocusKeeper keeper(this);
   clearLayout(column);
-  const AppLocalizations& texts = AppLocalizations::english();
-  const CallTexts& words = CallTexts::of(texts);
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
+  const CallTexts& words = texts.calls();
   const bool video = call_.isVideo();
   setAccessibleName(video ? texts.callCardVideoSemantics(call_.peer.name) : texts.callCardVoiceSemantics(call_.peer.name));
   setFixedWidth(cardWidth(call_));

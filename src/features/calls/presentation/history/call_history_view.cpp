@@ -42,7 +42,7 @@ namespace talvio {
 
 namespace {
 
-const CallTexts& historyTexts() { return CallTexts::of(AppLocalizations::english()); }
+const CallTexts& historyTexts() { return AppLocalizations::english().calls(); }
 
 bool callHistoryUses24HourClock() {
   const QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
@@ -86,7 +86,7 @@ class CallHistoryRowWidget final : public KitWidget {
  public:
   CallHistoryRowWidget(ProviderContainer& container, const CallHistoryEntry& entry, CallHistoryRowActions actions)
       : entry_(entry), actions_(std::move(actions)) {
-    const AppLocalizations& texts = AppLocalizations::english();
+    const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
     setKey(QStringLiteral("calls.row.") + entry.id);
     setMinimumHeight(72);
     setFocusPolicy(Qt::StrongFocus);

@@ -300,7 +300,7 @@ class CallSelfViewBorder final : public QWidget {
   int radius_;
 };
 
-const CallTexts& callWidgetTexts() { return CallTexts::of(AppLocalizations::english()); }
+const CallTexts& callWidgetTexts() { return AppLocalizations::english().calls(); }
 
 QString callFirstName(const QString& name) {
   const QString trimmed = name.trimmed();

@@ -106,10 +106,10 @@ void ChatListBody::showView() {
     case ChatListView::failed: {
       TlFullScreenStateParams params;
       params.icon = tlIcon("wifi-off");
-      params.title = ChatTexts::of(texts).chatListErrorTitle();
-      params.body = ChatTexts::of(texts).chatListErrorBody();
+      params.title = texts.chats().chatListErrorTitle();
+      params.body = texts.chats().chatListErrorBody();
       params.compact = twoPane_;
-      params.actions.push_back(TlStateAction{ChatTexts::of(texts).chatListRetry(),
+      params.actions.push_back(TlStateAction{texts.chats().chatListRetry(),
                                              [this] { container_.invalidate(chatListReadProvider); },
                                              TlButtonVariant::primary, QStringLiteral("chatList.retry")});
       view = new TlFullScreenState(params);
@@ -119,9 +119,8 @@ void ChatListBody::showView() {
     case ChatListView::empty: {
       TlFullScreenStateParams params;
       params.icon = tlIcon("message-circle");
-      params.title = ChatTexts::of(texts).chatListEmptyTitle();
-      params.body =
-          twoPane_ ? ChatTexts::of(texts).chatListEmptyBodyWide() : ChatTexts::of(texts).chatListEmptyBodyNarrow();
+      params.title = texts.chats().chatListEmptyTitle();
+      params.body = twoPane_ ? texts.chats().chatListEmptyBodyWide() : texts.chats().chatListEmptyBodyNarrow();
       params.tone = TlStateTone::brand;
       params.compact = twoPane_;
       view = new TlFullScreenState(params);
@@ -132,7 +131,7 @@ void ChatListBody::showView() {
       TlFullScreenStateParams params;
       params.icon = tlIcon("search");
       params.title = texts.chatListNoResultsTitle(layout_.query);
-      params.body = ChatTexts::of(texts).chatListNoResultsBody();
+      params.body = texts.chats().chatListNoResultsBody();
       params.compact = twoPane_;
       view = new TlFullScreenState(params);
       view->setObjectName(QStringLiteral("chatList.noResults"));

@@ -18,8 +18,7 @@
 namespace talvio {
 
 QString chatListTitleFor(ConnectionStatus status, const AppLocalizations& texts) {
-  return status == ConnectionStatus::online ? ChatTexts::of(texts).chatsTitle()
-                                            : ChatTexts::of(texts).chatsConnecting();
+  return status == ConnectionStatus::online ? texts.chats().chatsTitle() : texts.chats().chatsConnecting();
 }
 
 ChatListConnectionBanner::Look ChatListConnectionBanner::lookFor(ConnectionStatus status, bool twoPane) {
@@ -58,19 +57,19 @@ void ChatListConnectionBanner::showLook(Look look) {
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   if (look == Look::busy) {
     layout()->addWidget(new TlSpinner(16));
-    auto* text = new TlDotsText(ChatTexts::of(texts).chatsConnecting());
-    text->setTrailing(ChatTexts::of(texts).chatListBannerConnectingTail());
+    auto* text = new TlDotsText(texts.chats().chatsConnecting());
+    text->setTrailing(texts.chats().chatListBannerConnectingTail());
     text->setStyle(TalvioTypography::small());
-    text->setSemanticsLabel(ChatTexts::of(texts).chatListBannerConnectingSpoken());
+    text->setSemanticsLabel(texts.chats().chatListBannerConnectingSpoken());
     layout()->addWidget(text);
   } else {
     // Room for the no-connection icon, painted in paintEvent.
     static_cast<QHBoxLayout*>(layout())->addSpacing(16);
     layout()->addWidget(
-        new TlText(ChatTexts::of(texts).chatListBannerOffline(), TalvioTypography::small(), ColorRole::inkMuted));
+        new TlText(texts.chats().chatListBannerOffline(), TalvioTypography::small(), ColorRole::inkMuted));
   }
-  setAccessibleName(look == Look::busy ? ChatTexts::of(texts).chatListBannerConnectingSpoken()
-                                       : ChatTexts::of(texts).chatListBannerOffline());
+  setAccessibleName(look == Look::busy ? texts.chats().chatListBannerConnectingSpoken()
+                                       : texts.chats().chatListBannerOffline());
   static_cast<QHBoxLayout*>(layout())->addStretch();
 }
 

@@ -26,10 +26,10 @@ QString chatListTimeLabel(const QDateTime& time, const QString& localeName, cons
 }
 
 QString chatListPreview(const ChatListEntry& entry, const AppLocalizations& texts) {
-  if (!entry.lastContent) return ChatTexts::of(texts).chatListNoMessages();
+  if (!entry.lastContent) return texts.chats().chatListNoMessages();
   const QString text = contentPreview(*entry.lastContent, texts);
   if (!entry.isGroup || !previewNamesSender(*entry.lastContent)) return text;
-  if (entry.sentByMe) return texts.chatListPreviewFrom(ChatTexts::of(texts).chatListYou(), text);
+  if (entry.sentByMe) return texts.chatListPreviewFrom(texts.chats().chatListYou(), text);
   if (entry.lastSender) {
     return texts.chatListPreviewFrom(firstNameOf(displayPersonName(entry.lastSender->name, texts)), text);
   }

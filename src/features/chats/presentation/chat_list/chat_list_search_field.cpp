@@ -18,8 +18,8 @@ ChatListSearchField::ChatListSearchField(ProviderContainer& container, TlTextFie
   field_->setKey(QStringLiteral("chatList.search"));
   field_->setSearch(true);
   field_->setSize(size);
-  field_->setSemanticsLabel(ChatTexts::of(texts).chatsSearchLabel());
-  field_->setHint(ChatTexts::of(texts).chatsSearchHint());
+  field_->setSemanticsLabel(texts.chats().chatsSearchLabel());
+  field_->setHint(texts.chats().chatsSearchHint());
   field_->setText(container_.read(chatListQueryProvider));
   field_->setOnChanged([this](const QString& text) { container_.read(chatListQueryProvider.notifier())->set(text); });
   field_->editor()->installEventFilter(this);

@@ -21,7 +21,7 @@ ChatListSkeleton::ChatListSkeleton(bool twoPane, QWidget* parent) : KitWidget(pa
 
 std::pair<int, int> ChatListSkeleton::barWidths(int row) { return kBars[static_cast<std::size_t>(row % 7)]; }
 
-QString ChatListSkeleton::accessibleLabel() const { return ChatTexts::of(texts()).chatListLoadingLabel(); }
+QString ChatListSkeleton::accessibleLabel() const { return texts().chats().chatListLoadingLabel(); }
 
 void ChatListSkeleton::paintEvent(QPaintEvent*) {
   QPainter painter(this);

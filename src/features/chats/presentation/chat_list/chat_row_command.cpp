@@ -46,26 +46,26 @@ QString menuLabel(ChatRowCommand command, const ChatListEntry& entry, const AppL
   const bool active = isActive(command, entry);
   switch (command) {
     case ChatRowCommand::pin:
-      return active ? ChatTexts::of(texts).chatRowUnpin() : ChatTexts::of(texts).chatRowPinToTop();
+      return active ? texts.chats().chatRowUnpin() : texts.chats().chatRowPinToTop();
     case ChatRowCommand::mute:
-      return active ? ChatTexts::of(texts).chatRowUnmute() : ChatTexts::of(texts).chatRowMute();
+      return active ? texts.chats().chatRowUnmute() : texts.chats().chatRowMute();
     case ChatRowCommand::read:
       break;
   }
-  return active ? ChatTexts::of(texts).chatRowMarkUnread() : ChatTexts::of(texts).chatRowMarkRead();
+  return active ? texts.chats().chatRowMarkUnread() : texts.chats().chatRowMarkRead();
 }
 
 QString swipeLabel(ChatRowCommand command, const ChatListEntry& entry, const AppLocalizations& texts) {
   const bool active = isActive(command, entry);
   switch (command) {
     case ChatRowCommand::pin:
-      return active ? ChatTexts::of(texts).chatRowUnpin() : ChatTexts::of(texts).chatRowPin();
+      return active ? texts.chats().chatRowUnpin() : texts.chats().chatRowPin();
     case ChatRowCommand::mute:
-      return active ? ChatTexts::of(texts).chatRowUnmute() : ChatTexts::of(texts).chatRowMute();
+      return active ? texts.chats().chatRowUnmute() : texts.chats().chatRowMute();
     case ChatRowCommand::read:
       break;
   }
-  return active ? ChatTexts::of(texts).chatRowUnread() : ChatTexts::of(texts).chatRowRead();
+  return active ? texts.chats().chatRowUnread() : texts.chats().chatRowRead();
 }
 
 QString iconFor(ChatRowCommand command, const ChatListEntry& entry) {
@@ -93,7 +93,7 @@ QCoro::Task<> run(QPointer<QWidget> view, std::shared_ptr<ChatListActions> actio
                   ChatRowCommand command) {
   // Taken before the first wait: the view may be gone afterwards.
   QPointer<SnackBarMessenger> messenger = view ? SnackBarMessenger::of(view) : nullptr;
-  const QString failed = ChatTexts::of(AppLocalizations::english()).chatRowUpdateFailed();
+  const QString failed = AppLocalizations::english().chats().chatRowUpdateFailed();
   try {
     std::optional<Result<void>> result;
     switch (command) {

@@ -74,7 +74,7 @@ QWidget* forwardPreview(const QString& sourceName, const Message& message, const
 ForwardPicker::ForwardPicker(ProviderContainer& container, QString sourceName, Message message, bool asDialog,
                              QWidget* parent)
     : TlRouteContent(parent), container_(container), message_(std::move(message)), asDialog_(asDialog) {
-  const MessageActionTexts& words = MessageActionTexts::of();
+  const MessageActionTexts& words = AppLocalizations::ofOrEnglish(this).messageActions();
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   setObjectName(asDialog ? QStringLiteral("forward.dialog") : QStringLiteral("forward.screen"));
   auto* column = new QVBoxLayout(this);

@@ -32,8 +32,8 @@ NewChatScreen::NewChatScreen(ProviderContainer& container, AppRouter& router, QW
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  bar_ =
-      new TlTopBar({.title = AppLocalizations::english().newChatTitle(), .showBack = true, .divider = true}, {}, this);
+  bar_ = new TlTopBar({.title = AppLocalizations::ofOrEnglish(this).newChatTitle(), .showBack = true, .divider = true},
+                      {}, this);
   bar_->setOnBack([this] {
     if (router_.canPop()) router_.pop();
   });
@@ -58,7 +58,8 @@ void NewChatScreen::layOut() {
 
 QCoro::Task<std::optional<QString>> showNewChatDialog(QWidget* opener, ProviderContainer& container) {
   ProviderContainer* containerPtr = &container;
-  auto showing = showTlFramedDialog(opener, [containerPtr]() -> QWidget* {
+  const AppLocalizations* openerTexts = &AppLocalizations::ofOrEnglish(opener);
+  auto showing = showTlFramedDialog(opener, [containerPtr, openerTexts]() -> QWidget* {
     auto* holder = new QWidget;
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
@@ -69,7 +70,7 @@ QCoro::Task<std::optional<QString>> showNewChatDialog(QWidget* opener, ProviderC
     };
     column->addWidget(new NewChatView(*containerPtr, std::move(params), holder));
     auto* frame = new PeopleDialogFrame({.keyPrefix = QStringLiteral("newChat"),
-                                         .title = AppLocalizations::english().newChatTitle(),
+                                         .title = openerTexts->newChatTitle(),
                                          .onClose =
                                              [holder] {
                                                if (TlModalRoute* route = TlModalRoute::of(holder)) route->close();

@@ -27,7 +27,7 @@ namespace talvio {
 
 NewChatView::NewChatView(ProviderContainer& container, Params params, QWidget* parent)
     : QWidget(parent), container_(container), params_(std::move(params)) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(0);
@@ -116,7 +116,7 @@ bool NewChatView::showsList() const {
 }
 
 QWidget* NewChatView::newGroupRow() {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   auto* row = new TlTapTarget;
   row->setObjectName(QStringLiteral("newChat.newGroup"));
   row->setAccessibleName(texts.newChatNewGroup());
@@ -133,7 +133,7 @@ QWidget* NewChatView::newGroupRow() {
 }
 
 QWidget* NewChatView::body() {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const PeopleSearchState& state = *state_;
   const bool newGroup = bool(params_.onNewGroup) && state.query.isEmpty();
   const TlPersonRowDensity density = params_.compact ? TlPersonRowDensity::dense : TlPersonRowDensity::regular;
@@ -189,14 +189,14 @@ QWidget* NewChatView::list(const PeopleSearchState& state) {
 }
 
 void NewChatView::fillList(PeopleRowsList* view, const PeopleSearchState& state) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const QList<Person> people = state.people();
   const TlPersonRowDensity density = params_.compact ? TlPersonRowDensity::dense : TlPersonRowDensity::regular;
 
   std::vector<PeopleRowsList::RowFactory> fixed;
   if (showsTypeHint()) {
-    fixed.push_back([] {
-      const AppLocalizations& texts = AppLocalizations::english();
+    fixed.push_back([this] {
+      const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
       auto* hint = new PeopleSurface(std::nullopt);
       hint->setObjectName(QStringLiteral("newChat.typeToFindHint"));
       hint->setLiveRegion(true);
@@ -251,7 +251,7 @@ QCoro::Task<> NewChatView::openChat(Person person) {
   const Result<Chat> result = co_await std::move(opening);
   if (!alive) co_return;
   opening_.reset();
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   if (const auto* ok = result.ok()) {
     render();
     if (params_.onChatOpened) params_.onChatOpened(ok->value.id);

@@ -22,11 +22,11 @@ NoChatSelected::NoChatSelected(QWidget* parent) : KitWidget(parent) {
   logo->setCropped(true);
   column->addWidget(logo, 0, Qt::AlignHCenter);
   TextStyle titleStyle = TalvioTypography::sectionTitle();
-  auto* title = new TlText(ChatTexts::of(texts).noChatSelectedTitle(), titleStyle, ColorRole::ink);
+  auto* title = new TlText(texts.chats().noChatSelectedTitle(), titleStyle, ColorRole::ink);
   title->setAlignment(Qt::AlignHCenter);
   title->setAccessibleDescription(QStringLiteral("heading"));
   column->addWidget(title, 0, Qt::AlignHCenter);
-  auto* body = new TlText(ChatTexts::of(texts).noChatSelectedBody(), TalvioTypography::body(), ColorRole::inkMuted);
+  auto* body = new TlText(texts.chats().noChatSelectedBody(), TalvioTypography::body(), ColorRole::inkMuted);
   body->setAlignment(Qt::AlignHCenter);
   body->setMaximumWidth(360);
   body->setMaxLines(4);

@@ -40,7 +40,7 @@ UnpinButton::UnpinButton(std::function<void()> onPressed, bool twoPane, QWidget*
   setCursor(Qt::PointingHandCursor);
 }
 
-QString UnpinButton::accessibleLabel() const { return MessageActionTexts::of().unpin(); }
+QString UnpinButton::accessibleLabel() const { return AppLocalizations::ofOrEnglish(this).messageActions().unpin(); }
 
 QSize UnpinButton::sizeHint() const {
   QFont font = TalvioTypography::caption().font();
@@ -84,10 +84,10 @@ class PinnedBubbleHost final : public KitWidget {
     return true;
   }
   QStringList accessibleCustomActions() const override {
-    return onUnpin_ ? QStringList{MessageActionTexts::of().unpin()} : QStringList{};
+    return onUnpin_ ? QStringList{AppLocalizations::ofOrEnglish(this).messageActions().unpin()} : QStringList{};
   }
   bool runAccessibleCustomAction(const QString& name) override {
-    if (!onUnpin_ || name != MessageActionTexts::of().unpin()) return false;
+    if (!onUnpin_ || name != AppLocalizations::ofOrEnglish(this).messageActions().unpin()) return false;
     onUnpin_();
     return true;
   }
@@ -108,7 +108,7 @@ class PinnedBubbleHost final : public KitWidget {
 PinnedItem::PinnedItem(Params params, QWidget* parent) : KitContainer(parent) {
   const Message& message = params.pin.message;
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
-  const MessageActionTexts& words = MessageActionTexts::of();
+  const MessageActionTexts& words = texts.messageActions();
   setObjectName(QStringLiteral("pinned.row.") + message.id.value_or(message.clientId));
   const bool mine = params.currentUserId && *params.currentUserId == message.senderId;
   const QString sender = mine ? words.you() : displayPersonName(params.senderName.value_or(QString()), texts);
@@ -131,7 +131,7 @@ PinnedItem::PinnedItem(Params params, QWidget* parent) : KitContainer(parent) {
   config.child = messageBody(body, texts, false);
   config.time = time;
   config.senderName = sender;
-  if (message.editedAt) config.editedLabel = ConversationTexts::of(texts).edited();
+  if (message.editedAt) config.editedLabel = texts.conversation().edited();
   auto* bubble = new TlMessageBubble(config);
   bubble->setMaximumWidth(520);
   const bool canUnpin = params.mayPin && message.id.has_value();

@@ -31,7 +31,7 @@ namespace talvio {
 namespace {
 
 void showPinFailure(SnackBarMessenger* messenger, const AppFailure& failure) {
-  const MessageActionTexts& words = MessageActionTexts::of();
+  const MessageActionTexts& words = AppLocalizations::english().messageActions();
   if (failure.is<AppFailureForbidden>()) {
     showMessageNote(messenger, words.pinAdminsOnly());
     return;
@@ -42,12 +42,12 @@ void showPinFailure(SnackBarMessenger* messenger, const AppFailure& failure) {
 }  // namespace
 
 QString pinnedListTitle(const std::optional<QList<PinnedMessage>>& pins) {
-  if (!pins || pins->isEmpty()) return MessageActionTexts::of().pinnedMessages();
+  if (!pins || pins->isEmpty()) return AppLocalizations::english().messageActions().pinnedMessages();
   return AppLocalizations::english().pinnedTitle(int(pins->size()));
 }
 
 QCoro::Task<bool> unpinAllPins(QWidget* opener, ProviderContainer& container, QString chatId) {
-  const MessageActionTexts& words = MessageActionTexts::of();
+  const MessageActionTexts& words = AppLocalizations::ofOrEnglish(opener).messageActions();
   QPointer<QWidget> guard(opener);
   QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(opener);
   auto asking = showTlKeyedConfirmDialog(opener, words.unpinAllTitle(), words.unpinAllBody(), words.unpinAllConfirm(),
@@ -162,7 +162,7 @@ void PinnedList::render() {
     state_->deleteLater();
     state_ = nullptr;
   }
-  const MessageActionTexts& words = MessageActionTexts::of();
+  const MessageActionTexts& words = AppLocalizations::ofOrEnglish(this).messageActions();
   if (!pins_ || pins_->isEmpty()) {
     list_->hide();
     list_->setKeys({});

@@ -17,6 +17,7 @@
 #include "features/messages/application/conversation_state.h"
 #include "features/messages/application/message_actions.h"
 #include "features/conversation/presentation/pinned/pinned_list.h"
+#include "l10n/app_localizations.h"
 #include "l10n/message_action_texts.h"
 
 #include <QVBoxLayout>
@@ -50,11 +51,14 @@ PinnedMessagesScreen::PinnedMessagesScreen(ProviderContainer& container, AppRout
   footer_ = new QWidget;
   auto* footer = new QVBoxLayout(footer_);
   footer->setContentsMargins(16, 12, 16, 16);
-  auto* unpinAll = new TlButton(MessageActionTexts::of().unpinAllMessages(), [this] {
-    lifetime_.run(unpinAllPins(this, container_, chatId_), [this](bool done) {
-      if (done && router_ && router_->canPop()) router_->pop();
-    });
-  }, TlButtonVariant::secondary, TlButtonSize::large);
+  auto* unpinAll = new TlButton(
+      AppLocalizations::ofOrEnglish(this).messageActions().unpinAllMessages(),
+      [this] {
+        lifetime_.run(unpinAllPins(this, container_, chatId_), [this](bool done) {
+          if (done && router_ && router_->canPop()) router_->pop();
+        });
+      },
+      TlButtonVariant::secondary, TlButtonSize::large);
   unpinAll->setFullWidth(true);
   unpinAll->setKey(QStringLiteral("pinned.unpinAll"));
   footer->addWidget(unpinAll);
@@ -91,7 +95,8 @@ void PinnedMessagesScreen::refresh() {
 
 QCoro::Task<> showPinnedDialog(QWidget* opener, ProviderContainer& container, QString chatId) {
   ProviderContainer* containerPtr = &container;
-  auto builder = [containerPtr, chatId]() -> QWidget* {
+  const AppLocalizations* openerTexts = &AppLocalizations::ofOrEnglish(opener);
+  auto builder = [containerPtr, chatId, openerTexts]() -> QWidget* {
     auto* list = new PinnedList(*containerPtr, chatId, {});
     list->setOnOpen([list, containerPtr, chatId](const PinnedMessage& pin) {
       // The dialog goes first, then the thread jumps.
@@ -100,7 +105,7 @@ QCoro::Task<> showPinnedDialog(QWidget* opener, ProviderContainer& container, QS
         containerPtr->read(chatJumpProvider(chatId).notifier())->jumpTo(*pin.message.id, pin.message.seq);
       }
     });
-    auto* unpinAll = new TlButton(MessageActionTexts::of().unpinAllMessages(), {}, TlButtonVariant::secondary,
+    auto* unpinAll = new TlButton(openerTexts->messageActions().unpinAllMessages(), {}, TlButtonVariant::secondary,
                                   TlButtonSize::desktop);
     unpinAll->setKey(QStringLiteral("pinned.unpinAll"));
     TlFramedDialog::Params params;

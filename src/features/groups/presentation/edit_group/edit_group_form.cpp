@@ -23,6 +23,7 @@
 #include "features/groups/application/group_forms.h"
 #include "features/messages/application/conversation_state.h"
 #include "features/people/presentation/people_dialog_frame.h"
+#include "l10n/app_localizations.h"
 #include "l10n/group_texts.h"
 
 #include <QHBoxLayout>
@@ -66,7 +67,7 @@ EditGroupForm::EditGroupForm(ProviderContainer& container, Params params, QWidge
   outer->addLayout(column, 1);
 
   name_ = new TlTextField(this);
-  name_->setLabel(groupFormTexts::groupName);
+  name_->setLabel(AppLocalizations::ofOrEnglish(this).groupForms().groupName());
   name_->setSize(dialog ? TlTextFieldSize::medium : TlTextFieldSize::large);
   name_->setAutofocus(dialog);
   name_->setKey(QStringLiteral("editGroup.name"));
@@ -94,15 +95,15 @@ EditGroupForm::EditGroupForm(ProviderContainer& container, Params params, QWidge
   column->addWidget(switches_);
 
   save_ = new TlButton(
-      groupFormTexts::saveChanges, [this] { save(); }, TlButtonVariant::primary,
+      AppLocalizations::ofOrEnglish(this).groupForms().saveChanges(), [this] { save(); }, TlButtonVariant::primary,
       dialog ? TlButtonSize::desktop : TlButtonSize::large, this);
   save_->setKey(QStringLiteral("editGroup.save"));
   if (dialog) {
     auto* actions = new QHBoxLayout;
     actions->setContentsMargins(16, 0, 16, 16);
     actions->addStretch(1);
-    auto* cancel = new TlButton(groupTexts::cancel, params_.onCancel, TlButtonVariant::secondary,
-                                TlButtonSize::desktop, this);
+    auto* cancel = new TlButton(AppLocalizations::ofOrEnglish(this).groups().cancel(), params_.onCancel,
+                                TlButtonVariant::secondary, TlButtonSize::desktop, this);
     cancel->setKey(QStringLiteral("editGroup.cancel"));
     actions->addWidget(cancel);
     actions->addWidget(save_);
@@ -111,7 +112,8 @@ EditGroupForm::EditGroupForm(ProviderContainer& container, Params params, QWidge
     column->addStretch(1);
     save_->setFullWidth(true);
     column->addWidget(save_);
-    auto* caption = new TlText(groupFormTexts::editOnlyLeaders, TalvioTypography::small(), ColorRole::inkMuted, this);
+    auto* caption = new TlText(AppLocalizations::ofOrEnglish(this).groupForms().editOnlyLeaders(),
+                               TalvioTypography::small(), ColorRole::inkMuted, this);
     caption->setAlignment(Qt::AlignHCenter);
     column->addWidget(caption);
   }
@@ -137,9 +139,13 @@ void EditGroupForm::buildSwitches() {
     onPin = [this](bool value) { setOnlyAdminsPin(value); };
     onAdd = [this](bool value) { setOnlyAdminsAdd(value); };
   }
-  auto* pin = new TlSwitchRow(groupFormTexts::onlyAdminsPin, groupFormTexts::onlyAdminsPinOff, onlyAdminsPin_, onPin);
+  auto* pin =
+      new TlSwitchRow(AppLocalizations::ofOrEnglish(this).groupForms().onlyAdminsPin(),
+                      AppLocalizations::ofOrEnglish(this).groupForms().onlyAdminsPinOff(), onlyAdminsPin_, onPin);
   pin->setObjectName(QStringLiteral("editGroup.onlyAdminsPin"));
-  auto* add = new TlSwitchRow(groupFormTexts::onlyAdminsAdd, groupFormTexts::onlyAdminsAddOff, onlyAdminsAdd_, onAdd);
+  auto* add =
+      new TlSwitchRow(AppLocalizations::ofOrEnglish(this).groupForms().onlyAdminsAdd(),
+                      AppLocalizations::ofOrEnglish(this).groupForms().onlyAdminsAddOff(), onlyAdminsAdd_, onAdd);
   add->setObjectName(QStringLiteral("editGroup.onlyAdminsAdd"));
   layout->addWidget(new TlListSection({pin, add}));
 }
@@ -154,7 +160,7 @@ void EditGroupForm::render() {
 void EditGroupForm::save() {
   if (saving_) return;
   const QString title = name_->text().trimmed();
-  if (const auto invalid = titleInputError(title)) {
+  if (const auto invalid = titleInputError(title, AppLocalizations::ofOrEnglish(this))) {
     error_ = invalid;
     render();
     return;
@@ -190,7 +196,7 @@ void EditGroupForm::save() {
       return;
     }
     saving_ = false;
-    error_ = editGroupFailure(result.err()->failure);
+    error_ = editGroupFailure(result.err()->failure, AppLocalizations::ofOrEnglish(this));
     render();
   });
 }
@@ -201,7 +207,8 @@ EditGroupScreen::EditGroupScreen(ProviderContainer& container, AppRouter& router
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* bar = new TlTopBar({.title = groupTexts::editGroup, .showBack = true, .divider = true}, {}, this);
+  auto* bar = new TlTopBar(
+      {.title = AppLocalizations::ofOrEnglish(this).groups().editGroup(), .showBack = true, .divider = true}, {}, this);
   AppRouter* routerPtr = &router;
   bar->setOnBack([routerPtr] {
     if (routerPtr->canPop()) routerPtr->pop();
@@ -235,18 +242,17 @@ EditGroupScreen::EditGroupScreen(ProviderContainer& container, AppRouter& router
           body_ = form_;
         } else if (next == Shown::notAllowed) {
           body_ = new TlFullScreenState({.icon = tlIcon("lock"),
-                                         .title = groupFormTexts::cannotEdit,
-                                         .body = groupFormTexts::editOnlyLeaders,
+                                         .title = AppLocalizations::ofOrEnglish(this).groupForms().cannotEdit(),
+                                         .body = AppLocalizations::ofOrEnglish(this).groupForms().editOnlyLeaders(),
                                          .tone = TlStateTone::brand},
                                         nullptr, this);
           body_->setObjectName(QStringLiteral("editGroup.notAllowed"));
         } else {
-          body_ = new TlFullScreenState(
-              {.icon = tlIcon("users"),
-               .title = groupTexts::notAvailableTitle,
-               .body = groupTexts::notAvailableBody,
-               .tone = TlStateTone::brand},
-              nullptr, this);
+          body_ = new TlFullScreenState({.icon = tlIcon("users"),
+                                         .title = AppLocalizations::ofOrEnglish(this).groups().notAvailableTitle(),
+                                         .body = AppLocalizations::ofOrEnglish(this).groups().notAvailableBody(),
+                                         .tone = TlStateTone::brand},
+                                        nullptr, this);
         }
         column->addWidget(body_, 1);
       },
@@ -258,7 +264,8 @@ QCoro::Task<> showEditGroupDialog(QWidget* context, ProviderContainer& container
   const std::optional<Chat> chat = value.valueOrNull() ? *value.valueOrNull() : std::nullopt;
   if (!mayEdit(chat)) co_return;
   ProviderContainer* containerPtr = &container;
-  auto showing = showTlFramedDialog(context, [containerPtr, chat, chatId]() -> QWidget* {
+  const AppLocalizations* openerTexts = &AppLocalizations::ofOrEnglish(context);
+  auto showing = showTlFramedDialog(context, [containerPtr, chat, chatId, openerTexts]() -> QWidget* {
     auto* holder = new QWidget;
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
@@ -271,7 +278,7 @@ QCoro::Task<> showEditGroupDialog(QWidget* context, ProviderContainer& container
     params.onCancel = close;
     auto* form = new EditGroupForm(*containerPtr, std::move(params));
     auto* frame = new PeopleDialogFrame(
-        {.keyPrefix = QStringLiteral("editGroup"), .title = groupTexts::editGroup, .onClose = close}, form,
+        {.keyPrefix = QStringLiteral("editGroup"), .title = openerTexts->groups().editGroup(), .onClose = close}, form,
         holder);
     frame->setObjectName(QStringLiteral("editGroup.dialog"));
     column->addWidget(frame);

@@ -144,7 +144,7 @@ void GroupInfoView::replaceHeader() {
 }
 
 QString GroupInfoView::subtitleLine() const {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   if (!chat_) return {};
   QString line = texts.chatHeaderMembers(memberCountOf(*chat_));
   const AsyncValue<QList<GroupMemberView>> views = container_.read(groupMemberViewsProvider(chat_->id));
@@ -172,7 +172,7 @@ QWidget* GroupInfoView::buildHeader() {
         TlButtonSize::medium);
     edit->setIcon(tlIcon("edit"));
     edit->setLabel(std::nullopt);
-    edit->setAccessibleName(groupTexts::editGroup);
+    edit->setAccessibleName(AppLocalizations::ofOrEnglish(this).groups().editGroup());
     edit->setKey(QStringLiteral("groupInfo.edit"));
     actions.push_back(edit);
   }
@@ -180,10 +180,12 @@ QWidget* GroupInfoView::buildHeader() {
     auto* close = new TlButton(QString(), params_.onClose, TlButtonVariant::plain, TlButtonSize::medium);
     close->setIcon(tlIcon("x"));
     close->setLabel(std::nullopt);
-    close->setAccessibleName(groupTexts::closeGroupInfo);
+    close->setAccessibleName(AppLocalizations::ofOrEnglish(this).groups().closeGroupInfo());
     close->setKey(QStringLiteral("detailsPane.close"));
     actions.push_back(close);
-    return new TlTopBar({.title = groupTexts::groupInfo, .showBack = false, .divider = true}, actions);
+    return new TlTopBar(
+        {.title = AppLocalizations::ofOrEnglish(this).groups().groupInfo(), .showBack = false, .divider = true},
+        actions);
   }
   auto* bar = new TlTopBar({.title = QString(), .showBack = true, .divider = gone_}, actions);
   bar->setOnBack(params_.onClose);
@@ -200,11 +202,10 @@ void GroupInfoView::render() {
   shown_ = chat_ ? std::optional<Shown>(shownOf(*chat_)) : std::nullopt;
   replaceHeader();
   if (gone_ && !params_.pane) {
-    body_ =
-        new TlFullScreenState({.icon = tlIcon("users"),
-                               .title = groupTexts::notAvailableTitle,
-                               .body = groupTexts::notAvailableBody,
-                               .tone = TlStateTone::brand});
+    body_ = new TlFullScreenState({.icon = tlIcon("users"),
+                                   .title = AppLocalizations::ofOrEnglish(this).groups().notAvailableTitle(),
+                                   .body = AppLocalizations::ofOrEnglish(this).groups().notAvailableBody(),
+                                   .tone = TlStateTone::brand});
     body_->setObjectName(QStringLiteral("groupInfo.gone"));
   } else if (!chat_) {
     body_ = new QWidget;
@@ -282,8 +283,8 @@ QWidget* GroupInfoView::buildBody(const Chat& chat) {
   if (pane) {
     column->addSpacing(8);
     auto* leave = new TlButton(
-        groupTexts::leaveGroup, [this] { this->leave(); }, TlButtonVariant::dangerText, TlButtonSize::desktop,
-        content);
+        AppLocalizations::ofOrEnglish(this).groups().leaveGroup(), [this] { this->leave(); },
+        TlButtonVariant::dangerText, TlButtonSize::desktop, content);
     leave->setKey(QStringLiteral("groupInfo.leave"));
     auto* leaveRow = new QHBoxLayout;
     leaveRow->setContentsMargins(16, 0, 16, 0);
@@ -331,21 +332,24 @@ QWidget* GroupInfoView::buildTiles(const Chat& chat) {
   std::vector<TlActionTile> tiles;
   const bool muted = chat.isMutedAt(Clock::current().now());
   tiles.push_back({muted ? tlIcon("bell") : tlIcon("bell-off"),
-                   muted ? groupTexts::unmute : groupTexts::mute, QStringLiteral("groupInfo.mute"),
-                   [this] { toggleMute(); }});
+                   muted ? AppLocalizations::ofOrEnglish(this).groups().unmute()
+                         : AppLocalizations::ofOrEnglish(this).groups().mute(),
+                   QStringLiteral("groupInfo.mute"), [this] { toggleMute(); }});
   if (!pane) {
-    tiles.push_back({tlIcon("search"), groupTexts::search, QStringLiteral("groupInfo.search"), [this] {
+    tiles.push_back({tlIcon("search"), AppLocalizations::ofOrEnglish(this).groups().search(),
+                     QStringLiteral("groupInfo.search"), [this] {
                        container_.read(chatSearchProvider(params_.chatId).notifier())->open();
                        router_.go(AppRoutes::chat(params_.chatId));
                      }});
   }
   if (mayAddMembersTo(chat)) {
-    tiles.push_back({tlIcon("user-plus"), groupTexts::add, QStringLiteral("groupInfo.addMembers"),
+    tiles.push_back({tlIcon("user-plus"), AppLocalizations::ofOrEnglish(this).groups().add(),
+                     QStringLiteral("groupInfo.addMembers"),
                      [this] { openAddMembers(this, container_, router_, params_.chatId); }});
   }
   if (!pane) {
-    tiles.push_back({tlIcon("logout"), groupTexts::leave, QStringLiteral("groupInfo.leave"),
-                     [this] { leave(); }});
+    tiles.push_back({tlIcon("logout"), AppLocalizations::ofOrEnglish(this).groups().leave(),
+                     QStringLiteral("groupInfo.leave"), [this] { leave(); }});
   }
   return makeGroupActionTiles(tiles, pane);
 }
@@ -386,7 +390,7 @@ GroupInfoMembers::GroupInfoMembers(ProviderContainer& container, AppRouter& rout
 
 void GroupInfoMembers::render() {
   clearLayout(column_);
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const AsyncValue<QList<GroupMemberView>> views = container_.read(groupMemberViewsProvider(chatId_));
   const QList<GroupMemberView>* list = views.valueOrNull();
   const QString chatId = chatId_;
@@ -396,14 +400,14 @@ void GroupInfoMembers::render() {
       if (pane_) {
         auto* heading = new QHBoxLayout;
         heading->setContentsMargins(16, 0, 16, 0);
-        heading->addWidget(makePaneSectionHeading(groupTexts::members));
+        heading->addWidget(makePaneSectionHeading(texts.groups().members()));
         column_->addLayout(heading);
       }
       column_->addWidget(makeGroupMembersFailed(
           QStringLiteral("groupInfo.members"),
           [container, chatId] { container->invalidate(chatMembersProvider(chatId)); }, pane_, this));
     } else if (!pane_) {
-      auto* pill = new TlLoadingPill(groupTexts::loading, this);
+      auto* pill = new TlLoadingPill(texts.groups().loading(), this);
       column_->addWidget(pill, 0, Qt::AlignHCenter);
     }
     return;
@@ -411,7 +415,7 @@ void GroupInfoMembers::render() {
   if (pane_) {
     auto* heading = new QHBoxLayout;
     heading->setContentsMargins(16, 0, 16, 4);
-    heading->addWidget(makePaneSectionHeading(groupTexts::members));
+    heading->addWidget(makePaneSectionHeading(texts.groups().members()));
     column_->addLayout(heading);
   }
   const int shown = std::min<int>(GroupInfoView::shownMembers(pane_), static_cast<int>(list->size()));

@@ -77,8 +77,8 @@ GroupMembersBody::GroupMembersBody(ProviderContainer& container, AppRouter& rout
   search_ = new TlTextField(strip);
   search_->setSearch(true);
   search_->setSize(TlTextFieldSize::medium);
-  search_->setSemanticsLabel(groupTexts::searchMembers);
-  search_->setHint(groupTexts::search);
+  search_->setSemanticsLabel(AppLocalizations::ofOrEnglish(this).groups().searchMembers());
+  search_->setHint(AppLocalizations::ofOrEnglish(this).groups().search());
   search_->setKey(QStringLiteral("members.search"));
   search_->setOnChanged([this](const QString&) { render(); });
   stripColumn->addWidget(search_);
@@ -92,8 +92,9 @@ GroupMembersBody::GroupMembersBody(ProviderContainer& container, AppRouter& rout
   list_->setDelegate({
       .build = [this](const QString& key) -> QWidget* {
         if (key == kAddKey) {
-          auto* row = new TlListRow({.title = groupTexts::addMembers, .icon = tlIcon("user-plus")},
-                                    [this] { openAddMembers(this, container_, router_, chatId_); });
+          auto* row = new TlListRow(
+              {.title = AppLocalizations::ofOrEnglish(this).groups().addMembers(), .icon = tlIcon("user-plus")},
+              [this] { openAddMembers(this, container_, router_, chatId_); });
           row->setObjectName(QStringLiteral("members.addMembers"));
           return row;
         }
@@ -152,7 +153,8 @@ void GroupMembersBody::render() {
       state_ = new QWidget(this);
       auto* holder = new QVBoxLayout(state_);
       holder->setContentsMargins(16, 16, 16, 16);
-      holder->addWidget(new TlLoadingPill(groupTexts::loading), 0, Qt::AlignHCenter | Qt::AlignTop);
+      holder->addWidget(new TlLoadingPill(AppLocalizations::ofOrEnglish(this).groups().loading()), 0,
+                        Qt::AlignHCenter | Qt::AlignTop);
       holder->addStretch(1);
     }
     body_->insertWidget(0, state_, 1);
@@ -198,7 +200,7 @@ GroupMembersScreen::GroupMembersScreen(ProviderContainer& container, AppRouter& 
       [self, column, body, bar, makeBar, shownTitle](const AsyncValue<std::optional<Chat>>& chat) mutable {
         const std::optional<Chat>* value = chat.valueOrNull();
         if (value && *value && (*value)->kind.is<GroupChatKind>()) {
-          const QString title = AppLocalizations::english().chatHeaderMembers(memberCountOf(chat));
+          const QString title = AppLocalizations::ofOrEnglish(self).chatHeaderMembers(memberCountOf(chat));
           if (title != *shownTitle) {
             *shownTitle = title;
             auto* next = makeBar(title);
@@ -209,12 +211,12 @@ GroupMembersScreen::GroupMembersScreen(ProviderContainer& container, AppRouter& 
         }
         if (value && !*value && body->isVisible()) {
           body->hide();
-          column->addWidget(new TlFullScreenState(
-                                {.title = groupTexts::notAvailableTitle,
-                                 .body = groupTexts::notAvailableBody,
-                                 .tone = TlStateTone::brand},
-                                nullptr, self),
-                            1);
+          column->addWidget(
+              new TlFullScreenState({.title = AppLocalizations::ofOrEnglish(self).groups().notAvailableTitle(),
+                                     .body = AppLocalizations::ofOrEnglish(self).groups().notAvailableBody(),
+                                     .tone = TlStateTone::brand},
+                                    nullptr, self),
+              1);
         }
       },
       true);
@@ -223,8 +225,9 @@ GroupMembersScreen::GroupMembersScreen(ProviderContainer& container, AppRouter& 
 QCoro::Task<> showGroupMembersDialog(QWidget* context, ProviderContainer& container, AppRouter& router,
                                      QString chatId) {
   ProviderContainer* containerPtr = &container;
+  const AppLocalizations* openerTexts = &AppLocalizations::ofOrEnglish(context);
   AppRouter* routerPtr = &router;
-  auto showing = showTlFramedDialog(context, [containerPtr, routerPtr, chatId]() -> QWidget* {
+  auto showing = showTlFramedDialog(context, [containerPtr, routerPtr, chatId, openerTexts]() -> QWidget* {
     auto* holder = new QWidget;
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
@@ -234,7 +237,7 @@ QCoro::Task<> showGroupMembersDialog(QWidget* context, ProviderContainer& contai
     auto* body = new GroupMembersBody(*containerPtr, *routerPtr, chatId, true, close);
     const int count = memberCountOf(containerPtr->read(openChatProvider(chatId)));
     auto* frame = new PeopleDialogFrame({.keyPrefix = QStringLiteral("members"),
-                                         .title = AppLocalizations::english().chatHeaderMembers(count),
+                                         .title = openerTexts->chatHeaderMembers(count),
                                          .onClose = close,
                                          .height = 600},
                                         body, holder);

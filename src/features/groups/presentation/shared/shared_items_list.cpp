@@ -74,11 +74,11 @@ class SharedMediaRow final : public QWidget {
 QString emptyTextOf(SharedKind kind) {
   switch (kind) {
     case SharedKind::media:
-      return groupTexts::sharedMediaEmpty;
+      return AppLocalizations::english().groups().sharedMediaEmpty();
     case SharedKind::files:
-      return groupTexts::sharedFilesEmpty;
+      return AppLocalizations::english().groups().sharedFilesEmpty();
     case SharedKind::voice:
-      return groupTexts::sharedVoiceEmpty;
+      return AppLocalizations::english().groups().sharedVoiceEmpty();
   }
   return {};
 }
@@ -114,12 +114,13 @@ QWidget* SharedItemsList::buildRow(const QString& key) {
     row->setContentsMargins(12, 12, 12, 12);
     if (state.pagingStopped) {
       auto* retry = new TlButton(
-          groupTexts::tryAgain, [this] { items_->resumeByUser(); }, TlButtonVariant::secondary,
-          TlButtonSize::adaptive, box);
+          AppLocalizations::ofOrEnglish(this).groups().tryAgain(), [this] { items_->resumeByUser(); },
+          TlButtonVariant::secondary, TlButtonSize::adaptive, box);
       retry->setKey(QStringLiteral("groupInfo.shared.retryMore"));
       row->addWidget(retry, 0, Qt::AlignHCenter);
     } else {
-      row->addWidget(new TlLoadingPill(groupTexts::loadingMore, box), 0, Qt::AlignHCenter);
+      row->addWidget(new TlLoadingPill(AppLocalizations::ofOrEnglish(this).groups().loadingMore(), box), 0,
+                     Qt::AlignHCenter);
     }
     return box;
   }
@@ -187,20 +188,22 @@ void SharedItemsList::render() {
     box->setContentsMargins(16, 32, 16, 32);
     box->setSpacing(12);
     if (state.loading) {
-      box->addWidget(new TlLoadingPill(groupTexts::loading, state_), 0, Qt::AlignHCenter);
+      box->addWidget(new TlLoadingPill(AppLocalizations::ofOrEnglish(this).groups().loading(), state_), 0,
+                     Qt::AlignHCenter);
     } else if (!state.failure) {
       auto* text = new TlText(emptyTextOf(kind_), TalvioTypography::body(), ColorRole::inkMuted, state_);
       text->setAlignment(Qt::AlignHCenter);
       box->addWidget(text);
     } else {
-      const QString message =
-          state.failure->is<AppFailureNetwork>() ? groupTexts::noConnection : groupTexts::sharedNotLoaded;
+      const QString message = state.failure->is<AppFailureNetwork>()
+                                  ? AppLocalizations::ofOrEnglish(this).groups().noConnection()
+                                  : AppLocalizations::ofOrEnglish(this).groups().sharedNotLoaded();
       auto* text = new TlText(message, TalvioTypography::body(), ColorRole::inkMuted, state_);
       text->setAlignment(Qt::AlignHCenter);
       box->addWidget(text);
       auto* retry = new TlButton(
-          groupTexts::tryAgain, [this] { items_->reload(); }, TlButtonVariant::secondary, TlButtonSize::adaptive,
-          state_);
+          AppLocalizations::ofOrEnglish(this).groups().tryAgain(), [this] { items_->reload(); },
+          TlButtonVariant::secondary, TlButtonSize::adaptive, state_);
       retry->setKey(QStringLiteral("groupInfo.shared.retry"));
       box->addWidget(retry, 0, Qt::AlignHCenter);
     }
@@ -242,7 +245,7 @@ namespace {
 // "You" for the user's own, else the sender's name ("Unknown" until known).
 QString sharedRowSender(ProviderContainer& container, const Message& message, const AppLocalizations& texts) {
   const auto* me = container.read(currentUserIdProvider).valueOrNull();
-  if (me && *me && **me == message.senderId) return MessageActionTexts::of().you();
+  if (me && *me && **me == message.senderId) return texts.messageActions().you();
   QString name;
   if (const auto* person = container.read(chatPersonProvider(message.senderId)).valueOrNull()) {
     if (*person) name = (*person)->name;
@@ -294,7 +297,7 @@ QWidget* makeSharedItemRow(ProviderContainer& container, const Message& message,
         params.icon = tlIcon("file");
       },
       [&](const VoiceContent& voice) {
-        params.title = ChatTexts::of(texts).chatListPreviewVoiceMessage();
+        params.title = texts.chats().chatListPreviewVoiceMessage();
         details = formatMediaDuration(voice.duration);
       },
       [&](const OneOf<TextContent, ImageContent, VideoContent, AlbumContent, StickerContent, LocationContent,

@@ -36,11 +36,11 @@ constexpr SharedKind kKinds[] = {SharedKind::media, SharedKind::files, SharedKin
 QString headingOf(SharedKind kind) {
   switch (kind) {
     case SharedKind::media:
-      return groupTexts::sharedMediaHeading;
+      return AppLocalizations::english().groups().sharedMediaHeading();
     case SharedKind::files:
-      return groupTexts::sharedFilesHeading;
+      return AppLocalizations::english().groups().sharedFilesHeading();
     case SharedKind::voice:
-      return groupTexts::sharedVoiceHeading;
+      return AppLocalizations::english().groups().sharedVoiceHeading();
   }
   return {};
 }
@@ -48,11 +48,11 @@ QString headingOf(SharedKind kind) {
 QString tabLabelOf(SharedKind kind) {
   switch (kind) {
     case SharedKind::media:
-      return groupTexts::sharedMediaTab;
+      return AppLocalizations::english().groups().sharedMediaTab();
     case SharedKind::files:
-      return groupTexts::sharedFilesTab;
+      return AppLocalizations::english().groups().sharedFilesTab();
     case SharedKind::voice:
-      return groupTexts::sharedVoiceTab;
+      return AppLocalizations::english().groups().sharedVoiceTab();
   }
   return {};
 }
@@ -194,7 +194,7 @@ void GroupInfoPaneShared::render() {
     const SharedKind kind = kind_;
     auto onOpen = onOpen_;
     auto* all = new TlButton(
-        groupTexts::viewAll,
+        AppLocalizations::ofOrEnglish(this).groups().viewAll(),
         [this, container, chatId, kind, onOpen] {
           spawn(showSharedItemsDialog(this, *container, chatId, kind, onOpen));
         },

@@ -38,9 +38,9 @@ QString memberPresenceText(const GroupMemberView& view, const AppLocalizations& 
 std::optional<QString> groupRoleLabel(GroupRole role) {
   switch (role) {
     case GroupRole::owner:
-      return groupTexts::owner;
+      return AppLocalizations::english().groups().owner();
     case GroupRole::admin:
-      return groupTexts::admin;
+      return AppLocalizations::english().groups().admin();
     case GroupRole::member:
       return std::nullopt;
   }
@@ -48,7 +48,7 @@ std::optional<QString> groupRoleLabel(GroupRole role) {
 }
 
 TlPersonRow* makeGroupMemberRow(GroupMemberRowParams params, QWidget* parent) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(parent);
   const GroupMemberView& view = params.member;
   TlPersonRowConfig config;
   config.name = memberDisplayName(view, texts);
@@ -76,11 +76,12 @@ QWidget* makeGroupMembersFailed(const QString& keyPrefix, std::function<void()> 
   const int vertical = compact ? 16 : 32;
   column->setContentsMargins(16, vertical, 16, vertical);
   column->setSpacing(12);
-  auto* text = new TlText(groupTexts::membersNotLoaded, TalvioTypography::body(), ColorRole::inkMuted, box);
+  auto* text = new TlText(AppLocalizations::english().groups().membersNotLoaded(), TalvioTypography::body(),
+                          ColorRole::inkMuted, box);
   text->setAlignment(Qt::AlignHCenter);
   column->addWidget(text);
-  auto* retry = new TlButton(groupTexts::tryAgain, std::move(onRetry), TlButtonVariant::secondary,
-                             TlButtonSize::adaptive, box);
+  auto* retry = new TlButton(AppLocalizations::english().groups().tryAgain(), std::move(onRetry),
+                             TlButtonVariant::secondary, TlButtonSize::adaptive, box);
   retry->setKey(keyPrefix + QStringLiteral(".retry"));
   column->addWidget(retry, 0, Qt::AlignHCenter);
   return box;

@@ -26,10 +26,10 @@ const QString kMenuReaction = QStringLiteral("reaction");
 
 }  // namespace
 
-std::vector<TlMenuItem> messageMenuItems(const QList<MessageAction>& actions) {
+std::vector<TlMenuItem> messageMenuItems(const QList<MessageAction>& actions, const AppLocalizations& texts) {
   std::vector<TlMenuItem> items;
   for (MessageAction action : actions) {
-    items.push_back(TlMenuItem{QVariant(int(action)), messageActionIcon(action), messageActionLabel(action),
+    items.push_back(TlMenuItem{QVariant(int(action)), messageActionIcon(action), messageActionLabel(action, texts),
                                messageActionKey(action), isDestructive(action)});
   }
   return items;
@@ -48,7 +48,7 @@ MessageMenuPage::MessageMenuPage(Params params, QWidget* parent) : TlRouteConten
   // One menu for assistive technology: the reactions and the actions are its items.
   auto* menu = new KitContainer(this);
   menu->setAccessibleRole(QAccessible::PopupMenu);
-  menu->setAccessibleName(MessageActionTexts::of().messageActions());
+  menu->setAccessibleName(AppLocalizations::ofOrEnglish(this).messageActions().messageActions());
   column_ = menu;
   column_->setObjectName(context ? QStringLiteral("messageMenu.context") : QStringLiteral("messageMenu"));
   auto* layout = new QVBoxLayout(column_);
@@ -57,8 +57,11 @@ MessageMenuPage::MessageMenuPage(Params params, QWidget* parent) : TlRouteConten
   const Qt::Alignment side = context || !params_.alignEnd ? Qt::AlignLeft : Qt::AlignRight;
   if (!params_.actions.isEmpty()) {
     card_ = new TlMenuCard(
-        messageMenuItems(params_.actions),
-        [this](const QVariant& value) { finish(QVariantList{kMenuAction, value}); }, kMessageMenuWidth, context);
+        messageMenuItems(params_.actions, AppLocalizations::ofOrEnglish(this)),
+        [this](const QVariant& value) {
+          finish(QVariantList{kMenuAction, value});
+        },
+        kMessageMenuWidth, context);
     card_->setAccessibleRole(QAccessible::Grouping);
     card_->setItemRole(QAccessible::MenuItem);
   }
@@ -178,7 +181,7 @@ QCoro::Task<std::optional<MessageMenuChoice>> showMessageMenu(QWidget* opener, Q
   params.alignEnd = alignEnd;
   params.bottomInset = bottomInset;
   auto* page = new MessageMenuPage(std::move(params));
-  auto* route = TlModalRoute::open(opener, page, MessageActionTexts::of().cancel());
+  auto* route = TlModalRoute::open(opener, page, AppLocalizations::ofOrEnglish(opener).messageActions().cancel());
   auto task = route->result();
   const QVariant result = co_await std::move(task);
   const std::optional<MessageMenuChoice> choice = MessageMenuPage::choiceOf(result);
@@ -194,7 +197,7 @@ QCoro::Task<std::optional<MessageMenuChoice>> showMessageContextMenu(QWidget* op
   params.mine = std::move(mine);
   params.globalPosition = globalPosition;
   auto* page = new MessageMenuPage(std::move(params));
-  auto* route = TlModalRoute::open(opener, page, KitTexts::of(AppLocalizations::ofOrEnglish(opener)).dismiss());
+  auto* route = TlModalRoute::open(opener, page, AppLocalizations::ofOrEnglish(opener).kit().dismiss());
   auto task = route->result();
   const QVariant result = co_await std::move(task);
   const std::optional<MessageMenuChoice> choice = MessageMenuPage::choiceOf(result);

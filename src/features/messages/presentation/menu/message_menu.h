@@ -12,13 +12,14 @@
 
 namespace talvio {
 
+class AppLocalizations;
 class MenuMessage;
 class ReactionBar;
 class TlMenuCard;
 struct TlMenuItem;
 
 // One menu entry per action, in the same order; report and delete destructive.
-std::vector<TlMenuItem> messageMenuItems(const QList<MessageAction>& actions);
+std::vector<TlMenuItem> messageMenuItems(const QList<MessageAction>& actions, const AppLocalizations& texts);
 
 // The page of an open message menu: the reaction bar, the actions and, for
 // the full menu, the message again under them. Closes with the choice.

@@ -4,6 +4,7 @@
 #include "core/theme/theme_scope.h"
 #include "core/widgets/tl_menu_card.h"
 #include "features/messages/application/message_actions.h"
+#include "l10n/app_localizations.h"
 #include "l10n/message_action_texts.h"
 
 #include <QApplication>
@@ -50,14 +51,14 @@ void ReactionButton::paintEvent(QPaintEvent*) {
 ReactionBar::ReactionBar(std::optional<QString> mine, std::function<void(const QString&)> onChosen, bool border,
                          QWidget* parent)
     : KitContainer(parent), border_(border) {
-  setAccessibleName(MessageActionTexts::of().react());
+  setAccessibleName(AppLocalizations::ofOrEnglish(this).messageActions().react());
   setAccessibleRole(QAccessible::Grouping);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(6, 4, 6, 4);
   row->setSpacing(2);
   for (const QuickReactionInfo& info : quickReactions()) {
-    auto* button = new ReactionButton(info.emoji, info.label, mine == info.emoji,
-                                      [onChosen, emoji = info.emoji] {
+    auto* button = new ReactionButton(info.emoji, quickReactionLabel(info.value, AppLocalizations::ofOrEnglish(this)),
+                                      mine == info.emoji, [onChosen, emoji = info.emoji] {
                                         if (onChosen) onChosen(emoji);
                                       });
     button->setKey(QStringLiteral("messageMenu.react.") + info.name);

@@ -76,9 +76,12 @@ PinnedBar::PinnedBar(ProviderContainer& container, QString chatId, std::function
   open->setOnTap([this] { openShown(); });
   open_ = open;
   row->addWidget(open, 1);
-  auto* all = new TlButton(MessageActionTexts::of().allPinned(), [this] {
-    if (onOpenAll_) onOpenAll_();
-  }, TlButtonVariant::plain, TlButtonSize::medium);
+  auto* all = new TlButton(
+      AppLocalizations::ofOrEnglish(this).messageActions().allPinned(),
+      [this] {
+        if (onOpenAll_) onOpenAll_();
+      },
+      TlButtonVariant::plain, TlButtonSize::medium);
   all->setIcon(tlIcon("list"));
   all->setKey(QStringLiteral("chat.pinnedBar.all"));
   row->addWidget(all);
@@ -103,7 +106,7 @@ int PinnedBar::shownPosition() const {
 }
 
 QString PinnedBar::label() const {
-  if (pins_.size() == 1) return MessageActionTexts::of().pinnedOne();
+  if (pins_.size() == 1) return AppLocalizations::ofOrEnglish(this).messageActions().pinnedOne();
   return AppLocalizations::ofOrEnglish(this).pinnedBarLabelOf(shownPosition() + 1, int(pins_.size()));
 }
 

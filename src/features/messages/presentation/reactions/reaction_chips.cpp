@@ -3,6 +3,7 @@
 #include "core/theme/talvio_typography.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/messages/application/message_actions.h"
+#include "l10n/app_localizations.h"
 #include "l10n/message_action_texts.h"
 
 #include <QFontMetrics>
@@ -44,7 +45,7 @@ QSize ReactionChip::sizeHint() const {
 }
 
 QString ReactionChip::accessibleLabel() const {
-  const MessageActionTexts& words = MessageActionTexts::of();
+  const MessageActionTexts& words = AppLocalizations::ofOrEnglish(this).messageActions();
   QString count;
   if (reaction_.mine) {
     count = reaction_.count == 1 ? words.yourReaction() : words.reactionsIncludingYours(reaction_.count);
@@ -55,7 +56,7 @@ QString ReactionChip::accessibleLabel() const {
 }
 
 QString ReactionChip::accessibleDescription() const {
-  const MessageActionTexts& words = MessageActionTexts::of();
+  const MessageActionTexts& words = AppLocalizations::ofOrEnglish(this).messageActions();
   return reaction_.mine ? words.tapToRemove(twoPane_) : words.reactWith(reaction_.emoji);
 }
 
@@ -66,10 +67,12 @@ QAccessible::State ReactionChip::accessibleState() const {
   return state;
 }
 
-QStringList ReactionChip::accessibleCustomActions() const { return {MessageActionTexts::of().seeWhoReacted()}; }
+QStringList ReactionChip::accessibleCustomActions() const {
+  return {AppLocalizations::ofOrEnglish(this).messageActions().seeWhoReacted()};
+}
 
 bool ReactionChip::runAccessibleCustomAction(const QString& name) {
-  if (name != MessageActionTexts::of().seeWhoReacted() || !onLongPress_) return false;
+  if (name != AppLocalizations::ofOrEnglish(this).messageActions().seeWhoReacted() || !onLongPress_) return false;
   onLongPress_();
   return true;
 }

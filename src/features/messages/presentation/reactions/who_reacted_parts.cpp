@@ -5,6 +5,7 @@
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_loading_pill.h"
 #include "core/widgets/tl_text.h"
+#include "l10n/app_localizations.h"
 #include "l10n/message_action_texts.h"
 
 #include <QHBoxLayout>
@@ -43,7 +44,7 @@ void TabButton::paintEvent(QPaintEvent*) {
 WhoReactedNote::WhoReactedNote(bool loading, std::optional<AppFailure> failure, std::function<void()> retry,
                                QWidget* parent)
     : KitContainer(parent) {
-  const MessageActionTexts& words = MessageActionTexts::of();
+  const MessageActionTexts& words = AppLocalizations::ofOrEnglish(this).messageActions();
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 24, 16, 24);
   column->setSpacing(12);
@@ -66,7 +67,7 @@ WhoReactedNote::WhoReactedNote(bool loading, std::optional<AppFailure> failure, 
 ReactorRow::ReactorRow(PersonRef person, QString displayName, QString emoji, bool isMe, bool twoPane,
                        std::function<void()> onRemove, QWidget* parent)
     : TlTapTarget(parent), emoji_(std::move(emoji)), removable_(bool(onRemove)) {
-  const MessageActionTexts& words = MessageActionTexts::of();
+  const MessageActionTexts& words = AppLocalizations::ofOrEnglish(this).messageActions();
   title_ = isMe ? words.you() : (displayName.trimmed().isEmpty() ? words.unknown() : displayName);
   setObjectName(QStringLiteral("reactions.row.") + person.id);
   setMinimumHeight(56);

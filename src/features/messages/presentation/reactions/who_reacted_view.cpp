@@ -53,7 +53,8 @@ class ReactionsSheetPage final : public TlRouteContent {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 16);
     column->addWidget(new TlSheetHandle, 0, Qt::AlignHCenter);
-    auto* title = new TlText(MessageActionTexts::of().reactions(), TalvioTypography::heading(), ColorRole::ink);
+    auto* title = new TlText(AppLocalizations::ofOrEnglish(this).messageActions().reactions(),
+                             TalvioTypography::heading(), ColorRole::ink);
     title->setContentsMargins(16, 8, 16, 8);
     column->addWidget(title);
     column->addWidget(view, 1);
@@ -217,12 +218,13 @@ QWidget* WhoReactedView::buildRow(const QString& key) {
       if (!current) return;
       SnackBarMessenger* messenger = SnackBarMessenger::of(this);
       auto toggling = toggleReaction(container_.read(messageRepositoryProvider), *current, emoji);
-      spawn([](QCoro::Task<Result<void>> task, QPointer<SnackBarMessenger> notes) -> QCoro::Task<> {
+      const QString failed = AppLocalizations::ofOrEnglish(this).messageActions().reactionFailed();
+      spawn([](QCoro::Task<Result<void>> task, QPointer<SnackBarMessenger> notes, QString failed) -> QCoro::Task<> {
         const Result<void> result = co_await std::move(task);
         if (const auto* err = result.err()) {
-          showMessageFailure(notes, err->failure, MessageActionTexts::of().reactionFailed());
+          showMessageFailure(notes, err->failure, failed);
         }
-      }(std::move(toggling), messenger));
+      }(std::move(toggling), messenger, failed));
     };
   }
   const QString known = names_.value(reactor.person.id);
@@ -233,10 +235,11 @@ QWidget* WhoReactedView::buildRow(const QString& key) {
 QCoro::Task<> showReactionsSheet(QWidget* opener, ProviderContainer& container, QString chatId, QString clientId) {
   if (WidthClassContext::isTwoPane(*opener)) {
     ProviderContainer* containerPtr = &container;
-    auto builder = [containerPtr, chatId, clientId]() -> QWidget* {
+    const AppLocalizations* openerTexts = &AppLocalizations::ofOrEnglish(opener);
+    auto builder = [containerPtr, chatId, clientId, openerTexts]() -> QWidget* {
       auto* view = new WhoReactedView(*containerPtr, chatId, clientId, true);
       TlFramedDialog::Params params;
-      params.title = MessageActionTexts::of().reactions();
+      params.title = openerTexts->messageActions().reactions();
       params.maxWidth = 380;
       params.height = 460;
       params.closeKey = QStringLiteral("reactions.close");

@@ -7,6 +7,7 @@
 #include "core/widgets/tl_button.h"
 #include "core/widgets/tl_text_field.h"
 #include "features/messages/application/chat_search.h"
+#include "l10n/app_localizations.h"
 #include "l10n/message_action_texts.h"
 
 #include <QHBoxLayout>
@@ -19,7 +20,7 @@ namespace talvio {
 
 ChatSearchBar::ChatSearchBar(ProviderContainer& container, QString chatId, bool twoPane, QWidget* parent)
     : QWidget(parent), container_(container), chatId_(std::move(chatId)) {
-  const MessageActionTexts& words = MessageActionTexts::of();
+  const MessageActionTexts& words = AppLocalizations::ofOrEnglish(this).messageActions();
   setObjectName(QStringLiteral("chatSearch.bar"));
   setMinimumHeight(56);
   auto* row = new QHBoxLayout(this);

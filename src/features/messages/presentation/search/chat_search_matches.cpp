@@ -16,7 +16,7 @@
 namespace talvio {
 
 QString chatSearchCountText(const ChatSearchState& state) {
-  const MessageActionTexts& words = MessageActionTexts::of();
+  const MessageActionTexts& words = AppLocalizations::english().messageActions();
   if (state.query.trimmed().isEmpty()) return words.typeToSearch();
   if ((state.loading && state.hits.isEmpty()) || state.loadingOlder) return words.searching();
   if (state.failure) return words.searchFailed();
@@ -28,7 +28,7 @@ QString chatSearchCountText(const ChatSearchState& state) {
 
 ChatSearchMatches::ChatSearchMatches(ProviderContainer& container, QString chatId, QWidget* parent)
     : QWidget(parent), container_(container), chatId_(std::move(chatId)) {
-  const MessageActionTexts& words = MessageActionTexts::of();
+  const MessageActionTexts& words = AppLocalizations::ofOrEnglish(this).messageActions();
   setObjectName(QStringLiteral("chatSearch.matches"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 9, 12, 12);

@@ -64,7 +64,7 @@ void PersonProfileScreen::build(bool isMe) {
   }
   more_ = new TlButton;
   more_->setIcon(tlIcon("dots-vertical"));
-  more_->setTooltip(AppLocalizations::english().personMoreOptions());
+  more_->setTooltip(AppLocalizations::ofOrEnglish(this).personMoreOptions());
   more_->setVariant(TlButtonVariant::plain);
   more_->setSize(TlButtonSize::medium);
   more_->setKey(QStringLiteral("person.more"));
@@ -100,7 +100,7 @@ void PersonProfileScreen::updateMenu() {
 
 QCoro::Task<> PersonProfileScreen::openMore() {
   if (!view_ || !view_->person()) co_return;
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const Person person = *view_->person();
   const LifetimeGuard alive = lifetime_.guard();
   QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(this);

@@ -125,7 +125,7 @@ PersonProfileView::PersonProfileView(ProviderContainer& container, Params params
 }
 
 QWidget* PersonProfileView::paneHeader() {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   auto* header = new QWidget(this);
   header->setMinimumHeight(56);
   auto* row = new QHBoxLayout(header);
@@ -158,7 +158,7 @@ QWidget* PersonProfileView::paneHeader() {
 
 void PersonProfileView::render() {
   if (!profile_) return;
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   if (body_) {
     column_->removeWidget(body_);
     body_->hide();
@@ -203,7 +203,7 @@ void PersonProfileView::render() {
 }
 
 QWidget* PersonProfileView::statusLine(const Person& person, bool isMe) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   QWidget* line = nullptr;
   if (!isMe && blocked_) {
     line = new TlText(texts.personBlocked(), TalvioTypography::strongBody(), ColorRole::danger);
@@ -228,7 +228,7 @@ QWidget* PersonProfileView::statusLine(const Person& person, bool isMe) {
 }
 
 QWidget* PersonProfileView::actions(const Person& person, bool isMe) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   if (isMe) return nullptr;
   if (blocked_) {
     auto* unblock = new TlButton(texts.personUnblock(), {}, TlButtonVariant::secondary,
@@ -273,7 +273,7 @@ QWidget* PersonProfileView::actions(const Person& person, bool isMe) {
 }
 
 QWidget* PersonProfileView::details(const Person& person) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   std::vector<QWidget*> rows;
   auto detail = [&](const QString& value, const QString& label, const QString& key) {
     auto* box = new QWidget;
@@ -299,7 +299,7 @@ QWidget* PersonProfileView::details(const Person& person) {
 }
 
 QWidget* PersonProfileView::content(const Person& person) {
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const bool isMe = myId_ && *myId_ == person.id;
   const QString name = displayPersonName(person.name, texts);
 
@@ -357,7 +357,7 @@ QCoro::Task<> PersonProfileView::message(Person person) {
   if (opening_) co_return;
   const LifetimeGuard alive = lifetime_.guard();
   QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(this);
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   std::optional<QString> chatId = chat_ ? std::optional<QString>(chat_->id) : std::nullopt;
   if (!chatId) {
     opening_ = true;
@@ -386,7 +386,7 @@ QCoro::Task<> PersonProfileView::message(Person person) {
 QCoro::Task<> PersonProfileView::toggleMute(Person person, Chat chat) {
   const LifetimeGuard alive = lifetime_.guard();
   QPointer<SnackBarMessenger> messenger = SnackBarMessenger::of(this);
-  const AppLocalizations& texts = AppLocalizations::english();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const std::shared_ptr<ChatRepository> chats = container_.read(chatRepositoryProvider);
   std::optional<Result<void>> result;
   const QDateTime now = Clock::current().now().toUTC();
