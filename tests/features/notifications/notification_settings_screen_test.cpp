@@ -112,6 +112,26 @@ TEST_F(NotificationSettingsScreenTest, ARefusedSaveShowsTheErrorAndTheSwitchGoes
   EXPECT_NE(screen->findChild<TlText*>(u"notifications.error"_s), nullptr);
 }
 
+// The page closes while a change is on its way: the answer finds nothing of
+// the page's settings left to put back, and the app goes on.
+TEST_F(NotificationSettingsScreenTest, AnAnswerAfterThePageClosedTouchesNothing) {
+  open(true, NotificationPermission::granted);
+  ASSERT_EVENTUALLY(loaded());
+  server().control("POST", u"/control/script"_s,
+                   {{"method", "PATCH"}, {"path", "/api/v1/mobile/devices/current/notification-settings"}, {"hold", true}});
+  server().control("POST", u"/control/requests/clear"_s);
+  QTest::mouseClick(row("notifications.sound"), Qt::LeftButton);
+  ASSERT_EVENTUALLY(!server().requests(u"PATCH"_s, u"/api/v1/mobile/devices/current/notification-settings"_s).empty());
+  screen.reset();
+  server().control("POST", u"/control/scripts/release"_s);
+  processEventsUntil([this] { return !repository->refreshing(); });
+  processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+  // A new page reads the settings afresh.
+  screen = std::make_unique<NotificationSettingsScreen>(*container, nullptr);
+  screen->show();
+  EXPECT_EVENTUALLY(loaded());
+}
+
 TEST_F(NotificationSettingsScreenTest, ThePermissionDecidesTheBanner) {
   open(false, NotificationPermission::blocked);
   EXPECT_EVENTUALLY(screen->findChild<QWidget*>(u"notifications.systemOff.openSettings"_s) != nullptr);

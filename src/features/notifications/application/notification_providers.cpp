@@ -140,6 +140,7 @@ QCoro::Task<NotificationSettings> NotificationSettingsController::build(Ref& ref
   auto follow = std::make_shared<SettingsFollow>();
   ref.onDispose([this, follow] {
     ++generation_;
+    lifetime_.renew();
     follow->subscription.cancel();
   });
   follow->subscription = repository->watchSettings().listen([this, follow](const NotificationSettings& settings) {
@@ -161,11 +162,12 @@ QCoro::Task<std::optional<AppFailure>> NotificationSettingsController::save(Noti
   const std::optional<NotificationSettings> previous =
       state().valueOrNull() ? std::optional<NotificationSettings>(*state().valueOrNull()) : std::nullopt;
   const int generation = generation_;
+  const LifetimeGuard alive = lifetime_.guard();
   setData(settings);
   const auto repository = ref().read(notificationSettingsRepositoryProvider);
   auto updating = repository->updateSettings(settings);
   const Result<void> result = co_await std::move(updating);
-  if (generation != generation_) co_return std::nullopt;
+  if (!alive || generation != generation_) co_return std::nullopt;
   const auto* failed = result.err();
   if (!failed) co_return std::nullopt;
   if (failed->failure.is<AppFailureSessionRevoked>()) co_return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "core/di/build_slot.h"
 #include "core/di/di.h"
+#include "core/utils/lifetime.h"
 #include "features/notifications/domain/notification_services.h"
 
 #include <QCoroTask>
@@ -35,6 +36,7 @@ class NotificationSettingsController final : public AsyncNotifier<NotificationSe
 
  private:
   int generation_ = 0;
+  Lifetime lifetime_;
 };
 extern const NotifierProvider<NotificationSettingsController> notificationSettingsControllerProvider;
 
