@@ -70,6 +70,8 @@ NotificationSettingsScreen::NotificationSettingsScreen(ProviderContainer& contai
 NotificationSettingsScreen::~NotificationSettingsScreen() = default;
 
 void NotificationSettingsScreen::rebuild() {
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
+  const NotificationL10n& words = texts.notifications();
   const bool twoPane = width_->isTwoPane();
   const auto settingsValue = container_.read(notificationSettingsControllerProvider);
   const NotificationSettings* settings = settingsValue.valueOrNull();
@@ -85,7 +87,7 @@ void NotificationSettingsScreen::rebuild() {
     const bool blocked = *permission == NotificationPermission::blocked;
     TlButton* button = nullptr;
     if (blocked) {
-      button = new TlButton(AppLocalizations::ofOrEnglish(this).notifications().openSettings(), [this] {
+      button = new TlButton(words.openSettings(), [this] {
         spawn([](std::shared_ptr<NotificationPermissionController> c) -> QCoro::Task<> {
           auto opening = c->openSettings();
           co_await std::move(opening);
@@ -93,15 +95,15 @@ void NotificationSettingsScreen::rebuild() {
       });
       button->setKey(u"notifications.systemOff.openSettings"_s);
     } else {
-      button = new TlButton(AppLocalizations::ofOrEnglish(this).notifications().turnOn(), [this] { turnOn(); });
+      button = new TlButton(words.turnOn(), [this] { turnOn(); });
       button->setKey(u"notifications.systemOff.turnOn"_s);
       button->setBusy(bannerBusy_);
     }
     auto* banner =
         new TlBanner(TlBannerTone::warning,
-                     blocked ? AppLocalizations::ofOrEnglish(this).notifications().systemOffBlocked()
-                             : AppLocalizations::ofOrEnglish(this).notifications().systemOffAsk(),
-                     AppLocalizations::ofOrEnglish(this).notifications().systemOffTitle(), {button}, twoPane);
+                     blocked ? words.systemOffBlocked()
+                             : words.systemOffAsk(),
+                     words.systemOffTitle(), {button}, twoPane);
     banner->setObjectName(u"notifications.systemOff"_s);
     body.push_back(banner);
   }
@@ -118,20 +120,20 @@ void NotificationSettingsScreen::rebuild() {
   };
   const bool loaded = settings != nullptr;
   body.push_back(new TlListSection(
-      {switchRow(AppLocalizations::ofOrEnglish(this).notifications().enabledTitle(),
-                 AppLocalizations::ofOrEnglish(this).notifications().enabledSubtitle(), "notifications.enabled",
+      {switchRow(words.enabledTitle(),
+                 words.enabledSubtitle(), "notifications.enabled",
                  loaded && settings->enabled, loaded, [](NotificationSettings& s, bool on) { s.enabled = on; }),
-       switchRow(AppLocalizations::ofOrEnglish(this).notifications().soundTitle(),
-                 AppLocalizations::ofOrEnglish(this).notifications().soundSubtitle(), "notifications.sound",
+       switchRow(words.soundTitle(),
+                 words.soundSubtitle(), "notifications.sound",
                  loaded && settings->sound, loaded, [](NotificationSettings& s, bool on) { s.sound = on; })}));
   body.push_back(new TlListSection(
-      {switchRow(AppLocalizations::ofOrEnglish(this).notifications().previewTitle(),
-                 AppLocalizations::ofOrEnglish(this).notifications().previewSubtitle(), "notifications.preview",
+      {switchRow(words.previewTitle(),
+                 words.previewSubtitle(), "notifications.preview",
                  previewOn, loaded && !forcedOff, [](NotificationSettings& s, bool on) { s.showPreview = on; }),
-       switchRow(AppLocalizations::ofOrEnglish(this).notifications().senderTitle(),
-                 AppLocalizations::ofOrEnglish(this).notifications().senderSubtitle(), "notifications.sender",
+       switchRow(words.senderTitle(),
+                 words.senderSubtitle(), "notifications.sender",
                  loaded && settings->showSender, loaded, [](NotificationSettings& s, bool on) { s.showSender = on; })},
-      AppLocalizations::ofOrEnglish(this).notifications().privacy()));
+      words.privacy()));
   if (error_) {
     auto* error = new TlText(*error_, TalvioTypography::small(), ColorRole::danger);
     error->setKey(u"notifications.error"_s);
@@ -143,38 +145,38 @@ void NotificationSettingsScreen::rebuild() {
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto* header = new TlText(AppLocalizations::ofOrEnglish(this).notifications().previewHeader(),
+    auto* header = new TlText(words.previewHeader(),
                               TalvioTypography::small(), ColorRole::inkMuted);
     column->addWidget(header);
     auto* card = new QWidget;
     card->setObjectName(u"notifications.example"_s);
-    card->setAccessibleName(AppLocalizations::ofOrEnglish(this).notifications().exampleLabel(previewOn));
+    card->setAccessibleName(words.exampleLabel(previewOn));
     auto* cardColumn = new QVBoxLayout(card);
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(new TlText(settings->showSender
-                                       ? AppLocalizations::ofOrEnglish(this).notifications().exampleSender()
-                                       : AppLocalizations::ofOrEnglish(this).appTitle(),
+                                       ? words.exampleSender()
+                                       : texts.appTitle(),
                                    TalvioTypography::body(), ColorRole::ink));
     titleRow->addStretch(1);
-    titleRow->addWidget(new TlText(AppLocalizations::ofOrEnglish(this).notifications().exampleNow(),
+    titleRow->addWidget(new TlText(words.exampleNow(),
                                    TalvioTypography::small(), ColorRole::inkMuted));
     cardColumn->addLayout(titleRow);
-    cardColumn->addWidget(new TlText(previewOn ? AppLocalizations::ofOrEnglish(this).notifications().exampleText()
-                                               : AppLocalizations::ofOrEnglish(this).notificationNewMessages(1),
+    cardColumn->addWidget(new TlText(previewOn ? words.exampleText()
+                                               : texts.notificationNewMessages(1),
                                      TalvioTypography::body(), ColorRole::inkMuted));
     column->addWidget(card);
     body.push_back(section);
   }
-  auto* note = new SettingsNote(forcedOff ? AppLocalizations::ofOrEnglish(this).notifications().noteForced(!twoPane)
-                                          : AppLocalizations::ofOrEnglish(this).notifications().noteCan(!twoPane),
+  auto* note = new SettingsNote(forcedOff ? words.noteForced(!twoPane)
+                                          : words.noteCan(!twoPane),
                                 !twoPane);
   note->setObjectName(u"notifications.note"_s);
   body.push_back(note);
 
   QWidget* old = page_;
   page_ = new SettingsPage(
-      {AppLocalizations::ofOrEnglish(this).notifications().settingsTitle(),
-       twoPane ? std::optional(AppLocalizations::ofOrEnglish(this).notifications().settingsDescription())
+      {words.settingsTitle(),
+       twoPane ? std::optional(words.settingsDescription())
                : std::nullopt,
        16, false},
       std::move(body), nullptr, this);
@@ -248,6 +250,8 @@ NotificationPermissionScreen::~NotificationPermissionScreen() {
 }
 
 void NotificationPermissionScreen::rebuild() {
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
+  const NotificationL10n& words = texts.notifications();
   const auto permission = permissionOf(container_);
   QString form = u"ask"_s;
   if (permission == NotificationPermission::blocked) {
@@ -260,22 +264,22 @@ void NotificationPermissionScreen::rebuild() {
   TlStateAction primary;
   if (form == u"ask"_s) {
     params.icon = tlIcon("bell");
-    params.title = AppLocalizations::ofOrEnglish(this).notifications().askTitle();
-    params.body = AppLocalizations::ofOrEnglish(this).notifications().askBody();
+    params.title = words.askTitle();
+    params.body = words.askBody();
     params.tone = TlStateTone::brand;
-    primary = TlStateAction{AppLocalizations::ofOrEnglish(this).notifications().turnOn(), [this] { request(); },
+    primary = TlStateAction{words.turnOn(), [this] { request(); },
                             TlButtonVariant::primary, u"notificationPermission.allow"_s, busy_};
   } else if (form == u"denied"_s) {
     params.icon = tlIcon("bell-off");
-    params.title = AppLocalizations::ofOrEnglish(this).notifications().deniedTitle();
-    params.body = AppLocalizations::ofOrEnglish(this).notifications().deniedBody();
-    primary = TlStateAction{AppLocalizations::ofOrEnglish(this).notifications().tryAgain(), [this] { request(); },
+    params.title = words.deniedTitle();
+    params.body = words.deniedBody();
+    primary = TlStateAction{words.tryAgain(), [this] { request(); },
                             TlButtonVariant::primary, u"notificationPermission.tryAgain"_s, busy_};
   } else {
     params.icon = tlIcon("bell-off");
-    params.title = AppLocalizations::ofOrEnglish(this).notifications().blockedTitle();
-    params.body = AppLocalizations::ofOrEnglish(this).notifications().blockedBody();
-    primary = TlStateAction{AppLocalizations::ofOrEnglish(this).notifications().openSettings(),
+    params.title = words.blockedTitle();
+    params.body = words.blockedBody();
+    primary = TlStateAction{words.openSettings(),
                             [this] {
                               spawn([](std::shared_ptr<NotificationPermissionController> c) -> QCoro::Task<> {
                                 auto opening = c->openSettings();
@@ -285,7 +289,7 @@ void NotificationPermissionScreen::rebuild() {
                             TlButtonVariant::primary, u"notificationPermission.openSettings"_s, false};
   }
   params.actions.push_back(primary);
-  params.actions.push_back(TlStateAction{AppLocalizations::ofOrEnglish(this).notifications().notNow(),
+  params.actions.push_back(TlStateAction{words.notNow(),
                                          busy_ ? std::function<void()>() : [this] { leave(); }, TlButtonVariant::ghost,
                                          u"notificationPermission.notNow"_s, false});
   if (state_) {
