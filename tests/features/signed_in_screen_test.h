@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/focus_order.h"
 #include "features/signed_in_container.h"
 #include "support/event_loop.h"
 #include "support/ui_kit.h"
@@ -11,6 +12,16 @@
 #include <memory>
 
 namespace talvio::accounttest {
+
+// A test's window orders Tab as the app's window does: by layout, wrapping
+// inside the window, whatever order its parts were built in.
+class ScreenWindow final : public QWidget {
+ public:
+  ScreenWindow() { FocusOrder::setRoot(this); }
+
+ protected:
+  bool focusNextPrevChild(bool next) override { return FocusOrder::step(this, next); }
+};
 
 // Screens over the signed-in container: the UI kit loaded, the demo user signed
 // in, and a window of the test's own that the helpers look in.
@@ -31,7 +42,7 @@ class SignedInScreenTest : public SignedInContainerTest {
 
   // A new window, empty until the test puts its screen in and shows it.
   QWidget* newWindow(int width, int height) {
-    window_ = std::make_unique<QWidget>();
+    window_ = std::make_unique<ScreenWindow>();
     window_->resize(width, height);
     return window_.get();
   }

@@ -1,5 +1,6 @@
 #include "core/widgets/focus_order.h"
 
+#include "core/widgets/layout_clearing.h"
 #include "core/widgets/tl_virtual_list.h"
 
 #include <QApplication>
@@ -89,6 +90,8 @@ QList<QWidget*> FocusOrder::stops(QWidget* root) {
 }
 
 bool FocusOrder::step(QWidget* root, bool next) {
+  // A part built again this turn shows on the next one: Tab must not skip it meanwhile.
+  showLaidOut(root);
   QList<QWidget*> order;
   walk(root, order);
   if (std::none_of(order.begin(), order.end(), takesTab)) return false;

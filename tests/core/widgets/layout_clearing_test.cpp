@@ -1,6 +1,7 @@
 // Rebuilding a row of controls keeps the focus on the control's new self, at
 // once, in the turn that rebuilt it.
 
+#include "core/widgets/focus_order.h"
 #include "core/widgets/layout_clearing.h"
 #include "support/eventually.h"
 
@@ -82,6 +83,21 @@ TEST_F(LayoutClearingTest, TheSameControlIsOneBuiltThisTurnButNotOneHiddenOnPurp
   window.findChild<QWidget*>(QStringLiteral("call"))->hide();
   EXPECT_EQ(sameControl(&window, QStringLiteral("call")), nullptr);
   EXPECT_EQ(sameControl(&window, QString()), nullptr);
+}
+
+TEST_F(LayoutClearingTest, TabReachesAControlBuiltThisTurn) {
+  FocusOrder::setRoot(&window);
+  window.findChild<QWidget*>(QStringLiteral("call"))->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(processEventsUntil([&] { return focusKey() == QStringLiteral("call"); }));
+  // A part of the window is built again while the focus is elsewhere; Tab comes before it shows.
+  auto* more = new QHBoxLayout;
+  row->addLayout(more);
+  auto* added = new QPushButton(QStringLiteral("added"));
+  added->setObjectName(QStringLiteral("added"));
+  added->setFocusPolicy(Qt::StrongFocus);
+  more->addWidget(added);
+  ASSERT_TRUE(FocusOrder::step(&window, true));
+  EXPECT_EQ(focusKey(), QStringLiteral("added"));
 }
 
 }  // namespace

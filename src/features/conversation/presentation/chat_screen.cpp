@@ -14,6 +14,7 @@
 #include "core/router/screen_registry.h"
 #include "core/sync/load_failure.h"
 #include "core/utils/lifecycle/lifecycle_signals.h"
+#include "core/widgets/layout_clearing.h"
 #include "core/widgets/snack_bar_messenger.h"
 #include "core/widgets/tl_context_menu.h"
 #include "core/widgets/tl_dialogs.h"
@@ -441,6 +442,9 @@ void ChatScreen::rebuildTop() {
   auto* next = new ChatHeader(container_, params);
   if (header_) {
     main_->replaceWidget(header_, next);
+    // A header built again keeps the keyboard on the same control.
+    if (qobject_cast<ChatHeader*>(header_.data())) handFocusOver(header_, next);
+    header_->hide();
     header_->deleteLater();
   } else {
     main_->insertWidget(0, next);

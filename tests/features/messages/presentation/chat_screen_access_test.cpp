@@ -18,6 +18,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -76,6 +77,21 @@ TEST_F(ChatScreenAccessTest, EveryStopIsNamedAndTabVisitsTheThreadOnceAndTheMess
     EXPECT_TRUE(stops.contains("chat.composer.stickers")) << order.toStdString();
   }
   EXPECT_EQ(stops.size(), QSet<QString>(stops.begin(), stops.end()).size()) << order.toStdString();
+}
+
+TEST_F(ChatScreenAccessTest, AHeaderBuiltAgainKeepsTheKeyboardOnTheSameControl) {
+  openAnna();
+  // The header of now: one built before may still wait for its deletion.
+  QPointer<QWidget> search = screen_->top()->findChild<QWidget*>("chat.header.search");
+  ASSERT_NE(search, nullptr);
+  search->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(focus(), search);
+  // Any change the header shows builds it again: here the side pane's state.
+  container->read(detailsPaneProvider.notifier())->toggle();
+  ASSERT_TRUE(until([&] { return !search; }));
+  ASSERT_NE(focus(), nullptr);
+  EXPECT_EQ(focus()->objectName(), "chat.header.search");
+  EXPECT_TRUE(focus()->isVisible());
 }
 
 TEST_F(ChatScreenAccessTest, ReadsTheNewestMessagesWithTheirSendersAndRepliesFromTheKeyboard) {
