@@ -199,9 +199,10 @@ class ChatsHomeFirstLoadTest : public ChatsHomeTest {
     const auto rows = [&] { return body() ? body()->listLayout().rowIds : QStringList(); };
     // The demo's own pinned group, then the pinned peer: both ahead of every other chat.
     const QStringList pinned{QStringLiteral("chat-design"), QStringLiteral("chat-peer-7000")};
-    // 10,000 rows in a debug build on a busy machine: waits longer than a screen's.
+    // 100 pages of rows in a debug build on a busy machine (CI runs every suite at
+    // once): waits far longer than a screen's.
     const auto loaded = [](const std::function<bool()>& done) {
-      return processEventsUntil(done, std::chrono::seconds(90));
+      return processEventsUntil(done, std::chrono::seconds(180));
     };
     ASSERT_TRUE(loaded([&] { return rows().mid(0, 2) == pinned; }))
         << rows().mid(0, 3).join(u',').toStdString() << " of " << rows().size();

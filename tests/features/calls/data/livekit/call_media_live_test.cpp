@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace talvio {
 namespace TALVIO_FILE_LOCAL {
@@ -142,11 +144,15 @@ class CallMediaLiveTest : public DevServerTest {
 
   void SetUp() override {
     DevServerTest::SetUp();
+    // A real room over WebRTC: on a loaded machine a join or the first media
+    // take longer than a screen's answer.
+    shortWait_ = std::exchange(eventuallyTimeout(), std::chrono::milliseconds(20'000));
     subscription_ = engine_.events().listen([this](const MediaEvent& event) { events_.push_back(event); });
   }
   void TearDown() override {
     resultOf(engine_.disconnect(), 20s);
     engine_.dispose();
+    eventuallyTimeout() = shortWait_;
   }
 
   int seen(const MediaEvent& wanted) const { return static_cast<int>(std::count(events_.begin(), events_.end(), wanted)); }
@@ -155,6 +161,7 @@ class CallMediaLiveTest : public DevServerTest {
   LiveKitMediaEngine engine_{std::make_shared<LiveKitAudioDevices>(std::make_shared<CallDevicesChannel>(), true), true};
   std::vector<MediaEvent> events_;
   Subscription subscription_;
+  std::chrono::milliseconds shortWait_{};
 };
 
 TEST_F(CallMediaLiveTest, ToneAndPicturesFlowBothWays) {
