@@ -450,11 +450,13 @@ TEST_F(CallsBetweenTwoClientsTest, ARoomRejoinedAfterALostLinkBringsThePeersPict
 
   ASSERT_EVENTUALLY(alex->in<CallConnected>());
   // New frames arrive, on the track the room held or on one it received again.
+  // The count as it stands now: the track may already be the one received again.
   const auto before = video->remoteView();
+  const std::uint64_t countBefore = before ? before->frames->frameCount() : 0;
   const auto framesFlow = [&] {
     const auto now = video->remoteView();
     if (!now) return false;
-    const std::uint64_t from = before && before->frames == now->frames ? before->frames->frameCount() : 0;
+    const std::uint64_t from = before && before->frames == now->frames ? countBefore : 0;
     return now->frames->frameCount() > from + 5;
   };
   EXPECT_EVENTUALLY(framesFlow());
