@@ -198,33 +198,51 @@ void MessageThreadView::refreshAll() {
   if (indexOf_.isEmpty()) return;
   // Rows whose inputs changed are built again; the rest stay as they are.
   QStringList changed;
-  QHash<QString, std::size_t> next;
-  next.reserve(indexOf_.size());
-  std::size_t shared =
-      hashCombine(qHash(me_.value_or(QString())), std::size_t(chat_ ? 1 + int(chat_->kind.is<GroupChatKind>()) : 0));
-  shared = hashCombine(shared, std::size_t(twoPane()));
-  const QList<Message>& messages = state_.messages();
-  for (auto it = indexOf_.cbegin(); it != indexOf_.cend(); ++it) {
-    const int i = it.value();
-    const Message& message = messages[i];
-    std::size_t signature = hashCombine(shared, message.hash());
-    signature = hashCombine(signature, i + 1 < messages.size() ? messages[i + 1].hash() : 0);
-    signature = hashCombine(signature, qHash(names_.value(message.senderId)));
-    signature = hashCombine(signature, std::size_t(unreadAnchor_ == message.clientId));
-    for (const QString& id : message.mentions) signature = hashCombine(signature, qHash(names_.value(id)));
-    if (searchHighlight_) {
-      signature = hashCombine(signature, qHash(searchHighlight_->query));
-      signature = hashCombine(signature, std::size_t(message.id && searchHighlight_->focused == message.id));
+  for (auto it = signatures_.begin(); it != signatures_.end();) {
+    const auto found = indexOf_.constFind(it.key());
+    if (found == indexOf_.cend()) {
+      it = signatures_.erase(it);
+      continue;
     }
-    if (callbacks_.actionsFor) {
-      for (MessageAction action : callbacks_.actionsFor(message)) signature = hashCombine(signature, int(action) + 1);
+    const std::size_t signature = signatureOf(found.value());
+    if (*it != signature) {
+      *it = signature;
+      changed.append(it.key());
     }
-    next.insert(it.key(), signature);
-    const auto previous = signatures_.constFind(it.key());
-    if (previous != signatures_.cend() && *previous != signature) changed.append(it.key());
+    ++it;
   }
-  signatures_ = next;
   if (!changed.isEmpty()) list_->updateKeys(changed);
+}
+
+std::size_t MessageThreadView::messageHash(int i) {
+  if (hashedList_ != state_.sharedMessages()) {
+    hashedList_ = state_.sharedMessages();
+    hashes_.assign(size_t(hashedList_->size()), std::nullopt);
+  }
+  std::optional<std::size_t>& hash = hashes_[size_t(i)];
+  if (!hash) hash = (*hashedList_)[i].hash();
+  return *hash;
+}
+
+std::size_t MessageThreadView::signatureOf(int i) {
+  const QList<Message>& messages = state_.messages();
+  const Message& message = messages[i];
+  std::size_t signature =
+      hashCombine(qHash(me_.value_or(QString())), std::size_t(chat_ ? 1 + int(chat_->kind.is<GroupChatKind>()) : 0));
+  signature = hashCombine(signature, std::size_t(twoPane()));
+  signature = hashCombine(signature, messageHash(i));
+  signature = hashCombine(signature, i + 1 < messages.size() ? messageHash(i + 1) : 0);
+  signature = hashCombine(signature, qHash(names_.value(message.senderId)));
+  signature = hashCombine(signature, std::size_t(unreadAnchor_ == message.clientId));
+  for (const QString& id : message.mentions) signature = hashCombine(signature, qHash(names_.value(id)));
+  if (searchHighlight_) {
+    signature = hashCombine(signature, qHash(searchHighlight_->query));
+    signature = hashCombine(signature, std::size_t(message.id && searchHighlight_->focused == message.id));
+  }
+  if (callbacks_.actionsFor) {
+    for (MessageAction action : callbacks_.actionsFor(message)) signature = hashCombine(signature, int(action) + 1);
+  }
+  return signature;
 }
 
 QWidget* MessageThreadView::buildRow(const QString& key) {
@@ -238,6 +256,7 @@ QWidget* MessageThreadView::buildRow(const QString& key) {
   const auto found = indexOf_.constFind(key);
   if (found == indexOf_.cend()) return new QWidget;
   const int i = found.value();
+  signatures_.insert(key, signatureOf(i));
   const QList<Message>& messages = state_.messages();
   const Message& message = messages[i];
   const Message* older = i + 1 < messages.size() ? &messages[i + 1] : nullptr;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QStackedLayout;
 class QVariantAnimation;
@@ -72,6 +73,9 @@ class MessageThreadView final : public QWidget {
   void maybeLoadEarlier();
   void requestNames(const QList<Message>& messages);
   void refreshAll();
+  // What row i is drawn from besides its message's own fields.
+  std::size_t signatureOf(int i);
+  std::size_t messageHash(int i);
   void placeUnreadDivider();
   void jump(JumpRequest request);
   QCoro::Task<> runJump(JumpRequest request);
@@ -88,8 +92,13 @@ class MessageThreadView final : public QWidget {
   QPointer<QWidget> placeholder_;
   ChatThreadState state_;
   QHash<QString, int> indexOf_;
-  // What each built row was drawn from; a change rebuilds the row.
+  // What each row built so far was drawn from; a change builds it again (and
+  // measures it again if it left the viewport). Rows never built need none:
+  // they are built from the state when they come near.
   QHash<QString, std::size_t> signatures_;
+  // Message hashes of the list in state_, by index: a hash serialises the message.
+  std::shared_ptr<const QList<Message>> hashedList_;
+  std::vector<std::optional<std::size_t>> hashes_;
   std::optional<QString> me_;
   // The newest message when the thread last drew: a newer one from someone
   // else is read out.

@@ -151,6 +151,32 @@ TEST_F(PaintedThreadTest, RowsShowWholeAfterAResize) {
   }
 }
 
+// A message edited into a longer text while its row is scrolled away is
+// measured again: back in view it shows whole.
+TEST_F(PaintedThreadTest, AMessageEditedOutOfViewShowsWholeOnReturn) {
+  messagestest::OtherClient anna(server(), QStringLiteral("user-anna"));
+  for (int i = 0; i < 40; ++i) anna.send(kPaintedChat, QStringLiteral("Line %1").arg(i));
+  const QString shortText = QStringLiteral("A short one");
+  const QString newestId = anna.send(kPaintedChat, shortText);
+  openScreen(kPaintedChat, 1200);
+  ASSERT_TRUE(until([&] { return shows(shortText); }));
+  thread()->setScrollOffset(0);
+  ASSERT_TRUE(until([&] { return !shows(shortText); }));
+
+  const QString longText = repeatedWords(300);
+  anna.call("PATCH", anna.messagePath(kPaintedChat, newestId), {{"text", longText.toStdString()}});
+  std::optional<Message> edited;
+  ASSERT_TRUE(until([&] {
+    for (const Message& message : container->read(chatThreadProvider(kPaintedChat)).messages()) {
+      if (message.id == newestId && message.content.searchableText() == longText) edited = message;
+    }
+    return edited.has_value();
+  }));
+  ASSERT_EQ(thread()->row(MessageThreadView::keyOf(*edited)), nullptr);
+  EXPECT_EVENTUALLY(everyRowPaintedWhole());
+  EXPECT_TRUE(shows(longText));
+}
+
 // Every kind of bubble that carries a text, sent and received: each shows its
 // text whole with its time, in both layouts and after a restart from the store.
 TEST_F(PaintedThreadTest, EveryBubbleWithATextShowsItWhole) {
