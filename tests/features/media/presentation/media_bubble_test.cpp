@@ -177,8 +177,10 @@ TEST(MediaBubbleRulesTest, AlbumGridsUploadsAndNotSentLines) {
   ASSERT_TRUE(failed);
   EXPECT_EQ((*failed)[0].phase, AlbumItemPhase::uploaded);
   EXPECT_EQ((*failed)[2].phase, AlbumItemPhase::failed);
-  EXPECT_EQ(albumNotSentText(messageOf(album, MessageStatus::failed)), "2 photos and videos not sent.");
-  EXPECT_EQ(albumNotSentText(messageOf(AlbumContent{{remote, localA}, {}}, MessageStatus::failed)),
+  EXPECT_EQ(albumNotSentText(messageOf(album, MessageStatus::failed), AppLocalizations::english()),
+            "2 photos and videos not sent.");
+  EXPECT_EQ(albumNotSentText(messageOf(AlbumContent{{remote, localA}, {}}, MessageStatus::failed),
+                             AppLocalizations::english()),
             "1 photo not sent.");
 }
 
