@@ -36,20 +36,6 @@ set(TALVIO_TEXT_LEFTOVERS
   features/groups/presentation/shared/shared_items_list.cpp
   features/groups/presentation/shared/shared_items_pane.cpp
   features/groups/presentation/widgets/group_widgets.cpp
-  features/media/presentation/album_message_body.cpp
-  features/media/presentation/attach_flow.cpp
-  features/media/presentation/chat_drop_target.cpp
-  features/media/presentation/media_message_body.cpp
-  features/media/presentation/upload_status.cpp
-  features/messages/presentation/message_notes.cpp
-  features/messages/presentation/search/chat_search_matches.cpp
-  features/reports/presentation/report_message_screens.cpp
-  features/search/presentation/global_search_pane.cpp
-  features/search/presentation/search_result_rows.cpp
-  features/stickers/presentation/sticker_image.cpp
-  features/stickers/presentation/sticker_pack_views.cpp
-  features/support/data/url_support_mailer.cpp
-  shared/store/store_repair.cpp
 )
 if(DEFINED LEFTOVERS)
   set(TALVIO_TEXT_LEFTOVERS ${LEFTOVERS})

@@ -69,7 +69,8 @@ TalvioApp::TalvioApp(ProviderContainer& container, QWidget* parent) : QWidget(pa
   // messages not sent yet.
   lifetime_ += container_.read(storeRepairProvider)->notices().listen([this](const StoreRepaired& repaired) {
     if (!notices_) notices_ = new SnackBarMessenger(this);
-    notices_->showSnackBar(SnackBar{noticeOf(repaired), std::chrono::seconds(8), QStringLiteral("app.storeRepaired")});
+    notices_->showSnackBar(SnackBar{noticeOf(repaired, AppLocalizations::ofOrEnglish(this)), std::chrono::seconds(8),
+                                    QStringLiteral("app.storeRepaired")});
   });
 }
 

@@ -1038,6 +1038,10 @@ QString AppLocalizations::pinBiometricLockedOut() const {
 }
 QString AppLocalizations::pinUnlockWithFace() const { return u"Unlock with face"_s; }
 QString AppLocalizations::pinUnlockWithFingerprint() const { return u"Unlock with fingerprint"_s; }
+QString AppLocalizations::pinBiometricUnlockReason() const { return u"Unlock Talvio"_s; }
+QString AppLocalizations::pinBiometricTurnOnReason() const {
+  return u"Turn on fingerprint or face unlock for Talvio"_s;
+}
 QString AppLocalizations::pinDeleteLastDigit() const { return u"Delete last digit"_s; }
 QString AppLocalizations::pinSetupCurrentTitle() const { return u"Enter your current PIN"_s; }
 QString AppLocalizations::pinSetupCurrentSubtitleTurnOff() const { return u"App lock turns off when it is right."_s; }

@@ -495,6 +495,9 @@ class AppLocalizations {
   virtual QString pinBiometricLockedOut() const;
   virtual QString pinUnlockWithFace() const;
   virtual QString pinUnlockWithFingerprint() const;
+  // What the system's fingerprint or face prompt says it is asked for.
+  virtual QString pinBiometricUnlockReason() const;
+  virtual QString pinBiometricTurnOnReason() const;
   virtual QString pinDeleteLastDigit() const;
   virtual QString pinSetupCurrentTitle() const;
   virtual QString pinSetupCurrentSubtitleTurnOff() const;

@@ -151,8 +151,7 @@ void restoreSalvage(SqlConnection& connection, const StoreSalvage& salvage) {
   }
 }
 
-QString noticeOf(const StoreRepaired& repaired) {
-  const AppLocalizations& texts = AppLocalizations::english();
+QString noticeOf(const StoreRepaired& repaired, const AppLocalizations& texts) {
   switch (repaired.damage) {
     case StoreDamage::cache:
       return texts.storeRepairedNotice(repaired.keptMessages, repaired.unsentLost);

@@ -14,6 +14,8 @@
 
 namespace talvio {
 
+class AppLocalizations;
+
 // The rows of one table read back from a damaged store.
 struct SalvagedTable {
   QString table;
@@ -63,7 +65,7 @@ struct StoreRepaired {
 };
 
 // What the user is told of it.
-QString noticeOf(const StoreRepaired& repaired);
+QString noticeOf(const StoreRepaired& repaired, const AppLocalizations& texts);
 
 // The state that outlives one opening of the store: whether a read found it
 // damaged (so the next opening rebuilds it), and the notice of each repair.

@@ -3,6 +3,7 @@
 #include "features/app_lock/application/app_lock_controller.h"
 #include "features/app_lock/data/pbkdf2_pin_hasher.h"
 #include "features/app_lock/data/secure_app_lock_repository.h"
+#include "l10n/app_localizations.h"
 #include "support/fake_clock.h"
 #include "support/in_memory_secure_store.h"
 #include "support/log_capture.h"
@@ -25,9 +26,11 @@ struct RecordingSignOut final : AppLockSignOut {
 struct ScriptedBiometrics final : BiometricAuthenticator {
   BiometricResult answer = BiometricResult::success;
   int prompts = 0;
+  QString reason;
   QCoro::Task<BiometricKind> availableKind() override { co_return BiometricKind::fingerprint; }
-  QCoro::Task<BiometricResult> authenticate(QString) override {
+  QCoro::Task<BiometricResult> authenticate(QString asked) override {
     ++prompts;
+    reason = asked;
     co_return answer;
   }
 };
@@ -236,7 +239,9 @@ TEST_F(AppLockControllerTest, AutoLockCountsMonotonicTimeAway) {
 TEST_F(AppLockControllerTest, LockAtOnceUnlessABiometricPromptJustEnded) {
   storePin(QStringLiteral("1234"), seconds(0), true);
   auto controller = make();
-  EXPECT_EQ(waitForTask(controller->unlockWithBiometrics()), BiometricResult::success);
+  EXPECT_EQ(waitForTask(controller->unlockWithBiometrics(AppLocalizations::english().pinBiometricUnlockReason())),
+            BiometricResult::success);
+  EXPECT_EQ(biometrics->reason, QStringLiteral("Unlock Talvio"));
   EXPECT_FALSE(on(controller).locked);
   controller->onLifecycleChanged(AppLifecycleState::hidden);
   EXPECT_FALSE(on(controller).locked);
@@ -253,15 +258,17 @@ TEST_F(AppLockControllerTest, BiometricsFollowThePolicyAndStoreNothingOnACancel)
   storePin(QStringLiteral("1234"));
   auto controller = make();
   waitForTask(controller->checkPin(QStringLiteral("1234")));
+  const QString turnOn = AppLocalizations::english().pinBiometricTurnOnReason();
   policy->biometricsAllowed = false;
-  EXPECT_EQ(waitForTask(controller->setBiometrics(true)), BiometricResult::unavailable);
+  EXPECT_EQ(waitForTask(controller->setBiometrics(true, turnOn)), BiometricResult::unavailable);
   EXPECT_EQ(biometrics->prompts, 0);
   policy->biometricsAllowed = true;
   biometrics->answer = BiometricResult::cancelled;
-  EXPECT_EQ(waitForTask(controller->setBiometrics(true)), BiometricResult::cancelled);
+  EXPECT_EQ(waitForTask(controller->setBiometrics(true, turnOn)), BiometricResult::cancelled);
   EXPECT_FALSE(waitForTask(repository->readSettings())->biometricsEnabled);
   biometrics->answer = BiometricResult::success;
-  EXPECT_EQ(waitForTask(controller->setBiometrics(true)), BiometricResult::success);
+  EXPECT_EQ(waitForTask(controller->setBiometrics(true, turnOn)), BiometricResult::success);
+  EXPECT_EQ(biometrics->reason, QStringLiteral("Turn on fingerprint or face unlock for Talvio"));
   EXPECT_TRUE(on(controller).biometricsEnabled);
   EXPECT_TRUE(waitForTask(repository->readSettings())->biometricsEnabled);
 }

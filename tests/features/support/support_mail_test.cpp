@@ -53,9 +53,10 @@ TEST(SupportMailto, RefusesAnAddressThatCarriesItsOwnHeaders) {
     ++launched;
     return true;
   });
-  EXPECT_FALSE(waitForTask(mailer.compose(QStringLiteral("body"), QStringLiteral("x@y.z?cc=evil@x.y"))));
+  EXPECT_FALSE(
+      waitForTask(mailer.compose(QStringLiteral("s"), QStringLiteral("body"), QStringLiteral("x@y.z?cc=evil@x.y"))));
   EXPECT_EQ(launched, 0);
-  EXPECT_TRUE(waitForTask(mailer.compose(QStringLiteral("body"), QStringLiteral("x@y.z"))));
+  EXPECT_TRUE(waitForTask(mailer.compose(QStringLiteral("s"), QStringLiteral("body"), QStringLiteral("x@y.z"))));
   EXPECT_EQ(launched, 1);
 }
 

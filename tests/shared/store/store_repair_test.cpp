@@ -8,6 +8,7 @@
 #include "shared/store/talvio_database_provider.h"
 #include "core/di/di.h"
 #include "core/security/secure_store_provider.h"
+#include "l10n/app_localizations.h"
 #include "support/eventually.h"
 #include "support/log_capture.h"
 #include "support/power_cut_vfs.h"
@@ -301,7 +302,7 @@ TEST_F(StoreRepairTest, AnUnreadableOutboxStoreAloneIsToldForWhatItIs) {
   EXPECT_EQ(told_[0], (StoreRepaired{0, true, StoreDamage::outbox}));
   EXPECT_EQ(unsent(*db), 0);
   EXPECT_EQ(received(*db), 3000);  // the cache was not touched
-  const QString notice = noticeOf(told_[0]);
+  const QString notice = noticeOf(told_[0], AppLocalizations::english());
   EXPECT_FALSE(notice.contains(QStringLiteral("chats"))) << notice.toStdString();
   EXPECT_TRUE(notice.contains(QStringLiteral("waiting to be sent"))) << notice.toStdString();
 }

@@ -245,12 +245,12 @@ QCoro::Task<bool> AppLockController::setAutoLock(std::optional<std::chrono::micr
   });
 }
 
-QCoro::Task<BiometricResult> AppLockController::setBiometrics(bool enabled) {
+QCoro::Task<BiometricResult> AppLockController::setBiometrics(bool enabled, QString reason) {
   auto self = shared_from_this();
   if (enabled) {
     const auto known = policy();
     if (known && !known->biometricsAllowed) co_return BiometricResult::unavailable;
-    auto asked = prompt(QStringLiteral("Turn on fingerprint or face unlock for Talvio"));
+    auto asked = prompt(reason);
     const BiometricResult answer = co_await std::move(asked);
     if (answer != BiometricResult::success) co_return answer;
   }
@@ -263,7 +263,7 @@ QCoro::Task<BiometricResult> AppLockController::setBiometrics(bool enabled) {
   co_return stored ? BiometricResult::success : BiometricResult::unavailable;
 }
 
-QCoro::Task<BiometricResult> AppLockController::unlockWithBiometrics() {
+QCoro::Task<BiometricResult> AppLockController::unlockWithBiometrics(QString reason) {
   auto self = shared_from_this();
   const AppLockOn* on = status().on();
   if (!on || !on->locked || !on->biometricsEnabled) co_return BiometricResult::unavailable;
@@ -275,7 +275,7 @@ QCoro::Task<BiometricResult> AppLockController::unlockWithBiometrics() {
     }
   }
   if (disposed_ || !biometricsUsable()) co_return BiometricResult::unavailable;
-  auto asked = prompt(QStringLiteral("Unlock Talvio"));
+  auto asked = prompt(reason);
   const BiometricResult answer = co_await std::move(asked);
   if (answer == BiometricResult::success && !disposed_) {
     {

@@ -59,8 +59,9 @@ class AppLockController : public std::enable_shared_from_this<AppLockController>
   QCoro::Task<bool> setPin(QString pin, std::optional<quint64> grant = std::nullopt);
   QCoro::Task<bool> turnOff();
   QCoro::Task<bool> setAutoLock(std::optional<std::chrono::microseconds> delay);
-  QCoro::Task<BiometricResult> setBiometrics(bool enabled);
-  QCoro::Task<BiometricResult> unlockWithBiometrics();
+  // `reason` is what the system prompt says it asks for.
+  QCoro::Task<BiometricResult> setBiometrics(bool enabled, QString reason);
+  QCoro::Task<BiometricResult> unlockWithBiometrics(QString reason);
   void lockNow();
   void onLifecycleChanged(AppLifecycleState state);
   bool biometricsUsable() const;

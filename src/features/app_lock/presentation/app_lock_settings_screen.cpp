@@ -192,7 +192,7 @@ QCoro::Task<> AppLockSettingsScreen::saveBiometrics(bool enabled) {
   BiometricResult result = BiometricResult::unavailable;
   if (lock) {
     try {
-      auto saving = lock->setBiometrics(enabled);
+      auto saving = lock->setBiometrics(enabled, AppLocalizations::ofOrEnglish(this).pinBiometricTurnOnReason());
       result = co_await std::move(saving);
     } catch (...) {
     }

@@ -147,7 +147,7 @@ QCoro::Task<> LockScreen::promptBiometrics() {
   prompting_ = true;
   BiometricResult result = BiometricResult::unavailable;
   try {
-    auto unlocking = lock->unlockWithBiometrics();
+    auto unlocking = lock->unlockWithBiometrics(AppLocalizations::ofOrEnglish(this).pinBiometricUnlockReason());
     result = co_await std::move(unlocking);
   } catch (...) {
     // The lock stays shut; the PIN still works.

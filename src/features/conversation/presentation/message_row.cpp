@@ -417,7 +417,7 @@ QWidget* messageBody(const MessageRowInputs& in, const AppLocalizations& texts, 
     media.highlights = in.searchRanges;
     media.onRetry = in.onRetry;
     media.twoPane = in.twoPane;
-    if (QWidget* body = mediaMessageBody(*in.container, media)) return body;
+    if (QWidget* body = mediaMessageBody(*in.container, media, texts)) return body;
   }
   // Without a container (a menu's preview) media show their kind, size and caption.
   return in.message.content.visit(Overloaded{
@@ -668,7 +668,7 @@ QWidget* buildMessageRow(const MessageRowInputs& in, const AppLocalizations& tex
         }
         if (in.message.status == MessageStatus::failed) {
           QWidget* notSent = in.container && isOutgoing(in.message, in.currentUserId) && hasFailedAlbumItems(in.message)
-                                 ? albumNotSentRow(*in.container, in.message, in.onRetry)
+                                 ? albumNotSentRow(*in.container, in.message, texts, in.onRetry)
                                  : notSentLine(in, texts);
           column->addWidget(notSent);
           row->addAccessiblePart(notSent);

@@ -104,7 +104,10 @@ void albumCancel(QWidget* from, ProviderContainer& container, const QString& cli
            QPointer<SnackBarMessenger> messenger) -> QCoro::Task<> {
     auto cancelling = uploads->cancel(clientId);
     const Result<void> result = co_await std::move(cancelling);
-    if (const Err* err = result.err()) showMessageNote(messenger, cancelFailureNote(err->failure));
+    const Err* err = result.err();
+    if (!err || !messenger) co_return;
+    const MediaTexts& words = AppLocalizations::ofOrEnglish(messenger->host()).media();
+    showMessageNote(messenger, cancelFailureNote(err->failure, words));
   }(uploads, clientId, messenger));
 }
 
@@ -166,8 +169,7 @@ std::optional<QList<AlbumItemUpload>> albumUploadsOf(const Message& message, con
   return items;
 }
 
-QString albumNotSentText(const Message& message) {
-  const AppLocalizations& texts = AppLocalizations::english();
+QString albumNotSentText(const Message& message, const AppLocalizations& texts) {
   int local = 0;
   int videos = 0;
   for (const Attachment& a : message.content.attachments()) {
@@ -508,7 +510,8 @@ void AlbumSending::paintEvent(QPaintEvent*) {
                ink, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-QWidget* albumNotSentRow(ProviderContainer& container, const Message& message, std::function<void()> onRetry) {
+QWidget* albumNotSentRow(ProviderContainer& container, const Message& message, const AppLocalizations& texts,
+                         std::function<void()> onRetry) {
   auto* row = new QWidget;
   row->setObjectName(QStringLiteral("chat.message.") + message.clientId + QStringLiteral(".album.failed"));
   auto* line = new QHBoxLayout(row);
@@ -523,18 +526,17 @@ QWidget* albumNotSentRow(ProviderContainer& container, const Message& message, s
       },
       nullptr));
   line->itemAt(line->count() - 1)->widget()->setFixedSize(16, 16);
-  auto* text = new TlText(albumNotSentText(message), TalvioTypography::small(), ColorRole::danger);
+  auto* text = new TlText(albumNotSentText(message, texts), TalvioTypography::small(), ColorRole::danger);
   text->setLiveRegion(true);
   line->addWidget(text);
-  line->addWidget(new BubbleLink(AppLocalizations::english().mediaScreen().tryAgain(), c.danger, std::move(onRetry),
-                                 true,
+  line->addWidget(new BubbleLink(texts.mediaScreen().tryAgain(), c.danger, std::move(onRetry), true,
                                  QStringLiteral("chat.message.") + message.clientId + QStringLiteral(".album.retry")));
   auto* dot = new TlText(QStringLiteral("·"), TalvioTypography::small(), ColorRole::danger);
   dot->setExcludedFromAccessibility(true);
   line->addWidget(dot);
   ProviderContainer* containerPtr = &container;
   line->addWidget(new BubbleLink(
-      AppLocalizations::english().mediaScreen().remove(), c.danger,
+      texts.mediaScreen().remove(), c.danger,
       [containerPtr, clientId = message.clientId] {
         const std::shared_ptr<MediaUploads> uploads = containerPtr->read(mediaUploadsProvider);
         spawn([](std::shared_ptr<MediaUploads> uploads, QString clientId) -> QCoro::Task<> {

@@ -6,6 +6,7 @@
 #include "core/widgets/tl_text_range.h"
 #include "features/media/domain/album_upload_state.h"
 #include "features/messages/domain/message.h"
+#include "l10n/app_localizations.h"
 
 #include <QList>
 #include <QRectF>
@@ -36,7 +37,7 @@ std::optional<QList<AlbumItemUpload>> albumUploadsOf(const Message& message, con
                                                      const std::optional<AlbumUploadState>& watched);
 
 // The text of the not-sent row: how many photos, videos or both did not go.
-QString albumNotSentText(const Message& message);
+QString albumNotSentText(const Message& message, const AppLocalizations& texts);
 
 struct AlbumBodyInputs {
   Message message;
@@ -143,6 +144,7 @@ class AlbumSending final : public KitWidget {
 };
 
 // The row under a failed album: what did not go, "Try again" and "Remove".
-QWidget* albumNotSentRow(ProviderContainer& container, const Message& message, std::function<void()> onRetry);
+QWidget* albumNotSentRow(ProviderContainer& container, const Message& message, const AppLocalizations& texts,
+                         std::function<void()> onRetry);
 
 }  // namespace talvio

@@ -100,48 +100,40 @@ class AttachSheetPage final : public TlRouteContent {
   QVBoxLayout* column_ = nullptr;
 };
 
-AttachSheetPage* attachSheet() {
-  auto* sheet = new AttachSheetPage(QStringLiteral("attach.sheet"), AppLocalizations::english().mediaScreen().attach());
-  auto* heading = new TlText(AppLocalizations::english().mediaScreen().photosAndVideos(), TalvioTypography::heading(),
-                             ColorRole::ink);
+AttachSheetPage* attachSheet(const MediaScreenTexts& words) {
+  auto* sheet = new AttachSheetPage(QStringLiteral("attach.sheet"), words.attach());
+  auto* heading = new TlText(words.photosAndVideos(), TalvioTypography::heading(), ColorRole::ink);
   sheet->column()->addWidget(heading);
   auto* tiles = new QHBoxLayout;
   tiles->setSpacing(12);
-  tiles->addWidget(new AttachSheetChoice(
-      QStringLiteral("attach.camera"), QStringLiteral("camera"), AppLocalizations::english().mediaScreen().camera(),
-      AppLocalizations::english().mediaScreen().takePhotoOrVideo(), 112, true, sheet->choose(AttachChoice::takePhoto)));
-  tiles->addWidget(new AttachSheetChoice(QStringLiteral("attach.gallery"), QStringLiteral("photo"),
-                                         AppLocalizations::english().mediaScreen().gallery(),
-                                         AppLocalizations::english().mediaScreen().choosePhotosAndVideos(), 112, false,
+  tiles->addWidget(new AttachSheetChoice(QStringLiteral("attach.camera"), QStringLiteral("camera"), words.camera(),
+                                         words.takePhotoOrVideo(), 112, true, sheet->choose(AttachChoice::takePhoto)));
+  tiles->addWidget(new AttachSheetChoice(QStringLiteral("attach.gallery"), QStringLiteral("photo"), words.gallery(),
+                                         words.choosePhotosAndVideos(), 112, false,
                                          sheet->choose(AttachChoice::gallery)));
   sheet->column()->addLayout(tiles);
-  auto* limits = new TlText(AppLocalizations::english().mediaScreen().attachLimits(), TalvioTypography::small(),
-                            ColorRole::inkMuted);
+  auto* limits = new TlText(words.attachLimits(), TalvioTypography::small(), ColorRole::inkMuted);
   limits->setAlignment(Qt::AlignHCenter);
   sheet->column()->addWidget(limits);
   auto* actions = new QHBoxLayout;
   actions->setSpacing(12);
-  actions->addWidget(new AttachSheetChoice(
-      QStringLiteral("attach.file"), QStringLiteral("file"), AppLocalizations::english().mediaScreen().file(),
-      AppLocalizations::english().mediaScreen().file(), 56, false, sheet->choose(AttachChoice::file)));
+  actions->addWidget(new AttachSheetChoice(QStringLiteral("attach.file"), QStringLiteral("file"), words.file(),
+                                           words.file(), 56, false, sheet->choose(AttachChoice::file)));
   actions->addWidget(new AttachSheetChoice(QStringLiteral("attach.location"), QStringLiteral("map-pin"),
-                                           AppLocalizations::english().mediaScreen().location(),
-                                           AppLocalizations::english().mediaScreen().location(), 56, false,
+                                           words.location(), words.location(), 56, false,
                                            sheet->choose(AttachChoice::location)));
   sheet->column()->addLayout(actions);
   return sheet;
 }
 
-AttachSheetPage* cameraSheet() {
-  auto* sheet =
-      new AttachSheetPage(QStringLiteral("attach.cameraSheet"), AppLocalizations::english().mediaScreen().camera());
+AttachSheetPage* cameraSheet(const MediaScreenTexts& words) {
+  auto* sheet = new AttachSheetPage(QStringLiteral("attach.cameraSheet"), words.camera());
   auto* card = new TlMenuCard(
-      {TlMenuItem{int(AttachChoice::takePhoto), QStringLiteral("camera"),
-                  AppLocalizations::english().mediaScreen().takeAPhoto(), QStringLiteral("attach.camera.photo")},
-       TlMenuItem{int(AttachChoice::recordVideo), QStringLiteral("video"),
-                  AppLocalizations::english().mediaScreen().recordAVideo(), QStringLiteral("attach.camera.video")}},
-      [sheet](const QVariant& value) { TlModalRoute::closeFrom(sheet, value); }, 400, false,
-      AppLocalizations::english().mediaScreen().camera());
+      {TlMenuItem{int(AttachChoice::takePhoto), QStringLiteral("camera"), words.takeAPhoto(),
+                  QStringLiteral("attach.camera.photo")},
+       TlMenuItem{int(AttachChoice::recordVideo), QStringLiteral("video"), words.recordAVideo(),
+                  QStringLiteral("attach.camera.video")}},
+      [sheet](const QVariant& value) { TlModalRoute::closeFrom(sheet, value); }, 400, false, words.camera());
   sheet->column()->addWidget(card);
   return sheet;
 }
@@ -163,27 +155,31 @@ QPoint attachPopoverPosition(const std::optional<QRect>& anchor, const QSize& ca
   return {x, y};
 }
 
-QCoro::Task<> sendPreviewedMedia(ProviderContainer& container, QString caption, QString chatId,
+QCoro::Task<> sendPreviewedMedia(QWidget* context, ProviderContainer& container, QString caption, QString chatId,
                                  QList<LocalFile> files) {
+  QPointer<QWidget> where(context);
   const std::optional<QString> replyTo = composerReplyTo(container, chatId);
   QList<std::pair<int, LocalFile>> items;
   for (int i = 0; i < files.size(); ++i) items.append({i, files[i]});
   const std::shared_ptr<MediaSender> sender = container.read(mediaSenderProvider);
   auto sending = sender->sendAlbum(chatId, items, caption, replyTo);
   const MediaSendReport report = co_await std::move(sending);
-  finishMediaSend(container, chatId, report, AppLocalizations::english(), replyTo);
+  finishMediaSend(container, chatId, report, AppLocalizations::ofOrEnglish(where), replyTo);
 }
 
-QCoro::Task<> sendAttachedFiles(ProviderContainer& container, QString chatId, QList<LocalFile> files, bool asFiles) {
+QCoro::Task<> sendAttachedFiles(QWidget* context, ProviderContainer& container, QString chatId, QList<LocalFile> files,
+                                bool asFiles) {
+  QPointer<QWidget> where(context);
   const std::optional<QString> replyTo = composerReplyTo(container, chatId);
   const std::shared_ptr<MediaSender> sender = container.read(mediaSenderProvider);
   auto sending = sender->send(chatId, files, asFiles, replyTo);
   const MediaSendReport report = co_await std::move(sending);
-  finishMediaSend(container, chatId, report, AppLocalizations::english(), replyTo);
+  finishMediaSend(container, chatId, report, AppLocalizations::ofOrEnglish(where), replyTo);
 }
 
 QCoro::Task<> openMediaPreview(QWidget* context, ProviderContainer& container, QString chatId, QList<LocalFile> files) {
   if (files.isEmpty() || !context) co_return;
+  QPointer<QWidget> where(context);
   auto outcome = std::make_shared<std::optional<MediaPreviewSend>>();
   // A dialog in wide windows, a full-window page in narrow ones.
   TlRouteContent* preview = nullptr;
@@ -196,7 +192,7 @@ QCoro::Task<> openMediaPreview(QWidget* context, ProviderContainer& container, Q
   auto waiting = route->result();
   co_await std::move(waiting);
   if (!*outcome || (*outcome)->files.isEmpty()) co_return;
-  auto sending = sendPreviewedMedia(container, (*outcome)->caption, chatId, (*outcome)->files);
+  auto sending = sendPreviewedMedia(where, container, (*outcome)->caption, chatId, (*outcome)->files);
   co_await std::move(sending);
 }
 
@@ -246,7 +242,7 @@ QCoro::Task<> runAttachChoice(QWidget* context, ProviderContainer& container, QS
     co_await std::move(previewing);
     co_return;
   }
-  auto sending = sendAttachedFiles(container, chatId, *files, choice == AttachChoice::file);
+  auto sending = sendAttachedFiles(where, container, chatId, *files, choice == AttachChoice::file);
   co_await std::move(sending);
 }
 
@@ -271,11 +267,11 @@ QCoro::Task<> openAttachMenu(QWidget* context, ProviderContainer& container, QSt
     const std::optional<QVariant> picked = co_await std::move(showing);
     if (picked) choice = attachChoiceOf(*picked);
   } else {
-    auto* route = TlModalRoute::open(where, attachSheet());
+    auto* route = TlModalRoute::open(where, attachSheet(AppLocalizations::ofOrEnglish(where).mediaScreen()));
     auto waiting = route->result();
     choice = attachChoiceOf(co_await std::move(waiting));
     if (choice == AttachChoice::takePhoto && where) {
-      auto* camera = TlModalRoute::open(where, cameraSheet());
+      auto* camera = TlModalRoute::open(where, cameraSheet(AppLocalizations::ofOrEnglish(where).mediaScreen()));
       auto asking = camera->result();
       choice = attachChoiceOf(co_await std::move(asking));
     }

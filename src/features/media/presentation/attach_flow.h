@@ -22,11 +22,12 @@ enum class AttachChoice { gallery, takePhoto, recordVideo, file, location };
 // user confirmed as albums. Completes once the preview closed and the send ended.
 QCoro::Task<> openMediaPreview(QWidget* context, ProviderContainer& container, QString chatId, QList<LocalFile> files);
 // The send of a confirmed preview: albums with the caption and the composer's
-// reply target, then the composer's notice.
-QCoro::Task<> sendPreviewedMedia(ProviderContainer& container, QString caption, QString chatId,
+// reply target, then the composer's notice in the catalogue of `context`.
+QCoro::Task<> sendPreviewedMedia(QWidget* context, ProviderContainer& container, QString caption, QString chatId,
                                  QList<LocalFile> files);
 // Sends files at once, one message each (all as files with `asFiles`).
-QCoro::Task<> sendAttachedFiles(ProviderContainer& container, QString chatId, QList<LocalFile> files, bool asFiles);
+QCoro::Task<> sendAttachedFiles(QWidget* context, ProviderContainer& container, QString chatId, QList<LocalFile> files,
+                                bool asFiles);
 
 // The composer's attach button: a popover above the button in two-pane
 // windows ("Photo or video", "File"), a sheet otherwise (camera, gallery,

@@ -77,9 +77,9 @@ DroppedFiles droppedFilesOf(const QList<QUrl>& urls) {
   return dropped;
 }
 
-QString droppedRefusalNote(const DroppedFiles& dropped) {
-  if (dropped.folders > 0) return AppLocalizations::english().mediaScreen().droppedFolder();
-  if (dropped.specials > 0) return AppLocalizations::english().mediaScreen().droppedSpecial();
+QString droppedRefusalNote(const DroppedFiles& dropped, const MediaScreenTexts& words) {
+  if (dropped.folders > 0) return words.droppedFolder();
+  if (dropped.specials > 0) return words.droppedSpecial();
   return {};
 }
 
@@ -194,7 +194,7 @@ void ChatDropTarget::drop(const QList<QUrl>& urls) {
                  std::current_exception());
     return;
   }
-  const QString note = droppedRefusalNote(dropped);
+  const QString note = droppedRefusalNote(dropped, AppLocalizations::ofOrEnglish(screen_).mediaScreen());
   if (!note.isEmpty() && screen_) showMessageNote(SnackBarMessenger::of(screen_), note);
   if (dropped.files.isEmpty()) return;
   lifetime_.run(run(dropped.files), [] {});
@@ -215,7 +215,7 @@ QCoro::Task<> ChatDropTarget::run(QList<LocalFile> files) {
     if (alive) busy_ = false;
     co_return;
   }
-  auto sending = sendAttachedFiles(container_, chatId_, files, false);
+  auto sending = sendAttachedFiles(screen_, container_, chatId_, files, false);
   co_await std::move(sending);
 }
 

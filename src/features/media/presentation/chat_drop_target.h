@@ -4,6 +4,7 @@
 #include "core/utils/lifetime.h"
 #include "core/widgets/kit_widget.h"
 #include "features/media/domain/local_file.h"
+#include "l10n/media_screen_texts.h"
 
 #include <QList>
 #include <QObject>
@@ -27,7 +28,7 @@ struct DroppedFiles {
 // Reads the local files of dropped URLs; vanished and non-local entries are skipped.
 DroppedFiles droppedFilesOf(const QList<QUrl>& urls);
 // The note for what a drop refused, or empty.
-QString droppedRefusalNote(const DroppedFiles& dropped);
+QString droppedRefusalNote(const DroppedFiles& dropped, const MediaScreenTexts& words);
 
 // The framed overlay that says where dropped files go.
 class DropOverlay final : public KitWidget {

@@ -169,7 +169,7 @@ QWidget* mediaCaptionText(const QString& caption, bool outgoingColors, const QLi
 }
 
 QWidget* mediaPhotoBody(ProviderContainer& container, const MediaBodyInputs& in, const Attachment& attachment,
-                        const std::optional<QString>& caption, bool outgoingColors) {
+                        const std::optional<QString>& caption, bool outgoingColors, const MediaTexts& words) {
   const int width = mediaTileWidth(in.twoPane, in.maxWidth);
   QWidget* column = mediaBodyColumn(width);
   auto* layout = static_cast<QVBoxLayout*>(column->layout());
@@ -178,9 +178,7 @@ QWidget* mediaPhotoBody(ProviderContainer& container, const MediaBodyInputs& in,
   if (caption && !caption->trimmed().isEmpty()) layout->addWidget(mediaCaptionText(*caption, outgoingColors, in.highlights));
   if (isUploading(in.message)) {
     auto* status = new UploadStatus(container, in.message.clientId,
-                                    attachment.isVideo() ? AppLocalizations::english().media().sendingVideo()
-                                                         : AppLocalizations::english().media().sendingPhoto(),
-                                    outgoingColors);
+                                    attachment.isVideo() ? words.sendingVideo() : words.sendingPhoto(), outgoingColors);
     auto* holder = new QWidget;
     auto* row = new QVBoxLayout(holder);
     row->setContentsMargins(8, 6, 8, 0);
@@ -263,7 +261,7 @@ class MediaFileRow final : public TlTapTarget {
 };
 
 QWidget* mediaFileBody(ProviderContainer& container, const MediaBodyInputs& in, const FileContent& file,
-                       bool outgoingColors) {
+                       bool outgoingColors, const MediaTexts& words) {
   const int width = std::max(160, mediaFileRowWidth(in.twoPane, in.maxWidth));
   QWidget* column = mediaBodyColumn(width);
   auto* layout = static_cast<QVBoxLayout*>(column->layout());
@@ -281,8 +279,7 @@ QWidget* mediaFileBody(ProviderContainer& container, const MediaBodyInputs& in, 
     auto* holder = new QWidget;
     auto* l = new QVBoxLayout(holder);
     l->setContentsMargins(0, 6, 0, 0);
-    l->addWidget(new UploadStatus(container, in.message.clientId, AppLocalizations::english().media().sendingFile(),
-                                  outgoingColors));
+    l->addWidget(new UploadStatus(container, in.message.clientId, words.sendingFile(), outgoingColors));
     layout->addWidget(holder);
   }
   return column;
@@ -311,7 +308,7 @@ class MediaMapTile final : public TlTapTarget {
 };
 
 QWidget* mediaLocationBody(ProviderContainer& container, const MediaBodyInputs& in, const LocationContent& location,
-                           bool outgoingColors) {
+                           bool outgoingColors, const MediaScreenTexts& words) {
   const int width = mediaTileWidth(in.twoPane, in.maxWidth);
   QWidget* column = mediaBodyColumn(width);
   auto* layout = static_cast<QVBoxLayout*>(column->layout());
@@ -320,18 +317,16 @@ QWidget* mediaLocationBody(ProviderContainer& container, const MediaBodyInputs& 
   auto* row = new QHBoxLayout(line);
   row->setContentsMargins(8, 0, 4, 0);
   const ColorRole ink = outgoingColors ? ColorRole::onBubbleOut : ColorRole::ink;
-  row->addWidget(new TlText(AppLocalizations::english().mediaScreen().location(), TalvioTypography::strongBody(), ink));
+  row->addWidget(new TlText(words.location(), TalvioTypography::strongBody(), ink));
   row->addStretch(1);
   if (in.interactive) {
     const TalvioColors c = TalvioColorsContext::colors(column);
-    auto* link = new BubbleLink(AppLocalizations::english().mediaScreen().openInMaps(),
-                                outgoingColors ? c.onBubbleOut : c.brand600, {}, false,
+    auto* link = new BubbleLink(words.openInMaps(), outgoingColors ? c.onBubbleOut : c.brand600, {}, false,
                                 QStringLiteral("chat.message.") + in.message.clientId + QStringLiteral(".openInMaps"));
     link->setOnTap([link, &container, location] { openLocationInMaps(link, container, location); });
     row->addWidget(link);
   } else {
-    row->addWidget(new TlText(AppLocalizations::english().mediaScreen().openInMaps(),
-                              TalvioTypography::small().withWeight(600),
+    row->addWidget(new TlText(words.openInMaps(), TalvioTypography::small().withWeight(600),
                               outgoingColors ? ColorRole::onBubbleOut : ColorRole::brand600));
   }
   layout->addWidget(line);
@@ -490,16 +485,18 @@ QList<MediaSemanticsAction> mediaSemanticsActions(QWidget* context, ProviderCont
   return actions;
 }
 
-QWidget* mediaMessageBody(ProviderContainer& container, const MediaBodyInputs& in) {
+QWidget* mediaMessageBody(ProviderContainer& container, const MediaBodyInputs& in, const AppLocalizations& texts) {
   const bool outgoingColors = in.outgoing && in.message.status != MessageStatus::failed;
   return in.message.content.visit(Overloaded{
-      [&](const LocationContent& c) -> QWidget* { return mediaLocationBody(container, in, c, outgoingColors); },
-      [&](const FileContent& c) -> QWidget* { return mediaFileBody(container, in, c, outgoingColors); },
+      [&](const LocationContent& c) -> QWidget* {
+        return mediaLocationBody(container, in, c, outgoingColors, texts.mediaScreen());
+      },
+      [&](const FileContent& c) -> QWidget* { return mediaFileBody(container, in, c, outgoingColors, texts.media()); },
       [&](const ImageContent& c) -> QWidget* {
-        return mediaPhotoBody(container, in, c.attachment, c.caption, outgoingColors);
+        return mediaPhotoBody(container, in, c.attachment, c.caption, outgoingColors, texts.media());
       },
       [&](const VideoContent& c) -> QWidget* {
-        return mediaPhotoBody(container, in, c.attachment, c.caption, outgoingColors);
+        return mediaPhotoBody(container, in, c.attachment, c.caption, outgoingColors, texts.media());
       },
       [&](const AlbumContent& c) -> QWidget* {
         AlbumBodyInputs album;

@@ -3,6 +3,7 @@
 #include "core/widgets/tl_message_bubble.h"
 #include "core/widgets/tl_text_range.h"
 #include "features/messages/domain/message.h"
+#include "l10n/app_localizations.h"
 
 #include <QList>
 #include <QPointer>
@@ -68,6 +69,6 @@ MediaSemanticsAction mediaSaveAction(const QPointer<QWidget>& where, ProviderCon
 
 // The body of a photo, video, file, album or location message; nullptr for
 // any other content.
-QWidget* mediaMessageBody(ProviderContainer& container, const MediaBodyInputs& inputs);
+QWidget* mediaMessageBody(ProviderContainer& container, const MediaBodyInputs& inputs, const AppLocalizations& texts);
 
 }  // namespace talvio

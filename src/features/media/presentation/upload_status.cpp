@@ -90,9 +90,8 @@ void UploadStatus::paintEvent(QPaintEvent*) {
   drawTextLine(painter, row, text(), TalvioTypography::small().tabular(), color);
 }
 
-QString cancelFailureNote(const AppFailure& failure) {
-  return failure.is<AppFailureNotFound>() ? AppLocalizations::english().media().alreadySent()
-                                          : AppLocalizations::english().media().cancelFailed();
+QString cancelFailureNote(const AppFailure& failure, const MediaTexts& words) {
+  return failure.is<AppFailureNotFound>() ? words.alreadySent() : words.cancelFailed();
 }
 
 void UploadStatus::cancelUpload() {
@@ -103,7 +102,10 @@ void UploadStatus::cancelUpload() {
            QPointer<SnackBarMessenger> messenger) -> QCoro::Task<> {
     auto cancelling = uploads->cancel(clientId);
     const Result<void> result = co_await std::move(cancelling);
-    if (const Err* err = result.err()) showMessageNote(messenger, cancelFailureNote(err->failure));
+    const Err* err = result.err();
+    if (!err || !messenger) co_return;
+    const MediaTexts& words = AppLocalizations::ofOrEnglish(messenger->host()).media();
+    showMessageNote(messenger, cancelFailureNote(err->failure, words));
   }(uploads, clientId_, messenger));
 }
 

@@ -13,10 +13,11 @@
 namespace talvio {
 
 class BubbleLink;
+class MediaTexts;
 
 // What a cancel that failed says: that the message already went when the
 // uploader no longer has it sending, else that it could not be cancelled.
-QString cancelFailureNote(const AppFailure& failure);
+QString cancelFailureNote(const AppFailure& failure, const MediaTexts& words);
 
 // The strip under a picture, video or file that uploads: a 4 px bar with the
 // fraction, "Sending… NN%" and a "Cancel" link (key "chat.message.<clientId>

@@ -13,9 +13,9 @@ void showMessageNote(SnackBarMessenger* messenger, const QString& text) {
 }
 
 void showMessageFailure(SnackBarMessenger* messenger, const AppFailure& failure, const QString& fallback) {
-  if (failure.is<AppFailureSessionRevoked>()) return;
+  if (failure.is<AppFailureSessionRevoked>() || !messenger) return;
   showMessageNote(messenger, failure.is<AppFailureNetwork>()
-                                 ? AppLocalizations::english().messageActions().noConnection()
+                                 ? AppLocalizations::ofOrEnglish(messenger->host()).messageActions().noConnection()
                                  : fallback);
 }
 

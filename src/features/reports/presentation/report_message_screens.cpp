@@ -42,7 +42,8 @@ QCoro::Task<> sendFromDialog(QPointer<ReportMessageForm> form, QPointer<SnackBar
   // Closed while sending: the opener still hears how it ended.
   auto sending = notifier->send([opener, name](std::optional<AppFailure> blockFailure) {
     const auto closed = reportClosedAfter(ReportSendOutcome::sent, blockFailure);
-    if (closed) showReportClosedNote(opener.data(), AppLocalizations::english(), *closed, name);
+    if (!closed || !opener) return;
+    showReportClosedNote(opener.data(), AppLocalizations::ofOrEnglish(opener->host()), *closed, name);
   });
   const ReportSendOutcome outcome = co_await std::move(sending);
   if (!form) co_return;

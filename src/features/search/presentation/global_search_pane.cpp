@@ -35,32 +35,32 @@ namespace {
 const QString kSearchPaneScope = QStringLiteral("globalSearch");
 constexpr int kSearchEndReachedRows = 6;
 
-QString searchFilterLabel(SearchFilter filter) {
+QString searchFilterLabel(SearchFilter filter, const SearchTexts& words) {
   switch (filter) {
     case SearchFilter::all:
-      return AppLocalizations::english().search().filterAll();
+      return words.filterAll();
     case SearchFilter::people:
-      return AppLocalizations::english().search().filterPeople();
+      return words.filterPeople();
     case SearchFilter::messages:
-      return AppLocalizations::english().search().filterMessages();
+      return words.filterMessages();
     case SearchFilter::media:
-      return AppLocalizations::english().search().filterMedia();
+      return words.filterMedia();
     case SearchFilter::files:
       break;
   }
-  return AppLocalizations::english().search().filterFiles();
+  return words.filterFiles();
 }
 
-QString searchSectionHeader(MessageSearchSection section) {
+QString searchSectionHeader(MessageSearchSection section, const SearchTexts& words) {
   switch (section) {
     case MessageSearchSection::messages:
-      return AppLocalizations::english().search().filterMessages();
+      return words.filterMessages();
     case MessageSearchSection::media:
-      return AppLocalizations::english().search().filterMedia();
+      return words.filterMedia();
     case MessageSearchSection::files:
       break;
   }
-  return AppLocalizations::english().search().filterFiles();
+  return words.filterFiles();
 }
 
 // A pill chip: filled in brand-600 when selected, outlined otherwise.
@@ -127,12 +127,11 @@ QWidget* searchNoteRow(const QString& text, const QString& key) {
   return holder;
 }
 
-QWidget* searchRetryRow(const QString& key, std::function<void()> retry) {
+QWidget* searchRetryRow(const QString& key, std::function<void()> retry, const SearchTexts& words) {
   auto* holder = new QWidget;
   auto* pad = new QHBoxLayout(holder);
   pad->setContentsMargins(16, 4, 16, 8);
-  auto* button = new TlButton(AppLocalizations::english().search().tryAgain(), std::move(retry),
-                              TlButtonVariant::secondary, TlButtonSize::adaptive);
+  auto* button = new TlButton(words.tryAgain(), std::move(retry), TlButtonVariant::secondary, TlButtonSize::adaptive);
   button->setKey(key);
   pad->addWidget(button);
   pad->addStretch(1);
@@ -140,17 +139,21 @@ QWidget* searchRetryRow(const QString& key, std::function<void()> retry) {
 }
 
 template <class T>
-void addSearchMoreRows(QList<SearchListRow>& rows, const PagedSearchResults<T>& results, std::function<void()> retry) {
+void addSearchMoreRows(QList<SearchListRow>& rows, const PagedSearchResults<T>& results, std::function<void()> retry,
+                       const QWidget* scope) {
+  // The rows are built later, so each takes the catalogue of the pane then.
   if (results.moreFailure) {
-    rows.append({QStringLiteral("search.moreFailed"), [] {
-                   return searchNoteRow(AppLocalizations::english().search().moreFailed(),
+    rows.append({QStringLiteral("search.moreFailed"), [scope] {
+                   return searchNoteRow(AppLocalizations::ofOrEnglish(scope).search().moreFailed(),
                                         QStringLiteral("search.moreFailed.text"));
                  }});
-    rows.append({QStringLiteral("search.retryMore"),
-                 [retry] { return searchRetryRow(QStringLiteral("search.retryMore"), retry); }});
+    rows.append({QStringLiteral("search.retryMore"), [retry, scope] {
+                   return searchRetryRow(QStringLiteral("search.retryMore"), retry,
+                                         AppLocalizations::ofOrEnglish(scope).search());
+                 }});
   } else if (results.nextCursor) {
-    rows.append({QStringLiteral("search.loadingMore"), [] {
-                   auto* pill = new TlLoadingPill(AppLocalizations::english().search().loadingMore());
+    rows.append({QStringLiteral("search.loadingMore"), [scope] {
+                   auto* pill = new TlLoadingPill(AppLocalizations::ofOrEnglish(scope).search().loadingMore());
                    pill->setObjectName(QStringLiteral("search.loadingMore.pill"));
                    return static_cast<QWidget*>(pill);
                  }});
@@ -317,9 +320,9 @@ void SearchFilterChips::rebuild(SearchFilter selected) {
   clearLayout(layout());
   std::vector<QWidget*> chips;
   for (const SearchFilter filter : kSearchFilters) {
-    auto* chip = new SearchFilterChip(searchFilterLabel(filter), filter == selected, dense_ ? 36 : 44, [this, filter] {
-      container_.read(globalSearchFilterProvider.notifier())->select(filter);
-    });
+    auto* chip = new SearchFilterChip(
+        searchFilterLabel(filter, AppLocalizations::ofOrEnglish(this).search()), filter == selected, dense_ ? 36 : 44,
+        [this, filter] { container_.read(globalSearchFilterProvider.notifier())->select(filter); });
     chip->setKey(QStringLiteral("search.filter.") + nameOf(filter));
     chips.push_back(chip);
   }
@@ -418,8 +421,9 @@ void GlobalSearchResults::renderOverview() {
     rows.append({QStringLiteral("search.header.chats"),
                  [this] { return searchHeaderRow(AppLocalizations::ofOrEnglish(this).search().headerChats()); }});
     for (const Chat& chat : matching) {
-      rows.append({QStringLiteral("search.chat.") + chat.id,
-                   [navigation, chat, query] { return searchChatResult(navigation, chat, query); }});
+      rows.append({QStringLiteral("search.chat.") + chat.id, [this, navigation, chat, query] {
+                     return searchChatResult(navigation, chat, query, AppLocalizations::ofOrEnglish(this));
+                   }});
     }
   }
   int hits = 0;
@@ -428,8 +432,9 @@ void GlobalSearchResults::renderOverview() {
     const QList<MessageSearchHit> inSection = messages.of(section);
     if (inSection.isEmpty()) continue;
     hits += int(inSection.size());
-    rows.append({QStringLiteral("search.header.") + nameOf(section),
-                 [section] { return searchHeaderRow(searchSectionHeader(section)); }});
+    rows.append({QStringLiteral("search.header.") + nameOf(section), [this, section] {
+                   return searchHeaderRow(searchSectionHeader(section, AppLocalizations::ofOrEnglish(this).search()));
+                 }});
     const QString hitQuery = messages.query;
     for (const auto& [key, hit] : keyedHits(inSection)) {
       const MessageSearchHit keptHit = hit;
@@ -444,9 +449,11 @@ void GlobalSearchResults::renderOverview() {
                                         QStringLiteral("search.messagesFailed.text"));
                  }});
     ProviderContainer* container = &container_;
-    rows.append({QStringLiteral("search.retry"), [container] {
-                   return searchRetryRow(QStringLiteral("search.retry"),
-                                         [container] { container->read(globalSearchProvider.notifier())->retry(); });
+    rows.append({QStringLiteral("search.retry"), [this, container] {
+                   return searchRetryRow(
+                       QStringLiteral("search.retry"),
+                       [container] { container->read(globalSearchProvider.notifier())->retry(); },
+                       AppLocalizations::ofOrEnglish(this).search());
                  }});
   }
   const bool empty = found.isEmpty() && matching.isEmpty() && hits == 0 && !messages.failure;
@@ -480,9 +487,12 @@ void GlobalSearchResults::renderPeople() {
                    return searchNoteRow(AppLocalizations::ofOrEnglish(this).search().peopleFailed(),
                                         QStringLiteral("search.peopleFailed.text"));
                  }});
-    rows.append({QStringLiteral("search.retry"), [retry] { return searchRetryRow(QStringLiteral("search.retry"), retry); }});
+    rows.append({QStringLiteral("search.retry"), [this, retry] {
+                   return searchRetryRow(QStringLiteral("search.retry"), retry,
+                                         AppLocalizations::ofOrEnglish(this).search());
+                 }});
   }
-  addSearchMoreRows(rows, results, retry);
+  addSearchMoreRows(rows, results, retry, this);
   const bool empty = results.items.isEmpty() && !hardFailure && !results.nextCursor;
   std::function<void()> endReached;
   if (results.canLoadMore()) endReached = [container] { container->read(globalPeoplePagesProvider.notifier())->loadMore(); };
@@ -504,8 +514,9 @@ void GlobalSearchResults::renderSection(MessageSearchSection section) {
   }
   QList<SearchListRow> rows;
   if (!kept.isEmpty()) {
-    rows.append({QStringLiteral("search.header.") + nameOf(section),
-                 [section] { return searchHeaderRow(searchSectionHeader(section)); }});
+    rows.append({QStringLiteral("search.header.") + nameOf(section), [this, section] {
+                   return searchHeaderRow(searchSectionHeader(section, AppLocalizations::ofOrEnglish(this).search()));
+                 }});
     const QString hitQuery = results.query;
     for (const auto& [key, hit] : keyedHits(kept)) {
       const MessageSearchHit keptHit = hit;
@@ -519,9 +530,12 @@ void GlobalSearchResults::renderSection(MessageSearchSection section) {
                    return searchNoteRow(AppLocalizations::ofOrEnglish(this).search().messagesFailed(),
                                         QStringLiteral("search.messagesFailed.text"));
                  }});
-    rows.append({QStringLiteral("search.retry"), [retry] { return searchRetryRow(QStringLiteral("search.retry"), retry); }});
+    rows.append({QStringLiteral("search.retry"), [this, retry] {
+                   return searchRetryRow(QStringLiteral("search.retry"), retry,
+                                         AppLocalizations::ofOrEnglish(this).search());
+                 }});
   }
-  addSearchMoreRows(rows, results, retry);
+  addSearchMoreRows(rows, results, retry, this);
   const bool empty = kept.isEmpty() && !results.failure && !results.nextCursor;
   std::function<void()> endReached;
   if (results.canLoadMore()) {

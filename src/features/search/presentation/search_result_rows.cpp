@@ -49,10 +49,9 @@ bool searchUses24HourClock() {
   return !format.contains(QLatin1String("AP"), Qt::CaseInsensitive);
 }
 
-QString searchTimeLabel(const QDateTime& time) {
+QString searchTimeLabel(const QDateTime& time, const AppLocalizations& texts) {
   if (!time.isValid()) return {};
-  return chatListTimeLabel(time, AppLocalizations::english().localeName(), Clock::current().now(),
-                           searchUses24HourClock());
+  return chatListTimeLabel(time, texts.localeName(), Clock::current().now(), searchUses24HourClock());
 }
 
 QString searchJoinedParts(const QStringList& parts, const QString& glue) {
@@ -310,7 +309,7 @@ void SearchHitResult::rebuild() {
         wordsRow(messagePreviewText(message.content, texts), {});
       },
   });
-  config.trailing = searchTimeLabel(message.sentAt);
+  config.trailing = searchTimeLabel(message.sentAt, texts);
   config.accessibilityLabel = searchJoinedParts({config.title, config.subtitle, *config.trailing}, QStringLiteral(", "));
   const MessageSearchHit hit = hit_;
   const QString query = query_;
@@ -328,8 +327,8 @@ void SearchHitResult::rebuild() {
 
 // ---- chats and people -----------------------------------------------------------------------
 
-QWidget* searchChatResult(const SearchNavigation& navigation, const Chat& chat, const QString& query) {
-  const AppLocalizations& texts = AppLocalizations::english();
+QWidget* searchChatResult(const SearchNavigation& navigation, const Chat& chat, const QString& query,
+                          const AppLocalizations& texts) {
   const QString name = searchChatName(chat);
   const bool group = chat.kind.is<GroupChatKind>();
   SearchResultRowConfig config;
@@ -343,7 +342,7 @@ QWidget* searchChatResult(const SearchNavigation& navigation, const Chat& chat, 
   } else if (chat.lastMessage) {
     config.subtitle = messagePreviewText(chat.lastMessage->content, texts);
   }
-  config.trailing = searchTimeLabel(chat.updatedAt);
+  config.trailing = searchTimeLabel(chat.updatedAt, texts);
   config.accessibilityLabel = searchJoinedParts({name, config.subtitle, *config.trailing}, QStringLiteral(", "));
   const QString chatId = chat.id;
   auto go = navigation.go;

@@ -15,6 +15,7 @@
 
 namespace talvio {
 
+class AppLocalizations;
 class TlText;
 
 // Draws `text` on one line, cut with an ellipsis, with each range in semibold
@@ -90,7 +91,8 @@ class SearchHitResult final : public QWidget {
 };
 
 // A chat whose name matches.
-QWidget* searchChatResult(const SearchNavigation& navigation, const Chat& chat, const QString& query);
+QWidget* searchChatResult(const SearchNavigation& navigation, const Chat& chat, const QString& query,
+                          const AppLocalizations& texts);
 
 class TlPersonRow;
 

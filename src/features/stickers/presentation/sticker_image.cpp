@@ -17,7 +17,8 @@
 
 namespace talvio {
 
-void paintStickerPlaceholder(QPainter& painter, const QRectF& box, const TalvioColors& colors) {
+void paintStickerPlaceholder(QPainter& painter, const QRectF& box, const TalvioColors& colors,
+                             const StickerTexts& words) {
   const double side = std::min(box.width(), box.height());
   const QRectF square(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
   const double radius = side >= 128 ? 16 : 10;
@@ -36,9 +37,8 @@ void paintStickerPlaceholder(QPainter& painter, const QRectF& box, const TalvioC
   TalvioIcons::paint(painter, QRectF(square.center().x() - iconSide / 2, top, iconSide, iconSide),
                      tlIcon("sticker"), colors.inkMuted, int(iconSide));
   if (withWord) {
-    drawTextLine(painter, QRectF(square.left(), top + iconSide + 4, square.width(), word.lineHeight()),
-                 AppLocalizations::english().stickers().sticker(), word, colors.inkMuted,
-                 Qt::AlignHCenter | Qt::AlignVCenter);
+    drawTextLine(painter, QRectF(square.left(), top + iconSide + 4, square.width(), word.lineHeight()), words.sticker(),
+                 word, colors.inkMuted, Qt::AlignHCenter | Qt::AlignVCenter);
   }
   painter.restore();
 }
@@ -50,7 +50,7 @@ StickerPlaceholder::StickerPlaceholder(int size, QWidget* parent) : KitWidget(pa
 
 void StickerPlaceholder::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  paintStickerPlaceholder(painter, rect(), colors());
+  paintStickerPlaceholder(painter, rect(), colors(), texts().stickers());
 }
 
 StickerImage::StickerImage(ProviderContainer& container, QString uri, int size, QWidget* parent)
@@ -94,7 +94,7 @@ void StickerImage::show(const QByteArray* bytes) {
 void StickerImage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   if (image_.isNull()) {
-    paintStickerPlaceholder(painter, rect(), colors());
+    paintStickerPlaceholder(painter, rect(), colors(), texts().stickers());
     return;
   }
   painter.setRenderHint(QPainter::SmoothPixmapTransform);

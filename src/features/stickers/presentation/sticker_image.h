@@ -12,8 +12,11 @@
 
 namespace talvio {
 
+class StickerTexts;
+
 // An s × s sunken box with a sticker icon, and "Sticker" under it from 80 px.
-void paintStickerPlaceholder(QPainter& painter, const QRectF& box, const TalvioColors& colors);
+void paintStickerPlaceholder(QPainter& painter, const QRectF& box, const TalvioColors& colors,
+                             const StickerTexts& words);
 
 class StickerPlaceholder final : public KitWidget {
   Q_OBJECT

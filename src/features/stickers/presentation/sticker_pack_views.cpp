@@ -30,9 +30,8 @@ namespace {
 
 constexpr int kPackGridGap = 8;
 
-QString stickerErrorText(const AppFailure& failure) {
-  return failure.is<AppFailureNetwork>() ? AppLocalizations::english().stickers().noConnection()
-                                         : AppLocalizations::english().stickers().notSaved();
+QString stickerErrorText(const AppFailure& failure, const StickerTexts& words) {
+  return failure.is<AppFailureNetwork>() ? words.noConnection() : words.notSaved();
 }
 
 // The bottom sheet around a pack view: raised surface, top corners rounded,
@@ -60,8 +59,7 @@ class StickerPackSheetCard final : public TlRouteContent {
 
 }  // namespace
 
-QString stickerPackSubtitle(const StickerPack& pack) {
-  const AppLocalizations& texts = AppLocalizations::english();
+QString stickerPackSubtitle(const StickerPack& pack, const AppLocalizations& texts) {
   return texts.stickerPackSubtitle(texts.stickerCount(int(pack.stickers.size())));
 }
 
@@ -159,7 +157,7 @@ QCoro::Task<> StickerPackShowSwitch::change(bool enabled) {
   const std::optional<AppFailure> failure = co_await std::move(asking);
   if (!alive) co_return;
   if (failure) {
-    error_->setText(stickerErrorText(*failure));
+    error_->setText(stickerErrorText(*failure, AppLocalizations::ofOrEnglish(this).stickers()));
     error_->show();
   }
 }
@@ -291,7 +289,7 @@ void StickerPackView::rebuild(const std::optional<StickerPack>& pack) {
       column->addWidget(gone);
       return;
     }
-    auto* subtitle = new TlText(stickerPackSubtitle(*pack), TalvioTypography::small(), ColorRole::inkMuted);
+    auto* subtitle = new TlText(stickerPackSubtitle(*pack, texts), TalvioTypography::small(), ColorRole::inkMuted);
     subtitle->setContentsMargins(16, 16, 16, 0);
     column->addWidget(subtitle);
     auto* gridHolder = new QWidget;
@@ -322,7 +320,7 @@ void StickerPackView::rebuild(const std::optional<StickerPack>& pack) {
   name->setHeading(true);
   column->addWidget(name);
   column->addSpacing(4);
-  column->addWidget(new TlText(stickerPackSubtitle(*pack), TalvioTypography::small(), ColorRole::inkMuted));
+  column->addWidget(new TlText(stickerPackSubtitle(*pack, texts), TalvioTypography::small(), ColorRole::inkMuted));
   column->addSpacing(12);
   column->addWidget(new StickerPackGrid(container_, *pack, StickerPanelLayout::phone, target_));
   if (target_) {

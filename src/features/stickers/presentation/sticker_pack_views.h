@@ -25,7 +25,7 @@ struct StickerPackTarget {
 };
 
 // "<n> stickers · Provided by your organisation".
-QString stickerPackSubtitle(const StickerPack& pack);
+QString stickerPackSubtitle(const StickerPack& pack, const AppLocalizations& texts);
 
 // The cell side of a pack grid for the width W.
 int stickerPackCellSize(StickerPanelLayout layout, int width);

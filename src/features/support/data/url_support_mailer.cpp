@@ -2,7 +2,6 @@
 
 #include "core/diagnostics/developer_log.h"
 #include "features/support/domain/support_details.h"
-#include "l10n/app_localizations.h"
 
 #include <QDesktopServices>
 
@@ -12,8 +11,8 @@ UrlSupportMailer::UrlSupportMailer(Launcher launcher) : launcher_(std::move(laun
   if (!launcher_) launcher_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 }
 
-QCoro::Task<bool> UrlSupportMailer::compose(QString body, QString address) {
-  const auto uri = supportMailtoUri(body, address, AppLocalizations::english().supportSubject());
+QCoro::Task<bool> UrlSupportMailer::compose(QString subject, QString body, QString address) {
+  const auto uri = supportMailtoUri(body, address, subject);
   if (!uri) {
     developerLog(QStringLiteral("talvio.support"), LogLevel::warning,
                  QStringLiteral("the support address cannot go into a mail link"));

@@ -19,7 +19,7 @@ class UrlSupportMailer final : public SupportMailer {
 
   explicit UrlSupportMailer(Launcher launcher = {});
 
-  QCoro::Task<bool> compose(QString body, QString address) override;
+  QCoro::Task<bool> compose(QString subject, QString body, QString address) override;
 
  private:
   Launcher launcher_;

@@ -10,7 +10,7 @@ class SupportMailer {
  public:
   virtual ~SupportMailer() = default;
   // True when a mail app was opened with the message.
-  virtual QCoro::Task<bool> compose(QString body, QString address) = 0;
+  virtual QCoro::Task<bool> compose(QString subject, QString body, QString address) = 0;
 };
 
 }  // namespace talvio

@@ -196,7 +196,8 @@ QCoro::Task<> ContactSupportScreen::emailSupport() {
   auto mailer = container_.read(supportMailerProvider);
   const QString address = address_;
   const QString body = supportEmailBody(supportDetailLines(rows()));
-  const bool opened = co_await mailer->compose(body, address);
+  const QString subject = AppLocalizations::ofOrEnglish(this).supportSubject();
+  const bool opened = co_await mailer->compose(subject, body, address);
   if (opened || !*alive) co_return;
   QGuiApplication::clipboard()->setText(address);
   note(AppLocalizations::ofOrEnglish(this).supportNoMailApp());

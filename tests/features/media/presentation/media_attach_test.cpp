@@ -259,7 +259,7 @@ TEST_F(DropTargetTest, FoldersAndDeviceFilesAreRefusedWithANote) {
   const DroppedFiles device = droppedFilesOf({QUrl::fromLocalFile(QStringLiteral("/dev/null"))});
   EXPECT_TRUE(device.files.isEmpty());
   EXPECT_EQ(device.specials, 1);
-  EXPECT_EQ(droppedRefusalNote(device), "Only regular files can be sent.");
+  EXPECT_EQ(droppedRefusalNote(device, AppLocalizations::english().mediaScreen()), "Only regular files can be sent.");
   // Nothing usable: no preview and nothing sent; a folder beside a photo previews the photo alone.
   const QString photo = fileOf(QStringLiteral("p.jpg"), jpegOf(40, 30));
   target->drop({QUrl::fromLocalFile(dropped.filePath(QStringLiteral("holiday"))), QUrl::fromLocalFile(photo)});

@@ -24,6 +24,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace talvio {
@@ -177,8 +179,10 @@ TEST(MediaBubbleRulesTest, AlbumGridsUploadsAndNotSentLines) {
   ASSERT_TRUE(failed);
   EXPECT_EQ((*failed)[0].phase, AlbumItemPhase::uploaded);
   EXPECT_EQ((*failed)[2].phase, AlbumItemPhase::failed);
-  EXPECT_EQ(albumNotSentText(messageOf(album, MessageStatus::failed)), "2 photos and videos not sent.");
-  EXPECT_EQ(albumNotSentText(messageOf(AlbumContent{{remote, localA}, {}}, MessageStatus::failed)),
+  EXPECT_EQ(albumNotSentText(messageOf(album, MessageStatus::failed), AppLocalizations::english()),
+            "2 photos and videos not sent.");
+  EXPECT_EQ(albumNotSentText(messageOf(AlbumContent{{remote, localA}, {}}, MessageStatus::failed),
+                             AppLocalizations::english()),
             "1 photo not sent.");
 }
 
@@ -214,6 +218,15 @@ TEST(MediaBubbleRulesTest, TheMapIsTheSameForTheSamePlaceAndTheLinkKeepsItsShape
   EXPECT_EQ(mapSeed(-1, 0), mapSeed(1, 0));
   EXPECT_EQ(mapSeed(11.55640, 104.92820), mapSeed(11.55641, 104.92821));
   EXPECT_NE(mapSeed(11.5564, 104.9282), mapSeed(11.5566, 104.9284));
+  // Whatever reaches the map card draws a map, the same for the same place.
+  const double huge = 1e300;
+  const double infinite = std::numeric_limits<double>::infinity();
+  for (const auto& [lat, lng] : std::vector<std::pair<double, double>>{
+           {huge, huge}, {-huge, 3}, {infinite, 0}, {std::numeric_limits<double>::quiet_NaN(), 1}, {90, 180}}) {
+    EXPECT_GE(mapSeed(lat, lng), 0) << lat << "," << lng;
+    EXPECT_EQ(mapSeed(lat, lng), mapSeed(lat, lng));
+  }
+  EXPECT_EQ(mapSeed(huge, huge), mapSeed(0, 0));
   const auto paint = [](qint64 seed) {
     QImage image(120, 90, QImage::Format_ARGB32);
     image.fill(Qt::transparent);

@@ -139,7 +139,7 @@ TEST_F(ReceivedFileTest, TheBubbleShowsTheNameAsItReallyIs) {
        {QStringLiteral("invoice") + kRightToLeftOverride + QStringLiteral("fdp.exe"), QStringLiteral("first\nsecond.pdf")}) {
     MediaBodyInputs in;
     in.message = fileFromAnna(name);
-    std::unique_ptr<QWidget> body(mediaMessageBody(container, in));
+    std::unique_ptr<QWidget> body(mediaMessageBody(container, in, AppLocalizations::english()));
     ASSERT_TRUE(body);
     body->setParent(&window);
     body->show();

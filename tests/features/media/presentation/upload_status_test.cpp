@@ -6,6 +6,7 @@
 #include "features/media/presentation/bubble_link.h"
 #include "features/media/presentation/media_message_body.h"
 #include "features/media/presentation/upload_status.h"
+#include "l10n/app_localizations.h"
 #include "support/eventually.h"
 #include "support/ui_kit.h"
 
@@ -79,7 +80,7 @@ TEST(UploadStatusTest, AnAlbumsCancelSaysWhatReallyHappened) {
   in.message.sentAt = QDateTime::currentDateTimeUtc();
   in.message.content = AlbumContent{items, std::nullopt};
   in.outgoing = true;
-  QWidget* body = mediaMessageBody(container, in);
+  QWidget* body = mediaMessageBody(container, in, AppLocalizations::english());
   ASSERT_NE(body, nullptr);
   body->setParent(&screen);
   screen.show();

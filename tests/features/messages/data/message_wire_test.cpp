@@ -3,8 +3,12 @@
 #include "features/messages/data/api/dto/pinned_message_dto.h"
 #include "features/messages/data/api/dto/reaction_list_dto.h"
 #include "features/messages/data/api/dto/shared_media_dto.h"
+#include "features/messages/data/attachment_mappers.h"
+#include "features/messages/data/message_mappers.h"
 #include "support/json_expectations.h"
 #include "support/log_capture.h"
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +177,78 @@ TEST(LenientJsonTest, Times) {
             QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::LocalTime).toUTC());
   EXPECT_EQ(LenientTimeConverter::toJson(instant), QStringLiteral("2024-05-01T10:20:30.000Z"));
   EXPECT_EQ(LenientTimeConverter::toJson(std::nullopt), std::nullopt);
+}
+
+TEST(MessageWireTest, NumbersFromOtherUsersAreCheckedBeforeAnyArithmetic) {
+  using std::chrono::microseconds;
+  struct Case {
+    const char* name;
+    Json item;
+    qint64 size;
+    std::optional<qint64> width;
+    std::optional<qint64> height;
+    std::optional<microseconds> duration;
+  };
+  const double huge = 1e300;
+  const double infinite = std::numeric_limits<double>::infinity();
+  // Waveform levels are clamped to the drawable range.
+  EXPECT_EQ(waveformFromLevels(QList<double>{0, 31, 40}), (QList<double>{0.0, 1.0, 1.0}));
+  const std::vector<Case> cases{
+      {"ordinary", Json{{"sizeBytes", 2048}, {"width", 640}, {"height", 480}, {"durationSec", 2.5}}, 2048, 640, 480,
+       microseconds(2'500'000)},
+      {"zero size and sides", Json{{"sizeBytes", 0}, {"width", 0}, {"height", 0}, {"durationSec", 0}}, 0,
+       std::nullopt, std::nullopt, microseconds(0)},
+      {"2^31", Json{{"sizeBytes", 2147483648LL}, {"width", 2147483648LL}, {"height", 2147483647}}, 2147483648LL,
+       std::nullopt, std::nullopt, std::nullopt},
+      {"2^63 - 1", Json{{"sizeBytes", std::numeric_limits<qint64>::max()}, {"durationSec", 9.2e18}}, 0, std::nullopt,
+       std::nullopt, std::nullopt},
+      {"negative", Json{{"sizeBytes", -5}, {"width", -1}, {"height", -640}, {"durationSec", -1}}, 0, std::nullopt,
+       std::nullopt, std::nullopt},
+      {"huge reals", Json{{"sizeBytes", huge}, {"width", huge}, {"durationSec", huge}}, 0, std::nullopt, std::nullopt,
+       std::nullopt},
+      {"infinite length", Json{{"durationSec", infinite}}, 0, std::nullopt, std::nullopt, std::nullopt},
+      {"a week and a second", Json{{"durationSec", 7 * 24 * 3600 + 1}}, 0, std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Json item = c.item;
+    item["id"] = "m1";
+    item["kind"] = "VIDEO";
+    std::optional<Attachment> read;
+    try {
+      read = attachmentFromMedia(MediaResponseDto::fromJson(item));
+    } catch (const std::exception&) {
+      // A number the reader cannot take makes the item unreadable: also safe.
+    }
+    if (!read) {
+      EXPECT_TRUE(std::string(c.name) == "2^63 - 1" || std::string(c.name) == "huge reals") << c.name;
+      continue;
+    }
+    EXPECT_EQ(read->sizeBytes, c.size) << c.name;
+    EXPECT_EQ(read->width, c.width) << c.name;
+    EXPECT_EQ(read->height, c.height) << c.name;
+    EXPECT_EQ(read->duration, c.duration) << c.name;
+  }
+
+  // Places: one that is on no map is no location; an accuracy that is no
+  // distance is none.
+  const auto locationOf = [](Json location) -> std::optional<LocationContent> {
+    Json sent{{"id", "m1"},       {"chatId", "chat-anna"},       {"senderId", "user-anna"},
+              {"type", "LOCATION"}, {"createdAt", "2026-01-05T09:00:00Z"}, {"location", location}};
+    const std::optional<Message> read = messageFromDto(MessageResponseDto::fromJson(sent), QStringLiteral("chat-anna"));
+    if (!read) return std::nullopt;
+    const auto* place = read->content.as<LocationContent>();
+    return place ? std::optional<LocationContent>(*place) : std::nullopt;
+  };
+  const auto phnomPenh = locationOf(Json{{"latitude", 11.5564}, {"longitude", 104.9282}, {"accuracyMeters", 12}});
+  ASSERT_TRUE(phnomPenh);
+  EXPECT_EQ(phnomPenh->accuracyMeters, 12);
+  for (const Json& off : {Json{{"latitude", 91}, {"longitude", 0}}, Json{{"latitude", 0}, {"longitude", -180.5}},
+                          Json{{"latitude", huge}, {"longitude", huge}}, Json{{"latitude", -huge}, {"longitude", 1}}}) {
+    EXPECT_FALSE(locationOf(off)) << off.dump();
+  }
+  EXPECT_EQ(locationOf(Json{{"latitude", 1}, {"longitude", 2}, {"accuracyMeters", -3}})->accuracyMeters, std::nullopt);
+  EXPECT_EQ(locationOf(Json{{"latitude", 1}, {"longitude", 2}, {"accuracyMeters", huge}})->accuracyMeters,
+            std::nullopt);
 }
 
 }  // namespace

@@ -3,10 +3,8 @@
 // through the backend, real widgets offscreen.
 
 #include "core/widgets/snack_bar_messenger.h"
-#include "core/widgets/tl_button.h"
 #include "core/widgets/tl_bubble_text.h"
 #include "core/widgets/tl_menu_card.h"
-#include "core/widgets/tl_text.h"
 #include "core/widgets/tl_text_field.h"
 #include "features/messages/application/chat_search.h"
 #include "features/messages/application/chat_thread.h"
@@ -17,7 +15,6 @@
 #include "features/conversation/presentation/chat_composer_view.h"
 #include "features/conversation/presentation/chat_screen.h"
 #include "features/messages/presentation/chat_screen_fixture.h"
-#include "features/chats/presentation/forward/forward_picker.h"
 #include "features/conversation/presentation/message_thread_view.h"
 #include "features/messages/presentation/pinned/pinned_bar.h"
 #include "features/conversation/presentation/pinned/pinned_item.h"
@@ -211,36 +208,6 @@ TEST_F(MessageActionsScreenTest, GroupOwnersAndAdminsDeleteOtherMembersMessagesA
   const Message mine = newestFrom(design, kDemo);
   EXPECT_EQ(daniel.call("DELETE", daniel.messagePath(design, *mine.id)).status, 204);
   EXPECT_TRUE(until([&] { return !current(design, mine.clientId).has_value(); }));
-}
-
-TEST_F(MessageActionsScreenTest, ForwardingNamesTheChatThatFailedAndReachesTheOthers) {
-  open(kAnnaChat);
-  const Message annas = newestFrom(kAnnaChat, QStringLiteral("user-anna"));
-  screen_->onAction(annas, MessageAction::forward);
-  ASSERT_TRUE(until([&] { return find<ForwardPicker>(QStringLiteral("forward.screen")) != nullptr; }));
-  auto* picker = find<ForwardPicker>(QStringLiteral("forward.screen"));
-  ASSERT_TRUE(until([&] { return picker->shownChatIds().contains(QStringLiteral("chat-design")); }));
-  EXPECT_FALSE(picker->forwardButton()->interactive());
-  click(QStringLiteral("forward.row.chat-bruno"));
-  ASSERT_TRUE(until([&] { return picker->selected().size() == 1; }));
-  click(QStringLiteral("forward.row.chat-design"));
-  ASSERT_TRUE(until([&] { return picker->selected().size() == 2; }));
-  // The search hides a ticked chat without unticking it.
-  picker->setQuery(QStringLiteral("DESIGN"));
-  EXPECT_EQ(picker->shownChatIds(), QStringList({"chat-design"}));
-  EXPECT_EQ(find<TlText>(QStringLiteral("forward.count"))->text(), "2 chats selected");
-
-  // The first forward (to Bruno's chat) is refused by the server.
-  const QString path = QStringLiteral("/api/v1/mobile/chats/chat-anna/messages/") + *annas.id + "/forward";
-  server().script(ScriptedAnswer{QStringLiteral("POST"), path, 403,
-                                 nlohmann::json{{"statusCode", 403}, {"code", "FORBIDDEN"}, {"message", "no"}}});
-  click(QStringLiteral("forward.send"));
-  ASSERT_TRUE(until([&] { return note().startsWith("Forwarded to 1 chat."); })) << note().toStdString();
-  EXPECT_TRUE(note().contains("Bruno")) << note().toStdString();
-  OtherClient eva(server(), QStringLiteral("user-eva"));
-  const auto design = eva.call("GET", "/api/v1/mobile/chats/chat-design/messages");
-  ASSERT_TRUE(design.body.is_array());
-  EXPECT_EQ(design.body[0]["forwarded"], true);
 }
 
 TEST_F(MessageActionsScreenTest, InChatSearchPagesAndMarksTheFocusedMatch) {

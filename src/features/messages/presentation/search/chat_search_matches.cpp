@@ -15,13 +15,12 @@
 
 namespace talvio {
 
-QString chatSearchCountText(const ChatSearchState& state) {
-  const MessageActionTexts& words = AppLocalizations::english().messageActions();
+QString chatSearchCountText(const ChatSearchState& state, const AppLocalizations& texts) {
+  const MessageActionTexts& words = texts.messageActions();
   if (state.query.trimmed().isEmpty()) return words.typeToSearch();
   if ((state.loading && state.hits.isEmpty()) || state.loadingOlder) return words.searching();
   if (state.failure) return words.searchFailed();
   if (state.hits.isEmpty()) return words.noMatches();
-  const AppLocalizations& texts = AppLocalizations::english();
   if (state.nextCursor) return texts.searchMatchCountMore(state.count());
   return texts.searchMatchCount(state.position(), state.count());
 }
@@ -61,7 +60,8 @@ ChatSearchMatches::~ChatSearchMatches() { lifetime_.end(); }
 QString ChatSearchMatches::countText() const { return count_->text(); }
 
 void ChatSearchMatches::render(const ChatSearchState& state) {
-  if (const QString count = chatSearchCountText(state); count != count_->text()) count_->setText(count);
+  if (const QString count = chatSearchCountText(state, AppLocalizations::ofOrEnglish(this)); count != count_->text())
+    count_->setText(count);
   const QString chatId = chatId_;
   ProviderContainer* container = &container_;
   previous_->setOnPressed(state.hasOlder() ? std::function<void()>([container, chatId] {

@@ -7,12 +7,13 @@
 
 namespace talvio {
 
+class AppLocalizations;
 class ProviderContainer;
 class TlButton;
 class TlText;
 
 // The text a search's count line shows for the state.
-QString chatSearchCountText(const ChatSearchState& state);
+QString chatSearchCountText(const ChatSearchState& state, const AppLocalizations& texts);
 
 // The bar that replaces the composer while searching: the count line and the
 // previous and next match buttons. Key "chatSearch.matches".
