@@ -16,9 +16,6 @@ set(_roots "^(main|talvio_app|bootstrap|entry_point)\\.cpp$|^wiring/|^l10n/|^sha
 
 # Free functions and non-widget code that still take English themselves.
 set(TALVIO_TEXT_LEFTOVERS
-  features/account/presentation/delete_account_dialog.cpp
-  features/account/presentation/my_profile_screen.cpp
-  features/account/presentation/change_password_dialog.cpp
   features/blocking/presentation/blocking_flows.cpp
   features/calls/presentation/call_bar.cpp
   features/calls/presentation/desktop/desktop_call_window.cpp
