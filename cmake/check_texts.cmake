@@ -16,7 +16,6 @@ set(_roots "^(main|talvio_app|bootstrap|entry_point)\\.cpp$|^wiring/|^l10n/|^sha
 
 # Free functions and non-widget code that still take English themselves.
 set(TALVIO_TEXT_LEFTOVERS
-  features/blocking/presentation/blocking_flows.cpp
   features/calls/presentation/call_bar.cpp
   features/calls/presentation/desktop/desktop_call_window.cpp
   features/calls/presentation/history/call_history_view.cpp
