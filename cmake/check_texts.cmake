@@ -16,10 +16,6 @@ set(_roots "^(main|talvio_app|bootstrap|entry_point)\\.cpp$|^wiring/|^l10n/|^sha
 
 # Free functions and non-widget code that still take English themselves.
 set(TALVIO_TEXT_LEFTOVERS
-  features/calls/presentation/call_bar.cpp
-  features/calls/presentation/desktop/desktop_call_window.cpp
-  features/calls/presentation/history/call_history_view.cpp
-  features/calls/presentation/widgets/call_widgets.cpp
   features/chats/presentation/chat_list/chat_row_command.cpp
   features/conversation/presentation/pinned/pinned_list.cpp
   features/groups/application/group_commands_logic.cpp
