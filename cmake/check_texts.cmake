@@ -16,7 +16,6 @@ set(_roots "^(main|talvio_app|bootstrap|entry_point)\\.cpp$|^wiring/|^l10n/|^sha
 
 # Free functions and non-widget code that still take English themselves.
 set(TALVIO_TEXT_LEFTOVERS
-  features/conversation/presentation/pinned/pinned_list.cpp
   features/groups/application/group_commands_logic.cpp
   features/groups/new_group/new_group_flow.cpp
   features/groups/presentation/members/group_members_screen.cpp
