@@ -16,12 +16,6 @@ set(_roots "^(main|talvio_app|bootstrap|entry_point)\\.cpp$|^wiring/|^l10n/|^sha
 
 # Free functions and non-widget code that still take English themselves.
 set(TALVIO_TEXT_LEFTOVERS
-  features/groups/application/group_commands_logic.cpp
-  features/groups/new_group/new_group_flow.cpp
-  features/groups/presentation/members/group_members_screen.cpp
-  features/groups/presentation/shared/shared_items_list.cpp
-  features/groups/presentation/shared/shared_items_pane.cpp
-  features/groups/presentation/widgets/group_widgets.cpp
   features/media/presentation/album_message_body.cpp
   features/media/presentation/attach_flow.cpp
   features/media/presentation/chat_drop_target.cpp
