@@ -3,9 +3,7 @@
 # - The English catalogue is chosen at the composition root only (main.cpp,
 #   talvio_app.cpp, bootstrap.cpp, entry_point.cpp, wiring/) and in l10n/; the
 #   rest takes the catalogue of its widget (AppLocalizations::of, ofOrEnglish)
-#   or the one it is handed. The files of TALVIO_TEXT_LEFTOVERS still reach for
-#   English where no widget or catalogue is at hand; a file leaves the list once
-#   it no longer does, and none is added.
+#   or the one it is handed.
 # - A control is not given a literal text to show or speak (setText,
 #   setAccessibleName, setToolTip, setWindowTitle, setPlaceholderText, a new
 #   TlText, TlButton or QLabel): the text is a method of the catalogue.
@@ -14,32 +12,6 @@ cmake_minimum_required(VERSION 3.25)
 
 set(_roots "^(main|talvio_app|bootstrap|entry_point)\\.cpp$|^wiring/|^l10n/|^shared/l10n/")
 
-# Free functions and non-widget code that still take English themselves.
-set(TALVIO_TEXT_LEFTOVERS
-  app/shell/chats_home_placeholder.cpp
-  core/widgets/mute_duration.cpp
-  core/widgets/tl_message_tick.cpp
-  core/widgets/tl_status_badge.cpp
-  features/account/presentation/delete_account_dialog.cpp
-  features/account/presentation/my_profile_screen.cpp
-  features/account/presentation/change_password_dialog.cpp
-  features/blocking/presentation/blocking_flows.cpp
-  features/calls/presentation/call_bar.cpp
-  features/calls/presentation/desktop/desktop_call_window.cpp
-  features/calls/presentation/history/call_history_view.cpp
-  features/calls/presentation/widgets/call_widgets.cpp
-  features/chats/presentation/chat_list/chat_row_command.cpp
-  features/conversation/presentation/pinned/pinned_list.cpp
-  features/groups/application/group_commands_logic.cpp
-  features/groups/new_group/new_group_flow.cpp
-  features/groups/presentation/members/group_members_screen.cpp
-  features/groups/presentation/shared/shared_items_list.cpp
-  features/groups/presentation/shared/shared_items_pane.cpp
-  features/groups/presentation/widgets/group_widgets.cpp
-)
-if(DEFINED LEFTOVERS)
-  set(TALVIO_TEXT_LEFTOVERS ${LEFTOVERS})
-endif()
 
 set(_sinks "(setText|setAccessibleName|setToolTip|setWindowTitle|setPlaceholderText|new TlText|new TlButton|new QLabel)")
 set(_literal "(QStringLiteral\\(|QString\\(|QString::fromUtf8\\(|u8?)?\"[^\"]*[A-Za-z][^\"]*\"")
@@ -62,19 +34,9 @@ foreach(_file IN LISTS _files)
       string(APPEND _wrong "src/${_file}: shows a literal text; make it a method of the catalogue: ${_shown}\n")
     endif()
   endforeach()
-  list(FIND TALVIO_TEXT_LEFTOVERS "${_file}" _listed)
-  if(_english AND _listed EQUAL -1)
+  if(_english)
     string(APPEND _wrong "src/${_file}: calls AppLocalizations::english() outside the composition root; "
       "take the catalogue of the widget (AppLocalizations::of) or have it handed in.\n")
-  elseif(NOT _english AND NOT _listed EQUAL -1)
-    string(APPEND _wrong "src/${_file}: no longer calls AppLocalizations::english(); "
-      "take it off TALVIO_TEXT_LEFTOVERS in cmake/check_texts.cmake.\n")
-  endif()
-endforeach()
-
-foreach(_listed_file IN LISTS TALVIO_TEXT_LEFTOVERS)
-  if(NOT EXISTS "${SRC}/${_listed_file}")
-    string(APPEND _wrong "src/${_listed_file}: is gone; take it off TALVIO_TEXT_LEFTOVERS in cmake/check_texts.cmake.\n")
   endif()
 endforeach()
 

@@ -24,10 +24,6 @@ button->setAccessibleName(texts.kit().close());
 setObjectName(QStringLiteral("chat.header"));
 // Comments may say AppLocalizations::english() and setText("Hello").
 ]=])
-# Listed as a leftover and still taking English: allowed.
-file(WRITE "${tree}/features/media/presentation/left.cpp" [=[
-return AppLocalizations::english().media().photo();
-]=])
 file(WRITE "${tree}/features/chats/presentation/english.cpp" [=[
 const AppLocalizations& texts = AppLocalizations::english();
 ]=])
@@ -37,15 +33,10 @@ label->setAccessibleName(QStringLiteral("Close search"));
 file(WRITE "${tree}/features/chats/presentation/tip.cpp" [=[
 button->setToolTip(u"New chat"_s);
 ]=])
-# Listed, but takes English no more: it must leave the list.
-file(WRITE "${tree}/features/calls/presentation/done.cpp" [=[
-return AppLocalizations::of(this).calls().mute();
-]=])
-set(leftovers features/media/presentation/left.cpp features/calls/presentation/done.cpp)
-set(wrong features/calls/presentation/done.cpp features/chats/presentation/english.cpp
+set(wrong features/chats/presentation/english.cpp
     features/chats/presentation/literal.cpp features/chats/presentation/tip.cpp)
 
-execute_process(COMMAND "${CMAKE_COMMAND}" "-DSRC=${tree}" "-DSTAMP=${WORK}/stamp" "-DLEFTOVERS=${leftovers}"
+execute_process(COMMAND "${CMAKE_COMMAND}" "-DSRC=${tree}" "-DSTAMP=${WORK}/stamp"
   -P "${CHECK}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(rc EQUAL 0)
   message(FATAL_ERROR "the check passed a tree with texts outside the catalogue:\n${out}${err}")
@@ -57,7 +48,7 @@ list(SORT named)
 if(NOT named STREQUAL wrong)
   message(FATAL_ERROR "the check named\n  ${named}\ninstead of\n  ${wrong}\n${err}")
 endif()
-foreach(said "outside the composition root" "shows a literal text" "take it off TALVIO_TEXT_LEFTOVERS")
+foreach(said "outside the composition root" "shows a literal text")
   string(FIND "${err}" "${said}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the check did not say \"${said}\":\n${err}")
@@ -66,8 +57,7 @@ endforeach()
 
 file(REMOVE "${tree}/features/chats/presentation/english.cpp" "${tree}/features/chats/presentation/literal.cpp"
   "${tree}/features/chats/presentation/tip.cpp")
-execute_process(COMMAND "${CMAKE_COMMAND}" "-DSRC=${tree}" "-DSTAMP=${WORK}/stamp"
-  "-DLEFTOVERS=features/media/presentation/left.cpp" -P "${CHECK}"
+execute_process(COMMAND "${CMAKE_COMMAND}" "-DSRC=${tree}" "-DSTAMP=${WORK}/stamp" -P "${CHECK}"
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR NOT EXISTS "${WORK}/stamp")
   message(FATAL_ERROR "the check refused a tree whose texts all come from the catalogue:\n${out}${err}")

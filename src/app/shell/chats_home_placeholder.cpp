@@ -24,8 +24,7 @@ const ScreenFallbackRegistration chatsHome{"chats", [](const ScreenRequest& requ
                                              return new ChatsHomePlaceholder(request.container, request.router);
                                            }};
 
-QWidget* emptyState() {
-  const AppLocalizations& texts = AppLocalizations::english();
+QWidget* emptyState(const AppLocalizations& texts) {
   auto* state = new TlFullScreenState({tlIcon("message-circle"),
                                        texts.shellChatsEmptyTitle(),
                                        texts.shellChatsEmptyBody(),
@@ -58,12 +57,12 @@ void ChatsHomePlaceholder::rebuild() {
   auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   if (watcher_->isTwoPane()) {
-    column->addWidget(new WithDesktopRunningTip(container_, emptyState()), 1);
+    column->addWidget(new WithDesktopRunningTip(container_, emptyState(texts)), 1);
   } else {
-    const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
     column->addWidget(new TlTopBar({texts.navChats(), false, false, true, false}, {}, content_));
-    column->addWidget(emptyState(), 1);
+    column->addWidget(emptyState(texts), 1);
     if (auto open = shellHooks().openNewChat) {
       auto* fabRow = new QHBoxLayout;
       fabRow->setContentsMargins(16, 0, 16, 16);

@@ -21,8 +21,8 @@ std::optional<std::chrono::seconds> length(MuteDuration duration) {
   return std::nullopt;
 }
 
-QString label(MuteDuration duration) {
-  const KitTexts& words = AppLocalizations::english().kit();
+QString label(MuteDuration duration, const AppLocalizations& texts) {
+  const KitTexts& words = texts.kit();
   switch (duration) {
     case MuteDuration::oneHour:
       return words.muteForOneHour();

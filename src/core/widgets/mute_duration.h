@@ -8,6 +8,8 @@
 
 namespace talvio {
 
+class AppLocalizations;
+
 // For how long a chat is muted, in the order offered.
 enum class MuteDuration { oneHour, eightHours, twoDays, forever };
 
@@ -19,7 +21,7 @@ namespace MuteDurations {
 // The length; none for `forever` (no end).
 std::optional<std::chrono::seconds> length(MuteDuration duration);
 // "For 1 hour", ..., "Until I turn it back on".
-QString label(MuteDuration duration);
+QString label(MuteDuration duration, const AppLocalizations& texts);
 // "muteSheet.option." followed by the value's name.
 QString key(MuteDuration duration);
 QString name(MuteDuration duration);

@@ -57,7 +57,7 @@ QString TlChatListItem::describe(const AppLocalizations& texts, const TlChatList
   QStringList parts{config.title};
   if (config.online && !config.isGroup) parts << texts.online();
   if (!config.preview.isEmpty()) parts << config.preview;
-  if (config.tick) parts << tickLabel(*config.tick);
+  if (config.tick) parts << tickLabel(*config.tick, texts);
   if (config.time) parts << *config.time;
   if (config.unreadCount > 0) parts << texts.unreadCount(config.unreadCount);
   if (config.pinned) parts << texts.kit().chatRowPinned();

@@ -9,8 +9,8 @@
 
 namespace talvio {
 
-QString tickLabel(TlMessageTick tick) {
-  const KitTexts& words = AppLocalizations::english().kit();
+QString tickLabel(TlMessageTick tick, const AppLocalizations& texts) {
+  const KitTexts& words = texts.kit();
   switch (tick) {
     case TlMessageTick::sending:
       return words.tickSending();

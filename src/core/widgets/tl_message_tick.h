@@ -12,7 +12,7 @@ class TlSendingClock;
 enum class TlMessageTick { sending, sent, read, failed };
 
 // The spoken label of a tick: "Sending", "Sent", "Read", "Not sent".
-QString tickLabel(TlMessageTick tick);
+QString tickLabel(TlMessageTick tick, const AppLocalizations& texts);
 
 // The 16 px mark of a tick in a colour its container chooses: the animated
 // sending clock (key "message.tick.sending"), a check, a double check or an
@@ -37,7 +37,7 @@ class TlMessageTickMark : public KitWidget {
   QSize sizeHint() const override { return {markSize, markSize}; }
   QSize minimumSizeHint() const override { return sizeHint(); }
   QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
-  QString accessibleLabel() const override { return tickLabel(tick_); }
+  QString accessibleLabel() const override { return tickLabel(tick_, texts()); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

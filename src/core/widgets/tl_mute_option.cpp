@@ -39,7 +39,7 @@ void MuteOption::paintEvent(QPaintEvent*) {
     TalvioIcons::paint(painter, QRectF(right, 0, 20, height() - 1), tlIcon("check"), c.brand600, 20);
     right -= 12;
   }
-  drawTextLine(painter, QRectF(4, 0, std::max(0.0, right - 4), height() - 1), MuteDurations::label(value_),
+  drawTextLine(painter, QRectF(4, 0, std::max(0.0, right - 4), height() - 1), MuteDurations::label(value_, texts()),
                TalvioTypography::body(), c.ink);
 }
 

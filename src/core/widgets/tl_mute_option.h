@@ -23,7 +23,7 @@ class MuteOption : public TlTapTarget {
   QSize minimumSizeHint() const override { return {0, 48}; }
 
   QAccessible::Role accessibleRole() const override { return QAccessible::RadioButton; }
-  QString accessibleLabel() const override { return MuteDurations::label(value_); }
+  QString accessibleLabel() const override { return MuteDurations::label(value_, texts()); }
   QAccessible::State accessibleState() const override;
 
  protected:

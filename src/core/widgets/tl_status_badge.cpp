@@ -16,8 +16,7 @@ constexpr int kStatusBadgePadding = 8;
 constexpr int kStatusBadgeDot = 8;
 constexpr int kStatusBadgeGap = 6;
 
-std::pair<QString, TlBadgeTone> accountStatus(TlAccountStatus status) {
-  const KitTexts& words = AppLocalizations::english().kit();
+std::pair<QString, TlBadgeTone> accountStatus(TlAccountStatus status, const KitTexts& words) {
   switch (status) {
     case TlAccountStatus::active:
       return {words.statusActive(), TlBadgeTone::success};
@@ -33,8 +32,7 @@ std::pair<QString, TlBadgeTone> accountStatus(TlAccountStatus status) {
   return {};
 }
 
-std::pair<QString, TlBadgeTone> deviceStatus(TlDeviceStatus status) {
-  const KitTexts& words = AppLocalizations::english().kit();
+std::pair<QString, TlBadgeTone> deviceStatus(TlDeviceStatus status, const KitTexts& words) {
   if (status == TlDeviceStatus::thisDevice) return {words.statusThisDevice(), TlBadgeTone::info};
   return {words.statusPendingApproval(), TlBadgeTone::warning};
 }
@@ -47,10 +45,12 @@ TlStatusBadge::TlStatusBadge(QString label, TlBadgeTone tone, QWidget* parent)
 }
 
 TlStatusBadge::TlStatusBadge(TlAccountStatus status, QWidget* parent)
-    : TlStatusBadge(accountStatus(status).first, accountStatus(status).second, parent) {}
+    : TlStatusBadge(accountStatus(status, AppLocalizations::ofOrEnglish(parent).kit()).first,
+                    accountStatus(status, AppLocalizations::ofOrEnglish(parent).kit()).second, parent) {}
 
 TlStatusBadge::TlStatusBadge(TlDeviceStatus status, QWidget* parent)
-    : TlStatusBadge(deviceStatus(status).first, deviceStatus(status).second, parent) {}
+    : TlStatusBadge(deviceStatus(status, AppLocalizations::ofOrEnglish(parent).kit()).first,
+                    deviceStatus(status, AppLocalizations::ofOrEnglish(parent).kit()).second, parent) {}
 
 QColor TlStatusBadge::pillColor(const TalvioColors& c, TlBadgeTone tone) {
   switch (tone) {

@@ -7,6 +7,7 @@
 #include "core/widgets/tl_mute_dialog.h"
 #include "core/widgets/tl_mute_option.h"
 #include "core/widgets/tl_mute_sheet.h"
+#include "l10n/app_localizations.h"
 #include "support/eventually.h"
 #include "support/ui_kit.h"
 
@@ -54,7 +55,7 @@ TEST_F(TlMuteChoiceTest, DurationsHaveLengthsLabelsAndKeys) {
         Row{MuteDuration::twoDays, 48h, "For 2 days", "muteSheet.option.twoDays"},
         Row{MuteDuration::forever, std::nullopt, "Until I turn it back on", "muteSheet.option.forever"}}) {
     EXPECT_EQ(MuteDurations::length(row.value), row.length);
-    EXPECT_EQ(MuteDurations::label(row.value), QString::fromLatin1(row.label));
+    EXPECT_EQ(MuteDurations::label(row.value, AppLocalizations::english()), QString::fromLatin1(row.label));
     EXPECT_EQ(MuteDurations::key(row.value), QString::fromLatin1(row.key));
   }
 }

@@ -37,21 +37,21 @@ QWidget* bodyOf(ChangePasswordForm* form) {
 }  // namespace
 
 ChangePasswordDialog::ChangePasswordDialog(ProviderContainer& container, QWidget* parent)
-    : ChangePasswordDialog(container, dialogForm(container)) {
+    : ChangePasswordDialog(container, dialogForm(container), AppLocalizations::ofOrEnglish(parent)) {
   if (parent) setParent(parent);
 }
 
-ChangePasswordDialog::ChangePasswordDialog(ProviderContainer&, ChangePasswordForm* form)
-    : TlFramedDialog({AppLocalizations::english().changePasswordTitle(),
+ChangePasswordDialog::ChangePasswordDialog(ProviderContainer&, ChangePasswordForm* form, const AppLocalizations& texts)
+    : TlFramedDialog({texts.changePasswordTitle(),
                       {},
                       maxWidth,
                       std::nullopt,
                       QStringLiteral("changePassword.close"),
                       std::nullopt},
                      bodyOf(form),
-                     {[] {
-                        auto* cancel = new TlButton(AppLocalizations::english().accountFormsCancel(), {},
-                                                    TlButtonVariant::secondary, TlButtonSize::desktop);
+                     {[&texts] {
+                        auto* cancel = new TlButton(texts.accountFormsCancel(), {}, TlButtonVariant::secondary,
+                                                    TlButtonSize::desktop);
                         cancel->setKey(QStringLiteral("changePassword.cancel"));
                         return cancel;
                       }(),

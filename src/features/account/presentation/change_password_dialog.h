@@ -6,6 +6,7 @@
 
 namespace talvio {
 
+class AppLocalizations;
 class ChangePasswordForm;
 class ProviderContainer;
 
@@ -26,7 +27,7 @@ class ChangePasswordDialog final : public TlFramedDialog {
   ChangePasswordForm* form() const { return form_; }
 
  private:
-  ChangePasswordDialog(ProviderContainer& container, ChangePasswordForm* form);
+  ChangePasswordDialog(ProviderContainer& container, ChangePasswordForm* form, const AppLocalizations& texts);
   void closeWith(bool changed);
 
   ChangePasswordForm* form_;

@@ -61,8 +61,7 @@ QWidget* points(const std::vector<QString>& lines) {
   return box;
 }
 
-QWidget* bodyOf(DeleteAccountForm* form) {
-  const AppLocalizations& texts = AppLocalizations::english();
+QWidget* bodyOf(DeleteAccountForm* form, const AppLocalizations& texts) {
   auto* page = new QWidget;
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(16, 16, 16, 16);
@@ -79,9 +78,8 @@ QWidget* bodyOf(DeleteAccountForm* form) {
   return scroll;
 }
 
-TlButton* cancelButton() {
-  auto* cancel = new TlButton(AppLocalizations::english().accountFormsCancel(), {}, TlButtonVariant::secondary,
-                              TlButtonSize::desktop);
+TlButton* cancelButton(const AppLocalizations& texts) {
+  auto* cancel = new TlButton(texts.accountFormsCancel(), {}, TlButtonVariant::secondary, TlButtonSize::desktop);
   cancel->setKey(QStringLiteral("deleteAccount.cancel"));
   cancel->setAutofocus(true);
   return cancel;
@@ -102,7 +100,8 @@ DeleteAccountDialog::DeleteAccountDialog(DeleteAccountForm* form, QWidget* paren
                       std::nullopt,
                       QStringLiteral("deleteAccount.close"),
                       std::nullopt},
-                     bodyOf(form), {cancelButton(), form->confirmButton()}, parent),
+                     bodyOf(form, AppLocalizations::ofOrEnglish(parent)),
+                     {cancelButton(AppLocalizations::ofOrEnglish(parent)), form->confirmButton()}, parent),
       form_(form) {
   setObjectName(QStringLiteral("deleteAccount.dialog"));
   form_->setParent(this);

@@ -75,8 +75,7 @@ class TopRuled final : public QWidget {
   }
 };
 
-QWidget* detailsSection(const Person& person) {
-  const AppLocalizations& texts = AppLocalizations::english();
+QWidget* detailsSection(const Person& person, const AppLocalizations& texts) {
   std::vector<QWidget*> rows{new Detail(texts.profileName(), person.name, false, QStringLiteral("profile.name"))};
   if (!person.phone.trimmed().isEmpty()) {
     rows.push_back(
@@ -90,8 +89,7 @@ QWidget* detailsSection(const Person& person) {
   return section;
 }
 
-QWidget* deleteAccountRow(std::function<void()> onDelete) {
-  const AppLocalizations& texts = AppLocalizations::english();
+QWidget* deleteAccountRow(std::function<void()> onDelete, const AppLocalizations& texts) {
   auto* row = new TopRuled;
   row->setObjectName(QStringLiteral("profile.deleteAccountRow"));
   auto* column = new QVBoxLayout(row);
@@ -169,7 +167,7 @@ std::vector<QWidget*> MyProfileScreen::bodyItems(bool twoPane) {
     avatarLine->setContentsMargins(0, 0, 0, 0);
     avatarLine->addWidget(avatar, 0, twoPane ? Qt::AlignLeft : Qt::AlignHCenter);
     items.push_back(avatarRow);
-    items.push_back(detailsSection(*person));
+    items.push_back(detailsSection(*person, texts));
     items.push_back(new SettingsNote(texts.profileManagedNote()));
   } else if (profileFailed_) {
     auto* failed = new TlText(texts.authUnknownError(), TalvioTypography::body(), ColorRole::danger);
@@ -196,7 +194,7 @@ std::vector<QWidget*> MyProfileScreen::bodyItems(bool twoPane) {
         TlButtonSize::desktop);
     out->setKey(QStringLiteral("profile.signOut"));
     items.push_back(new TlWrap({change, out}, 8, 8, Qt::AlignLeft));
-    if (deletionOffered()) items.push_back(deleteAccountRow([this] { spawn(deleteAccount()); }));
+    if (deletionOffered()) items.push_back(deleteAccountRow([this] { spawn(deleteAccount()); }, texts));
   } else {
     auto* row = new TlListRow(
         {texts.changePasswordTitle(), tlIcon("key"), std::nullopt, std::nullopt, false, true, std::nullopt},

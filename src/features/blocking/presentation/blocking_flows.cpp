@@ -23,7 +23,9 @@ QCoro::Task<> blockInBackground(std::shared_ptr<BlockActions> actions, QString u
   auto blocking = actions->block(userId);
   const Result<void> result = co_await std::move(blocking);
   if (const Err* err = result.err()) {
-    showBlockFailedNote(messenger.data(), AppLocalizations::english(), err->failure, name);
+    // The messenger's host, not the opener: the screen may have gone during the wait.
+    const AppLocalizations& texts = AppLocalizations::ofOrEnglish(messenger ? messenger->host() : nullptr);
+    showBlockFailedNote(messenger.data(), texts, err->failure, name);
   }
 }
 

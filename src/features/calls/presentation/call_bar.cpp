@@ -27,8 +27,7 @@ CallBar::CallBar(ProviderContainer& container, QWidget* parent) : KitWidget(pare
       callControllerProvider, [this](const std::optional<Call>& call) { follow(call); }, true);
 }
 
-QString CallBar::labelFor(const Call& call) {
-  const AppLocalizations& texts = AppLocalizations::english();
+QString CallBar::labelFor(const Call& call, const AppLocalizations& texts) {
   const bool timed = call.connectedAt && (call.phase.is<CallConnecting>() || call.phase.is<CallConnected>() ||
                                           call.phase.is<CallReconnecting>());
   return timed ? texts.callBarDesktop(call.peer.name, formatCallTimer(call.elapsed))
@@ -37,7 +36,7 @@ QString CallBar::labelFor(const Call& call) {
 
 void CallBar::follow(const std::optional<Call>& call) {
   const bool shown = call && call->phase.canMinimise();
-  label_ = shown ? labelFor(*call) : QString();
+  label_ = shown ? labelFor(*call, texts()) : QString();
   setVisible(shown);
   update();
   notifyAccessibleChange();

@@ -23,7 +23,7 @@ class CallBar final : public KitWidget {
 
   QString label() const { return label_; }
   // The bar's text for a call, on the desktop.
-  static QString labelFor(const Call& call);
+  static QString labelFor(const Call& call, const AppLocalizations& texts);
   QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
   QString accessibleLabel() const override { return label_; }
   bool accessiblePress() override;

@@ -21,23 +21,18 @@ QString toString(MemberChoice choice) {
   return {};
 }
 
-MemberMenuEntry memberMenuEntry(MemberChoice choice) {
+MemberMenuEntry memberMenuEntry(MemberChoice choice, const AppLocalizations& texts) {
   switch (choice) {
     case MemberChoice::viewProfile:
-      return {choice, AppLocalizations::english().groups().memberViewProfile(),
-              QStringLiteral("memberActions.viewProfile"), false};
+      return {choice, texts.groups().memberViewProfile(), QStringLiteral("memberActions.viewProfile"), false};
     case MemberChoice::sendMessage:
-      return {choice, AppLocalizations::english().groups().memberSendMessage(),
-              QStringLiteral("memberActions.sendMessage"), false};
+      return {choice, texts.groups().memberSendMessage(), QStringLiteral("memberActions.sendMessage"), false};
     case MemberChoice::makeAdmin:
-      return {choice, AppLocalizations::english().groups().memberMakeAdmin(), QStringLiteral("memberActions.makeAdmin"),
-              false};
+      return {choice, texts.groups().memberMakeAdmin(), QStringLiteral("memberActions.makeAdmin"), false};
     case MemberChoice::removeAdmin:
-      return {choice, AppLocalizations::english().groups().memberRemoveAdmin(),
-              QStringLiteral("memberActions.removeAdmin"), false};
+      return {choice, texts.groups().memberRemoveAdmin(), QStringLiteral("memberActions.removeAdmin"), false};
     case MemberChoice::remove:
-      return {choice, AppLocalizations::english().groups().memberRemove(), QStringLiteral("memberActions.remove"),
-              true};
+      return {choice, texts.groups().memberRemove(), QStringLiteral("memberActions.remove"), true};
   }
   return {};
 }
@@ -88,17 +83,18 @@ QString leaveGroupBody(const QList<GroupMemberView>& views, const std::optional<
   return next->role == GroupRole::owner ? texts.leaveGroupBodyNewOwner(name) : texts.leaveGroupBodyNewAdmin(name);
 }
 
-std::optional<QString> failureNote(const AppFailure& failure, const QString& otherwise) {
+std::optional<QString> failureNote(const AppFailure& failure, const QString& otherwise, const AppLocalizations& texts) {
   if (failure.is<AppFailureSessionRevoked>()) return std::nullopt;
-  if (failure.is<AppFailureNetwork>()) return AppLocalizations::english().groups().noConnection();
+  if (failure.is<AppFailureNetwork>()) return texts.groups().noConnection();
   return otherwise;
 }
 
-std::optional<QString> memberChangeNote(const Result<void>& result, const QString& success) {
+std::optional<QString> memberChangeNote(const Result<void>& result, const QString& success,
+                                        const AppLocalizations& texts) {
   const Err* err = result.err();
   if (!err) return success;
-  if (err->failure.is<AppFailureForbidden>()) return AppLocalizations::english().groups().onlyLeaders();
-  return failureNote(err->failure, AppLocalizations::english().groups().didNotWork());
+  if (err->failure.is<AppFailureForbidden>()) return texts.groups().onlyLeaders();
+  return failureNote(err->failure, texts.groups().didNotWork(), texts);
 }
 
 }  // namespace talvio

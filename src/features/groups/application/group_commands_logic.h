@@ -32,7 +32,7 @@ struct MemberMenuEntry {
   bool operator==(const MemberMenuEntry&) const = default;
 };
 
-MemberMenuEntry memberMenuEntry(MemberChoice choice);
+MemberMenuEntry memberMenuEntry(MemberChoice choice, const AppLocalizations& texts);
 
 // Empty when the tapped member gets no menu (the profile opens at once).
 QList<MemberChoice> memberChoicesFor(const std::optional<QString>& myId, const std::optional<Chat>& chat,
@@ -49,10 +49,11 @@ QString leaveGroupBody(const QList<GroupMemberView>& views, const std::optional<
 
 // The note after a failure: the network sentence, nothing for a revoked session,
 // else the given text.
-std::optional<QString> failureNote(const AppFailure& failure, const QString& otherwise);
+std::optional<QString> failureNote(const AppFailure& failure, const QString& otherwise, const AppLocalizations& texts);
 
 // The note after a member change: the success text, the refusal sentence for a
 // forbidden answer, or the general failure; none for a revoked session.
-std::optional<QString> memberChangeNote(const Result<void>& result, const QString& success);
+std::optional<QString> memberChangeNote(const Result<void>& result, const QString& success,
+                                        const AppLocalizations& texts);
 
 }  // namespace talvio

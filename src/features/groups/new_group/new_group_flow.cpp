@@ -44,7 +44,7 @@ const QString kScope = QStringLiteral("newGroup");
 // The row of the signed-in user, first among the members.
 const QString kNewGroupMeKey = QStringLiteral("\x01me");
 
-QString newGroupTitle() { return AppLocalizations::english().groupForms().newGroup(); }
+QString newGroupTitle(const AppLocalizations& texts) { return texts.groupForms().newGroup(); }
 
 const ScreenRegistration newGroupMembersRegistration{"newGroup", [](const ScreenRequest& request) -> QWidget* {
                                                        return new NewGroupMembersScreen(request.container,
@@ -274,7 +274,8 @@ NewGroupDetailsScreen::NewGroupDetailsScreen(ProviderContainer& container, AppRo
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* bar = new TlTopBar({.title = newGroupTitle(), .showBack = !twoPane, .divider = true}, {}, this);
+  auto* bar = new TlTopBar(
+      {.title = newGroupTitle(AppLocalizations::ofOrEnglish(this)), .showBack = !twoPane, .divider = true}, {}, this);
   AppRouter* routerPtr = &router;
   bar->setOnBack([routerPtr] {
     if (routerPtr->canPop()) routerPtr->pop();
@@ -307,7 +308,8 @@ QCoro::Task<std::optional<QString>> showNewGroupDialog(QWidget* opener, Provider
         if (auto f = weakStep.lock()) (*f)(next);
       };
       QWidget* child = nullptr;
-      PeopleDialogFrame::Params frame{.keyPrefix = kScope, .title = newGroupTitle(), .onClose = [close] { close({}); }};
+      PeopleDialogFrame::Params frame{
+          .keyPrefix = kScope, .title = newGroupTitle(*openerTexts), .onClose = [close] { close({}); }};
       if (details) {
         NewGroupDetailsForm::Params params;
         params.inDialog = true;

@@ -98,7 +98,7 @@ QCoro::Task<bool> confirmLeaveGroup(QWidget* context, ProviderContainer& contain
     if (noteHost) showGroupNote(noteHost, texts.leaveGroupDone(title));
     co_return true;
   }
-  if (noteHost) showGroupNote(noteHost, failureNote(result.err()->failure, texts.groups().leaveGroupFailed()));
+  if (noteHost) showGroupNote(noteHost, failureNote(result.err()->failure, texts.groups().leaveGroupFailed(), texts));
   co_return false;
 }
 
@@ -128,7 +128,7 @@ QCoro::Task<> openGroupMember(QWidget* context, ProviderContainer& container, Ap
   }
   std::vector<TlMenuItem> items;
   for (MemberChoice choice : choices) {
-    const MemberMenuEntry entry = memberMenuEntry(choice);
+    const MemberMenuEntry entry = memberMenuEntry(choice, texts);
     items.push_back(
         TlMenuItem{QVariant(static_cast<int>(choice)), QString(), entry.label, entry.key, entry.destructive});
   }
@@ -180,7 +180,7 @@ QCoro::Task<> openGroupMember(QWidget* context, ProviderContainer& container, Ap
         pane->close();
         if (routerGuard) routerGuard->go(AppRoutes::chat(ok->value.id));
       } else if (guard) {
-        showGroupNote(guard, failureNote(opened.err()->failure, texts.groups().didNotWork()));
+        showGroupNote(guard, failureNote(opened.err()->failure, texts.groups().didNotWork(), texts));
       }
       break;
     }
@@ -191,9 +191,10 @@ QCoro::Task<> openGroupMember(QWidget* context, ProviderContainer& container, Ap
       auto acting = actions->act(chatId, userId, action);
       const Result<void> result = co_await std::move(acting);
       if (guard) {
-        showGroupNote(guard,
-                      memberChangeNote(result, action == MemberAction::makeAdmin ? texts.memberMadeAdmin(name)
-                                                                                 : texts.memberRemovedAdmin(name)));
+        showGroupNote(guard, memberChangeNote(result,
+                                              action == MemberAction::makeAdmin ? texts.memberMadeAdmin(name)
+                                                                                : texts.memberRemovedAdmin(name),
+                                              texts));
       }
       break;
     }
@@ -207,7 +208,7 @@ QCoro::Task<> openGroupMember(QWidget* context, ProviderContainer& container, Ap
       if (!confirmed || !guard) co_return;
       auto removing = actions->act(chatId, userId, MemberAction::remove);
       const Result<void> result = co_await std::move(removing);
-      if (guard) showGroupNote(guard, memberChangeNote(result, texts.memberRemoved(name)));
+      if (guard) showGroupNote(guard, memberChangeNote(result, texts.memberRemoved(name), texts));
       break;
     }
   }
@@ -230,8 +231,10 @@ QCoro::Task<> toggleGroupMute(QWidget* context, ProviderContainer& container, Ch
     auto muting = actions->mute(chat.id, length);
     result = co_await std::move(muting);
   }
-  if (const Err* err = result.err(); err && guard)
-    showGroupNote(guard, failureNote(err->failure, AppLocalizations::ofOrEnglish(guard).groups().changeNotSaved()));
+  if (const Err* err = result.err(); err && guard) {
+    const AppLocalizations& texts = AppLocalizations::ofOrEnglish(guard);
+    showGroupNote(guard, failureNote(err->failure, texts.groups().changeNotSaved(), texts));
+  }
 }
 
 void openEditGroup(QWidget* context, ProviderContainer& container, AppRouter& router, const QString& chatId) {

@@ -73,8 +73,8 @@ TEST(GroupCommandsLogicTest, MenuChoicesFollowTheRules) {
   chat.kind = kind;
   EXPECT_TRUE(memberChoicesFor("me", chat, views, views[2]).isEmpty());
   EXPECT_TRUE(memberChoicesFor("me", std::nullopt, views, views[2]).isEmpty());
-  EXPECT_TRUE(memberMenuEntry(C::remove).destructive);
-  EXPECT_EQ(memberMenuEntry(C::makeAdmin).label, "Make group admin");
+  EXPECT_TRUE(memberMenuEntry(C::remove, AppLocalizations::english()).destructive);
+  EXPECT_EQ(memberMenuEntry(C::makeAdmin, AppLocalizations::english()).label, "Make group admin");
 }
 
 TEST(GroupCommandsLogicTest, LeaveQuestionNamesTheSuccessor) {
@@ -93,13 +93,14 @@ TEST(GroupCommandsLogicTest, LeaveQuestionNamesTheSuccessor) {
 }
 
 TEST(GroupCommandsLogicTest, NotesAfterAMemberChange) {
-  EXPECT_EQ(memberChangeNote(Ok{}, "Ada is now an admin."), std::optional<QString>("Ada is now an admin."));
-  EXPECT_EQ(memberChangeNote(Err{AppFailure::forbidden()}, "x"),
+  const AppLocalizations& texts = AppLocalizations::english();
+  EXPECT_EQ(memberChangeNote(Ok{}, "Ada is now an admin.", texts), std::optional<QString>("Ada is now an admin."));
+  EXPECT_EQ(memberChangeNote(Err{AppFailure::forbidden()}, "x", texts),
             std::optional<QString>("Only the owner and admins can do that."));
-  EXPECT_EQ(memberChangeNote(Err{AppFailure::network()}, "x"),
+  EXPECT_EQ(memberChangeNote(Err{AppFailure::network()}, "x", texts),
             std::optional<QString>(AppLocalizations::english().groups().noConnection()));
-  EXPECT_EQ(memberChangeNote(Err{AppFailure::sessionRevoked()}, "x"), std::nullopt);
-  EXPECT_EQ(memberChangeNote(Err{AppFailure::notFound()}, "x"),
+  EXPECT_EQ(memberChangeNote(Err{AppFailure::sessionRevoked()}, "x", texts), std::nullopt);
+  EXPECT_EQ(memberChangeNote(Err{AppFailure::notFound()}, "x", texts),
             std::optional<QString>(AppLocalizations::english().groups().didNotWork()));
 }
 

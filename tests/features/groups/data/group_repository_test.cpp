@@ -4,6 +4,7 @@
 #include "features/groups/application/group_commands_logic.h"
 #include "features/groups/data/api_group_repository.h"
 #include "features/groups/data/cached_group_repository.h"
+#include "l10n/app_localizations.h"
 #include "support/eventually.h"
 
 #include <gtest/gtest.h>
@@ -146,7 +147,7 @@ TEST_F(GroupRepositoryTest, AStaleRoleMeetsTheServersRefusal) {
   const Result<void> made = wait(actions.act(kDesign, "user-eva", MemberAction::makeAdmin));
   ASSERT_TRUE(made.err());
   EXPECT_TRUE(made.err()->failure.is<AppFailureForbidden>());
-  EXPECT_EQ(memberChangeNote(made, "Eva is now an admin."),
+  EXPECT_EQ(memberChangeNote(made, "Eva is now an admin.", AppLocalizations::english()),
             std::optional<QString>("Only the owner and admins can do that."));
   const Result<void> removed = wait(actions.act(kDesign, "user-eva", MemberAction::remove));
   ASSERT_TRUE(removed.err());

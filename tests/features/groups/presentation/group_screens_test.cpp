@@ -170,7 +170,8 @@ TEST_F(GroupScreensTest, MembersListFiltersByName) {
   ASSERT_TRUE(until([&] { return !find("members.row.user-anna"); }));
   EXPECT_TRUE(find("members.row.user-grace"));
   EXPECT_EQ(GroupMembersBody::filtered(
-                {GroupMemberView{GroupMember{"me", GroupRole::member, {}}, std::nullopt, std::nullopt, true}}, "yo")
+                {GroupMemberView{GroupMember{"me", GroupRole::member, {}}, std::nullopt, std::nullopt, true}}, "yo",
+                AppLocalizations::english())
                 .size(),
             1);
 }

@@ -30,8 +30,6 @@ namespace {
 // Marks the status line that only counts the call's time (not read out as it changes).
 constexpr const char* kCallTimerProperty = "talvioCallTimer";
 
-const CallTexts& callWindowTexts() { return AppLocalizations::english().calls(); }
-
 // One caption button of the title bar: a button for assistive technology,
 // with a square focus ring.
 class CaptionButton final : public KitWidget {
@@ -99,11 +97,12 @@ class CallFill final : public QWidget {
 // The close confirmation's scrim and card, announced as a route of its own.
 class CloseConfirmation final : public KitContainer {
  public:
-  CloseConfirmation(const QString& name, std::function<void()> onKeep, std::function<void()> onEnd)
+  CloseConfirmation(const AppLocalizations& texts, const QString& name, std::function<void()> onKeep,
+                    std::function<void()> onEnd)
       : onKeep_(std::move(onKeep)) {
     setObjectName(QStringLiteral("call.window.closeConfirm"));
     setAccessibleRole(QAccessible::Dialog);
-    setAccessibleName(callWindowTexts().endTheCall());
+    setAccessibleName(texts.calls().endTheCall());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
     outer->addStretch(1);
@@ -117,17 +116,14 @@ class CloseConfirmation final : public KitContainer {
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-    column->addWidget(callLabel(callWindowTexts().endTheCall(), 17, 600, QColor(0xFF101A26), Qt::AlignLeft));
-    column->addWidget(callLabel(AppLocalizations::ofOrEnglish(this).callWindowCloseBody(name), 15, 400,
-                                QColor(0xFF5B6878), Qt::AlignLeft, 3));
+    column->addWidget(callLabel(texts.calls().endTheCall(), 17, 600, QColor(0xFF101A26), Qt::AlignLeft));
+    column->addWidget(callLabel(texts.callWindowCloseBody(name), 15, 400, QColor(0xFF5B6878), Qt::AlignLeft, 3));
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    auto* keep = new TlButton(callWindowTexts().keepTheCall(), onKeep_, TlButtonVariant::secondary,
-                              TlButtonSize::desktop);
+    auto* keep = new TlButton(texts.calls().keepTheCall(), onKeep_, TlButtonVariant::secondary, TlButtonSize::desktop);
     keep->setKey(QStringLiteral("call.window.closeConfirm.cancel"));
-    auto* end = new TlButton(callWindowTexts().endCall(), std::move(onEnd), TlButtonVariant::danger,
-                             TlButtonSize::desktop);
+    auto* end = new TlButton(texts.calls().endCall(), std::move(onEnd), TlButtonVariant::danger, TlButtonSize::desktop);
     end->setKey(QStringLiteral("call.window.closeConfirm.end"));
     buttons->addWidget(keep);
     buttons->addWidget(end);
@@ -170,8 +166,8 @@ class CallStoppedPictureNote final : public QWidget {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->addStretch(1);
-    column->addWidget(callStatusLine(callWindowTexts().reconnecting(), true, live, CallPalette::light, 17,
-                                     QStringLiteral("call.remoteVideo.reconnecting.text")),
+    column->addWidget(callStatusLine(AppLocalizations::ofOrEnglish(this).calls().reconnecting(), true, live,
+                                     CallPalette::light, 17, QStringLiteral("call.remoteVideo.reconnecting.text")),
                       0, Qt::AlignHCenter);
     column->addStretch(1);
   }
@@ -228,8 +224,8 @@ class CallVideoOverlay final : public QWidget {
   QPointer<QWidget> bottom_;
 };
 
-QString endReasonText(CallEndReason reason, std::chrono::seconds elapsed) {
-  const CallTexts& words = callWindowTexts();
+QString endReasonText(CallEndReason reason, std::chrono::seconds elapsed, const AppLocalizations& texts) {
+  const CallTexts& words = texts.calls();
   switch (reason) {
     case CallEndReason::noAnswer:
       return words.noAnswer();
@@ -251,7 +247,7 @@ QString endReasonText(CallEndReason reason, std::chrono::seconds elapsed) {
     case CallEndReason::missed:
       break;
   }
-  return AppLocalizations::english().callStatusEnded(formatCallTimer(elapsed));
+  return texts.callStatusEnded(formatCallTimer(elapsed));
 }
 
 }  // namespace
@@ -310,7 +306,7 @@ void CallVideoPane::resizeEvent(QResizeEvent* event) {
 QWidget* DesktopCallWindow::remoteVideo() {
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
   const QString& name = call_.peer.name;
-  if (!call_.flags.remoteCamera) return callRemoteCameraOff(name);
+  if (!call_.flags.remoteCamera) return callRemoteCameraOff(name, texts);
   auto* pane = new CallVideoPane(
       video_, true, false,
       callVideoPlaceholder(tlIcon("video"), texts.callRemoteVideoLabel(name), texts.callRemoteVideoSemantics(name)),
@@ -322,7 +318,7 @@ QWidget* DesktopCallWindow::remoteVideo() {
 
 // The own camera filling the body while a video call is being set up.
 QWidget* DesktopCallWindow::cameraPreview() {
-  const CallTexts& words = callWindowTexts();
+  const CallTexts& words = AppLocalizations::ofOrEnglish(this).calls();
   const CallFlags& flags = call_.flags;
   QWidget* preview = nullptr;
   if (flags.cameraAvailable && flags.localCamera) {
@@ -340,17 +336,18 @@ QWidget* DesktopCallWindow::cameraPreview() {
 
 // The own camera's small tile over the peer's video.
 QWidget* DesktopCallWindow::selfView() {
-  const CallTexts& words = callWindowTexts();
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
+  const CallTexts& words = texts.calls();
   const CallFlags& flags = call_.flags;
   const bool live = flags.localCamera && flags.cameraAvailable;
   QWidget* content = nullptr;
   QString label;
   if (live) {
     content = new CallVideoPane(video_, false, flags.facing == CameraFacing::front,
-                                callSelfViewWaiting(CallPalette::grey), words.yourCamera());
+                                callSelfViewWaiting(CallPalette::grey, texts), words.yourCamera());
     label = words.yourCamera();
   } else {
-    content = callSelfViewOff(flags.cameraAvailable, CallPalette::grey);
+    content = callSelfViewOff(flags.cameraAvailable, CallPalette::grey, texts);
     label = flags.cameraAvailable ? words.yourCameraIsOff() : words.noCameraFound();
   }
   return callSelfViewTile(content, QSize(176, 110), 10, label);
@@ -368,7 +365,7 @@ DesktopCallWindow::DesktopCallWindow(Call call, std::function<void(CallWindowAct
   setObjectName(QStringLiteral("call.window"));
   // A route of its own for assistive technology, named for the call.
   setAccessibleRole(QAccessible::Dialog);
-  setAccessibleName(windowLabel(call_));
+  setAccessibleName(windowLabel(call_, AppLocalizations::ofOrEnglish(this)));
   root_ = new QVBoxLayout(this);
   root_->setContentsMargins(0, 0, 0, 0);
   root_->setSpacing(0);
@@ -376,8 +373,7 @@ DesktopCallWindow::DesktopCallWindow(Call call, std::function<void(CallWindowAct
   rebuildBody();
 }
 
-QString DesktopCallWindow::windowLabel(const Call& call) {
-  const AppLocalizations& texts = AppLocalizations::english();
+QString DesktopCallWindow::windowLabel(const Call& call, const AppLocalizations& texts) {
   const QString& name = call.peer.name;
   const CallPhase& phase = call.phase;
   if (phase.is<CallIncomingRinging>()) return texts.callScreenIncoming(name);
@@ -399,7 +395,9 @@ void DesktopCallWindow::setCall(const Call& call) {
   call_ = call;
   if (confirmingClose_ && !call_.phase.canMinimise()) showConfirmation(false);
   // Qt tells of a rename even when the name stays: only when it changes.
-  if (const QString label = windowLabel(call_); label != accessibleName()) setAccessibleName(label);
+  if (const QString label = windowLabel(call_, AppLocalizations::ofOrEnglish(this)); label != accessibleName()) {
+    setAccessibleName(label);
+  }
   if (bodySignature() == signature_) {
     if (timer_) timer_->setText(formatCallTimer(call_.elapsed));
     return;
@@ -454,7 +452,7 @@ void DesktopCallWindow::showConfirmation(bool shown) {
   }
   if (!shown) return;
   confirm_ = new CloseConfirmation(
-      call_.peer.name, [this] { showConfirmation(false); },
+      AppLocalizations::ofOrEnglish(this), call_.peer.name, [this] { showConfirmation(false); },
       [this] {
         showConfirmation(false);
         act(CallWindowAction::hangUp);
@@ -487,7 +485,7 @@ void DesktopCallWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void DesktopCallWindow::rebuildTitleBar() {
-  const CallTexts& words = callWindowTexts();
+  const CallTexts& words = AppLocalizations::ofOrEnglish(this).calls();
   auto* bar = new CallFill(CallPalette::navy);
   bar->setObjectName(QStringLiteral("call.window.titleBar"));
   bar->setFixedHeight(36);
@@ -597,7 +595,7 @@ QWidget* DesktopCallWindow::timedStatus(int size, const QColor& color, const QSt
 }
 
 QWidget* DesktopCallWindow::pill(const QColor& fill) {
-  const CallTexts& words = callWindowTexts();
+  const CallTexts& words = AppLocalizations::ofOrEnglish(this).calls();
   const CallFlags& flags = call_.flags;
   if (call_.phase.is<CallReconnecting>()) {
     return callPill(words.weakConnection(), {}, QStringLiteral("call.pill.reconnecting"), true, fill);
@@ -648,7 +646,7 @@ QWidget* DesktopCallWindow::voiceFrame(QWidget* status, QWidget* extra, QWidget*
 }
 
 QWidget* DesktopCallWindow::permissionPage() {
-  const CallTexts& words = callWindowTexts();
+  const CallTexts& words = AppLocalizations::ofOrEnglish(this).calls();
   TlFullScreenStateParams params;
   QString key;
   const auto step = call_.phase.as<CallPreparing>()->step;
@@ -687,7 +685,7 @@ QWidget* DesktopCallWindow::permissionPage() {
 }
 
 QWidget* DesktopCallWindow::videoBody(bool outgoing) {
-  const CallTexts& words = callWindowTexts();
+  const CallTexts& words = AppLocalizations::ofOrEnglish(this).calls();
   const CallFlags& flags = call_.flags;
   auto* body = new QWidget;
   body->setObjectName(outgoing ? QStringLiteral("call.window.outgoingVideo") : QStringLiteral("call.window.video"));
@@ -759,7 +757,7 @@ QWidget* DesktopCallWindow::videoBody(bool outgoing) {
 }
 
 QWidget* DesktopCallWindow::buildBody() {
-  const CallTexts& words = callWindowTexts();
+  const CallTexts& words = AppLocalizations::ofOrEnglish(this).calls();
   const CallPhase& phase = call_.phase;
   const CallFlags& flags = call_.flags;
   if (phase.isPreparing(CallPreparation::askMicrophone) || phase.isPreparing(CallPreparation::microphoneDenied) ||
@@ -770,8 +768,8 @@ QWidget* DesktopCallWindow::buildBody() {
   if (call_.isVideo() && calling) return videoBody(true);
   if (call_.isVideo() && (phase.is<CallConnected>() || phase.is<CallReconnecting>())) return videoBody(false);
   if (const auto* ended = phase.as<CallEnded>()) {
-    QWidget* status = callStatusLine(endReasonText(ended->reason, call_.elapsed), false, true, CallPalette::grey, 15,
-                                     QStringLiteral("call.status"));
+    QWidget* status = callStatusLine(endReasonText(ended->reason, call_.elapsed, AppLocalizations::ofOrEnglish(this)),
+                                     false, true, CallPalette::grey, 15, QStringLiteral("call.status"));
     QWidget* extra = ended->reason == CallEndReason::connectionLost
                          ? callPill(words.connectionLost(), QStringLiteral("wifi-off"),
                                     QStringLiteral("call.pill.connectionLost"))

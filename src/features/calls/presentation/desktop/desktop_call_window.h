@@ -19,6 +19,7 @@ class QVBoxLayout;
 
 namespace talvio {
 
+class AppLocalizations;
 class CallVideoWidget;
 
 // How the call window's title bar reaches whatever hosts it.
@@ -84,7 +85,7 @@ class DesktopCallWindow final : public KitContainer {
   // The title bar's close: a confirmation while the call is in progress, else dismiss.
   void close();
   // The accessibility label of the window for its call.
-  static QString windowLabel(const Call& call);
+  static QString windowLabel(const Call& call, const AppLocalizations& texts);
   // Where the focus goes when the window is opened: the first control of its
   // body (the confirmation's, while it shows), else the first of the title bar.
   QWidget* firstControl() const;

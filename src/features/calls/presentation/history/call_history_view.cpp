@@ -42,7 +42,7 @@ namespace talvio {
 
 namespace {
 
-const CallTexts& historyTexts() { return AppLocalizations::english().calls(); }
+const CallTexts& historyTexts(const QWidget* widget) { return AppLocalizations::ofOrEnglish(widget).calls(); }
 
 bool callHistoryUses24HourClock() {
   const QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
@@ -148,14 +148,14 @@ class CallHistoryRowWidget final : public KitWidget {
   QAccessible::Role accessibleRole() const override { return QAccessible::ListItem; }
   QString accessibleLabel() const override { return entry_.name + QStringLiteral(", ") + detail_; }
   QStringList accessibleCustomActions() const override {
-    return {historyTexts().openChat(), historyTexts().deleteEntry()};
+    return {historyTexts(this).openChat(), historyTexts(this).deleteEntry()};
   }
   bool runAccessibleCustomAction(const QString& name) override {
-    if (name == historyTexts().openChat()) {
+    if (name == historyTexts(this).openChat()) {
       actions_.openChat();
       return true;
     }
-    if (name == historyTexts().deleteEntry()) {
+    if (name == historyTexts(this).deleteEntry()) {
       actions_.remove();
       return true;
     }
@@ -330,8 +330,9 @@ void CallHistoryView::buildChips() {
   line->setContentsMargins(16, inDialog_ ? 12 : 4, 16, 12);
   std::vector<QWidget*> chips;
   for (const auto& [filter, label, key] :
-       {std::tuple{CallHistoryFilter::all, historyTexts().filterAll(), QStringLiteral("calls.filter.all")},
-        std::tuple{CallHistoryFilter::missed, historyTexts().filterMissed(), QStringLiteral("calls.filter.missed")}}) {
+       {std::tuple{CallHistoryFilter::all, historyTexts(this).filterAll(), QStringLiteral("calls.filter.all")},
+        std::tuple{CallHistoryFilter::missed, historyTexts(this).filterMissed(),
+                   QStringLiteral("calls.filter.missed")}}) {
     const CallHistoryFilter chosen = filter;
     auto* chip = new TlChip(label, filter_ == filter, lifetime_.bind([this, chosen] { setFilter(chosen); }),
                             inDialog_ ? 36 : 44);
@@ -344,7 +345,7 @@ void CallHistoryView::buildChips() {
 }
 
 void CallHistoryView::rebuildBody() {
-  const CallTexts& words = historyTexts();
+  const CallTexts& words = historyTexts(this);
   QWidget* next = nullptr;
   list_ = nullptr;
   if (failed_) {
@@ -415,7 +416,7 @@ void CallHistoryView::openChat(const CallHistoryEntry& entry) {
     if (!self) return;
     if (auto* messenger = SnackBarMessenger::of(self)) {
       messenger->hideCurrentSnackBar();
-      messenger->showSnackBar(SnackBar{historyTexts().chatNotOpened(), std::chrono::seconds(4), {}});
+      messenger->showSnackBar(SnackBar{historyTexts(self).chatNotOpened(), std::chrono::seconds(4), {}});
     }
   }));
 }
@@ -425,19 +426,18 @@ void CallHistoryView::remove(const CallHistoryEntry& entry) {
     if (!removed.err()) return;
     if (auto* messenger = SnackBarMessenger::of(this)) {
       messenger->hideCurrentSnackBar();
-      messenger->showSnackBar(SnackBar{historyTexts().deleteFailed(), std::chrono::seconds(4), {}});
+      messenger->showSnackBar(SnackBar{historyTexts(this).deleteFailed(), std::chrono::seconds(4), {}});
     }
   });
 }
 
 QCoro::Task<> CallHistoryView::openMenu(CallHistoryEntry entry, QPoint at) {
   const LifetimeGuard alive = lifetime_.guard();
-  auto menu = showTlContextMenu(
-      this, at,
-      {TlMenuItem{QVariant(0), QStringLiteral("message-circle"), historyTexts().openChat(),
-                  QStringLiteral("calls.menu.openChat")},
-       TlMenuItem{QVariant(1), QStringLiteral("trash"), historyTexts().deleteEntry(), QStringLiteral("calls.menu.delete"),
-                  true}});
+  auto menu = showTlContextMenu(this, at,
+                                {TlMenuItem{QVariant(0), QStringLiteral("message-circle"),
+                                            historyTexts(this).openChat(), QStringLiteral("calls.menu.openChat")},
+                                 TlMenuItem{QVariant(1), QStringLiteral("trash"), historyTexts(this).deleteEntry(),
+                                            QStringLiteral("calls.menu.delete"), true}});
   const std::optional<QVariant> chosen = co_await std::move(menu);
   if (!alive || !chosen) co_return;
   if (chosen->toInt() == 0) {
@@ -449,7 +449,7 @@ QCoro::Task<> CallHistoryView::openMenu(CallHistoryEntry entry, QPoint at) {
 
 QCoro::Task<> showCallsDialog(QWidget* opener, ProviderContainer& container) {
   TlFramedDialog::Params params;
-  params.title = historyTexts().callsTitle();
+  params.title = historyTexts(opener).callsTitle();
   params.closeKey = QStringLiteral("calls.dialog.close");
   params.maxWidth = 420;
   params.height = 520;
@@ -462,7 +462,7 @@ QCoro::Task<> showCallsDialog(QWidget* opener, ProviderContainer& container) {
   layout->addWidget(new CallHistoryView(container, true, [guard] {
     if (guard) TlModalRoute::closeFrom(guard.data());
   }));
-  TlModalRoute* route = TlModalRoute::open(opener, dialog, historyTexts().close());
+  TlModalRoute* route = TlModalRoute::open(opener, dialog, historyTexts(opener).close());
   auto waiting = route->result();
   co_await std::move(waiting);
 }

@@ -300,8 +300,6 @@ class CallSelfViewBorder final : public QWidget {
   int radius_;
 };
 
-const CallTexts& callWidgetTexts() { return AppLocalizations::english().calls(); }
-
 QString callFirstName(const QString& name) {
   const QString trimmed = name.trimmed();
   for (qsizetype i = 0; i < trimmed.size(); ++i) {
@@ -325,10 +323,10 @@ QWidget* callVideoPlaceholder(const QString& icon, const QString& label, const Q
   return node;
 }
 
-QWidget* callRemoteCameraOff(const QString& name) {
+QWidget* callRemoteCameraOff(const QString& name, const AppLocalizations& texts) {
   auto* page = new CallImageNode({}, CallPalette::navy);
   page->setObjectName(QStringLiteral("call.remoteCameraOff"));
-  const QString line = AppLocalizations::english().callRemoteCameraOff(callFirstName(name));
+  const QString line = texts.callRemoteCameraOff(callFirstName(name));
   page->setAccessibleName(line);
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(16, 16, 16, 16);
@@ -348,8 +346,8 @@ QWidget* callRemoteCameraOff(const QString& name) {
   return page;
 }
 
-QWidget* callSelfViewOff(bool cameraAvailable, const QColor& textColor) {
-  const CallTexts& words = callWidgetTexts();
+QWidget* callSelfViewOff(bool cameraAvailable, const QColor& textColor, const AppLocalizations& texts) {
+  const CallTexts& words = texts.calls();
   auto* box = new QWidget;
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(4, 4, 4, 4);
@@ -364,8 +362,8 @@ QWidget* callSelfViewOff(bool cameraAvailable, const QColor& textColor) {
   return box;
 }
 
-QWidget* callSelfViewWaiting(const QColor& textColor) {
-  QLabel* you = callLabel(callWidgetTexts().you(), 12, 600, textColor, Qt::AlignCenter);
+QWidget* callSelfViewWaiting(const QColor& textColor, const AppLocalizations& texts) {
+  QLabel* you = callLabel(texts.calls().you(), 12, 600, textColor, Qt::AlignCenter);
   you->setObjectName(QStringLiteral("call.selfView.text"));
   return you;
 }

@@ -13,6 +13,7 @@
 
 namespace talvio {
 
+class AppLocalizations;
 class FocusRing;
 
 // The call surfaces' own dark palette, whatever the theme.
@@ -97,16 +98,16 @@ QWidget* callVideoPlaceholder(const QString& icon, const QString& label, const Q
 // The peer's camera is off: on deep navy, the peer's avatar and, 12 pixels
 // below, a crossed-out camera with "<first name> turned off the camera".
 // Key "call.remoteCameraOff".
-QWidget* callRemoteCameraOff(const QString& name);
+QWidget* callRemoteCameraOff(const QString& name, const AppLocalizations& texts);
 
 // The self view's content when its camera does not show: a crossed-out camera
 // (24), 4 pixels, "Camera off" (a camera is there) or "No camera found" (12,
 // semibold) in `textColor`.
-QWidget* callSelfViewOff(bool cameraAvailable, const QColor& textColor);
+QWidget* callSelfViewOff(bool cameraAvailable, const QColor& textColor, const AppLocalizations& texts);
 
 // "You" (12, semibold, tabular figures) in `textColor`, shown in the self view
 // until the own camera's view exists.
-QWidget* callSelfViewWaiting(const QColor& textColor);
+QWidget* callSelfViewWaiting(const QColor& textColor, const AppLocalizations& texts);
 
 // The own camera's small tile in a video call: `size`, rounded by `radius`, on
 // video black with a 1-pixel translucent white border, `content` centred and

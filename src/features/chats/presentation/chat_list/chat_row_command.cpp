@@ -93,7 +93,7 @@ QCoro::Task<> run(QPointer<QWidget> view, std::shared_ptr<ChatListActions> actio
                   ChatRowCommand command) {
   // Taken before the first wait: the view may be gone afterwards.
   QPointer<SnackBarMessenger> messenger = view ? SnackBarMessenger::of(view) : nullptr;
-  const QString failed = AppLocalizations::english().chats().chatRowUpdateFailed();
+  const QString failed = AppLocalizations::ofOrEnglish(view).chats().chatRowUpdateFailed();
   try {
     std::optional<Result<void>> result;
     switch (command) {

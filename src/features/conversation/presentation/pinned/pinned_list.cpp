@@ -30,8 +30,8 @@ namespace talvio {
 
 namespace {
 
-void showPinFailure(SnackBarMessenger* messenger, const AppFailure& failure) {
-  const MessageActionTexts& words = AppLocalizations::english().messageActions();
+void showPinFailure(SnackBarMessenger* messenger, const AppLocalizations& texts, const AppFailure& failure) {
+  const MessageActionTexts& words = texts.messageActions();
   if (failure.is<AppFailureForbidden>()) {
     showMessageNote(messenger, words.pinAdminsOnly());
     return;
@@ -41,9 +41,9 @@ void showPinFailure(SnackBarMessenger* messenger, const AppFailure& failure) {
 
 }  // namespace
 
-QString pinnedListTitle(const std::optional<QList<PinnedMessage>>& pins) {
-  if (!pins || pins->isEmpty()) return AppLocalizations::english().messageActions().pinnedMessages();
-  return AppLocalizations::english().pinnedTitle(int(pins->size()));
+QString pinnedListTitle(const std::optional<QList<PinnedMessage>>& pins, const AppLocalizations& texts) {
+  if (!pins || pins->isEmpty()) return texts.messageActions().pinnedMessages();
+  return texts.pinnedTitle(int(pins->size()));
 }
 
 QCoro::Task<bool> unpinAllPins(QWidget* opener, ProviderContainer& container, QString chatId) {
@@ -59,7 +59,7 @@ QCoro::Task<bool> unpinAllPins(QWidget* opener, ProviderContainer& container, QS
   auto unpinning = repository->unpinAll(chatId);
   const Result<void> result = co_await std::move(unpinning);
   if (const auto* err = result.err()) {
-    showPinFailure(messenger, err->failure);
+    showPinFailure(messenger, AppLocalizations::ofOrEnglish(guard), err->failure);
     co_return false;
   }
   co_return true;
@@ -106,9 +106,11 @@ PinnedList::~PinnedList() {
 void PinnedList::unpin(const PinnedMessage& pin) {
   SnackBarMessenger* messenger = SnackBarMessenger::of(this);
   auto unpinning = setPinned(container_.read(messageRepositoryProvider), pin.message, false);
-  lifetime_.run(std::move(unpinning), [messenger = QPointer<SnackBarMessenger>(messenger)](const Result<void>& result) {
-    if (const auto* err = result.err()) showPinFailure(messenger, err->failure);
-  });
+  lifetime_.run(std::move(unpinning),
+                [this, messenger = QPointer<SnackBarMessenger>(messenger)](const Result<void>& result) {
+                  if (const auto* err = result.err())
+                    showPinFailure(messenger, AppLocalizations::ofOrEnglish(this), err->failure);
+                });
 }
 
 QString PinnedList::keyOf(const PinnedMessage& pin) { return pin.message.id.value_or(pin.message.clientId); }

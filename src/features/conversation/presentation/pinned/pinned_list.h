@@ -17,11 +17,12 @@ class QVBoxLayout;
 
 namespace talvio {
 
+class AppLocalizations;
 class ProviderContainer;
 class TlVirtualList;
 
 // The title for a pin count that may not be known yet.
-QString pinnedListTitle(const std::optional<QList<PinnedMessage>>& pins);
+QString pinnedListTitle(const std::optional<QList<PinnedMessage>>& pins, const AppLocalizations& texts);
 
 // Asks, then unpins every pin of the chat; true when they were unpinned.
 QCoro::Task<bool> unpinAllPins(QWidget* opener, ProviderContainer& container, QString chatId);

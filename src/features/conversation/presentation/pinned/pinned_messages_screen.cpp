@@ -70,7 +70,7 @@ PinnedMessagesScreen::PinnedMessagesScreen(ProviderContainer& container, AppRout
 PinnedMessagesScreen::~PinnedMessagesScreen() { lifetime_.end(); }
 
 void PinnedMessagesScreen::refresh() {
-  const QString title = pinnedListTitle(list_->pins());
+  const QString title = pinnedListTitle(list_->pins(), AppLocalizations::ofOrEnglish(this));
   if (!bar_ || title != shownTitle_) {
     shownTitle_ = title;
     auto* bar = new TlTopBar(TlTopBar::Params{title, true, false, false, true});
@@ -109,7 +109,7 @@ QCoro::Task<> showPinnedDialog(QWidget* opener, ProviderContainer& container, QS
                                   TlButtonSize::desktop);
     unpinAll->setKey(QStringLiteral("pinned.unpinAll"));
     TlFramedDialog::Params params;
-    params.title = pinnedListTitle(std::nullopt);
+    params.title = pinnedListTitle(std::nullopt, *openerTexts);
     params.maxWidth = 480;
     params.height = 560;
     params.closeKey = QStringLiteral("pinned.close");
@@ -124,9 +124,10 @@ QCoro::Task<> showPinnedDialog(QWidget* opener, ProviderContainer& container, QS
         if (unpinned && guard) TlModalRoute::closeFrom(guard);
       }(dialog, containerPtr, chatId));
     });
-    const auto changed = [list, dialog, button] {
-      if (dialog->titleText()) dialog->titleText()->setText(pinnedListTitle(list->pins()));
-      if (button) button->setVisible(chatMessageRights(list->chat()).mayUnpinAll && list->pins() && !list->pins()->isEmpty());
+    const auto changed = [list, dialog, button, openerTexts] {
+      if (dialog->titleText()) dialog->titleText()->setText(pinnedListTitle(list->pins(), *openerTexts));
+      if (button)
+        button->setVisible(chatMessageRights(list->chat()).mayUnpinAll && list->pins() && !list->pins()->isEmpty());
     };
     list->setOnChanged(changed);
     changed();

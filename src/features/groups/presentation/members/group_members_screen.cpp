@@ -49,10 +49,10 @@ int memberCountOf(const AsyncValue<std::optional<Chat>>& chat) {
 
 }  // namespace
 
-QList<GroupMemberView> GroupMembersBody::filtered(const QList<GroupMemberView>& views, const QString& query) {
+QList<GroupMemberView> GroupMembersBody::filtered(const QList<GroupMemberView>& views, const QString& query,
+                                                  const AppLocalizations& texts) {
   const QString q = query.trimmed().toLower();
   if (q.isEmpty()) return views;
-  const AppLocalizations& texts = AppLocalizations::english();
   QList<GroupMemberView> kept;
   for (const GroupMemberView& view : views) {
     if (memberDisplayName(view, texts).toLower().contains(q)) kept.append(view);
@@ -161,7 +161,7 @@ void GroupMembersBody::render() {
     return;
   }
   list_->show();
-  const QList<GroupMemberView> next = filtered(*list, search_->text());
+  const QList<GroupMemberView> next = filtered(*list, search_->text(), AppLocalizations::ofOrEnglish(this));
   QStringList keys;
   if (mayAdd_) keys.append(kAddKey);
   for (const GroupMemberView& view : next) keys.append(view.member.userId);

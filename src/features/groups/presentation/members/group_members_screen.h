@@ -13,6 +13,7 @@ class QVBoxLayout;
 
 namespace talvio {
 
+class AppLocalizations;
 class AppRouter;
 class TlTextField;
 class TlVirtualList;
@@ -28,7 +29,8 @@ class GroupMembersBody final : public QWidget {
   TlVirtualList* list() const { return list_; }
   TlTextField* search() const { return search_; }
   // The views kept for a query, in their order.
-  static QList<GroupMemberView> filtered(const QList<GroupMemberView>& views, const QString& query);
+  static QList<GroupMemberView> filtered(const QList<GroupMemberView>& views, const QString& query,
+                                         const AppLocalizations& texts);
 
  private:
   void render();

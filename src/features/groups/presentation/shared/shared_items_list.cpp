@@ -71,14 +71,14 @@ class SharedMediaRow final : public QWidget {
   int top_;
 };
 
-QString emptyTextOf(SharedKind kind) {
+QString emptyTextOf(SharedKind kind, const AppLocalizations& texts) {
   switch (kind) {
     case SharedKind::media:
-      return AppLocalizations::english().groups().sharedMediaEmpty();
+      return texts.groups().sharedMediaEmpty();
     case SharedKind::files:
-      return AppLocalizations::english().groups().sharedFilesEmpty();
+      return texts.groups().sharedFilesEmpty();
     case SharedKind::voice:
-      return AppLocalizations::english().groups().sharedVoiceEmpty();
+      return texts.groups().sharedVoiceEmpty();
   }
   return {};
 }
@@ -191,7 +191,8 @@ void SharedItemsList::render() {
       box->addWidget(new TlLoadingPill(AppLocalizations::ofOrEnglish(this).groups().loading(), state_), 0,
                      Qt::AlignHCenter);
     } else if (!state.failure) {
-      auto* text = new TlText(emptyTextOf(kind_), TalvioTypography::body(), ColorRole::inkMuted, state_);
+      auto* text = new TlText(emptyTextOf(kind_, AppLocalizations::ofOrEnglish(this)), TalvioTypography::body(),
+                              ColorRole::inkMuted, state_);
       text->setAlignment(Qt::AlignHCenter);
       box->addWidget(text);
     } else {

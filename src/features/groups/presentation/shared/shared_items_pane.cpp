@@ -33,26 +33,26 @@ namespace {
 
 constexpr SharedKind kKinds[] = {SharedKind::media, SharedKind::files, SharedKind::voice};
 
-QString headingOf(SharedKind kind) {
+QString headingOf(SharedKind kind, const AppLocalizations& texts) {
   switch (kind) {
     case SharedKind::media:
-      return AppLocalizations::english().groups().sharedMediaHeading();
+      return texts.groups().sharedMediaHeading();
     case SharedKind::files:
-      return AppLocalizations::english().groups().sharedFilesHeading();
+      return texts.groups().sharedFilesHeading();
     case SharedKind::voice:
-      return AppLocalizations::english().groups().sharedVoiceHeading();
+      return texts.groups().sharedVoiceHeading();
   }
   return {};
 }
 
-QString tabLabelOf(SharedKind kind) {
+QString tabLabelOf(SharedKind kind, const AppLocalizations& texts) {
   switch (kind) {
     case SharedKind::media:
-      return AppLocalizations::english().groups().sharedMediaTab();
+      return texts.groups().sharedMediaTab();
     case SharedKind::files:
-      return AppLocalizations::english().groups().sharedFilesTab();
+      return texts.groups().sharedFilesTab();
     case SharedKind::voice:
-      return AppLocalizations::english().groups().sharedVoiceTab();
+      return texts.groups().sharedVoiceTab();
   }
   return {};
 }
@@ -77,7 +77,7 @@ class SharedItemsDialogBody final : public QWidget {
     row->setSpacing(0);
     for (SharedKind kind : kKinds) {
       auto* tab = new TlButton(
-          tabLabelOf(kind),
+          tabLabelOf(kind, AppLocalizations::ofOrEnglish(this)),
           [this, kind] {
             if (kind == kind_) return;
             kind_ = kind;
@@ -146,7 +146,7 @@ void GroupInfoPaneShared::render() {
   auto* column = new QVBoxLayout(body_);
   column->setContentsMargins(16, 0, 16, 20);
   column->setSpacing(0);
-  column->addWidget(makePaneSectionHeading(headingOf(kind_), body_));
+  column->addWidget(makePaneSectionHeading(headingOf(kind_, AppLocalizations::ofOrEnglish(this)), body_));
   column->addSpacing(4);
   const int shown = std::min<int>(shownItems, static_cast<int>(state.items.size()));
   const QString itemKey = QStringLiteral("groupInfo.pane.") + nameOf(kind_) + QStringLiteral(".item.");

@@ -35,12 +35,12 @@ QString memberPresenceText(const GroupMemberView& view, const AppLocalizations& 
   return formatLastSeen(seen, texts, Clock::current().now(), groupWidgetsUse24Hour());
 }
 
-std::optional<QString> groupRoleLabel(GroupRole role) {
+std::optional<QString> groupRoleLabel(GroupRole role, const AppLocalizations& texts) {
   switch (role) {
     case GroupRole::owner:
-      return AppLocalizations::english().groups().owner();
+      return texts.groups().owner();
     case GroupRole::admin:
-      return AppLocalizations::english().groups().admin();
+      return texts.groups().admin();
     case GroupRole::member:
       return std::nullopt;
   }
@@ -55,7 +55,7 @@ TlPersonRow* makeGroupMemberRow(GroupMemberRowParams params, QWidget* parent) {
   if (view.isMe && view.person && !view.person->name.isEmpty()) config.avatarName = view.person->name;
   config.online = view.isMe || (view.presence && view.presence->isOnline);
   if (params.showPresence) config.subtitle = memberPresenceText(view, texts);
-  if (const auto label = groupRoleLabel(view.member.role)) {
+  if (const auto label = groupRoleLabel(view.member.role, texts)) {
     config.trailing = new TlText(*label, TalvioTypography::caption(), ColorRole::inkMuted);
     config.semanticsExtra = *label;
   }
@@ -70,18 +70,18 @@ TlPersonRow* makeGroupMemberRow(GroupMemberRowParams params, QWidget* parent) {
 
 QWidget* makeGroupMembersFailed(const QString& keyPrefix, std::function<void()> onRetry, bool compact,
                                 QWidget* parent) {
+  const AppLocalizations& texts = AppLocalizations::ofOrEnglish(parent);
   auto* box = new QWidget(parent);
   box->setObjectName(keyPrefix + QStringLiteral(".error"));
   auto* column = new QVBoxLayout(box);
   const int vertical = compact ? 16 : 32;
   column->setContentsMargins(16, vertical, 16, vertical);
   column->setSpacing(12);
-  auto* text = new TlText(AppLocalizations::english().groups().membersNotLoaded(), TalvioTypography::body(),
-                          ColorRole::inkMuted, box);
+  auto* text = new TlText(texts.groups().membersNotLoaded(), TalvioTypography::body(), ColorRole::inkMuted, box);
   text->setAlignment(Qt::AlignHCenter);
   column->addWidget(text);
-  auto* retry = new TlButton(AppLocalizations::english().groups().tryAgain(), std::move(onRetry),
-                             TlButtonVariant::secondary, TlButtonSize::adaptive, box);
+  auto* retry = new TlButton(texts.groups().tryAgain(), std::move(onRetry), TlButtonVariant::secondary,
+                             TlButtonSize::adaptive, box);
   retry->setKey(keyPrefix + QStringLiteral(".retry"));
   column->addWidget(retry, 0, Qt::AlignHCenter);
   return box;

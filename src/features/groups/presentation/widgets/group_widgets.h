@@ -23,7 +23,7 @@ class AppLocalizations;
 // "online" for the signed-in person and online members, else the last-seen text.
 QString memberPresenceText(const GroupMemberView& view, const AppLocalizations& texts);
 // "Owner", "Admin", none for a plain member.
-std::optional<QString> groupRoleLabel(GroupRole role);
+std::optional<QString> groupRoleLabel(GroupRole role, const AppLocalizations& texts);
 
 struct GroupMemberRowParams {
   GroupMemberView member;
