@@ -90,7 +90,7 @@ std::vector<std::pair<QString, std::string>> frames(const char* prefix, int tota
 
 // Wire text to a message, through the realtime reader and the mapper.
 std::optional<Message> decode(const std::string& text) {
-  const nlohmann::json payload = nlohmann::json::parse(text);
+  const Json payload = Json::parse(text);
   const std::optional<RealtimeEvent> event =
       parseRealtimeEvent(QStringLiteral("message.new"), payload, [](const QString&, int) {});
   if (!event) return std::nullopt;

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto array = decodeJsonText(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!array || !array->is_array() || array->empty() || !(*array)[0].is_string()) return 0;
   const QString name = QString::fromStdString((*array)[0].get<std::string>());
-  const nlohmann::json payload = array->size() > 1 ? (*array)[1] : nlohmann::json();
+  const Json payload = array->size() > 1 ? (*array)[1] : Json();
   const auto quiet = [](const QString&, int) {};
   const auto event = parseRealtimeEvent(name, payload, quiet);
   if (!event) return 0;

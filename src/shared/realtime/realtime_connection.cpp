@@ -13,7 +13,7 @@ namespace {
 QString typeOf(std::exception_ptr error) { return errorTypeName(std::move(error)); }
 
 // The code of an "error" event: a string member "code", or a number's decimal text.
-std::optional<QString> errorCode(const std::optional<nlohmann::json>& payload) {
+std::optional<QString> errorCode(const Json* payload) {
   if (!payload || !payload->is_object()) return std::nullopt;
   const auto it = payload->find("code");
   if (it == payload->end()) return std::nullopt;
@@ -23,7 +23,7 @@ std::optional<QString> errorCode(const std::optional<nlohmann::json>& payload) {
 }
 
 // The message of a connect refusal: data.message when it is a string, else the data when it is one.
-std::optional<QString> refusalMessage(const std::optional<nlohmann::json>& data) {
+std::optional<QString> refusalMessage(const std::optional<Json>& data) {
   if (!data) return std::nullopt;
   if (data->is_object()) {
     const auto it = data->find("message");
@@ -202,7 +202,7 @@ void RealtimeConnection::onOpen(int generation, const QString& data) {
   }
   SocketPacket connect;
   connect.type = SocketPacketType::connect;
-  connect.data = nlohmann::json{{"token", token_->toStdString()}};
+  connect.data = Json{{"token", token_->toStdString()}};
   sendFrame(connect.toFrame());
 }
 
@@ -268,12 +268,13 @@ void RealtimeConnection::onEvent(int generation, const SocketPacket& packet) {
     log(QStringLiteral("dropped an event without a name"), LogLevel::warning);
     return;
   }
-  const auto payload = packet.eventPayload();
+  const Json* payload = packet.eventPayload();
   if (*name == QLatin1String("error")) {
     drop(generation, QStringLiteral("error event"), RealtimeSessionError{errorCode(payload)});
     return;
   }
-  auto event = parseRealtimeEvent(*name, payload.value_or(nlohmann::json()), settings_.log);
+  static const Json none;
+  auto event = parseRealtimeEvent(*name, payload ? *payload : none, settings_.log);
   if (event) events_.add(std::move(*event));
 }
 

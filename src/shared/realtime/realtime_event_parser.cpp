@@ -130,8 +130,8 @@ std::map<QString, RealtimeEventReader> buildReaders() {
 
 }  // namespace
 
-const nlohmann::json& Fields::at(const char* key) const {
-  static const nlohmann::json null;
+const Json& Fields::at(const char* key) const {
+  static const Json null;
   const auto it = object_.find(key);
   return it == object_.end() ? null : *it;
 }
@@ -180,7 +180,7 @@ std::optional<QDateTime> Fields::optionalTime(const char* key) const {
   return time->toUTC();
 }
 
-const nlohmann::json& Fields::object(const char* key) const {
+const Json& Fields::object(const char* key) const {
   const auto& v = at(key);
   if (!v.is_object()) fail(QString::fromLatin1(key));
   return v;
@@ -196,7 +196,7 @@ MessageResponseDto Fields::message() const {
 CallDto Fields::call() const {
   const auto& value = object("call");
   try {
-    return CallDto::fromJson(Json(value));
+    return CallDto::fromJson(value);
   } catch (const JsonFormatError& error) {
     throw Malformed(path(QStringLiteral("call.") + QString::fromUtf8(error.what())));
   }
@@ -207,7 +207,7 @@ const std::map<QString, RealtimeEventReader>& realtimeEventReaders() {
   return readers;
 }
 
-std::optional<RealtimeEvent> parseRealtimeEvent(const QString& name, const nlohmann::json& payload,
+std::optional<RealtimeEvent> parseRealtimeEvent(const QString& name, const Json& payload,
                                                 const RealtimeLogFunction& log) {
   const auto& readers = realtimeEventReaders();
   const auto reader = readers.find(name);

@@ -30,7 +30,7 @@ class Malformed : public std::runtime_error {
 // Malformed with the failing field's path.
 class Fields {
  public:
-  Fields(const nlohmann::json& object, QString prefix = {}) : object_(object), prefix_(std::move(prefix)) {}
+  Fields(const Json& object, QString prefix = {}) : object_(object), prefix_(std::move(prefix)) {}
 
   // A string of at least one character.
   QString id(const char* key) const;
@@ -48,7 +48,7 @@ class Fields {
   template <typename T>
   QList<T> objects(const char* key, const std::function<T(const Fields&)>& read) const;
   // The object under `key`, unread.
-  const nlohmann::json& object(const char* key) const;
+  const Json& object(const char* key) const;
   // The object under `key` read by T::fromJson; a JsonFieldError makes "<key>.<its key>" malformed.
   template <typename T>
   T dto(const char* key) const;
@@ -57,7 +57,7 @@ class Fields {
   // The call record under "call"; a JsonFormatError names the failing key.
   CallDto call() const;
   // The whole payload.
-  const nlohmann::json& raw() const { return object_; }
+  const Json& raw() const { return object_; }
 
   // The path of `key` under this view's prefix.
   QString path(const QString& key) const { return prefix_ + key; }
@@ -65,9 +65,9 @@ class Fields {
 
  private:
   // The value under `key`; null for an absent key.
-  const nlohmann::json& at(const char* key) const;
+  const Json& at(const char* key) const;
 
-  const nlohmann::json& object_;
+  const Json& object_;
   QString prefix_;
 };
 
@@ -89,7 +89,7 @@ template <typename T>
 T Fields::dto(const char* key) const {
   const auto& value = object(key);
   try {
-    return T::fromJson(Json(value));
+    return T::fromJson(value);
   } catch (const JsonFieldError& error) {
     const QString inner = error.key().isEmpty() ? QStringLiteral("?") : error.key();
     throw Malformed(path(QString::fromLatin1(key)) + QLatin1Char('.') + inner);
@@ -104,7 +104,7 @@ const std::map<QString, RealtimeEventReader>& realtimeEventReaders();
 // The typed event for a server event. Unknown names give UnknownRealtimeEvent
 // (logged at 800); malformed payloads give none (logged at 900 with the field's
 // path, never a value). Never throws.
-std::optional<RealtimeEvent> parseRealtimeEvent(const QString& name, const nlohmann::json& payload,
+std::optional<RealtimeEvent> parseRealtimeEvent(const QString& name, const Json& payload,
                                                 const RealtimeLogFunction& log = realtimeLog);
 
 }  // namespace talvio

@@ -12,7 +12,7 @@ namespace {
 constexpr std::array<const char*, 7> kEnginePacketNames = {"open", "close", "ping", "pong", "message", "upgrade", "noop"};
 
 // Whole milliseconds above 0, kept within the bounds; the default otherwise.
-std::chrono::milliseconds timing(const nlohmann::json& object, const char* key, std::chrono::milliseconds fallback) {
+std::chrono::milliseconds timing(const Json& object, const char* key, std::chrono::milliseconds fallback) {
   const auto it = object.find(key);
   if (it == object.end()) return fallback;
   qint64 ms = 0;

@@ -31,14 +31,14 @@ bool nestsTooDeep(std::string_view text) {
 
 }  // namespace
 
-std::optional<nlohmann::json> decodeJsonText(std::string_view text) {
+std::optional<Json> decodeJsonText(std::string_view text) {
   if (nestsTooDeep(text)) return std::nullopt;
-  auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+  auto value = Json::parse(text.begin(), text.end(), nullptr, false);
   if (value.is_discarded()) return std::nullopt;
   return value;
 }
 
-std::optional<nlohmann::json> decodeJsonText(const QString& text) {
+std::optional<Json> decodeJsonText(const QString& text) {
   const QByteArray utf8 = text.toUtf8();
   return decodeJsonText(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }

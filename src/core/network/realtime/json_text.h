@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/json/json.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -12,8 +14,9 @@ namespace talvio {
 inline constexpr int kMaxJsonNesting = 128;
 
 // Decodes JSON text from the server; none for a syntax error or nesting deeper
-// than kMaxJsonNesting. Never throws.
-std::optional<nlohmann::json> decodeJsonText(std::string_view text);
-std::optional<nlohmann::json> decodeJsonText(const QString& text);
+// than kMaxJsonNesting. Never throws. Objects keep the server's key order: the
+// records' readers take this type, so nothing is copied into it again.
+std::optional<Json> decodeJsonText(std::string_view text);
+std::optional<Json> decodeJsonText(const QString& text);
 
 }  // namespace talvio

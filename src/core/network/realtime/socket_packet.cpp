@@ -43,10 +43,10 @@ QString SocketPacket::encode() const {
 
 QString SocketPacket::toFrame() const { return EnginePacket{EnginePacketType::message, encode()}.encode(); }
 
-SocketPacket SocketPacket::event(const QString& name, nlohmann::json payload) {
+SocketPacket SocketPacket::event(const QString& name, Json payload) {
   SocketPacket packet;
   packet.type = SocketPacketType::event;
-  packet.data = nlohmann::json::array({name.toStdString(), std::move(payload)});
+  packet.data = Json::array({name.toStdString(), std::move(payload)});
   return packet;
 }
 
@@ -100,9 +100,9 @@ std::optional<QString> SocketPacket::eventName() const {
   return QString::fromStdString((*data)[0].get<std::string>());
 }
 
-std::optional<nlohmann::json> SocketPacket::eventPayload() const {
-  if (!data || !data->is_array() || data->size() < 2) return std::nullopt;
-  return (*data)[1];
+const Json* SocketPacket::eventPayload() const {
+  if (!data || !data->is_array() || data->size() < 2) return nullptr;
+  return &(*data)[1];
 }
 
 QString SocketPacket::toString() const { return QStringLiteral("SocketPacket(%1, %2)").arg(nameOf(type), nsp); }

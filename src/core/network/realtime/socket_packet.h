@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/json/json.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -20,7 +22,7 @@ struct SocketPacket {
   SocketPacketType type = SocketPacketType::event;
   QString nsp = QStringLiteral("/");
   std::optional<qint64> ackId{};
-  std::optional<nlohmann::json> data{};
+  std::optional<Json> data{};
   // Above 0 only for the two binary types.
   int attachments = 0;
 
@@ -29,14 +31,14 @@ struct SocketPacket {
   // The Engine.IO message frame that carries this packet ("4" + encode()).
   QString toFrame() const;
   // The event packet for "/" whose data is [name, payload].
-  static SocketPacket event(const QString& name, nlohmann::json payload);
+  static SocketPacket event(const QString& name, Json payload);
   // None for anything unreadable; never throws.
   static std::optional<SocketPacket> tryParse(const QString& text);
 
   // The first element of an array whose first element is a string.
   std::optional<QString> eventName() const;
-  // The second element of an array with at least two elements.
-  std::optional<nlohmann::json> eventPayload() const;
+  // The second element of an array with at least two elements, inside the packet.
+  const Json* eventPayload() const;
 
   // "SocketPacket(<type>, <nsp>)": never the data.
   QString toString() const;

@@ -4,6 +4,7 @@
 #include "core/utils/json/json_errors.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -37,9 +38,14 @@ StrictJson::StrictJson(const Json& value, const char* typeName) : object_(value)
 }
 
 const Json* StrictJson::find(const char* key) const {
-  const auto it = object_.find(key);
-  if (it == object_.end() || it->is_null()) return nullptr;
-  return &*it;
+  // The object keeps its keys in a list, so a lookup walks it: compare the
+  // length first, which rules out nearly every other key without reading it.
+  const std::size_t length = std::strlen(key);
+  for (const auto& [name, value] : object_.get_ref<const Json::object_t&>()) {
+    if (name.size() != length || std::memcmp(name.data(), key, length) != 0) continue;
+    return value.is_null() ? nullptr : &value;
+  }
+  return nullptr;
 }
 
 void StrictJson::fail(const char* key, const QString& message) const {

@@ -114,14 +114,26 @@ Message mergedOver(const Message& stored, Message incoming) {
 }
 
 // A JSON string as Json::dump writes it: quotes, backslashes and control
-// characters escaped, everything else as UTF-8.
+// characters escaped, everything else as UTF-8. ASCII is copied from the
+// UTF-16 text as it is read; only runs of other characters are converted.
 void appendMessageJsonString(std::string& out, const QString& text) {
   static constexpr char kMessageJsonHex[] = "0123456789abcdef";
-  const QByteArray utf8 = text.toUtf8();
+  const QChar* chars = text.constData();
+  const qsizetype size = text.size();
+  out.reserve(out.size() + std::size_t(size) + 2);
   out.push_back('"');
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (byte) {
+  for (qsizetype i = 0; i < size;) {
+    const char16_t unit = chars[i].unicode();
+    if (unit >= 0x80) {
+      qsizetype end = i + 1;
+      while (end < size && chars[end].unicode() >= 0x80) ++end;
+      const QByteArray utf8 = QStringView(chars + i, end - i).toUtf8();
+      out.append(utf8.constData(), std::size_t(utf8.size()));
+      i = end;
+      continue;
+    }
+    ++i;
+    switch (unit) {
       case '"':
         out += "\\\"";
         break;
@@ -144,12 +156,12 @@ void appendMessageJsonString(std::string& out, const QString& text) {
         out += "\\t";
         break;
       default:
-        if (byte < 0x20) {
+        if (unit < 0x20) {
           out += "\\u00";
-          out.push_back(kMessageJsonHex[byte >> 4]);
-          out.push_back(kMessageJsonHex[byte & 0xF]);
+          out.push_back(kMessageJsonHex[unit >> 4]);
+          out.push_back(kMessageJsonHex[unit & 0xF]);
         } else {
-          out.push_back(c);
+          out.push_back(char(unit));
         }
     }
   }

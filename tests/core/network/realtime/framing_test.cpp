@@ -9,7 +9,7 @@
 namespace talvio {
 namespace TALVIO_FILE_LOCAL {
 
-using nlohmann::json;
+using json = talvio::Json;
 using namespace std::chrono_literals;
 
 TEST(RealtimeUriTest, KeepsSchemeHostAndExplicitPortOnly) {
@@ -131,11 +131,14 @@ TEST(SocketPacketTest, EncodesAsTheServerExpects) {
 
 TEST(SocketPacketTest, EventNameAndPayloadNeedAnArray) {
   EXPECT_EQ(packet(SocketPacketType::event, "/", {}, json::array({"a", {{"x", 1}}})).eventName(), "a");
-  EXPECT_EQ(packet(SocketPacketType::event, "/", {}, json::array({"a", {{"x", 1}}})).eventPayload(), json({{"x", 1}}));
+  EXPECT_EQ(packet(SocketPacketType::event, "/", {}, json::array({"a", {{"x", 1}}})).eventPayload()->dump(), R"({"x":1})");
   EXPECT_EQ(packet(SocketPacketType::event, "/", {}, json::array({1, "a"})).eventName(), std::nullopt);
-  EXPECT_EQ(packet(SocketPacketType::event, "/", {}, json::array({"a"})).eventPayload(), std::nullopt);
+  EXPECT_EQ(packet(SocketPacketType::event, "/", {}, json::array({"a"})).eventPayload(), nullptr);
   EXPECT_EQ(packet(SocketPacketType::event, "/", {}, json{{"a", 1}}).eventName(), std::nullopt);
   EXPECT_EQ(packet(SocketPacketType::event).eventName(), std::nullopt);
+  // The readers get the server's own key order.
+  EXPECT_EQ(SocketPacket::tryParse(R"(2["a",{"z":1,"b":{"y":2,"c":3}}])")->eventPayload()->dump(),
+            R"({"z":1,"b":{"y":2,"c":3}})");
 }
 
 }  // namespace
