@@ -7,8 +7,7 @@
 #
 # talvio_unity_batches(<target> <batch size> [FILE_LOCAL])
 #   Compiles the target's C++ sources in batches of up to <batch size>, in the
-#   order the target lists them; generated sources, and those marked
-#   SKIP_UNITY_BUILD_INCLUSION, compile alone. With FILE_LOCAL each source gets a
+#   order the target lists them; generated sources compile alone. With FILE_LOCAL each source gets a
 #   TALVIO_FILE_LOCAL of its own: a namespace name made from its path in the
 #   tree, the same in every checkout.
 function(talvio_unity_batches target size)
@@ -31,8 +30,7 @@ function(talvio_unity_batches target size)
     # carry its own test CA): compiled alone, it keeps the batch's neighbours
     # cacheable.
     cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${absolute}" NORMALIZE generated)
-    get_source_file_property(alone "${absolute}" TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
-    if(generated OR alone)
+    if(generated)
       continue()
     endif()
     file(RELATIVE_PATH included "${batch_dir}" "${absolute}")
