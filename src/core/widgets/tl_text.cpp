@@ -39,11 +39,13 @@ void TlText::setMaxLines(int maxLines) {
 void TlText::setAlignment(Qt::Alignment alignment) {
   alignment_ = alignment;
   laidOut_.clear();
+  naturalWidth_.reset();
   update();
 }
 
 void TlText::changed() {
   laidOut_.clear();
+  naturalWidth_.reset();
   updateGeometry();
   update();
 }
@@ -80,7 +82,8 @@ int TlText::heightForWidth(int width) const {
 
 QSize TlText::sizeHint() const {
   const TextBlock& one = block(-1);
-  return {int(std::ceil(one.naturalWidth())), int(std::ceil(one.size().height()))};
+  if (!naturalWidth_) naturalWidth_ = one.naturalWidth();
+  return {int(std::ceil(*naturalWidth_)), int(std::ceil(one.size().height()))};
 }
 
 QSize TlText::minimumSizeHint() const { return {0, int(std::ceil(style_.lineHeight()))}; }

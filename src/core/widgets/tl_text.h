@@ -57,6 +57,8 @@ class TlText : public KitWidget {
   // width they chose: a few recent widths cover sizeHint, height and paint.
   static constexpr std::size_t keptLayouts = 3;
   mutable std::vector<LaidOut> laidOut_;
+  // sizeHint's width, laid out apart from the blocks above.
+  mutable std::optional<double> naturalWidth_;
 
   QString text_;
   TextStyle style_;

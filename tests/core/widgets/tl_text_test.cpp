@@ -41,13 +41,13 @@ TEST(TlTextLayout, LaysATextOutOncePerWidth) {
   ensureUiKit();
   TlText text(kLongText, TalvioTypography::body(), ColorRole::ink);
   text.resize(200, text.heightForWidth(200));
+  const QSize hint = text.sizeHint();
   const std::uint64_t before = TextBlock::linesLaidOut();
-  for (int i = 0; i < 5; ++i) text.heightForWidth(200);
-  text.sizeHint();
-  text.heightForWidth(200);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(text.heightForWidth(200), text.height());
+  EXPECT_EQ(text.sizeHint(), hint);
+  EXPECT_EQ(TextBlock::linesLaidOut() - before, 0u);
   text.grab();
-  const std::uint64_t once = TextBlock::linesLaidOut() - before;
-  EXPECT_EQ(once, 1u);  // sizeHint's single line; 200 was laid out before
+  EXPECT_EQ(TextBlock::linesLaidOut() - before, 0u);
 }
 
 // A change that moves the lines shows at once at a width laid out before.
