@@ -21,6 +21,7 @@
 #include "talvio_app.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 
@@ -45,6 +46,28 @@ void initialiseUiToolkit() {
   installTalvioLook(*qApp);
   DesktopAppearance::instance().connectToPortal();
 }
+
+// Wall-clock marks of the steps before the first window: start-up mostly
+// waits (libraries, D-Bus, the keyring), which instruction counts miss.
+class StartupSteps {
+ public:
+  StartupSteps() { clock_.start(); }
+  void mark(const char* step) {
+    const qint64 now = clock_.elapsed();
+    line_ += QStringLiteral("%1%2 %3 ms").arg(line_.isEmpty() ? QString() : QStringLiteral(", "),
+                                               QLatin1String(step)).arg(now - last_);
+    last_ = now;
+  }
+  void report() const {
+    developerLog(QStringLiteral("talvio.startup"), LogLevel::info,
+                 QStringLiteral("first window after %1 ms: %2").arg(clock_.elapsed()).arg(line_));
+  }
+
+ private:
+  QElapsedTimer clock_;
+  qint64 last_ = 0;
+  QString line_;
+};
 
 }  // namespace
 
@@ -78,6 +101,7 @@ QCoro::Task<std::vector<LicenseEntry>> figtreeLicence() {
 QCoro::Task<> bootstrap() { return bootstrap(compiledBuildDefines()); }
 
 QCoro::Task<> bootstrap(BuildDefines defines) {
+  StartupSteps steps;
   // 1. A misconfigured build stops here, before any handler exists.
   const auto configuration = AppConfig::resolve(defines);
 
@@ -85,14 +109,6 @@ QCoro::Task<> bootstrap(BuildDefines defines) {
   auto reporter = std::make_shared<StartingCrashReporter>();
   setUiErrorCallback(uiErrorHandler(reporter));
   setPlatformErrorCallback(platformErrorHandler(reporter));
-
-  // 4-7.
-  initialiseUiToolkit();
-  spawn(startCrashReporting(*reporter, configuration));
-  LicenseRegistry::addLicense(&figtreeLicence);
-  initialiseMediaEngine();
-  // Copies of picked files belong to the run that picked them.
-  wipePickedCopies();
 
   // 8-9. The one container of the run.
   std::vector<Override> overrides;
@@ -103,26 +119,43 @@ QCoro::Task<> bootstrap(BuildDefines defines) {
   rootContainerSlot() = std::make_unique<ProviderContainer>(std::move(overrides));
   auto& container = *rootContainerSlot();
 
-  // 10.
-  co_await checkInstallation(container, configuration);
-
   // 11. The first view waits for the stored theme at most this long; a later
-  // restore still applies its theme.
+  // restore still applies its theme. Asked before the toolkit's set-up: the
+  // keyring answers over D-Bus while the fonts register and the view is built.
   auto themeSetting = container.read(themeModeProvider.notifier());
   auto restoringTheme = waitAtMost(themeSetting->restore(), themeRestoreLimit);
+  steps.mark("keyring asked");
+
+  // 4-7.
+  initialiseUiToolkit();
+  steps.mark("toolkit");
+  spawn(startCrashReporting(*reporter, configuration));
+  LicenseRegistry::addLicense(&figtreeLicence);
+  initialiseMediaEngine();
+  // Copies of picked files belong to the run that picked them.
+  wipePickedCopies();
+  steps.mark("services");
+
+  // 10.
+  co_await checkInstallation(container, configuration);
+  steps.mark("installation");
 
   // 12. Built while the keyring answers, shown once the theme is in place: the
   // view follows the theme and repaints nothing while it is hidden. A keyring
   // that asks the user to unlock or create it shows the view at once, so the
   // user sees why the app waits and the prompt can open over its window.
   rootViewSlot() = std::make_unique<TalvioApp>(container);
+  steps.mark("view");
   QPointer<TalvioApp> view = rootViewSlot().get();
   const Subscription prompted = container.read(secureStoreProvider)->state().watch().listen(
       [view](const SecureStoreState& state) {
         if (state == SecureStoreState::waitingForUser && view) view->show();
       });
   co_await std::move(restoringTheme);
+  steps.mark("theme");
   rootViewSlot()->show();
+  steps.mark("show");
+  steps.report();
 }
 
 }  // namespace talvio

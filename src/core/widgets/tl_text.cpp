@@ -1,5 +1,6 @@
 #include "core/widgets/tl_text.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -37,21 +38,40 @@ void TlText::setMaxLines(int maxLines) {
 
 void TlText::setAlignment(Qt::Alignment alignment) {
   alignment_ = alignment;
+  laidOut_.clear();
+  naturalWidth_.reset();
   update();
 }
 
 void TlText::changed() {
+  laidOut_.clear();
+  naturalWidth_.reset();
   updateGeometry();
   update();
 }
 
-TextBlock TlText::block(double width) const {
+bool TlText::event(QEvent* event) {
+  // A font registered or replaced later lays the same text out differently.
+  if (event->type() == QEvent::ApplicationFontChange) changed();
+  return KitWidget::event(event);
+}
+
+const TextBlock& TlText::block(double width) const {
+  const auto found = std::find_if(laidOut_.begin(), laidOut_.end(),
+                                  [width](const LaidOut& entry) { return entry.width == width; });
+  if (found != laidOut_.end()) {
+    // The most recent first, so the oldest is the one dropped.
+    std::rotate(laidOut_.begin(), found, found + 1);
+    return laidOut_.front().block;
+  }
   TextBlock block(text_, style_);
   block.setMaxLines(maxLines_);
   block.setOverflow(TextOverflow::ellipsis);
   block.setAlignment(alignment_);
   block.layout(width);
-  return block;
+  if (laidOut_.size() == keptLayouts) laidOut_.pop_back();
+  laidOut_.insert(laidOut_.begin(), LaidOut{width, std::move(block)});
+  return laidOut_.front().block;
 }
 
 // A layout may offer more than the widest the text may be (an aligned item):
@@ -61,8 +81,9 @@ int TlText::heightForWidth(int width) const {
 }
 
 QSize TlText::sizeHint() const {
-  const TextBlock one = block(-1);
-  return {int(std::ceil(one.naturalWidth())), int(std::ceil(one.size().height()))};
+  const TextBlock& one = block(-1);
+  if (!naturalWidth_) naturalWidth_ = one.naturalWidth();
+  return {int(std::ceil(*naturalWidth_)), int(std::ceil(one.size().height()))};
 }
 
 QSize TlText::minimumSizeHint() const { return {0, int(std::ceil(style_.lineHeight()))}; }

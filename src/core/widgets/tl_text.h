@@ -4,6 +4,7 @@
 #include "core/widgets/kit_widget.h"
 
 #include <optional>
+#include <vector>
 
 namespace talvio {
 
@@ -27,7 +28,8 @@ class TlText : public KitWidget {
 
   QString text() const { return text_; }
   ColorRole colorRole() const { return color_; }
-  TextBlock block(double width) const;
+  // Laid out once per width; valid until the next call or change.
+  const TextBlock& block(double width) const;
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -40,10 +42,23 @@ class TlText : public KitWidget {
   QString accessibleLabel() const override { return text_; }
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  struct LaidOut {
+    double width;
+    TextBlock block;
+  };
+
   void changed();
+
+  // Layouts ask the height for a width many times, and a paint follows at the
+  // width they chose: a few recent widths cover sizeHint, height and paint.
+  static constexpr std::size_t keptLayouts = 3;
+  mutable std::vector<LaidOut> laidOut_;
+  // sizeHint's width, laid out apart from the blocks above.
+  mutable std::optional<double> naturalWidth_;
 
   QString text_;
   TextStyle style_;
