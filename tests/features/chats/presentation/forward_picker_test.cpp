@@ -21,32 +21,7 @@ using messagestest::OtherClient;
 const QString kAnnaChat = QStringLiteral("chat-anna");
 
 // The picker opened from a message's Forward in a real chat screen.
-class ForwardPickerTest : public messagestest::ChatScreenFixture {
- protected:
-  template <typename W = QWidget>
-  W* find(const QString& key) {
-    return window_->findChild<W*>(key);
-  }
-
-  void click(const QString& key) {
-    QWidget* widget = nullptr;
-    ASSERT_TRUE(until([&] { return (widget = find(key)) != nullptr && widget->isVisible(); })) << key.toStdString();
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-  }
-
-  QString note() const {
-    auto* current = notes_ ? notes_->current() : nullptr;
-    return current ? current->notice().message : QString();
-  }
-
-  Message newestFrom(const QString& chatId, const QString& sender) {
-    for (const Message& m : thread(chatId).messages()) {
-      if (m.senderId == sender && m.id) return m;
-    }
-    ADD_FAILURE() << "no message from " << sender.toStdString();
-    return {};
-  }
-};
+class ForwardPickerTest : public messagestest::ChatScreenFixture {};
 
 TEST_F(ForwardPickerTest, ForwardingNamesTheChatThatFailedAndReachesTheOthers) {
   openScreen(kAnnaChat, 600, true);

@@ -42,6 +42,28 @@ class ChatScreenFixture : public accounttest::SignedInScreenTest {
 
   ChatThreadState thread(const QString& chatId) { return container->read(chatThreadProvider(chatId)); }
 
+  // Clicks the control named `key` once it shows.
+  void click(const QString& key) {
+    QWidget* widget = nullptr;
+    ASSERT_TRUE(until([&] { return (widget = find(key)) != nullptr && widget->isVisible(); })) << key.toStdString();
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+  }
+
+  // The note on show, when the screen was opened with a note area.
+  QString note() const {
+    auto* current = notes_ ? notes_->current() : nullptr;
+    return current ? current->notice().message : QString();
+  }
+
+  // The newest message of `sender` in the chat that the server has numbered.
+  Message newestFrom(const QString& chatId, const QString& sender) {
+    for (const Message& m : thread(chatId).messages()) {
+      if (m.senderId == sender && m.id) return m;
+    }
+    ADD_FAILURE() << "no message from " << sender.toStdString();
+    return {};
+  }
+
   ChatScreen* screen_ = nullptr;
   SnackBarMessenger* notes_ = nullptr;
 };

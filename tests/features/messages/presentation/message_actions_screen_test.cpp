@@ -49,29 +49,6 @@ class MessageActionsScreenTest : public messagestest::ChatScreenFixture {
     return screen_;
   }
 
-  template <typename W = QWidget>
-  W* find(const QString& key) {
-    return window_->findChild<W*>(key);
-  }
-
-  void click(const QString& key) {
-    QWidget* widget = nullptr;
-    ASSERT_TRUE(until([&] { return (widget = find(key)) != nullptr && widget->isVisible(); })) << key.toStdString();
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-  }
-
-  QString note() const {
-    auto* current = notes_ ? notes_->current() : nullptr;
-    return current ? current->notice().message : QString();
-  }
-
-  Message newestFrom(const QString& chatId, const QString& sender) {
-    for (const Message& m : thread(chatId).messages()) {
-      if (m.senderId == sender && m.id) return m;
-    }
-    ADD_FAILURE() << "no message from " << sender.toStdString();
-    return {};
-  }
 
   std::optional<Message> current(const QString& chatId, const QString& clientId) {
     for (const Message& m : thread(chatId).messages()) {
