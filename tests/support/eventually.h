@@ -14,6 +14,20 @@ inline std::chrono::milliseconds& eventuallyTimeout() {
   return timeout;
 }
 
+// While it lives, the checks below wait `timeout` (what they wait for is slow
+// to come: a process starting, a real media room); the usual wait comes back
+// when it ends, however the test ends.
+class LongerWaits {
+ public:
+  explicit LongerWaits(std::chrono::milliseconds timeout) : usual_(eventuallyTimeout()) { eventuallyTimeout() = timeout; }
+  ~LongerWaits() { eventuallyTimeout() = usual_; }
+  LongerWaits(const LongerWaits&) = delete;
+  LongerWaits& operator=(const LongerWaits&) = delete;
+
+ private:
+  std::chrono::milliseconds usual_;
+};
+
 }  // namespace talvio
 
 // Process events until the condition holds; when it still does not after

@@ -23,7 +23,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <utility>
 
 namespace talvio {
 namespace TALVIO_FILE_LOCAL {
@@ -41,13 +40,7 @@ QDBusConnection noBus() { return QDBusConnection(QStringLiteral("talvio-single-i
 
 // A child is this whole program: on a loaded machine it takes a while to
 // start, longer than the usual wait for an answer.
-struct ChildWaits {
-  ChildWaits() : kept(std::exchange(eventuallyTimeout(), std::chrono::milliseconds(30'000))) {}
-  ~ChildWaits() { eventuallyTimeout() = kept; }
-  ChildWaits(const ChildWaits&) = delete;
-  ChildWaits& operator=(const ChildWaits&) = delete;
-  std::chrono::milliseconds kept;
-};
+constexpr std::chrono::milliseconds kChildStart{30'000};
 
 // Starts this program as a child in `mode`; `withBus` false leaves it without a
 // session bus.
@@ -86,7 +79,7 @@ struct TwoStartsCase {
 // ends with success; the first raises its window, whichever of the two has a
 // session bus.
 TEST(SingleInstance, ASecondStartHandsOverAndTheFirstRaisesItsWindow) {
-  const ChildWaits waits;
+  const LongerWaits waits(kChildStart);
   const std::vector<TwoStartsCase> cases = {
       {"both on the bus", true, true},
       {"the second without a bus", true, false},
@@ -130,7 +123,7 @@ TEST(SingleInstance, ASecondStartHandsOverAndTheFirstRaisesItsWindow) {
 // An instance that was killed leaves its socket file behind and, for a moment,
 // its name on the bus; neither keeps the next start from being the first.
 TEST(SingleInstance, WhatAKilledInstanceLeftDoesNotBlockTheNextStart) {
-  const ChildWaits waits;
+  const LongerWaits waits(kChildStart);
   for (const bool onBus : {true, false}) {
     SCOPED_TRACE(onBus ? "on the bus" : "without a bus");
     if (onBus && !inPrivateTestSession()) GTEST_SKIP() << "needs the private test session";
@@ -178,7 +171,7 @@ TEST(SingleInstance, AMuteNameHolderEndsTheStartUnlessTheFolderIsFree) {
 // gets as far as the start-up that opens the store. One that is quitting
 // lets go of the folder when its store is closed, and the start runs then.
 TEST(SingleInstance, ARunningInstanceThatDoesNotAnswerIsNeverJoined) {
-  const ChildWaits waits;
+  const LongerWaits waits(kChildStart);
   for (const bool onBus : {true, false}) {
     SCOPED_TRACE(onBus ? "on the bus" : "without a bus");
     if (onBus && !inPrivateTestSession()) GTEST_SKIP() << "needs the private test session";
@@ -227,7 +220,7 @@ TEST(SingleInstance, ARunningInstanceThatDoesNotAnswerIsNeverJoined) {
 // The running instance refuses an activation beyond its limits as a whole; a
 // start with more arguments than that still hands over, with what fits.
 TEST(SingleInstance, AStartWithTooManyArgumentsStillHandsOver) {
-  const ChildWaits waits;
+  const LongerWaits waits(kChildStart);
   const QString key = uniqueKey();
   SingleInstance first(key, noBus());
   std::vector<Activation> received;

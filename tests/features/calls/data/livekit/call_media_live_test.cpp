@@ -18,7 +18,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <utility>
 
 namespace talvio {
 namespace TALVIO_FILE_LOCAL {
@@ -144,15 +143,11 @@ class CallMediaLiveTest : public DevServerTest {
 
   void SetUp() override {
     DevServerTest::SetUp();
-    // A real room over WebRTC: on a loaded machine a join or the first media
-    // take longer than a screen's answer.
-    shortWait_ = std::exchange(eventuallyTimeout(), std::chrono::milliseconds(20'000));
     subscription_ = engine_.events().listen([this](const MediaEvent& event) { events_.push_back(event); });
   }
   void TearDown() override {
     resultOf(engine_.disconnect(), 20s);
     engine_.dispose();
-    eventuallyTimeout() = shortWait_;
   }
 
   int seen(const MediaEvent& wanted) const { return static_cast<int>(std::count(events_.begin(), events_.end(), wanted)); }
@@ -161,7 +156,9 @@ class CallMediaLiveTest : public DevServerTest {
   LiveKitMediaEngine engine_{std::make_shared<LiveKitAudioDevices>(std::make_shared<CallDevicesChannel>(), true), true};
   std::vector<MediaEvent> events_;
   Subscription subscription_;
-  std::chrono::milliseconds shortWait_{};
+  // A real room over WebRTC: on a loaded machine a join or the first media
+  // take longer than a screen's answer.
+  LongerWaits roomWaits_{20s};
 };
 
 TEST_F(CallMediaLiveTest, ToneAndPicturesFlowBothWays) {
