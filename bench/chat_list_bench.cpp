@@ -293,12 +293,13 @@ int main(int argc, char** argv) {
   }
   const double emptyMs = median(empty);
   const double listMs = median(list);
-  std::printf("cold start, median of %d: empty window %.1f ms, chat list of %d chats %.1f ms, ratio %.2f\n", runs,
-              emptyMs, kChats, listMs, listMs / emptyMs);
+  std::printf(
+      "cold start, median of %d: empty window %.1f ms, chat list of %d chats %.1f ms, ratio %.2f (target <= 1.50)\n",
+      runs, emptyMs, kChats, listMs, listMs / emptyMs);
   std::printf("after scrolling end to end: %s\n", qPrintable(memory));
   // What the list itself costs, beside what any Qt window costs: a regression in
   // what a row keeps shows here first.
-  std::printf("rss: empty window %.1f MB, list of %d chats %.1f MB (target < 100 MB), per 1,000 chats %.2f MB\n",
+  std::printf("rss: empty window %.1f MB, list of %d chats %.1f MB (target < 80 MB), per 1,000 chats %.2f MB\n",
               double(emptyKb) / 1024.0, kChats, double(listKb) / 1024.0,
               double(listKb - emptyKb) / 1024.0 / (kChats / 1000.0));
   return 0;

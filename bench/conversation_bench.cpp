@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     view->list()->viewport()->repaint();
     openings.push_back(double(timer.nsecsElapsed()) / 1e6);
   }
-  std::printf("open 1,000-message chat: p50 %.2f ms, p99 %.2f ms (target p99 < 50 ms)\n", percentile(openings, 0.5),
+  std::printf("open 1,000-message chat: p50 %.2f ms, p99 %.2f ms (target p99 < 30 ms)\n", percentile(openings, 0.5),
               percentile(openings, 0.99));
 
   ProviderContainer container(overridesFor(5000, true));

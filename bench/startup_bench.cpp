@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
   std::printf("%-14s %18s %16s\n", "", "first window ms", "RSS after 1s MB");
   std::printf("%-14s %18.1f %16.1f\n", "talvio", talvioMs, talvioMb);
   std::printf("%-14s %18.1f %16.1f\n", "empty window", emptyMs, emptyMb);
-  std::printf("%-14s %18.2f %16.2f   (targets: <= 2.00 and <= 1.80)\n", "ratio", talvioMs / emptyMs,
+  std::printf("%-14s %18.2f %16.2f   (targets: <= 1.80 and <= 1.60)\n", "ratio", talvioMs / emptyMs,
               talvioMb / emptyMb);
   return 0;
 }
