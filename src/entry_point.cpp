@@ -4,6 +4,7 @@
 #include "core/diagnostics/termination_signals.h"
 #include "core/utils/assets.h"
 #include "core/utils/private_files.h"
+#include "core/utils/process_memory.h"
 #include "bootstrap.h"
 #include "main.h"
 
@@ -12,6 +13,7 @@
 extern "C" __attribute__((visibility("default"))) int talvio_app_main(int argc, char** argv) {
   // Everything written from here on (store, recordings, staged media) is the user's alone.
   talvio::keepNewFilesPrivate();
+  talvio::limitMemoryArenas();
   talvio::startReadingFontConfiguration();
   talvio::GuardedApplication application(argc, argv);
   talvio::GuardedApplication::setApplicationName(QStringLiteral("Talvio"));

@@ -2,6 +2,7 @@
 
 #include "core/utils/media/media_engine.h"
 #include "core/utils/media/mpv_library.h"
+#include "core/utils/process_memory.h"
 #include "core/utils/reactive/stream_await.h"
 
 #include <QtConcurrent>
@@ -476,7 +477,11 @@ QFuture<void> MpvPlayer::disposeInBackground(std::unique_ptr<MpvPlayer> player) 
   if (handle) engine().setWakeupCallback(handle, nullptr, nullptr);
   player.reset();
   if (!handle) return QtFuture::makeReadyFuture();
-  return QtConcurrent::run([handle] { engine().terminateDestroy(handle); });
+  return QtConcurrent::run([handle] {
+    engine().terminateDestroy(handle);
+    // Its decoded frames and buffers are free now, and mostly not given back otherwise.
+    returnFreedMemory();
+  });
 }
 
 }  // namespace talvio
