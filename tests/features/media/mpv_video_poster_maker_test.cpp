@@ -74,8 +74,14 @@ class PosterMakerTest : public ::testing::Test {
 
 TEST_F(PosterMakerTest, TheFirstFrameOfAVideoIsItsPoster) {
   const QString video = makeTestVideo(path("clip.mp4"), QStringLiteral("1280x720"), 0.5);
-  MpvVideoPosterMaker maker;
-  const std::optional<QByteArray> poster = resultOf(maker.posterOf(video, 720, 1280), 10s);
+  // A busy two-core machine may start the engine slower than the app's limits
+  // allow, and then rightly gets a plain poster: this checks which frame a
+  // poster shows, not how soon.
+  MpvVideoPosterMaker::Settings unhurried;
+  unhurried.stepLimit = 60s;
+  unhurried.overallLimit = 60s;
+  MpvVideoPosterMaker maker(unhurried);
+  const std::optional<QByteArray> poster = resultOf(maker.posterOf(video, 720, 1280), 90s);
   ASSERT_TRUE(poster.has_value());
   ASSERT_TRUE(isJpeg(*poster));
   EXPECT_LE(poster->size(), MpvVideoPosterMaker::kPosterBudgetBytes);
