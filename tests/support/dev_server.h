@@ -52,7 +52,9 @@ class DevServer {
     bool tls = true;                        // HTTPS/WSS with the test certificate
     std::optional<int> pingIntervalMs;      // Engine.IO timings; the server's defaults otherwise
     std::optional<int> pingTimeoutMs;
-    std::chrono::milliseconds startTimeout{20000};
+    // Node starts in a second alone, and took over 20 s on two cores shared
+    // with the call tests' media.
+    std::chrono::milliseconds startTimeout{60000};
     // Generous: a busy machine can hold the backend up for seconds (a frame of
     // tens of megabytes took longer than ten).
     std::chrono::milliseconds callTimeout{30000};

@@ -71,7 +71,7 @@ class BlockingTest : public accounttest::AccountBackendTest {
 
   void TearDown() override {
     container.reset();
-    repository->dispose();
+    if (repository) repository->dispose();
     AccountBackendTest::TearDown();
   }
 

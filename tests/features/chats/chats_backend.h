@@ -59,7 +59,7 @@ class ChatsBackendTest : public accounttest::AccountBackendTest {
     cached.reset();
     remote.reset();
     processEventsUntil([] { return false; }, std::chrono::milliseconds(20));
-    wait(db->close());
+    if (db) wait(db->close());
   }
 
   std::shared_ptr<ApiChatRepository> makeApi(std::shared_ptr<RealtimeFeed> feed = {}) {

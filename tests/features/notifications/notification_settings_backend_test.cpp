@@ -20,6 +20,8 @@ class NotificationSettingsBackend : public accounttest::AccountBackendTest {
     repository = ApiNotificationSettingsRepository::create(api, secure, nullptr);
   }
   void TearDown() override {
+    // Nothing to end when the set-up stopped early (no backend).
+    if (!repository) return;
     processEventsUntil([this] { return !repository->refreshing(); });
     repository->dispose();
   }

@@ -47,7 +47,7 @@ class ReportFormTest : public accounttest::AccountBackendTest {
 
   void TearDown() override {
     container.reset();
-    blocks->dispose();
+    if (blocks) blocks->dispose();
     AccountBackendTest::TearDown();
   }
 

@@ -73,7 +73,7 @@ class ApiCallSignalingRepositoryTest : public DevServerTest {
   void TearDown() override {
     signalsSeen.cancel();
     entries.cancel();
-    repository->dispose();
+    if (repository) repository->dispose();
   }
 
   // A call object as the backend sends it, for a realtime event.

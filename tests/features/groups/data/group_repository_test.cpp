@@ -38,8 +38,8 @@ class GroupRepositoryTest : public ChatsBackendTest {
   }
 
   void TearDown() override {
-    wait(cachedGroups->dispose());
-    wait(groups->dispose());
+    if (cachedGroups) wait(cachedGroups->dispose());
+    if (groups) wait(groups->dispose());
     ChatsBackendTest::TearDown();
   }
 
