@@ -186,7 +186,7 @@ class CallsBetweenTwoClientsTest : public DevServerTest {
   void SetUp() override {
     DevServerTest::SetUp();
     SKIP_WITHOUT_KEYRING();
-    eventuallyTimeout() = 30s;
+    waits_.emplace(30s);
     alex = std::make_unique<Client>(server(), QStringLiteral("alex"),
                                     std::vector<Override>{callTimingsProvider.overrideWithValue(timings)});
     anna = std::make_unique<Client>(
@@ -202,7 +202,6 @@ class CallsBetweenTwoClientsTest : public DevServerTest {
     if (alex) resultOf(alex->controller().hangUpAndWait(), 10s);
     anna.reset();
     alex.reset();
-    eventuallyTimeout() = 5s;
   }
 
   static CallPeer annaPeer() { return {QStringLiteral("user-anna"), QStringLiteral("Anna Keller"), QStringLiteral("chat-anna")}; }
@@ -221,6 +220,7 @@ class CallsBetweenTwoClientsTest : public DevServerTest {
 
   CallTimings timings;
   std::shared_ptr<PeerMediaEngine> annaMedia = std::make_shared<PeerMediaEngine>();
+  std::optional<LongerWaits> waits_;
   std::unique_ptr<Client> alex;
   std::unique_ptr<Client> anna;
 };

@@ -26,11 +26,7 @@ class VoicePlaybackTest : public VoiceFixture {
   void SetUp() override {
     VoiceFixture::SetUp();
     if (IsSkipped()) return;
-    eventuallyTimeout() = 15s;
-  }
-  void TearDown() override {
-    eventuallyTimeout() = 5s;
-    VoiceFixture::TearDown();
+    waits_.emplace(15s);
   }
 
   // A voice message of `chatId` that plays from the file at `path`, as the
@@ -51,6 +47,8 @@ class VoicePlaybackTest : public VoiceFixture {
   }
 
   std::shared_ptr<VoicePlayback> playback() { return container->read(voicePlaybackProvider.notifier()); }
+
+  std::optional<LongerWaits> waits_;
   VoicePlaybackState state() { return container->read(voicePlaybackProvider); }
   QString tone(const QString& name, double seconds = 1.0) {
     return makeToneFile(QDir(temp.path()).filePath(name), seconds);

@@ -91,7 +91,7 @@ class CameraTest : public MediaBackendTest {
     qputenv("TMPDIR", QFile::encodeName(temporary.path()));
     MediaBackendTest::SetUp();
     ensureUiKit();
-    usualTimeout = std::exchange(eventuallyTimeout(), std::chrono::seconds(30));
+    waits_.emplace(std::chrono::seconds(30));
     app = std::make_unique<ProviderContainer>(std::vector<Override>{
         mediaSenderProvider.overrideWithValue(std::make_shared<MediaSender>(makeSender())),
         cameraCaptureProvider.overrideWithValue(std::shared_ptr<CameraCapture>(camera)),
@@ -103,7 +103,6 @@ class CameraTest : public MediaBackendTest {
   }
 
   void TearDown() override {
-    eventuallyTimeout() = usualTimeout;
     MediaBackendTest::TearDown();
     qputenv("TMPDIR", savedTemp);
   }
@@ -120,7 +119,7 @@ class CameraTest : public MediaBackendTest {
     }(picker, &window, choice, result));
   }
 
-  std::chrono::milliseconds usualTimeout{};
+  std::optional<LongerWaits> waits_;
   QTemporaryDir temporary;
   QByteArray savedTemp;
   std::shared_ptr<FakeCamera> camera = std::make_shared<FakeCamera>();

@@ -148,7 +148,7 @@ class DropTargetTest : public MediaBackendTest {
   void SetUp() override {
     MediaBackendTest::SetUp();
     ensureUiKit();
-    usualTimeout = std::exchange(eventuallyTimeout(), std::chrono::seconds(30));
+    waits_.emplace(std::chrono::seconds(30));
     app = std::make_unique<ProviderContainer>(std::vector<Override>{
         mediaSenderProvider.overrideWithValue(std::make_shared<MediaSender>(makeSender())),
         backendCapabilitiesProvider.overrideWithValue(BackendCapabilities{}),
@@ -167,14 +167,9 @@ class DropTargetTest : public MediaBackendTest {
     return out.fileName();
   }
 
-  void TearDown() override {
-    eventuallyTimeout() = usualTimeout;
-    MediaBackendTest::TearDown();
-  }
-
   MediaPreviewDialog* openDialog() { return screen.window()->findChild<MediaPreviewDialog*>(); }
 
-  std::chrono::milliseconds usualTimeout{};
+  std::optional<LongerWaits> waits_;
   QTemporaryDir dropped;
   QWidget screen;
   SnackBarMessenger* messenger = nullptr;
@@ -564,9 +559,7 @@ TEST(LocationPickerTest, WithoutALocationServiceThePanelSaysNoFix) {
       std::shared_ptr<DeviceLocation>(std::make_shared<GeoClueDeviceLocation>()))});
   LocationPickerScreen picker(container, QStringLiteral("chat-anna"));
   picker.show();
-  const std::chrono::milliseconds usual = std::exchange(eventuallyTimeout(), std::chrono::seconds(15));
   const bool answered = processEventsUntil([&] { return picker.fix().has_value(); }, std::chrono::seconds(15));
-  eventuallyTimeout() = usual;
   ASSERT_TRUE(answered);
   EXPECT_TRUE(std::holds_alternative<LocationUnavailable>(*picker.fix()));
   EXPECT_EQ(picker.title()->text(), "Your location could not be found");

@@ -262,13 +262,8 @@ class ReceivedMediaTest : public MediaBackendTest {
     MediaBackendTest::SetUp();
     signInAnna();
     ensureUiKit();
-    usualTimeout = std::exchange(eventuallyTimeout(), std::chrono::seconds(30));
+    waits_.emplace(std::chrono::seconds(30));
   }
-  void TearDown() override {
-    eventuallyTimeout() = usualTimeout;
-    MediaBackendTest::TearDown();
-  }
-
   std::optional<Message> annaSees(const QString& clientId) {
     std::optional<Message> seen;
     processEventsUntil(
@@ -297,7 +292,7 @@ class ReceivedMediaTest : public MediaBackendTest {
     return row;
   }
 
-  std::chrono::milliseconds usualTimeout{};
+  std::optional<LongerWaits> waits_;
   QWidget host;
 };
 

@@ -92,11 +92,10 @@ class MediaViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ensureUiKit();
-    usualTimeout = std::exchange(eventuallyTimeout(), std::chrono::seconds(20));
+    waits_.emplace(std::chrono::seconds(20));
     window.resize(1100, 760);
     window.show();
   }
-  void TearDown() override { eventuallyTimeout() = usualTimeout; }
 
   ProviderContainer containerWith(QList<Message> items) {
     return ProviderContainer(
@@ -108,7 +107,7 @@ class MediaViewerTest : public ::testing::Test {
              [items](Ref&, const QString&) -> QCoro::Task<QList<Message>> { co_return items; })});
   }
 
-  std::chrono::milliseconds usualTimeout{};
+  std::optional<LongerWaits> waits_;
   std::shared_ptr<SilentMediaRepository> repository = std::make_shared<SilentMediaRepository>();
   QWidget window;
 };

@@ -59,11 +59,7 @@ class PaintedThreadTest : public messagestest::ChatScreenFixture {
  protected:
   void SetUp() override {
     ChatScreenFixture::SetUp();
-    usualTimeout_ = std::exchange(eventuallyTimeout(), std::chrono::milliseconds(20s));
-  }
-  void TearDown() override {
-    eventuallyTimeout() = usualTimeout_;
-    ChatScreenFixture::TearDown();
+    waits_.emplace(20s);
   }
 
   TlVirtualList* thread() const {
@@ -119,7 +115,7 @@ class PaintedThreadTest : public messagestest::ChatScreenFixture {
     start();
   }
 
-  std::chrono::milliseconds usualTimeout_{};
+  std::optional<LongerWaits> waits_;
 };
 
 // Short, a paragraph, six and thirty lines: each shows whole with its time,

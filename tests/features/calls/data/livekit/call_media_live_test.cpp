@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 namespace talvio {
 namespace TALVIO_FILE_LOCAL {
@@ -239,10 +240,10 @@ TEST_F(CallMediaLiveTest, OnlyThePeersCameraAndMicrophoneAreReceived) {
   EXPECT_EVENTUALLY_EQ(client.figures().remoteTracks, 2);
   // A second camera, a screen share and a second microphone come later.
   peer.command({{"cmd", "publish_extra"}});
-  const auto savedTimeout = eventuallyTimeout();
-  eventuallyTimeout() = 20s;
-  ASSERT_EVENTUALLY(peer.count("published_extra") == 1);
-  eventuallyTimeout() = savedTimeout;
+  {
+    LongerWaits waits(20s);
+    ASSERT_EVENTUALLY(peer.count("published_extra") == 1);
+  }
   processEventsUntil([] { return false; }, 2s);
   EXPECT_EQ(client.figures().remoteTracks, 2) << "one camera and one microphone of the peer";
   // The peer's camera still comes.
@@ -269,11 +270,11 @@ TEST_F(CallMediaLiveTest, DataAndStreamsOfAParticipantAreDroppedWithWhatTheyHold
   // sends the full 138 MB).
   peer.command({{"cmd", "flood_data"}, {"count", 600}, {"bytes", 60'000}});
   peer.command({{"cmd", "flood_text"}, {"count", 100}, {"bytes", 60'000}});
-  const auto savedTimeout = eventuallyTimeout();
-  eventuallyTimeout() = 180s;
-  ASSERT_EVENTUALLY(peer.count("flooded") == 2);
-  EXPECT_EVENTUALLY(client.figures().unreadEvents - before.unreadEvents >= 700u) << "every packet and stream came";
-  eventuallyTimeout() = savedTimeout;
+  {
+    LongerWaits waits(180s);
+    ASSERT_EVENTUALLY(peer.count("flooded") == 2);
+    EXPECT_EVENTUALLY(client.figures().unreadEvents - before.unreadEvents >= 700u) << "every packet and stream came";
+  }
   processEventsUntil([] { return false; }, 2s);
   EXPECT_LT(residentMib() - residentBefore, 20.0) << "MiB kept after 42 MB arrived unread";
   // The call itself goes on.
@@ -289,8 +290,7 @@ TEST_F(CallMediaLiveTest, SoundKeepsFlowingBothWaysWhileTheUiThreadIsBusy) {
   resultOf(engine_.connect(url, token, true, false), 30s);
   ASSERT_EVENTUALLY(seen(MediaConnected{}) == 1);
   livekit::Client& client = CallMediaModule::client();
-  const auto savedTimeout = eventuallyTimeout();
-  eventuallyTimeout() = 30s;
+  std::optional<LongerWaits> waits(std::in_place, 30s);
   // The sound settled both ways: the peer hears whole seconds of the app's tone.
   ASSERT_EVENTUALLY(peer.count("audio", [](const auto& r) { return r.value("blocks", 0) >= 9; }) >= 2);
   ASSERT_EVENTUALLY(client.receivedAudio().samples > 96'000u);
@@ -305,7 +305,7 @@ TEST_F(CallMediaLiveTest, SoundKeepsFlowingBothWaysWhileTheUiThreadIsBusy) {
     processEventsUntil([] { return false; }, 800ms);
   }
   ASSERT_EVENTUALLY(peer.count("audio") >= reportsBefore + 7);
-  eventuallyTimeout() = savedTimeout;
+  waits.reset();
 
   // A machine as busy as the test machines can stall any thread for a moment
   // now and then; a UI thread that held up the sound stalls it every second.

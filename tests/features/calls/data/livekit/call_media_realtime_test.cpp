@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <optional>
 
 namespace talvio {
 namespace TALVIO_FILE_LOCAL {
@@ -105,9 +106,8 @@ TEST(CallMediaRealTimeParty, CarriesTheCallAndLetsGoOfItsThreads) {
   const QString url = qEnvironmentVariable(kRealTimeChildUrl);
   const QString token = qEnvironmentVariable(kRealTimeChildToken);
   if (url.isEmpty()) GTEST_SKIP() << "run by CallMediaRealTimeTest as one party of its call";
-  const auto savedTimeout = eventuallyTimeout();
   // Two apps encoding and decoding video on two cores of a busy machine: slow, but moving.
-  eventuallyTimeout() = 90s;
+  std::optional<LongerWaits> waits(std::in_place, 90s);
   CallMediaModule::useTestPatternCamera(true);
   LiveKitMediaEngine engine(std::make_shared<LiveKitAudioDevices>(std::make_shared<CallDevicesChannel>(), true), true);
   bool connected = false;
@@ -142,11 +142,10 @@ TEST(CallMediaRealTimeParty, CarriesTheCallAndLetsGoOfItsThreads) {
   EXPECT_TRUE(processEventsUntil([&] { return told; }, 180s)) << "never told to hang up";
 
   resultOf(engine.disconnect(), 20s);
-  eventuallyTimeout() = 15s;
+  waits.emplace(15s);
   EXPECT_EVENTUALLY_EQ(callMediaThreads(), 0);
   EXPECT_EQ(busyThreadsOver(2s, 0.2).toStdString(), std::string()) << "threads busy in the two seconds after the hang-up";
   engine.dispose();
-  eventuallyTimeout() = savedTimeout;
 }
 
 class CallMediaRealTimeTest : public DevServerTest {

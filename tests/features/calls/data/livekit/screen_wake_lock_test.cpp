@@ -89,8 +89,7 @@ TEST_F(ScreenWakeLockTest, ASlowScreenSaverNeverHoldsUpTheUiThread) {
   lock.setHeld(true);
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 200ms) << "the call waited for the screen saver";
   EXPECT_FALSE(lock.isInhibiting());
-  const auto savedTimeout = eventuallyTimeout();
-  eventuallyTimeout() = 10s;
+  LongerWaits waits(10s);
   ASSERT_EVENTUALLY(lock.isInhibiting());
   lock.setHeld(false);
   EXPECT_EVENTUALLY_EQ(saver_.released, std::vector<unsigned int>{41});
@@ -103,7 +102,6 @@ TEST_F(ScreenWakeLockTest, ASlowScreenSaverNeverHoldsUpTheUiThread) {
   EXPECT_EVENTUALLY_EQ(saver_.released, (std::vector<unsigned int>{41, 42}));
   EXPECT_EQ(saver_.inhibits, 2) << "one question at a time";
   EXPECT_FALSE(lock.isInhibiting());
-  eventuallyTimeout() = savedTimeout;
 }
 
 TEST_F(ScreenWakeLockTest, ARefusalIsLoggedAndALockThatGoesGivesBackWhatItHeld) {

@@ -56,7 +56,7 @@ class CallHistoryViewTest : public DevServerTest {
     DevServerTest::SetUp();
     SKIP_WITHOUT_KEYRING();
     ensureUiKit();
-    eventuallyTimeout() = 15s;
+    waits_.emplace(15s);
     AppConfig config = AppConfig::fromEnvironment();
     config.apiBaseUrl = server().baseUrl();
     history = std::make_shared<LocalCallHistoryRepository>(log.stream(), resets.stream());
@@ -86,7 +86,6 @@ class CallHistoryViewTest : public DevServerTest {
       container->dispose();
     }
     if (history) history->dispose();
-    eventuallyTimeout() = 5s;
   }
 
   // The view in a shown window, as the calls dialog holds it.
@@ -121,6 +120,7 @@ class CallHistoryViewTest : public DevServerTest {
   QTemporaryDir databaseDir;
   StreamController<CallHistoryEntry> log;
   StreamController<bool> resets;
+  std::optional<LongerWaits> waits_;
   std::shared_ptr<LocalCallHistoryRepository> history;
   std::unique_ptr<ProviderContainer> container;
   std::unique_ptr<QWidget> window;
