@@ -1,6 +1,7 @@
 #include "shared/realtime/realtime_event_parser.h"
 
 #include "core/utils/json/iso_time.h"
+#include "core/utils/json/strict_json.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/network/loose_json.h"
 
@@ -132,8 +133,8 @@ std::map<QString, RealtimeEventReader> buildReaders() {
 
 const Json& Fields::at(const char* key) const {
   static const Json null;
-  const auto it = object_.find(key);
-  return it == object_.end() ? null : *it;
+  const Json* value = memberOf(object_, key);
+  return value ? *value : null;
 }
 
 QString Fields::id(const char* key) const {

@@ -37,15 +37,20 @@ StrictJson::StrictJson(const Json& value, const char* typeName) : object_(value)
   }
 }
 
-const Json* StrictJson::find(const char* key) const {
+const Json* memberOf(const Json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
   // The object keeps its keys in a list, so a lookup walks it: compare the
   // length first, which rules out nearly every other key without reading it.
   const std::size_t length = std::strlen(key);
-  for (const auto& [name, value] : object_.get_ref<const Json::object_t&>()) {
-    if (name.size() != length || std::memcmp(name.data(), key, length) != 0) continue;
-    return value.is_null() ? nullptr : &value;
+  for (const auto& [name, value] : object.get_ref<const Json::object_t&>()) {
+    if (name.size() == length && std::memcmp(name.data(), key, length) == 0) return &value;
   }
   return nullptr;
+}
+
+const Json* StrictJson::find(const char* key) const {
+  const Json* value = memberOf(object_, key);
+  return value && !value->is_null() ? value : nullptr;
 }
 
 void StrictJson::fail(const char* key, const QString& message) const {

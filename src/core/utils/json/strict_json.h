@@ -11,6 +11,10 @@
 
 namespace talvio {
 
+// The member of `object` under `key`; null when the key is absent or `object`
+// is not an object. A JSON null member is returned as it is.
+const Json* memberOf(const Json& object, const char* key);
+
 // Reads the fields of one JSON object strictly, key by key: a required field
 // that is missing (absent or null) or any field of the wrong JSON type raises a
 // JsonFieldError that names the record type and the key. Numbers read as
