@@ -198,13 +198,14 @@ void MessageThreadView::refreshAll() {
   if (indexOf_.isEmpty()) return;
   // Rows whose inputs changed are built again; the rest stay as they are.
   QStringList changed;
+  const std::size_t shared = sharedSignature();
   for (auto it = signatures_.begin(); it != signatures_.end();) {
     const auto found = indexOf_.constFind(it.key());
     if (found == indexOf_.cend()) {
       it = signatures_.erase(it);
       continue;
     }
-    const std::size_t signature = signatureOf(found.value());
+    const std::size_t signature = signatureOf(found.value(), shared);
     if (*it != signature) {
       *it = signature;
       changed.append(it.key());
@@ -224,13 +225,16 @@ std::size_t MessageThreadView::messageHash(int i) {
   return *hash;
 }
 
-std::size_t MessageThreadView::signatureOf(int i) {
+std::size_t MessageThreadView::sharedSignature() const {
+  const std::size_t shared =
+      hashCombine(qHash(me_.value_or(QString())), std::size_t(chat_ ? 1 + int(chat_->kind.is<GroupChatKind>()) : 0));
+  return hashCombine(shared, std::size_t(twoPane()));
+}
+
+std::size_t MessageThreadView::signatureOf(int i, std::size_t shared) {
   const QList<Message>& messages = state_.messages();
   const Message& message = messages[i];
-  std::size_t signature =
-      hashCombine(qHash(me_.value_or(QString())), std::size_t(chat_ ? 1 + int(chat_->kind.is<GroupChatKind>()) : 0));
-  signature = hashCombine(signature, std::size_t(twoPane()));
-  signature = hashCombine(signature, messageHash(i));
+  std::size_t signature = hashCombine(shared, messageHash(i));
   signature = hashCombine(signature, i + 1 < messages.size() ? messageHash(i + 1) : 0);
   signature = hashCombine(signature, qHash(names_.value(message.senderId)));
   signature = hashCombine(signature, std::size_t(unreadAnchor_ == message.clientId));
@@ -256,7 +260,7 @@ QWidget* MessageThreadView::buildRow(const QString& key) {
   const auto found = indexOf_.constFind(key);
   if (found == indexOf_.cend()) return new QWidget;
   const int i = found.value();
-  signatures_.insert(key, signatureOf(i));
+  signatures_.insert(key, signatureOf(i, sharedSignature()));
   const QList<Message>& messages = state_.messages();
   const Message& message = messages[i];
   const Message* older = i + 1 < messages.size() ? &messages[i + 1] : nullptr;

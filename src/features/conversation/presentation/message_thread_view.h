@@ -73,8 +73,10 @@ class MessageThreadView final : public QWidget {
   void maybeLoadEarlier();
   void requestNames(const QList<Message>& messages);
   void refreshAll();
-  // What row i is drawn from besides its message's own fields.
-  std::size_t signatureOf(int i);
+  // What every row is drawn from: the user, the chat's kind, the layout.
+  std::size_t sharedSignature() const;
+  // What row i is drawn from: `shared`, its message, the older one, names, marks.
+  std::size_t signatureOf(int i, std::size_t shared);
   std::size_t messageHash(int i);
   void placeUnreadDivider();
   void jump(JumpRequest request);
