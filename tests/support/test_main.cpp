@@ -2,12 +2,15 @@
 // so widgets, timers, sockets and coroutines behave as in the program.
 #include "bootstrap.h"
 #include "core/diagnostics/guarded_application.h"
+#include "core/utils/process_memory.h"
 
 #include <QApplication>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+  // The allocator as the program sets it: the memory that tests measure is the program's.
+  talvio::limitMemoryArenas();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   talvio::GuardedApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("talvio-tests"));

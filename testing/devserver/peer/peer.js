@@ -59,8 +59,11 @@ if (process.env.PEER_SDK_LOG) {
 
 const SAMPLE_RATE = 48000;
 const FRAME_MS = 10;
-const WIDTH = 960;
-const HEIGHT = 540;
+// About a quarter of the app's camera picture, in sides that simulcast layers
+// divide evenly. Tests put two or three video encoders on one machine; on two
+// CPUs, full-size peers took the CPUs that sound and the network need.
+const WIDTH = 512;
+const HEIGHT = 288;
 
 function parseArgs(argv) {
   const opts = {

@@ -111,7 +111,7 @@ test.before(() => {
 });
 
 const hears = (from, hz) => (l) => l.event === 'audio' && l.from === from && Math.abs(l.frequency - hz) <= 10 && l.rms > 500;
-const sees = (from, frames) => (l) => l.event === 'video' && l.from === from && l.frames >= frames && l.width === 960 && l.height === 540;
+const sees = (from, frames) => (l) => l.event === 'video' && l.from === from && l.frames >= frames && l.width === 512 && l.height === 288;
 
 test('two peers on the LiveKit client SDK talk through the stand-in', { timeout: 150000 }, async (t) => {
   const server = startServer();

@@ -180,7 +180,7 @@ TEST_F(CallMediaLiveTest, ToneAndPicturesFlowBothWays) {
   ASSERT_EVENTUALLY(engine_.remoteView().has_value());
   const auto remote = engine_.remoteView()->frames;
   EXPECT_EVENTUALLY(remote->frameCount() >= 10);
-  EXPECT_EVENTUALLY_EQ(remote->latest().size(), QSize(960, 540));
+  EXPECT_EVENTUALLY_EQ(remote->latest().size(), QSize(512, 288)) << "the scripted peer's picture";
   // Its tone too.
   livekit::Client& client = CallMediaModule::client();
   EXPECT_EVENTUALLY(client.receivedAudio().samples > 48'000u);
