@@ -158,6 +158,7 @@ void ViewerPhotoPage::watchOriginal() {
         }
         original_ = result->ok()->value;
         decodingWidth_ = 0;
+        wholeOriginal_ = false;
         failed_ = false;
         delete failedView_;
         failedView_ = nullptr;
@@ -171,22 +172,22 @@ void ViewerPhotoPage::decodeAsNeeded() {
   const int needed = neededWidth();
   // Before the page has a size the decode waits for it.
   if (needed <= 0) return;
-  // What is shown or on its way is wide enough (the reader never enlarges, so
-  // a picture narrower than asked is the whole original).
-  if (decodingWidth_ >= needed) return;
-  if (!picture_.isNull() && decodingWidth_ > 0 && picture_.width() < decodingWidth_) return;
+  // What is shown or on its way is wide enough, or nothing sharper exists.
+  if (decodingWidth_ >= needed || wholeOriginal_) return;
   // Zoomed in, decode once at the zoomed bound rather than at every step.
   const int target = zoom_ > 1.0 ? std::max(needed, zoomedWidth()) : needed;
   decodingWidth_ = target;
   const quint64 generation = ++generation_;
   auto decoding = originalPath_ ? viewerDecodeFile(*originalPath_, attachment_.mimeType, target)
                                 : viewerDecode(original_, attachment_.mimeType, target);
-  lifetime_.run(std::move(decoding), [this, generation](const QImage& image) {
+  lifetime_.run(std::move(decoding), [this, generation, target](const QImage& image) {
     if (generation != generation_) return;
     if (image.isNull()) {
       showFailed();
       return;
     }
+    // The reader never enlarges.
+    wholeOriginal_ = image.width() < target;
     picture_ = image;
     if (thumbnail_) thumbnail_->hide();
     update();
@@ -199,6 +200,7 @@ void ViewerPhotoPage::showFailed() {
   picture_ = QImage();
   ++generation_;
   decodingWidth_ = 0;
+  wholeOriginal_ = false;
   if (thumbnail_) thumbnail_->hide();
   if (!failedView_) {
     MediaPlaceholder::Config config;

@@ -96,6 +96,9 @@ class ViewerPhotoPage final : public KitWidget {
   std::optional<QString> originalPath_;
   // The width asked of the decode under way or last finished.
   int decodingWidth_ = 0;
+  // A finished decode came back narrower than asked: that is the whole
+  // original, and nothing sharper can be decoded.
+  bool wholeOriginal_ = false;
   bool failed_ = false;
   bool announced_ = false;
   double zoom_ = 1;

@@ -124,14 +124,35 @@ TEST_F(MediaViewerTest, ALargePhotoDecodesAtThePageSizeAndSharperOnlyOnceZoomed)
   ASSERT_NE(viewer, nullptr);
   ASSERT_EVENTUALLY(qobject_cast<ViewerPhotoPage*>(viewer->page()) != nullptr);
   auto* photo = qobject_cast<ViewerPhotoPage*>(viewer->page());
-  ASSERT_EVENTUALLY(photo->hasFullPicture());
-  // At the page's size, not the original's; the original in memory needs no
-  // thumbnail decoded beside it.
+  // At the page's size, not the original's (a busy machine may first show a
+  // decode for the page's size before the window settled); the original in
+  // memory needs no thumbnail decoded beside it.
   const double ratio = photo->devicePixelRatioF();
-  EXPECT_LE(photo->fullPictureSize().width(), std::ceil(photo->pictureRect().width() * ratio) + 1);
-  EXPECT_GE(photo->fullPictureSize().width(), std::floor(photo->pictureRect().width() * ratio) - 1);
+  const auto pageWidth = [&] { return photo->pictureRect().width() * ratio; };
+  ASSERT_EVENTUALLY(photo->hasFullPicture() && photo->fullPictureSize().width() >= std::floor(pageWidth()) - 1);
+  EXPECT_LE(photo->fullPictureSize().width(), std::ceil(pageWidth()) + 1);
   EXPECT_EQ(photo->findChild<MediaImage*>(), nullptr);
   const int fitted = photo->fullPictureSize().width();
+  photo->zoomBy(2);
+  EXPECT_EVENTUALLY(photo->fullPictureSize().width() >= std::min(3200, 2 * fitted));
+}
+
+TEST_F(MediaViewerTest, AZoomWhileTheDecodeForANewSizeIsUnderWayStillGetsSharp) {
+  Message big = photoMessage("c1", 1);
+  Attachment a = big.content.attachments().front();
+  a.width = 3200;
+  a.height = 2400;
+  big.content = ImageContent{a, std::nullopt};
+  ProviderContainer container = containerWith({big});
+  container.read(mediaMemoryCacheProvider)->write(a, MediaVariant::original, viewerJpeg(3200, 2400));
+  auto* viewer = qobject_cast<MediaViewerContent*>(openMediaViewer(&window, container, big));
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_EVENTUALLY(qobject_cast<ViewerPhotoPage*>(viewer->page()) != nullptr);
+  auto* photo = qobject_cast<ViewerPhotoPage*>(viewer->page());
+  ASSERT_EVENTUALLY(photo->hasFullPicture());
+  const int fitted = photo->fullPictureSize().width();
+  // A wider page starts a decode for its size; the zoom comes before it ends.
+  photo->resize(photo->width() + 120, photo->height());
   photo->zoomBy(2);
   EXPECT_EVENTUALLY(photo->fullPictureSize().width() >= std::min(3200, 2 * fitted));
 }
