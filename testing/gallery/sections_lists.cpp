@@ -38,8 +38,8 @@ QWidget* chatList() {
 
 QWidget* thread() {
   static const char* const texts[] = {"See you at the station at nine?", "On my way",
-                                      "The train is late by ten minutes, so I will wait by the big clock "
-                                      "near the entrance. Bring the tickets!",
+                                      ("The train is late by ten minutes, so I will wait by the big clock "
+                                       "near the entrance. Bring the tickets!"),
                                       "Great"};
   auto* list = new TlVirtualList;
   list->setReversed(true);

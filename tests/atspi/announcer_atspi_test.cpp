@@ -22,7 +22,7 @@ TEST(AnnouncerAtSpiTest, AnAnnouncementArrivesAsANotificationShowingItsText) {
   reader.clearEvents();
 
   // Each announcement, not only the first, and with the text it had then.
-  for (const QString text : {QStringLiteral("Anna Keller, Are you there?"), QStringLiteral("3 matches")}) {
+  for (const QString& text : {QStringLiteral("Anna Keller, Are you there?"), QStringLiteral("3 matches")}) {
     reader.clearEvents();
     announce(&window, text);
     const auto shown = reader.waitFor([](const AtSpiClient::Event& e) {

@@ -69,7 +69,7 @@ QCoro::Task<int> numberAfter(FakeClock& clock, std::chrono::milliseconds duratio
 }
 
 TEST(ValueWithin, GivesTheValueInTimeAndNothingOnceTheLimitPasses) {
-  for (const auto [after, expected] :
+  for (const auto& [after, expected] :
        {std::pair{1999ms, std::optional<int>(7)}, std::pair{2001ms, std::optional<int>()}}) {
     FakeClock clock;
     auto task = valueWithin(numberAfter(clock, after), 2000ms, clock);

@@ -318,11 +318,11 @@ TEST_F(RealtimeConnectionTest, AnOversizedFrameDropsTheSocketUnread) {
 // The size is refused as its header comes: the connection goes at once and
 // comes back, whether the rest arrives fast or over a slow link.
 TEST_F(RealtimeConnectionTest, AFrameOfTensOfMegabytesIsRefusedAtItsHeader) {
-  const auto sendWhole = [this] {
+  const auto sendWhole = [] {
     return server().emitPadded("message.deleted", {{"chatId", "c"}, {"seq", 1}}, "user-demo", "messageId",
                                64 * 1024 * 1024);
   };
-  const auto sendSlowly = [this] { return server().announceFrame("user-demo", 64 * 1024 * 1024); };
+  const auto sendSlowly = [] { return server().announceFrame("user-demo", 64 * 1024 * 1024); };
   for (const auto& [name, send] :
        {std::pair{"whole", std::function<int()>(sendWhole)}, std::pair{"slowly", std::function<int()>(sendSlowly)}}) {
     SCOPED_TRACE(name);

@@ -29,7 +29,6 @@ void forEachItem(const Json& value, const std::function<void(const Json&)>& each
 // Raises the page errors of parseDtoPage.
 void requireList(const Json& value);
 void requireSomethingRead(const Json& list, qsizetype count);
-Json emptyList();
 void append(Json& list, Json item);
 }  // namespace lenient_detail
 
@@ -87,7 +86,7 @@ struct LenientListConverter {
   static QList<T> fromJson(const Json& value) { return parseDtoList<T>(value); }
   template <class J = Json>
   static J toJson(const QList<T>& items) {
-    J list = lenient_detail::emptyList();
+    J list = J::array();
     for (const auto& item : items) lenient_detail::append(list, item.toJson());
     return list;
   }

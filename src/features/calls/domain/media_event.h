@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <type_traits>
 #include <variant>
 
 namespace talvio {
@@ -55,6 +56,7 @@ using MediaEventValue = std::variant<MediaConnected, MediaReconnecting, MediaRec
 class MediaEvent {
  public:
   template <typename T>
+    requires std::is_constructible_v<MediaEventValue, T>
   MediaEvent(T value) : value_(std::move(value)) {}  // NOLINT: every event converts
 
   const MediaEventValue& value() const { return value_; }

@@ -16,7 +16,7 @@ namespace talvio {
 class Clock;
 class ConnectionMonitor;
 class ForegroundSignal;
-struct RealtimeEvent;
+class RealtimeEvent;
 enum class ConnectionStatus;
 
 // Turns what is new in successive chat lists and in the realtime feed's

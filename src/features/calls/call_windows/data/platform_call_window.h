@@ -192,7 +192,6 @@ class PlatformCallWindow final : public CallWindow, public std::enable_shared_fr
   CallWindowCompletion gone_;
   Subscription changes_;
   bool destroying_ = false;
-  bool destroyed_ = false;
   bool inCallMode_ = false;
   int placement_ = 0;
 };

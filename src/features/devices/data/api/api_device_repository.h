@@ -8,7 +8,7 @@
 namespace talvio {
 
 class ApiClient;
-class ApiResponse;
+struct ApiResponse;
 class ConnectionMonitor;
 class ForegroundSignal;
 class SocketSignal;
