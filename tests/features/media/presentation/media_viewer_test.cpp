@@ -107,23 +107,37 @@ class MediaViewerTest : public ::testing::Test {
              [items](Ref&, const QString&) -> QCoro::Task<QList<Message>> { co_return items; })});
   }
 
+  // A 3200 × 2400 photo.
+  static Message largePhoto() {
+    Message big = photoMessage("c1", 1);
+    Attachment a = big.content.attachments().front();
+    a.width = 3200;
+    a.height = 2400;
+    big.content = ImageContent{a, std::nullopt};
+    return big;
+  }
+
+  // The viewer opened on `photo`, its original already in memory; null when
+  // its page does not come.
+  ViewerPhotoPage* openPhoto(ProviderContainer& container, const Message& photo) {
+    const Attachment a = photo.content.attachments().front();
+    container.read(mediaMemoryCacheProvider)->write(a, MediaVariant::original, viewerJpeg(*a.width, *a.height));
+    auto* viewer = qobject_cast<MediaViewerContent*>(openMediaViewer(&window, container, photo));
+    if (!viewer) return nullptr;
+    processEventsUntil([&] { return qobject_cast<ViewerPhotoPage*>(viewer->page()) != nullptr; }, eventuallyTimeout());
+    return qobject_cast<ViewerPhotoPage*>(viewer->page());
+  }
+
   std::optional<LongerWaits> waits_;
   std::shared_ptr<SilentMediaRepository> repository = std::make_shared<SilentMediaRepository>();
   QWidget window;
 };
 
 TEST_F(MediaViewerTest, ALargePhotoDecodesAtThePageSizeAndSharperOnlyOnceZoomed) {
-  Message big = photoMessage("c1", 1);
-  Attachment a = big.content.attachments().front();
-  a.width = 3200;
-  a.height = 2400;
-  big.content = ImageContent{a, std::nullopt};
+  const Message big = largePhoto();
   ProviderContainer container = containerWith({big});
-  container.read(mediaMemoryCacheProvider)->write(a, MediaVariant::original, viewerJpeg(3200, 2400));
-  auto* viewer = qobject_cast<MediaViewerContent*>(openMediaViewer(&window, container, big));
-  ASSERT_NE(viewer, nullptr);
-  ASSERT_EVENTUALLY(qobject_cast<ViewerPhotoPage*>(viewer->page()) != nullptr);
-  auto* photo = qobject_cast<ViewerPhotoPage*>(viewer->page());
+  ViewerPhotoPage* photo = openPhoto(container, big);
+  ASSERT_NE(photo, nullptr);
   // At the page's size, not the original's (a busy machine may first show a
   // decode for the page's size before the window settled); the original in
   // memory needs no thumbnail decoded beside it.
@@ -138,17 +152,10 @@ TEST_F(MediaViewerTest, ALargePhotoDecodesAtThePageSizeAndSharperOnlyOnceZoomed)
 }
 
 TEST_F(MediaViewerTest, AZoomWhileTheDecodeForANewSizeIsUnderWayStillGetsSharp) {
-  Message big = photoMessage("c1", 1);
-  Attachment a = big.content.attachments().front();
-  a.width = 3200;
-  a.height = 2400;
-  big.content = ImageContent{a, std::nullopt};
+  const Message big = largePhoto();
   ProviderContainer container = containerWith({big});
-  container.read(mediaMemoryCacheProvider)->write(a, MediaVariant::original, viewerJpeg(3200, 2400));
-  auto* viewer = qobject_cast<MediaViewerContent*>(openMediaViewer(&window, container, big));
-  ASSERT_NE(viewer, nullptr);
-  ASSERT_EVENTUALLY(qobject_cast<ViewerPhotoPage*>(viewer->page()) != nullptr);
-  auto* photo = qobject_cast<ViewerPhotoPage*>(viewer->page());
+  ViewerPhotoPage* photo = openPhoto(container, big);
+  ASSERT_NE(photo, nullptr);
   ASSERT_EVENTUALLY(photo->hasFullPicture());
   const int fitted = photo->fullPictureSize().width();
   // A wider page starts a decode for its size; the zoom comes before it ends.
