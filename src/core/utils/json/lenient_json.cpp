@@ -43,7 +43,6 @@ void requireSomethingRead(const Json& list, qsizetype count) {
   if (!list.empty() && count == 0) throw JsonFormatError(QStringLiteral("no item of the list could be read"));
 }
 
-
 void append(Json& list, Json item) { list.push_back(std::move(item)); }
 
 }  // namespace lenient_detail
