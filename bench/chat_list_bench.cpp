@@ -12,6 +12,7 @@
 #include "core/security/secure_store.h"
 #include "shared/local_cache/local_cache.h"
 #include "core/utils/clock.h"
+#include "core/utils/process_memory.h"
 #include "core/utils/wait_for.h"
 #include "features/account/application/my_profile_provider.h"
 #include "features/chats/application/chat_providers.h"
@@ -262,6 +263,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   if (argc >= 3 && QByteArray(argv[1]) == "--child") {
+    // The allocator as the program sets it.
+    limitMemoryArenas();
     QApplication app(argc, argv);
     if (QByteArray(argv[2]) == "empty") return runEmpty(app);
     return runChats(app, QString::fromLocal8Bit(argv[3]), argc > 4 && QByteArray(argv[4]) == "--paint-only");
