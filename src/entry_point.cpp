@@ -14,6 +14,7 @@ extern "C" __attribute__((visibility("default"))) int talvio_app_main(int argc, 
   // Everything written from here on (store, recordings, staged media) is the user's alone.
   talvio::keepNewFilesPrivate();
   talvio::limitMemoryArenas();
+  talvio::ignoreBrokenPipes();
   talvio::startReadingFontConfiguration();
   talvio::GuardedApplication application(argc, argv);
   talvio::GuardedApplication::setApplicationName(QStringLiteral("Talvio"));

@@ -21,7 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 namespace talvio {
 namespace TALVIO_FILE_LOCAL {
@@ -36,6 +40,20 @@ std::shared_ptr<InMemorySecureStore> terminationKeyring() {
 }
 
 // The program: a store open with an unsent message, until the session ends it.
+// As the call media library writes: writev, which cannot ask for the error alone.
+TEST(Termination, AWriteToASocketWhosePeerHasGoneFailsAndTheProgramGoesOn) {
+  ignoreBrokenPipes();
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  ::close(ends[1]);
+  char byte = 'x';
+  iovec piece{&byte, 1};
+  errno = 0;
+  EXPECT_EQ(::writev(ends[0], &piece, 1), -1);
+  EXPECT_EQ(errno, EPIPE);
+  ::close(ends[0]);
+}
+
 TEST(TerminationChild, RunsUntilTheSessionEndsIt) {
   const QString directory = qEnvironmentVariable(kTerminationDirVariable);
   if (directory.isEmpty()) GTEST_SKIP() << "runs only as the child of Termination";

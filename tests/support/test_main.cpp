@@ -2,6 +2,7 @@
 // so widgets, timers, sockets and coroutines behave as in the program.
 #include "bootstrap.h"
 #include "core/diagnostics/guarded_application.h"
+#include "core/diagnostics/termination_signals.h"
 #include "core/utils/process_memory.h"
 
 #include <QApplication>
@@ -9,8 +10,10 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-  // The allocator as the program sets it: the memory that tests measure is the program's.
+  // The process set up as the program sets it: the memory that tests measure, and what
+  // a socket whose peer has gone does to a writer.
   talvio::limitMemoryArenas();
+  talvio::ignoreBrokenPipes();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   talvio::GuardedApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("talvio-tests"));

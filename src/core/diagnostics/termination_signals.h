@@ -9,4 +9,11 @@ namespace talvio {
 // object exists.
 void quitOnTerminationSignals();
 
+// A write to a socket whose peer has gone raises SIGPIPE, which by default
+// ends the process. The call media library writes with writev, which cannot
+// ask for the error alone: a dropped connection during a call would end the
+// program. From this call on the write fails with EPIPE instead. Call once,
+// before other threads start.
+void ignoreBrokenPipes();
+
 }  // namespace talvio

@@ -4,5 +4,6 @@ namespace talvio {
 
 // Windows ends a session with window messages, which the window handles.
 void quitOnTerminationSignals() {}
+void ignoreBrokenPipes() {}
 
 }  // namespace talvio
