@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace talvio {
 namespace TALVIO_FILE_LOCAL {
