@@ -10,6 +10,7 @@
 #include "core/di/di.h"
 #include "core/network/online_signal.h"
 #include "core/security/secure_store.h"
+#include "core/security/tls_trust.h"
 #include "shared/local_cache/local_cache.h"
 #include "core/utils/clock.h"
 #include "core/utils/process_memory.h"
@@ -150,6 +151,8 @@ int runEmpty(QApplication& app) {
 }
 
 int runChats(QApplication& app, const QString& dir, bool stopAtPaint) {
+  // As the program's store provider does.
+  startPreparingTls();
   auto db = waitForTask(openTalvioDatabase(dir, std::make_shared<FileKeyStore>(dir + QStringLiteral("/key"))));
   auto database = SharedResult<std::shared_ptr<TalvioDatabase>>::ready(db);
   auto cache = std::make_shared<LocalCache>(

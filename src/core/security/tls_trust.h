@@ -4,8 +4,13 @@
 
 namespace talvio {
 
+// Loads the TLS library on a thread of its own, once the application object
+// exists: the first request then does not wait on the UI thread for it.
+void startPreparingTls();
+
 // The TLS configuration of every connection to the backend: the system's trust
-// store, plus the test certificate authority in a dev build.
+// store, plus the test certificate authority in a dev build. Waits for a
+// preparation started by startPreparingTls() first.
 QSslConfiguration backendSslConfiguration();
 
 }  // namespace talvio

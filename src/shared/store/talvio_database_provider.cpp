@@ -6,6 +6,7 @@
 #include "core/diagnostics/developer_log.h"
 #include "core/diagnostics/uncaught_errors.h"
 #include "core/security/secure_store_provider.h"
+#include "core/security/tls_trust.h"
 #include "core/utils/clock.h"
 
 #include <stdexcept>
@@ -43,6 +44,8 @@ const FutureProvider<std::shared_ptr<TalvioDatabase>> talvioDatabaseProvider{
       std::shared_ptr<SecureStore> store = ref.watch(secureStoreProvider);
       const QString directory = ref.read(databaseDirectoryProvider);
       const std::shared_ptr<StoreRepair> repair = ref.read(storeRepairProvider);
+      // The backend's first requests follow the store: the TLS library loads while it opens.
+      startPreparingTls();
       std::shared_ptr<TalvioDatabase> db = co_await openTalvioDatabase(directory, std::move(store), repair);
       if (!ref.mounted()) {
         co_await db->close();
