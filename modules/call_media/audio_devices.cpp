@@ -356,9 +356,14 @@ void SpeakerOutput::startOutput() {
 
 void SpeakerOutput::stopOutput() {
   ticks_.reset();
-  if (sink_) sink_->stop();
-  sink_.reset();
   output_ = nullptr;
+  if (!sink_) return;
+  sink_->stop();
+  // A sink that ran dry asked the sound server to drain its stream and is
+  // called back with the answer, which stopping does not call off: it is
+  // deleted once that answer has long come.
+  QAudioSink* stopped = sink_.release();
+  QTimer::singleShot(kStoppedSinkGrace, stopped, &QObject::deleteLater);
 }
 
 }  // namespace talvio::callmedia

@@ -124,6 +124,8 @@ class SpeakerOutput {
 
   // The output's buffer, which sound waits in before it is heard.
   static constexpr std::chrono::milliseconds kOutputBuffer{40};
+  // How long a stopped output's sink outlives it, for the sound server's last answer.
+  static constexpr std::chrono::seconds kStoppedSinkGrace{2};
 
  private:
   struct Queue {

@@ -5,6 +5,7 @@
 // whose sound server is that one: its default input hears its default output.
 
 #include "audio_devices.h"
+#include "audio_thread.h"
 #include "module_ffi.h"
 #include "support/event_loop.h"
 
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <mutex>
 #include <random>
+#include <thread>
 
 namespace talvio::callmedia {
 namespace TALVIO_FILE_LOCAL {
@@ -191,6 +193,27 @@ TEST_F(CallSoundOnItsOwnServer, AMicrophoneWhoseDeviceGoesAwayIsToldOnce) {
   EXPECT_FALSE(why.isEmpty());
 }
 
+// An output that once ran dry has its sink's drain under way until the server
+// answers, which it does as the stream goes. The child's freed memory is
+// overwritten (its environment below): an answer that reached a deleted sink
+// would end this test.
+TEST_F(CallSoundOnItsOwnServer, AnOutputThatRanDryOutlivesTheServersLastAnswer) {
+  SpeakerOutput speaker;
+  // Stopped at different times after it ran dry, around when the server answers.
+  for (int round = 0; round < 24; ++round) {
+    const int stream = speaker.addStream();
+    processEventsUntil([] { return false; }, 60ms);
+    // Nothing written for longer than the output's buffer: it runs dry, and
+    // the output stops right after.
+    AudioThread::instance().run([&] {
+      std::this_thread::sleep_for(SpeakerOutput::kOutputBuffer + std::chrono::milliseconds(2 * round));
+      speaker.removeStream(stream);
+    });
+    AudioThread::instance().run([] {});
+  }
+  processEventsUntil([] { return false; }, 1s);
+}
+
 // The parent: a sound server of the test's own and the child that uses it.
 TEST(CallSoundTest, OnASoundServerOfItsOwn) {
   if (!qEnvironmentVariableIsEmpty(kOwnSoundServer)) GTEST_SKIP() << "the child itself";
@@ -243,6 +266,9 @@ TEST(CallSoundTest, OnASoundServerOfItsOwn) {
 
   QProcess child;
   environment.insert(QString::fromLatin1(kOwnSoundServer), QStringLiteral("1"));
+  // Freed memory is overwritten at once, so that a late call into a deleted object fails here.
+  environment.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.tcache_count=0"));
+  environment.insert(QStringLiteral("MALLOC_PERTURB_"), QStringLiteral("165"));
   child.setProcessEnvironment(environment);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CallSoundOnItsOwnServer.*")});
@@ -259,7 +285,7 @@ TEST(CallSoundTest, OnASoundServerOfItsOwn) {
   server.terminate();
   if (!server.waitForFinished(5'000)) server.kill();
   EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
-              output.contains("[  PASSED  ] 2 tests"))
+              output.contains("[  PASSED  ] 3 tests"))
       << output.toStdString();
 }
 

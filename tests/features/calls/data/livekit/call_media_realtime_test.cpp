@@ -238,6 +238,8 @@ TEST_F(CallMediaRealTimeTest, TwoAppsOnTwoCoresCarryTheCallWhateverTheirScheduli
       const QString output = QString::fromLocal8Bit(outputs[i] + party->readAll());
       EXPECT_TRUE(ended && party->exitStatus() == QProcess::NormalExit && party->exitCode() == 0 &&
                   output.contains(QStringLiteral("[  PASSED  ] 1 test")))
+          << (party->exitStatus() == QProcess::CrashExit ? "crashed" : "exited with code ")
+          << (party->exitStatus() == QProcess::CrashExit ? std::string() : std::to_string(party->exitCode())) << "\n"
           << output.toStdString();
     }
   }
