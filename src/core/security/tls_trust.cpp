@@ -5,14 +5,21 @@
 #include <QSslCertificate>
 
 #include <future>
+#include <mutex>
 
 namespace talvio {
 
 namespace {
 
-// Set once on the UI thread at start, before any thread reads it.
-std::shared_future<void>& tlsPreparation() {
-  static std::shared_future<void> preparation;
+// Started where a signed-in run's store opens, possibly after clients on any
+// thread have asked for the configuration.
+struct TlsPreparation {
+  std::mutex mutex;
+  std::shared_future<void> done;
+};
+
+TlsPreparation& tlsPreparation() {
+  static TlsPreparation preparation;
   return preparation;
 }
 
@@ -20,13 +27,20 @@ std::shared_future<void>& tlsPreparation() {
 
 void startPreparingTls() {
   auto& preparation = tlsPreparation();
-  if (!preparation.valid()) {
-    preparation = std::async(std::launch::async, [] { QSslConfiguration::defaultConfiguration(); }).share();
+  const std::lock_guard lock(preparation.mutex);
+  if (!preparation.done.valid()) {
+    preparation.done = std::async(std::launch::async, [] { QSslConfiguration::defaultConfiguration(); }).share();
   }
 }
 
 QSslConfiguration backendSslConfiguration() {
-  if (const auto& preparation = tlsPreparation(); preparation.valid()) preparation.wait();
+  std::shared_future<void> preparing;
+  {
+    auto& preparation = tlsPreparation();
+    const std::lock_guard lock(preparation.mutex);
+    preparing = preparation.done;
+  }
+  if (preparing.valid()) preparing.wait();
   auto configuration = QSslConfiguration::defaultConfiguration();
   const auto devCa = devTrustedCaPem();
   if (!devCa.isEmpty()) {

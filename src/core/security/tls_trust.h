@@ -5,7 +5,8 @@
 namespace talvio {
 
 // Loads the TLS library on a thread of its own, once the application object
-// exists: the first request then does not wait on the UI thread for it.
+// exists: the first request then does not wait on the UI thread for it. Later
+// calls do nothing.
 void startPreparingTls();
 
 // The TLS configuration of every connection to the backend: the system's trust
