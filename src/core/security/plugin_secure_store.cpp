@@ -1,5 +1,6 @@
 #include "core/security/plugin_secure_store.h"
 
+#include "core/diagnostics/uncaught_errors.h"
 #include "core/security/secret_service.h"
 #include "core/security/secure_store_exception.h"
 #include "core/security/secure_store_keys.h"
@@ -11,11 +12,14 @@
 #include <QUuid>
 #include <qt6keychain/keychain.h>
 
+#include <dlfcn.h>
+
 #include <exception>
 #include <functional>
 #include <type_traits>
 #include <map>
 #include <memory>
+#include <future>
 #include <utility>
 
 namespace talvio {
@@ -148,27 +152,12 @@ QCoro::Task<> probeWithAnEntry(QString service) {
   co_await platformRemove(service, SecureStoreKeys::selfCheck);
 }
 
-// Returns once the keyring has shown in this process that it is open, so that
-// its "not found" (or a delete that found nothing) can be believed and a write
-// does not stop at a prompt. The Secret Service is asked without storing
-// anything; a locked or missing keyring is opened through the desktop's prompt,
-// reported through `onPrompt`. Otherwise throws the check's error.
-QCoro::Task<> confirmUsable(QString service, std::function<void()> onPrompt) {
+// The check itself: asks the Secret Service whether the default keyring is
+// open, opening a locked or missing one through the desktop's prompt; without
+// a Secret Service, proves the keyring with an entry. Its error goes to
+// `failure`, its outcome to the probe state.
+QCoro::Task<> runCheck(QString service, std::function<void()> onPrompt, std::shared_ptr<std::exception_ptr> failure) {
   auto& state = probeStateFor(service);
-  if (state.probe.value() == Probe::usable) co_return;
-  if (state.refusal) std::rethrow_exception(state.refusal);
-  if (state.probe.value() == Probe::running) {
-    if (onPrompt && state.prompting) onPrompt();
-    const auto failure = state.lastFailure;
-    const Probe outcome = co_await firstWhere(state.probe.watch(), [](Probe probe) { return probe != Probe::running; });
-    if (outcome == Probe::usable) co_return;
-    if (*failure) std::rethrow_exception(*failure);
-    throw PlatformError{static_cast<int>(QKeychain::OtherError), QStringLiteral("the keyring check did not finish")};
-  }
-
-  state.probe.set(Probe::running);
-  state.lastFailure = std::make_shared<std::exception_ptr>();
-  const auto failure = state.lastFailure;
   try {
     // Built outside the co_await: its temporaries must not live across the suspension.
     std::function<void()> prompted = [&state, onPrompt] {
@@ -188,12 +177,33 @@ QCoro::Task<> confirmUsable(QString service, std::function<void()> onPrompt) {
     *failure = std::current_exception();
   }
   state.prompting = false;
-  if (const std::exception_ptr failed = *failure) {
-    // Waiters wake to the same failure; the next caller tries again.
-    state.probe.set(Probe::untested);
-    std::rethrow_exception(failed);
+  // Waiters wake to the same failure; the next caller tries again.
+  state.probe.set(*failure ? Probe::untested : Probe::usable);
+}
+
+// Returns once the keyring has shown in this process that it is open, so that
+// its "not found" (or a delete that found nothing) can be believed and a write
+// does not stop at a prompt. A locked or missing keyring is opened through the
+// desktop's prompt, reported through `onPrompt`. Otherwise throws the check's
+// error. The caller that starts the check waits in line like every later one:
+// callers go on in the order they came, so the first operation of a run (the
+// stored theme, which the first window waits for) is not queued behind the rest.
+QCoro::Task<> confirmUsable(QString service, std::function<void()> onPrompt) {
+  auto& state = probeStateFor(service);
+  if (state.probe.value() == Probe::usable) co_return;
+  if (state.refusal) std::rethrow_exception(state.refusal);
+  if (state.probe.value() == Probe::running) {
+    if (onPrompt && state.prompting) onPrompt();
+  } else {
+    state.probe.set(Probe::running);
+    state.lastFailure = std::make_shared<std::exception_ptr>();
+    spawn(runCheck(service, std::move(onPrompt), state.lastFailure));
   }
-  state.probe.set(Probe::usable);
+  const auto failure = state.lastFailure;
+  const Probe outcome = co_await firstWhere(state.probe.watch(), [](Probe probe) { return probe != Probe::running; });
+  if (outcome == Probe::usable) co_return;
+  if (*failure) std::rethrow_exception(*failure);
+  throw PlatformError{static_cast<int>(QKeychain::OtherError), QStringLiteral("the keyring check did not finish")};
 }
 
 using StateHolder = std::shared_ptr<ValueStream<SecureStoreState>>;
@@ -259,6 +269,30 @@ QCoro::Task<bool> containsBody(StateHolder state, QString service, QString key) 
 PluginSecureStore::PluginSecureStore(QString service) : service_(std::move(service)) {}
 
 void PluginSecureStore::setAnswerLimit(std::chrono::milliseconds limit) { answerLimit() = limit; }
+
+void PluginSecureStore::startOpeningKeyring() {
+  // Held to the end of the process, which then waits for a start still running.
+  static const std::future<void> opening = std::async(std::launch::async, [] {
+    // The file QtKeychain opens as the Secret Service client: its own load is
+    // then only a count. Not through QLibrary: the first thread to use Qt
+    // counts as its main thread. Never closed, as QtKeychain never unloads it.
+    void* client = ::dlopen("libsecret-1.so.0", RTLD_LAZY | RTLD_LOCAL);
+    if (!client) return;
+    // The client keeps one connection to the service per process, made on
+    // first use: made here, the first read finds it and its session ready.
+    // Nothing is read or unlocked; a failure leaves the first read to try.
+    using GetService = void* (*)(int flags, void* cancellable, void** error);
+    using Release = void (*)(void*);
+    auto getService = reinterpret_cast<GetService>(::dlsym(client, "secret_service_get_sync"));
+    auto unref = reinterpret_cast<Release>(::dlsym(client, "g_object_unref"));
+    auto freeError = reinterpret_cast<Release>(::dlsym(client, "g_error_free"));
+    if (!getService || !unref || !freeError) return;
+    constexpr int openSession = 1 << 1;
+    void* error = nullptr;
+    if (void* service = getService(openSession, nullptr, &error)) unref(service);
+    if (error) freeError(error);
+  });
+}
 
 void PluginSecureStore::askAgain() { probeStateFor(service_).refusal = nullptr; }
 

@@ -24,6 +24,7 @@
 
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace talvio {
 namespace TALVIO_FILE_LOCAL {
@@ -71,6 +72,21 @@ TEST_F(SecureStoreKeyring, AnAbsentKeyReadsAsNothingAndDeletingItTwiceSucceeds) 
   EXPECT_EQ(waitForTask(store.read(key)), std::nullopt);
   // The probe leaves nothing behind.
   EXPECT_EQ(waitForTask(store.read(SecureStoreKeys::selfCheck)), std::nullopt);
+}
+
+// The first read of a run (the stored theme, which the first window waits
+// for) started the check; it must not go on after everyone who came later.
+TEST_F(SecureStoreKeyring, OperationsThatWaitedForTheCheckGoOnInTheOrderTheyCame) {
+  PluginSecureStore store(serviceOfThisTest());
+  std::vector<int> answered;
+  const auto readInTurn = [&store, &answered](int turn) -> QCoro::Task<> {
+    co_await store.read(QStringLiteral("talvio.turn_%1.v1").arg(turn));
+    answered.push_back(turn);
+  };
+  std::vector<QCoro::Task<>> reads;
+  for (int turn = 0; turn < 5; ++turn) reads.push_back(readInTurn(turn));
+  for (auto& read : reads) waitForTask(std::move(read));
+  EXPECT_EQ(answered, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
 TEST_F(SecureStoreKeyring, WritesAreReadBackOverwrittenAndRemoved) {
