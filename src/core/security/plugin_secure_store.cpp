@@ -19,7 +19,8 @@
 #include <type_traits>
 #include <map>
 #include <memory>
-#include <future>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace talvio {
@@ -264,6 +265,28 @@ QCoro::Task<bool> containsBody(StateHolder state, QString service, QString key) 
   co_return value.has_value();
 }
 
+// Loads the Secret Service client and makes its connection to the service.
+void openKeyringClient() {
+  // The file QtKeychain opens as the Secret Service client: its own load is
+  // then only a count. Not through QLibrary: the first thread to use Qt
+  // counts as its main thread. Never closed, as QtKeychain never unloads it.
+  void* client = ::dlopen("libsecret-1.so.0", RTLD_LAZY | RTLD_LOCAL);
+  if (!client) return;
+  // The client keeps one connection to the service per process, made on
+  // first use: made here, the first read finds it and its session ready.
+  // Nothing is read or unlocked; a failure leaves the first read to try.
+  using GetService = void* (*)(int flags, void* cancellable, void** error);
+  using Release = void (*)(void*);
+  auto getService = reinterpret_cast<GetService>(::dlsym(client, "secret_service_get_sync"));
+  auto unref = reinterpret_cast<Release>(::dlsym(client, "g_object_unref"));
+  auto freeError = reinterpret_cast<Release>(::dlsym(client, "g_error_free"));
+  if (!getService || !unref || !freeError) return;
+  constexpr int openSession = 1 << 1;
+  void* error = nullptr;
+  if (void* service = getService(openSession, nullptr, &error)) unref(service);
+  if (error) freeError(error);
+}
+
 }  // namespace
 
 PluginSecureStore::PluginSecureStore(QString service) : service_(std::move(service)) {}
@@ -271,27 +294,9 @@ PluginSecureStore::PluginSecureStore(QString service) : service_(std::move(servi
 void PluginSecureStore::setAnswerLimit(std::chrono::milliseconds limit) { answerLimit() = limit; }
 
 void PluginSecureStore::startOpeningKeyring() {
-  // Held to the end of the process, which then waits for a start still running.
-  static const std::future<void> opening = std::async(std::launch::async, [] {
-    // The file QtKeychain opens as the Secret Service client: its own load is
-    // then only a count. Not through QLibrary: the first thread to use Qt
-    // counts as its main thread. Never closed, as QtKeychain never unloads it.
-    void* client = ::dlopen("libsecret-1.so.0", RTLD_LAZY | RTLD_LOCAL);
-    if (!client) return;
-    // The client keeps one connection to the service per process, made on
-    // first use: made here, the first read finds it and its session ready.
-    // Nothing is read or unlocked; a failure leaves the first read to try.
-    using GetService = void* (*)(int flags, void* cancellable, void** error);
-    using Release = void (*)(void*);
-    auto getService = reinterpret_cast<GetService>(::dlsym(client, "secret_service_get_sync"));
-    auto unref = reinterpret_cast<Release>(::dlsym(client, "g_object_unref"));
-    auto freeError = reinterpret_cast<Release>(::dlsym(client, "g_error_free"));
-    if (!getService || !unref || !freeError) return;
-    constexpr int openSession = 1 << 1;
-    void* error = nullptr;
-    if (void* service = getService(openSession, nullptr, &error)) unref(service);
-    if (error) freeError(error);
-  });
+  static std::once_flag started;
+  // Detached: a keyring that never answers must not hold up the program's end.
+  std::call_once(started, [] { std::thread(openKeyringClient).detach(); });
 }
 
 void PluginSecureStore::askAgain() { probeStateFor(service_).refusal = nullptr; }
