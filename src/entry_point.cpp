@@ -2,7 +2,6 @@
 #include "core/config/app_config_error.h"
 #include "core/diagnostics/guarded_application.h"
 #include "core/diagnostics/termination_signals.h"
-#include "core/security/plugin_secure_store.h"
 #include "core/utils/assets.h"
 #include "core/utils/private_files.h"
 #include "core/utils/process_memory.h"
@@ -17,7 +16,6 @@ extern "C" __attribute__((visibility("default"))) int talvio_app_main(int argc, 
   talvio::limitMemoryArenas();
   talvio::ignoreBrokenPipes();
   talvio::startReadingFontConfiguration();
-  talvio::PluginSecureStore::startOpeningKeyring();
   talvio::GuardedApplication application(argc, argv);
   talvio::GuardedApplication::setApplicationName(QStringLiteral("Talvio"));
   talvio::GuardedApplication::setOrganizationName(QStringLiteral("Talvio"));

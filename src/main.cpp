@@ -11,6 +11,7 @@
 #include "app/desktop/single_instance.h"
 #include "app/desktop/window_controller.h"
 #include "core/di/provider_container.h"
+#include "core/security/plugin_secure_store.h"
 #include "core/diagnostics/developer_log.h"
 #include "l10n/app_localizations.h"
 
@@ -44,7 +45,12 @@ void tellRunningInstanceDoesNotAnswer() {
 
 LaunchTargets defaultLaunchTargets() {
   // The call window is not carried: features/calls/call_windows/ builds it apart.
-  LaunchTargets targets{{}, [] { return bootstrap(); }};
+  LaunchTargets targets{{}, [] {
+                           // Only the instance that shows the window opens the keyring: a start that
+                           // hands over to a running one ends without it.
+                           PluginSecureStore::startOpeningKeyring();
+                           return bootstrap();
+                         }};
   targets.separateCallWindows = separateCallWindowsEnabled;
   targets.singleInstance = [] {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

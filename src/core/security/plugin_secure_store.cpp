@@ -7,7 +7,9 @@
 #include "core/utils/reactive/stream_await.h"
 #include "core/utils/reactive/value_stream.h"
 #include "core/utils/signal_wait.h"
+#include "core/utils/wait_at_most.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QUuid>
 #include <qt6keychain/keychain.h>
@@ -22,6 +24,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace talvio {
 
@@ -140,6 +143,51 @@ ProbeState& probeStateFor(const QString& service) {
   return *slot;
 }
 
+// Where the warm-up stands, for the UI thread: operations wait for it to end.
+struct WarmUp {
+  std::mutex mutex;
+  bool started = false;
+  bool ended = false;
+  // Run on the warm-up's thread as it ends.
+  std::vector<std::function<void()>> onEnd;
+};
+
+WarmUp& warmUp() {
+  static WarmUp state;
+  return state;
+}
+
+void endWarmUp() {
+  std::vector<std::function<void()>> waiting;
+  {
+    std::lock_guard lock(warmUp().mutex);
+    warmUp().ended = true;
+    waiting.swap(warmUp().onEnd);
+  }
+  for (const auto& wake : waiting) wake();
+}
+
+// Returns once a started warm-up has ended (at once when none was started), or
+// after `limit`: a read that went ahead would make a second backend, and its key
+// exchange, on this thread.
+QCoro::Task<> warmUpEnded(std::chrono::milliseconds limit) {
+  auto ended = std::make_shared<ValueStream<bool>>(false);
+  {
+    std::lock_guard lock(warmUp().mutex);
+    if (!warmUp().started || warmUp().ended) co_return;
+    warmUp().onEnd.push_back([ended] {
+      if (QCoreApplication* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(app, [ended] { ended->set(true); }, Qt::QueuedConnection);
+      }
+    });
+  }
+  auto waiting = [](std::shared_ptr<ValueStream<bool>> ended) -> QCoro::Task<> {
+    co_await firstWhere(ended->watch(), [](bool done) { return done; });
+  }(ended);
+  auto bounded = waitAtMost(std::move(waiting), limit);
+  co_await std::move(bounded);
+}
+
 // The write-read-delete probe of "talvio.self_check", for keyrings that are not
 // reached through a Secret Service and cannot be asked whether they are open.
 QCoro::Task<> probeWithAnEntry(QString service) {
@@ -167,6 +215,8 @@ QCoro::Task<> runCheck(QString service, std::function<void()> onPrompt, std::sha
     };
     auto preparing = prepareDefaultKeyring(answerLimit(), std::move(prompted));
     const auto readiness = co_await std::move(preparing);
+    auto warming = warmUpEnded(answerLimit());
+    co_await std::move(warming);
     if (readiness == KeyringReadiness::noService) {
       auto probing = probeWithAnEntry(service);
       co_await std::move(probing);
@@ -265,26 +315,76 @@ QCoro::Task<bool> containsBody(StateHolder state, QString service, QString key) 
   co_return value.has_value();
 }
 
-// Loads the Secret Service client and makes its connection to the service.
-void openKeyringClient() {
-  // The file QtKeychain opens as the Secret Service client: its own load is
-  // then only a count. Not through QLibrary: the first thread to use Qt
-  // counts as its main thread. Never closed, as QtKeychain never unloads it.
-  void* client = ::dlopen("libsecret-1.so.0", RTLD_LAZY | RTLD_LOCAL);
-  if (!client) return;
-  // The client keeps one connection to the service per process, made on
-  // first use: made here, the first read finds it and its session ready.
-  // Nothing is read or unlocked; a failure leaves the first read to try.
-  using GetService = void* (*)(int flags, void* cancellable, void** error);
+// The client's calls the warm-up makes, looked up in the client library (and
+// the GLib it brings): QtKeychain's own load of it is then only a count.
+struct KeyringClient {
+  using GetBackend = void (*)(int flags, void* cancellable, void (*ready)(void*, void*, void*), void* data);
+  using GetBackendFinish = void* (*)(void* result, void** error);
+  using NewContext = void* (*)();
+  using OnContext = void (*)(void* context);
+  using Iterate = int (*)(void* context, int mayBlock);
   using Release = void (*)(void*);
-  auto getService = reinterpret_cast<GetService>(::dlsym(client, "secret_service_get_sync"));
-  auto unref = reinterpret_cast<Release>(::dlsym(client, "g_object_unref"));
-  auto freeError = reinterpret_cast<Release>(::dlsym(client, "g_error_free"));
-  if (!getService || !unref || !freeError) return;
+
+  GetBackend getBackend = nullptr;
+  GetBackendFinish getBackendFinish = nullptr;
+  NewContext newContext = nullptr;
+  OnContext pushContext = nullptr;
+  OnContext popContext = nullptr;
+  Iterate iterate = nullptr;
+  Release unrefContext = nullptr;
+  Release freeError = nullptr;
+
+  bool load(void* library) {
+    const auto find = [library](auto& slot, const char* name) {
+      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(::dlsym(library, name));
+      return slot != nullptr;
+    };
+    return find(getBackend, "secret_backend_get") && find(getBackendFinish, "secret_backend_get_finish") &&
+           find(newContext, "g_main_context_new") && find(pushContext, "g_main_context_push_thread_default") &&
+           find(popContext, "g_main_context_pop_thread_default") && find(iterate, "g_main_context_iteration") &&
+           find(unrefContext, "g_main_context_unref") && find(freeError, "g_error_free");
+  }
+};
+
+struct BackendWait {
+  const KeyringClient* client = nullptr;
+  bool done = false;
+};
+
+void openKeyringClient() {
+  struct End {
+    ~End() { endWarmUp(); }
+  } end;
+  // Not through QLibrary: the first thread to use Qt counts as its main
+  // thread. Never closed, as QtKeychain never unloads it.
+  void* library = ::dlopen("libsecret-1.so.0", RTLD_LAZY | RTLD_LOCAL);
+  KeyringClient client;
+  if (!library || !client.load(library)) return;
+  // Every read and write of QtKeychain goes through the client's one shared
+  // backend, made on first use: its connection to the service, and the
+  // session that carries secrets encrypted, cost a key exchange. Made here,
+  // the first read finds them ready instead of making them on the UI thread.
+  // Nothing is read or unlocked; a failure leaves the first read to try.
+  // The calls answer in a context of this thread's own, turned until done.
+  void* context = client.newContext();
+  client.pushContext(context);
+  BackendWait wait{&client};
   constexpr int openSession = 1 << 1;
-  void* error = nullptr;
-  if (void* service = getService(openSession, nullptr, &error)) unref(service);
-  if (error) freeError(error);
+  client.getBackend(
+      openSession, nullptr,
+      [](void*, void* result, void* data) {
+        auto* wait = static_cast<BackendWait*>(data);
+        void* error = nullptr;
+        // The backend made here is the client's shared one: it stays, as the
+        // client's own callers leave it.
+        wait->client->getBackendFinish(result, &error);
+        if (error) wait->client->freeError(error);
+        wait->done = true;
+      },
+      &wait);
+  while (!wait.done) client.iterate(context, 1);
+  client.popContext(context);
+  client.unrefContext(context);
 }
 
 }  // namespace
@@ -296,7 +396,13 @@ void PluginSecureStore::setAnswerLimit(std::chrono::milliseconds limit) { answer
 void PluginSecureStore::startOpeningKeyring() {
   static std::once_flag started;
   // Detached: a keyring that never answers must not hold up the program's end.
-  std::call_once(started, [] { std::thread(openKeyringClient).detach(); });
+  std::call_once(started, [] {
+    {
+      std::lock_guard lock(warmUp().mutex);
+      warmUp().started = true;
+    }
+    std::thread(openKeyringClient).detach();
+  });
 }
 
 void PluginSecureStore::askAgain() { probeStateFor(service_).refusal = nullptr; }

@@ -43,9 +43,10 @@ class PluginSecureStore final : public SecureStore {
   // For every store of the process; tests shorten it.
   static void setAnswerLimit(std::chrono::milliseconds limit);
 
-  // Loads the keyring's client and opens its connection on a thread of its
-  // own. The first operation does both on the UI thread otherwise, while the
-  // first window waits for the stored theme. Later calls do nothing.
+  // Loads the keyring's client and opens its connection and session on a
+  // thread of its own; the first operation waits for them (at most the answer
+  // limit) and goes through them. Otherwise it makes both on the UI thread,
+  // while the first window waits for the stored theme. Later calls do nothing.
   static void startOpeningKeyring();
 
  private:

@@ -89,6 +89,19 @@ TEST_F(SecureStoreKeyring, OperationsThatWaitedForTheCheckGoOnInTheOrderTheyCame
   EXPECT_EQ(answered, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
+TEST_F(SecureStoreKeyring, OperationsGoThroughTheClientOpenedAheadOfThem) {
+  // As at a start: the client is still opening on its own thread when the
+  // first operations come, and they go on through it once it is open.
+  PluginSecureStore store(serviceOfThisTest());
+  const QString key = SecureStoreKeys::theme;
+  PluginSecureStore::startOpeningKeyring();
+  auto writing = store.write(key, QStringLiteral("dark"));
+  waitForTask(std::move(writing));
+  EXPECT_EQ(waitForTask(store.read(key)), QStringLiteral("dark"));
+  waitForTask(store.remove(key));
+  EXPECT_EQ(waitForTask(store.read(key)), std::nullopt);
+}
+
 TEST_F(SecureStoreKeyring, WritesAreReadBackOverwrittenAndRemoved) {
   LogCapture logs;
   PluginSecureStore store(serviceOfThisTest());

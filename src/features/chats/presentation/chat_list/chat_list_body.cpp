@@ -94,7 +94,12 @@ QWidget* ChatListBody::buildRow(const QString& key) {
 }
 
 void ChatListBody::showView() {
-  if (view_) view_->deleteLater();
+  // The old view may be running the press that led here: it goes later, but
+  // out of sight now, so the next frame paints the new view alone.
+  if (view_) {
+    view_->hide();
+    view_->deleteLater();
+  }
   rows_.clear();
   list_ = nullptr;
   const AppLocalizations& texts = AppLocalizations::ofOrEnglish(this);
@@ -158,6 +163,9 @@ void ChatListBody::showView() {
   }
   view_ = view;
   layout()->addWidget(view);
+  // Shown now rather than at the layout's next turn: the frame that drops the
+  // old view paints this one.
+  view->show();
 }
 
 }  // namespace talvio
