@@ -24,8 +24,10 @@ std::filesystem::path programDirectory(const std::string& programPath) {
 
 AppEntryPoint loadAppLibrary(const std::string& programPath, std::string& error) {
   const auto library = programDirectory(programPath) / "data" / "libapp.so";
-  // The handle stays open for the life of the process.
-  void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  // The handle stays open for the life of the process. Calls are bound as they
+  // are first made: binding every one of the sixty libraries it brings at
+  // load costs the start a few milliseconds for calls that never come.
+  void* handle = ::dlopen(library.c_str(), RTLD_LAZY | RTLD_GLOBAL);
   if (!handle) {
     error = std::string("cannot load ") + library.string() + ": " + ::dlerror();
     return nullptr;

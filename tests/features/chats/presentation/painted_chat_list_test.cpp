@@ -1,6 +1,6 @@
 // What the chat list paints: each row's title and preview drawn inside the
-// row, whatever the last message holds, narrow and wide; a call's log line as
-// soon as the call ends.
+// row, whatever the last message holds, narrow and wide; no loading view left
+// in sight under the list; a call's log line as soon as the call ends.
 
 #include "shared/realtime/realtime_providers.h"
 #include "core/network/foreground_signal.h"
@@ -89,6 +89,34 @@ TEST_F(PaintedChatListTest, RowsDrawTheirTitleAndPreviewWhateverTheLastMessageHo
     }));
     EXPECT_EVENTUALLY(everyRowPaintedWhole(*list));
   }
+}
+
+TEST_F(PaintedChatListTest, TheLoadingViewIsOutOfSightOnceTheListTakesItsPlace) {
+  // Looks at the loading view as the list joins the body, and counts rows painted.
+  struct Watch final : QObject {
+    int loadingInSight = 0;
+    int listsJoined = 0;
+    int rowsPainted = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint && qobject_cast<TlChatListItem*>(watched)) ++rowsPainted;
+      if (event->type() != QEvent::ChildAdded) return false;
+      QObject* child = static_cast<QChildEvent*>(event)->child();
+      if (child->objectName() != QLatin1String("chatList.list")) return false;
+      ++listsJoined;
+      auto* loading = watched->findChild<QWidget*>(QStringLiteral("chatList.loading"), Qt::FindDirectChildrenOnly);
+      if (loading && loading->isVisible()) ++loadingInSight;
+      return false;
+    }
+  } watch;
+  qApp->installEventFilter(&watch);
+  auto* home = new ChatsHomeScreen(*container, [](const QString&) {}, newWindow(420, 900));
+  home->resize(420, 900);
+  window_->show();
+  const bool painted = until([&] { return watch.rowsPainted > 0; });
+  qApp->removeEventFilter(&watch);
+  ASSERT_TRUE(painted);
+  EXPECT_GE(watch.listsJoined, 1);
+  EXPECT_EQ(watch.loadingInSight, 0);
 }
 
 TEST_F(PaintedChatListTest, ACallThatEndsShowsItsLogInTheRowWithoutOpeningTheChat) {
