@@ -15,6 +15,9 @@ extern "C" __attribute__((visibility("default"))) int talvio_app_main(int argc, 
   talvio::keepNewFilesPrivate();
   talvio::limitMemoryArenas();
   talvio::ignoreBrokenPipes();
+  // Found while no other thread loads a library: the lookup waits for the
+  // loader, which the keyring's warm-up holds for milliseconds at a time.
+  talvio::assetsDirectory();
   talvio::startReadingFontConfiguration();
   talvio::GuardedApplication application(argc, argv);
   talvio::GuardedApplication::setApplicationName(QStringLiteral("Talvio"));
