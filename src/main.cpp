@@ -46,11 +46,11 @@ void tellRunningInstanceDoesNotAnswer() {
 LaunchTargets defaultLaunchTargets() {
   // The call window is not carried: features/calls/call_windows/ builds it apart.
   LaunchTargets targets{{}, [] {
-                           // Only the instance that shows the window opens the keyring: a start that
-                           // hands over to a running one ends without it.
-                           PluginSecureStore::startOpeningKeyring();
-                           return bootstrap();
-                         }};
+                          // Only the instance that shows the window warms the keyring's client up: a
+                          // start that hands over to a running one ends without loading it.
+                          PluginSecureStore::startOpeningKeyring();
+                          return bootstrap();
+                        }};
   targets.separateCallWindows = separateCallWindowsEnabled;
   targets.singleInstance = [] {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

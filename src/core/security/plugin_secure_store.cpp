@@ -177,7 +177,8 @@ QCoro::Task<> warmUpEnded(std::chrono::milliseconds limit) {
     if (!warmUp().started || warmUp().ended) co_return;
     warmUp().onEnd.push_back([ended] {
       if (QCoreApplication* app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(app, [ended] { ended->set(true); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [ended] { ended->set(true); }, Qt::QueuedConnection);
       }
     });
   }
