@@ -90,6 +90,15 @@ async function control(port, method, route, body) {
   return text ? JSON.parse(text) : null;
 }
 
+// Asks `check` every 50 ms until it holds; fails after `ms`.
+async function until(what, check, ms = 10000) {
+  const end = Date.now() + ms;
+  while (!(await check())) {
+    assert.ok(Date.now() < end, `${what}: not within ${ms} ms`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
 function startServer() {
   const child = spawn(process.execPath, [
     path.join(DEVSERVER, 'server.js'), '--port', '0', '--control-port', '0', '--seed', 'empty',
@@ -170,6 +179,14 @@ test('two peers on the LiveKit client SDK talk through the stand-in', { timeout:
   });
 
   await t.test('a dropped signalling socket gives reconnecting then reconnected', async () => {
+    // Dropped between two negotiations: the camera's return may still have an
+    // offer out, and a resume in the middle of one is another case (the
+    // client SDK was seen to abort on it).
+    await until('bob settled', async () => {
+      const state = await control(controlPort, 'GET', '/control/livekit');
+      const me = state.rooms[0].participants.find((p) => p.identity === 'bob');
+      return me && !me.negotiating;
+    });
     const since = b.mark();
     const dropped = await control(controlPort, 'POST', '/control/livekit/drop', { identity: 'bob' });
     assert.equal(dropped.dropped, 1);

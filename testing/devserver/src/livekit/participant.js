@@ -445,6 +445,8 @@ class Participant {
       identity: this.identity,
       name: this.name,
       signalling: Boolean(this.socket && this.socket.readyState === 1),
+      // An offer to the client's subscriber connection is out, or one more is due.
+      negotiating: Boolean(this.negotiating || this.renegotiate),
       publisher: this.publisher.connectionState,
       subscriber: this.subscriber.connectionState,
       tracks: [...this.tracks.values()].map((t) => ({
