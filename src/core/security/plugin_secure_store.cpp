@@ -9,8 +9,10 @@
 #include "core/utils/signal_wait.h"
 #include "core/utils/wait_at_most.h"
 
-#include <QCoreApplication>
+#include <QCoroFuture>
 #include <QCoroTask>
+#include <QFuture>
+#include <QPromise>
 #include <QUuid>
 #include <qt6keychain/keychain.h>
 
@@ -22,9 +24,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
-#include <vector>
 
 namespace talvio {
 
@@ -143,48 +145,19 @@ ProbeState& probeStateFor(const QString& service) {
   return *slot;
 }
 
-// Where the warm-up stands, for the UI thread: operations wait for it to end.
-struct WarmUp {
-  std::mutex mutex;
-  bool started = false;
-  bool ended = false;
-  // Run on the warm-up's thread as it ends.
-  std::vector<std::function<void()>> onEnd;
-};
-
-WarmUp& warmUp() {
-  static WarmUp state;
-  return state;
-}
-
-void endWarmUp() {
-  std::vector<std::function<void()>> waiting;
-  {
-    std::lock_guard lock(warmUp().mutex);
-    warmUp().ended = true;
-    waiting.swap(warmUp().onEnd);
-  }
-  for (const auto& wake : waiting) wake();
+// The warm-up's end, once one has started: read and set on the UI thread only.
+std::optional<QFuture<void>>& warmUp() {
+  static std::optional<QFuture<void>> ended;
+  return ended;
 }
 
 // Returns once a started warm-up has ended (at once when none was started), or
 // after `limit`: a read that went ahead would make a second backend, and its key
 // exchange, on this thread.
 QCoro::Task<> warmUpEnded(std::chrono::milliseconds limit) {
-  auto ended = std::make_shared<ValueStream<bool>>(false);
-  {
-    std::lock_guard lock(warmUp().mutex);
-    if (!warmUp().started || warmUp().ended) co_return;
-    warmUp().onEnd.push_back([ended] {
-      if (QCoreApplication* app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(
-            app, [ended] { ended->set(true); }, Qt::QueuedConnection);
-      }
-    });
-  }
-  auto waiting = [](std::shared_ptr<ValueStream<bool>> ended) -> QCoro::Task<> {
-    co_await firstWhere(ended->watch(), [](bool done) { return done; });
-  }(ended);
+  const std::optional<QFuture<void>> warming = warmUp();
+  if (!warming || warming->isFinished()) co_return;
+  auto waiting = [](QFuture<void> ended) -> QCoro::Task<> { co_await ended; }(*warming);
   auto bounded = waitAtMost(std::move(waiting), limit);
   co_await std::move(bounded);
 }
@@ -353,9 +326,6 @@ struct BackendWait {
 };
 
 void openKeyringClient() {
-  struct End {
-    ~End() { endWarmUp(); }
-  } end;
   // Not through QLibrary: the first thread to use Qt counts as its main
   // thread. Never closed, as QtKeychain never unloads it.
   void* library = ::dlopen("libsecret-1.so.0", RTLD_LAZY | RTLD_LOCAL);
@@ -398,11 +368,13 @@ void PluginSecureStore::startOpeningKeyring() {
   static std::once_flag started;
   // Detached: a keyring that never answers must not hold up the program's end.
   std::call_once(started, [] {
-    {
-      std::lock_guard lock(warmUp().mutex);
-      warmUp().started = true;
-    }
-    std::thread(openKeyringClient).detach();
+    QPromise<void> ended;
+    warmUp() = ended.future();
+    ended.start();
+    std::thread([ended = std::move(ended)]() mutable {
+      openKeyringClient();
+      ended.finish();
+    }).detach();
   });
 }
 

@@ -46,7 +46,8 @@ class PluginSecureStore final : public SecureStore {
   // Loads the keyring's client and opens its connection and session on a
   // thread of its own; the first operation waits for them (at most the answer
   // limit) and goes through them. Otherwise it makes both on the UI thread,
-  // while the first window waits for the stored theme. Later calls do nothing.
+  // while the first window waits for the stored theme. Call it on the UI
+  // thread; later calls do nothing.
   static void startOpeningKeyring();
 
  private:
