@@ -34,3 +34,22 @@ if(NOT _sqlcipher_ok)
 endif()
 string(STRIP "${_sqlcipher_version}" _sqlcipher_version)
 message(STATUS "SQLCipher ${_sqlcipher_version} on SQLite ${SQLCIPHER_VERSION}")
+
+# SQLCipher and OpenSSL's crypto library are opened on first use
+# (core/db/sqlite_library, core/security/crypto_library): the program library
+# takes their headers only, and the file names come from what was found here.
+function(talvio_soname_of library out)
+  execute_process(COMMAND "${CMAKE_OBJDUMP}" -p "${library}" OUTPUT_VARIABLE _dump RESULT_VARIABLE _result)
+  if(NOT _result EQUAL 0 OR NOT _dump MATCHES "SONAME +([^\n]+)")
+    message(FATAL_ERROR "No shared library name in ${library}")
+  endif()
+  string(STRIP "${CMAKE_MATCH_1}" _soname)
+  set(${out} "${_soname}" PARENT_SCOPE)
+endfunction()
+find_library(SQLCIPHER_LIBRARY_FILE NAMES ${SQLCIPHER_LIBRARIES} HINTS ${SQLCIPHER_LIBRARY_DIRS} REQUIRED)
+talvio_soname_of("${SQLCIPHER_LIBRARY_FILE}" TALVIO_SQLCIPHER_SONAME)
+talvio_soname_of("${OPENSSL_CRYPTO_LIBRARY}" TALVIO_CRYPTO_SONAME)
+add_library(talvio_sqlcipher_openssl_headers INTERFACE IMPORTED)
+set_target_properties(talvio_sqlcipher_openssl_headers PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${SQLCIPHER_INCLUDE_DIRS};${OPENSSL_INCLUDE_DIR}"
+  INTERFACE_COMPILE_OPTIONS "${SQLCIPHER_CFLAGS_OTHER}")

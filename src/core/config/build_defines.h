@@ -30,4 +30,9 @@ QByteArray devTrustedCaPem();
 // builds only; every other build asks for https.
 bool storageAllowsLoopbackHttp();
 
+// The shared libraries the program opens on first use, by the names the build
+// found them under ("libsqlcipher.so.1").
+QString sqlCipherLibraryFile();
+QString cryptoLibraryFile();
+
 }  // namespace talvio

@@ -1,8 +1,7 @@
 #include "core/db/change_log.h"
 
 #include "core/db/database_error.h"
-
-#include <sqlcipher/sqlite3.h>
+#include "core/db/sqlite_library.h"
 
 #include <cstring>
 
@@ -21,17 +20,17 @@ void onUpdate(void* context, int, const char*, const char* table, sqlite3_int64)
 void onRollback(void* context) { static_cast<ChangeLog*>(context)->rollback(); }
 
 QString textArgument(sqlite3_value* value) {
-  if (sqlite3_value_type(value) == SQLITE_NULL) return {};
-  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-  return QString::fromUtf8(text, sqlite3_value_bytes(value));
+  if (sqlite().valueType(value) == SQLITE_NULL) return {};
+  const auto* text = reinterpret_cast<const char*>(sqlite().valueText(value));
+  return QString::fromUtf8(text, sqlite().valueBytes(value));
 }
 
 // talvio_row_changed(table, operation, rowid, old key, old chat, new key, new chat)
 void onRowChanged(sqlite3_context* context, int, sqlite3_value** args) {
-  auto* log = static_cast<ChangeLog*>(sqlite3_user_data(context));
-  log->recordRow(sqlite3_value_int(args[0]), sqlite3_value_int(args[1]), sqlite3_value_int64(args[2]),
+  auto* log = static_cast<ChangeLog*>(sqlite().userData(context));
+  log->recordRow(sqlite().valueInt(args[0]), sqlite().valueInt(args[1]), sqlite().valueInt64(args[2]),
                  textArgument(args[3]), textArgument(args[4]), textArgument(args[5]), textArgument(args[6]));
-  sqlite3_result_null(context);
+  sqlite().resultNull(context);
 }
 
 QString quoted(const QString& name) {
@@ -43,11 +42,11 @@ QString quoted(const QString& name) {
 void run(sqlite3* db, const QString& sql) {
   const QByteArray text = sql.toUtf8();
   char* message = nullptr;
-  const int code = sqlite3_exec(db, text.constData(), nullptr, nullptr, &message);
+  const int code = sqlite().exec(db, text.constData(), nullptr, nullptr, &message);
   const QString detail = message ? QString::fromUtf8(message) : QString();
-  sqlite3_free(message);
+  sqlite().free(message);
   if (code != SQLITE_OK) {
-    throw DatabaseException(sqlite3_extended_errcode(db), QStringLiteral("row tracking: %1").arg(detail));
+    throw DatabaseException(sqlite().extendedErrcode(db), QStringLiteral("row tracking: %1").arg(detail));
   }
 }
 
@@ -56,27 +55,28 @@ void run(sqlite3* db, const QString& sql) {
 QString schemaOf(sqlite3* db, const QString& table) {
   sqlite3_stmt* statement = nullptr;
   QString schema;
-  if (sqlite3_prepare_v2(db, "SELECT schema FROM pragma_table_list WHERE name = ? AND type = 'table' "
-                             "AND schema != 'temp' ORDER BY schema = 'main' DESC LIMIT 1",
+  if (sqlite().prepareV2(db,
+                         "SELECT schema FROM pragma_table_list WHERE name = ? AND type = 'table' "
+                         "AND schema != 'temp' ORDER BY schema = 'main' DESC LIMIT 1",
                          -1, &statement, nullptr) == SQLITE_OK) {
     const QByteArray name = table.toUtf8();
-    sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(statement) == SQLITE_ROW) {
-      schema = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    sqlite().bindText(statement, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    if (sqlite().step(statement) == SQLITE_ROW) {
+      schema = QString::fromUtf8(reinterpret_cast<const char*>(sqlite().columnText(statement, 0)));
     }
   }
-  sqlite3_finalize(statement);
+  sqlite().finalize(statement);
   return schema;
 }
 
 }  // namespace
 
 void ChangeLog::attach(sqlite3* db) {
-  sqlite3_update_hook(db, &onUpdate, this);
-  sqlite3_rollback_hook(db, &onRollback, this);
+  sqlite().updateHook(db, &onUpdate, this);
+  sqlite().rollbackHook(db, &onRollback, this);
   // Direct-only: the main schema's own triggers and views cannot call it, only our temporary ones.
-  const int code = sqlite3_create_function_v2(db, kFunction, 7, SQLITE_UTF8 | SQLITE_DIRECTONLY, this, &onRowChanged,
-                                              nullptr, nullptr, nullptr);
+  const int code = sqlite().createFunctionV2(db, kFunction, 7, SQLITE_UTF8 | SQLITE_DIRECTONLY, this, &onRowChanged,
+                                             nullptr, nullptr, nullptr);
   if (code != SQLITE_OK) throw DatabaseException(code, QStringLiteral("could not register the row tracking function"));
 }
 

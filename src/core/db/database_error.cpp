@@ -61,10 +61,13 @@ InvalidDataException::InvalidDataException(QString field, const QString& message
     : std::runtime_error(message.toStdString()), field_(std::move(field)) {}
 
 SqlCipherUnavailableError::SqlCipherUnavailableError()
-    : std::logic_error(
-          "SqlCipherUnavailableError: PRAGMA cipher_version returned nothing, so the linked SQLite has no "
-          "encryption. Check that the build links the sqlcipher library (pkg-config module \"sqlcipher\") "
-          "and not plain SQLite.") {}
+    : SqlCipherUnavailableError(QStringLiteral("PRAGMA cipher_version returned nothing, so it has no encryption")) {}
+
+SqlCipherUnavailableError::SqlCipherUnavailableError(const QString& problem)
+    : std::logic_error(QStringLiteral("SqlCipherUnavailableError: %1. Check that SQLCipher 4 (package "
+                                      "libsqlcipher1 from bookworm-backports) is installed and not plain SQLite.")
+                           .arg(problem)
+                           .toStdString()) {}
 
 DatabaseClosedException::DatabaseClosedException() : std::runtime_error("the database is closed") {}
 

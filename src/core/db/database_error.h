@@ -40,10 +40,12 @@ class InvalidDataException : public std::runtime_error {
   QString field_;
 };
 
-// The linked SQLite does not encrypt: a build fault, never retried.
+// SQLCipher is missing, or the SQLite found does not encrypt: an installation
+// fault, never retried.
 class SqlCipherUnavailableError : public std::logic_error {
  public:
   SqlCipherUnavailableError();
+  explicit SqlCipherUnavailableError(const QString& problem);
 };
 
 // Whether `error` is a DatabaseException that says the file is damaged.

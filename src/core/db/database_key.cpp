@@ -1,12 +1,11 @@
 #include "core/db/database_key.h"
 
 #include "core/db/database_error.h"
+#include "core/db/sqlite_library.h"
+#include "core/security/crypto_library.h"
 #include "core/security/secure_store_keys.h"
 
 #include <QRegularExpression>
-
-#include <openssl/rand.h>
-#include <sqlcipher/sqlite3.h>
 
 #include <array>
 #include <stdexcept>
@@ -22,9 +21,9 @@ const QRegularExpression& hexKey() {
 
 void run(sqlite3* db, const QByteArray& sql) {
   char* message = nullptr;
-  const int code = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message);
-  sqlite3_free(message);
-  if (code != SQLITE_OK) throw DatabaseException(sqlite3_extended_errcode(db), QStringLiteral("key setup failed"));
+  const int code = sqlite().exec(db, sql.constData(), nullptr, nullptr, &message);
+  sqlite().free(message);
+  if (code != SQLITE_OK) throw DatabaseException(sqlite().extendedErrcode(db), QStringLiteral("key setup failed"));
 }
 
 }  // namespace
@@ -39,7 +38,7 @@ QCoro::Task<DatabaseKey> loadOrCreateDatabaseKey(SecureStore& store) {
   if (stored && isValidDatabaseKey(*stored)) co_return DatabaseKey{*stored, false};
 
   std::array<unsigned char, 32> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+  if (crypto().randomBytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
     throw std::runtime_error("the secure random source failed");
   }
   const QString hex =
@@ -49,7 +48,7 @@ QCoro::Task<DatabaseKey> loadOrCreateDatabaseKey(SecureStore& store) {
 }
 
 void silenceSqlCipherLog(sqlite3* db) {
-  sqlite3_exec(db, "PRAGMA cipher_log_source = NONE;", nullptr, nullptr, nullptr);
+  sqlite().exec(db, "PRAGMA cipher_log_source = NONE;", nullptr, nullptr, nullptr);
 }
 
 void applyDatabaseKey(sqlite3* db, const QString& key) {
@@ -62,15 +61,15 @@ void applyDatabaseKey(sqlite3* db, const QString& key) {
 
 QString requireSqlCipher(sqlite3* db) {
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db, "PRAGMA cipher_version;", -1, &statement, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(statement);
+  if (sqlite().prepareV2(db, "PRAGMA cipher_version;", -1, &statement, nullptr) != SQLITE_OK) {
+    sqlite().finalize(statement);
     throw SqlCipherUnavailableError();
   }
   QString version;
-  if (statement && sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) == SQLITE_TEXT) {
-    version = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+  if (statement && sqlite().step(statement) == SQLITE_ROW && sqlite().columnType(statement, 0) == SQLITE_TEXT) {
+    version = QString::fromUtf8(reinterpret_cast<const char*>(sqlite().columnText(statement, 0)));
   }
-  sqlite3_finalize(statement);
+  sqlite().finalize(statement);
   if (version.isEmpty()) throw SqlCipherUnavailableError();
   return version;
 }

@@ -1,13 +1,12 @@
 #include "core/db/query_executor.h"
 
 #include "core/db/database_error.h"
+#include "core/db/sqlite_library.h"
 #include "core/diagnostics/developer_log.h"
 
 #include <QCoreApplication>
 #include <QHash>
 #include <QMetaObject>
-
-#include <sqlcipher/sqlite3.h>
 
 #include <condition_variable>
 #include <deque>
@@ -59,7 +58,7 @@ struct WorkerState {
     {
       std::lock_guard lock(checkMutex);
       checkCancelled = true;
-      if (checking) sqlite3_interrupt(checking);
+      if (checking) sqlite().interrupt(checking);
     }
     if (checkThread.joinable()) checkThread.join();
   }

@@ -1,26 +1,25 @@
 #include "core/db/sql_connection.h"
 
 #include "core/db/database_error.h"
-
-#include <sqlcipher/sqlite3.h>
+#include "core/db/sqlite_library.h"
 
 #include <memory>
 
 namespace talvio {
 
 SqlValue columnValue(sqlite3_stmt* statement, int index) {
-  switch (sqlite3_column_type(statement, index)) {
+  switch (sqlite().columnType(statement, index)) {
     case SQLITE_INTEGER:
-      return std::int64_t{sqlite3_column_int64(statement, index)};
+      return std::int64_t{sqlite().columnInt64(statement, index)};
     case SQLITE_FLOAT:
-      return sqlite3_column_double(statement, index);
+      return sqlite().columnDouble(statement, index);
     case SQLITE_TEXT: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
-      return QString::fromUtf8(text, sqlite3_column_bytes(statement, index));
+      const auto* text = reinterpret_cast<const char*>(sqlite().columnText(statement, index));
+      return QString::fromUtf8(text, sqlite().columnBytes(statement, index));
     }
     case SQLITE_BLOB: {
-      const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, index));
-      return QByteArray(data, sqlite3_column_bytes(statement, index));
+      const auto* data = static_cast<const char*>(sqlite().columnBlob(statement, index));
+      return QByteArray(data, sqlite().columnBytes(statement, index));
     }
     default:
       return SqlValue{};
@@ -29,19 +28,19 @@ SqlValue columnValue(sqlite3_stmt* statement, int index) {
 
 SqlConnection::SqlConnection(const QString& path) {
   const QByteArray file = path.toUtf8();
-  const int code = sqlite3_open_v2(file.constData(), &db_,
+  const int code = sqlite().openV2(file.constData(), &db_,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (code != SQLITE_OK) {
-    const int extended = db_ ? sqlite3_extended_errcode(db_) : code;
-    sqlite3_close_v2(db_);
+    const int extended = db_ ? sqlite().extendedErrcode(db_) : code;
+    sqlite().closeV2(db_);
     db_ = nullptr;
     throw DatabaseException(extended, QStringLiteral("could not open the database file"));
   }
-  sqlite3_extended_result_codes(db_, 1);
+  sqlite().extendedResultCodes(db_, 1);
   try {
     changes_->attach(db_);
   } catch (...) {
-    sqlite3_close_v2(db_);
+    sqlite().closeV2(db_);
     db_ = nullptr;
     throw;
   }
@@ -51,12 +50,12 @@ SqlConnection::SqlConnection(const QString& path) {
 SqlConnection::~SqlConnection() {
   // Unfinalised statements would keep the file open past the close.
   statements_.reset();
-  if (db_) sqlite3_close_v2(db_);
+  if (db_) sqlite().closeV2(db_);
 }
 
 void SqlConnection::fail(int code, const QString& step) const {
-  const int extended = db_ ? sqlite3_extended_errcode(db_) : code;
-  const QString detail = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
+  const int extended = db_ ? sqlite().extendedErrcode(db_) : code;
+  const QString detail = db_ ? QString::fromUtf8(sqlite().errmsg(db_)) : QString();
   throw DatabaseException(extended, QStringLiteral("%1: %2").arg(step, detail));
 }
 
@@ -66,8 +65,8 @@ namespace {
 struct ResetOnExit {
   sqlite3_stmt* statement;
   ~ResetOnExit() {
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
+    sqlite().reset(statement);
+    sqlite().clearBindings(statement);
   }
 };
 
@@ -87,29 +86,29 @@ SqlRows SqlConnection::select(const QString& sql, const SqlArgs& args) {
       const SqlValue& value = args[i];
       const int index = i + 1;
       if (const auto* number = std::get_if<std::int64_t>(&value)) {
-        code = sqlite3_bind_int64(raw, index, *number);
+        code = sqlite().bindInt64(raw, index, *number);
       } else if (const auto* real = std::get_if<double>(&value)) {
-        code = sqlite3_bind_double(raw, index, *real);
+        code = sqlite().bindDouble(raw, index, *real);
       } else if (const auto* string = std::get_if<QString>(&value)) {
         const QByteArray utf8 = string->toUtf8();
-        code = sqlite3_bind_text64(raw, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
+        code = sqlite().bindText64(raw, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
                                    SQLITE_TRANSIENT, SQLITE_UTF8);
       } else if (const auto* blob = std::get_if<QByteArray>(&value)) {
-        code = sqlite3_bind_blob64(raw, index, blob->constData(), static_cast<sqlite3_uint64>(blob->size()),
+        code = sqlite().bindBlob64(raw, index, blob->constData(), static_cast<sqlite3_uint64>(blob->size()),
                                    SQLITE_TRANSIENT);
       } else {
-        code = sqlite3_bind_null(raw, index);
+        code = sqlite().bindNull(raw, index);
       }
       if (code != SQLITE_OK) fail(code, QStringLiteral("bind"));
     }
 
-    while ((code = sqlite3_step(raw)) == SQLITE_ROW) {
+    while ((code = sqlite().step(raw)) == SQLITE_ROW) {
       // Read after the first step: a schema change makes SQLite prepare the statement again there.
-      const int prepares = sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_REPREPARE, 0);
+      const int prepares = sqlite().stmtStatus(raw, SQLITE_STMTSTATUS_REPREPARE, 0);
       if (!entry->columns || entry->prepares != prepares) {
         auto columns = std::make_shared<QStringList>();
-        for (int c = 0; c < sqlite3_column_count(raw); ++c)
-          columns->append(QString::fromUtf8(sqlite3_column_name(raw, c)));
+        for (int c = 0; c < sqlite().columnCount(raw); ++c)
+          columns->append(QString::fromUtf8(sqlite().columnName(raw, c)));
         entry->columns = std::move(columns);
         entry->prepares = prepares;
       }
@@ -132,7 +131,7 @@ SqlRows SqlConnection::select(const QString& sql, const SqlArgs& args) {
 
 int SqlConnection::execute(const QString& sql, const SqlArgs& args) {
   select(sql, args);
-  return sqlite3_changes(db_);
+  return sqlite().changes(db_);
 }
 
 void SqlConnection::exec(const QString& sql) { select(sql); }
@@ -143,11 +142,11 @@ SqlValue SqlConnection::scalar(const QString& sql, const SqlArgs& args) {
   return rows.front().values().front();
 }
 
-std::int64_t SqlConnection::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
+std::int64_t SqlConnection::lastInsertRowid() const { return sqlite().lastInsertRowid(db_); }
 
-std::int64_t SqlConnection::totalChanges() const { return sqlite3_total_changes64(db_); }
+std::int64_t SqlConnection::totalChanges() const { return sqlite().totalChanges64(db_); }
 
-bool SqlConnection::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+bool SqlConnection::inTransaction() const { return sqlite().getAutocommit(db_) == 0; }
 
 int SqlConnection::userVersion() {
   const SqlValue value = scalar(QStringLiteral("PRAGMA user_version;"));
@@ -165,7 +164,7 @@ void SqlConnection::trackRows(const QList<RowTracking>& tables) { changes_->trac
 ChangeSet SqlConnection::takeChanges() { return changes_->take(); }
 
 void SqlConnection::rollbackQuietly() {
-  if (inTransaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (inTransaction()) sqlite().exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 }  // namespace talvio

@@ -1,10 +1,10 @@
 #include "core/db/statement_cache.h"
 
-#include <sqlcipher/sqlite3.h>
+#include "core/db/sqlite_library.h"
 
 namespace talvio {
 
-StatementCache::Entry::~Entry() { sqlite3_finalize(statement); }
+StatementCache::Entry::~Entry() { sqlite().finalize(statement); }
 
 StatementCache::StatementCache(sqlite3* db, int capacity) : db_(db), cache_(capacity) {}
 
@@ -13,10 +13,10 @@ StatementCache::Entry* StatementCache::acquire(const QString& sql, int& code) {
   if (Entry* held = cache_.object(sql)) return held;
   const QByteArray text = sql.toUtf8();
   sqlite3_stmt* statement = nullptr;
-  code = sqlite3_prepare_v3(db_, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+  code = sqlite().prepareV3(db_, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &statement,
                             nullptr);
   if (code != SQLITE_OK || !statement) {
-    sqlite3_finalize(statement);
+    sqlite().finalize(statement);
     return nullptr;
   }
   auto* entry = new Entry;

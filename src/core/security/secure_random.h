@@ -6,7 +6,8 @@
 namespace talvio {
 
 // 16 bytes for identifiers: from OpenSSL, or from the kernel's source when
-// OpenSSL could not seed its generator (which is what it would have read).
+// OpenSSL is missing or could not seed its generator (which is what it would
+// have read).
 std::array<std::uint8_t, 16> secureRandom16();
 
 }  // namespace talvio

@@ -1,13 +1,14 @@
 #include "shared/store/database_opener.h"
 
-#include "shared/store/daos/outbox_dao.h"
 #include "core/db/database_error.h"
 #include "core/db/database_key.h"
-#include "shared/store/store_repair.h"
+#include "core/db/sqlite_library.h"
 #include "core/db/talvio_schema.h"
 #include "core/db/wal_check.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/utils/private_files.h"
+#include "shared/store/daos/outbox_dao.h"
+#include "shared/store/store_repair.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -17,8 +18,6 @@
 #include <QMetaObject>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <sqlcipher/sqlite3.h>
 
 #include <atomic>
 #include <optional>
@@ -55,43 +54,43 @@ StoreFileState inspectStoreFile(const QString& path, const QString& key, bool de
   if (info.size() == 0) return StoreFileState::empty;
   sqlite3* db = nullptr;
   const QByteArray file = path.toUtf8();
-  const int opened = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  const int opened = sqlite().openV2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
   StoreFileState state = StoreFileState::opens;
   try {
     if (opened != SQLITE_OK) {
-      throw DatabaseException(db ? sqlite3_extended_errcode(db) : opened, QStringLiteral("could not open the file"));
+      throw DatabaseException(db ? sqlite().extendedErrcode(db) : opened, QStringLiteral("could not open the file"));
     }
-    sqlite3_extended_result_codes(db, 1);
+    sqlite().extendedResultCodes(db, 1);
     silenceSqlCipherLog(db);
     applyDatabaseKey(db, key);
     requireSqlCipher(db);
-    sqlite3_busy_timeout(db, busyTimeoutMs().load());
+    sqlite().busyTimeout(db, busyTimeoutMs().load());
     const char* sql = deep ? "PRAGMA quick_check;" : "SELECT count(*) FROM sqlite_master;";
     sqlite3_stmt* statement = nullptr;
-    int code = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    int code = sqlite().prepareV2(db, sql, -1, &statement, nullptr);
     bool ok = true;
     if (code == SQLITE_OK) {
-      code = sqlite3_step(statement);
+      code = sqlite().step(statement);
       if (deep && code == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        const auto* text = reinterpret_cast<const char*>(sqlite().columnText(statement, 0));
         ok = text && QByteArray(text) == "ok";
       }
     }
-    sqlite3_finalize(statement);
+    sqlite().finalize(statement);
     if (code != SQLITE_ROW && code != SQLITE_DONE) {
-      throw DatabaseException(sqlite3_extended_errcode(db), QStringLiteral("inspecting the store failed"));
+      throw DatabaseException(sqlite().extendedErrcode(db), QStringLiteral("inspecting the store failed"));
     }
     if (!ok) state = StoreFileState::damaged;
   } catch (const DatabaseException& error) {
-    sqlite3_close_v2(db);
+    sqlite().closeV2(db);
     if (error.primaryCode() == SQLITE_NOTADB) return StoreFileState::unreadable;
     if (error.primaryCode() == SQLITE_CORRUPT) return StoreFileState::damaged;
     throw;
   } catch (...) {
-    sqlite3_close_v2(db);
+    sqlite().closeV2(db);
     throw;
   }
-  sqlite3_close_v2(db);
+  sqlite().closeV2(db);
   return state;
 }
 
@@ -211,28 +210,28 @@ bool probe(const QString& path, const QString& key) {
   if (!QFileInfo::exists(path)) return true;
   sqlite3* db = nullptr;
   const QByteArray file = path.toUtf8();
-  const int opened = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  const int opened = sqlite().openV2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
   try {
     if (opened != SQLITE_OK) {
-      throw DatabaseException(db ? sqlite3_extended_errcode(db) : opened, QStringLiteral("could not open the file"));
+      throw DatabaseException(db ? sqlite().extendedErrcode(db) : opened, QStringLiteral("could not open the file"));
     }
-    sqlite3_extended_result_codes(db, 1);
+    sqlite().extendedResultCodes(db, 1);
     silenceSqlCipherLog(db);
     applyDatabaseKey(db, key);
     requireSqlCipher(db);
     char* message = nullptr;
-    const int code = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, &message);
-    sqlite3_free(message);
-    if (code != SQLITE_OK) throw DatabaseException(sqlite3_extended_errcode(db), QStringLiteral("probe failed"));
+    const int code = sqlite().exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, &message);
+    sqlite().free(message);
+    if (code != SQLITE_OK) throw DatabaseException(sqlite().extendedErrcode(db), QStringLiteral("probe failed"));
   } catch (const DatabaseException& error) {
-    sqlite3_close_v2(db);
+    sqlite().closeV2(db);
     if (error.primaryCode() == SQLITE_NOTADB) return false;
     throw;
   } catch (...) {
-    sqlite3_close_v2(db);
+    sqlite().closeV2(db);
     throw;
   }
-  sqlite3_close_v2(db);
+  sqlite().closeV2(db);
   return true;
 }
 
@@ -265,7 +264,7 @@ void setStoreBusyTimeout(std::chrono::milliseconds timeout) { busyTimeoutMs() = 
 void applyStoreSettings(SqlConnection& connection) {
   // Another process (a second instance, a tool) may be writing: wait for it
   // rather than fail at once.
-  sqlite3_busy_timeout(connection.handle(), busyTimeoutMs().load());
+  sqlite().busyTimeout(connection.handle(), busyTimeoutMs().load());
   connection.select(QStringLiteral("PRAGMA journal_mode = WAL;"));
   connection.exec(QStringLiteral("PRAGMA synchronous = NORMAL;"));
   connection.exec(QStringLiteral("PRAGMA cache_size = -32768;"));

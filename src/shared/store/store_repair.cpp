@@ -1,6 +1,7 @@
 #include "shared/store/store_repair.h"
 
 #include "core/db/sql_connection.h"
+#include "core/db/sqlite_library.h"
 
 #include "core/db/database_error.h"
 #include "core/db/database_key.h"
@@ -8,8 +9,6 @@
 #include "l10n/app_localizations.h"
 
 #include <QSet>
-
-#include <sqlcipher/sqlite3.h>
 
 #include <exception>
 #include <optional>
@@ -28,12 +27,12 @@ const QString kSalvageKey = QStringLiteral("client_id");
 bool salvageHasTable(sqlite3* db, const char* name) {
   sqlite3_stmt* statement = nullptr;
   bool found = false;
-  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", -1, &statement,
+  if (sqlite().prepareV2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", -1, &statement,
                          nullptr) == SQLITE_OK) {
-    sqlite3_bind_text(statement, 1, name, -1, SQLITE_STATIC);
-    found = sqlite3_step(statement) == SQLITE_ROW;
+    sqlite().bindText(statement, 1, name, -1, SQLITE_STATIC);
+    found = sqlite().step(statement) == SQLITE_ROW;
   }
-  sqlite3_finalize(statement);
+  sqlite().finalize(statement);
   return found;
 }
 
@@ -43,21 +42,21 @@ void readUntilFailure(sqlite3* db, const QString& sql, const std::optional<QStri
                       QSet<QString>& keys) {
   sqlite3_stmt* statement = nullptr;
   const QByteArray text = sql.toUtf8();
-  if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &statement, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(statement);
+  if (sqlite().prepareV2(db, text.constData(), static_cast<int>(text.size()), &statement, nullptr) != SQLITE_OK) {
+    sqlite().finalize(statement);
     return;
   }
   if (argument) {
     const QByteArray value = argument->toUtf8();
-    sqlite3_bind_text64(statement, 1, value.constData(), static_cast<sqlite3_uint64>(value.size()), SQLITE_TRANSIENT,
+    sqlite().bindText64(statement, 1, value.constData(), static_cast<sqlite3_uint64>(value.size()), SQLITE_TRANSIENT,
                         SQLITE_UTF8);
   }
-  const int count = sqlite3_column_count(statement);
+  const int count = sqlite().columnCount(statement);
   if (into.columns.isEmpty()) {
-    for (int c = 0; c < count; ++c) into.columns.append(QString::fromUtf8(sqlite3_column_name(statement, c)));
+    for (int c = 0; c < count; ++c) into.columns.append(QString::fromUtf8(sqlite().columnName(statement, c)));
   }
   const auto keyColumn = into.columns.indexOf(kSalvageKey);
-  while (sqlite3_step(statement) == SQLITE_ROW) {
+  while (sqlite().step(statement) == SQLITE_ROW) {
     std::vector<SqlValue> row;
     row.reserve(static_cast<std::size_t>(count));
     for (int c = 0; c < count; ++c) row.push_back(columnValue(statement, c));
@@ -68,7 +67,7 @@ void readUntilFailure(sqlite3* db, const QString& sql, const std::optional<QStri
     }
     into.rows.push_back(std::move(row));
   }
-  sqlite3_finalize(statement);
+  sqlite().finalize(statement);
 }
 
 }  // namespace
@@ -84,16 +83,16 @@ StoreSalvage salvageUnsent(const QString& path, const QString& key) {
   StoreSalvage salvage;
   sqlite3* db = nullptr;
   const QByteArray file = path.toUtf8();
-  if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    sqlite3_close_v2(db);
+  if (sqlite().openV2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite().closeV2(db);
     return salvage;
   }
   try {
-    sqlite3_extended_result_codes(db, 1);
+    sqlite().extendedResultCodes(db, 1);
     silenceSqlCipherLog(db);
     applyDatabaseKey(db, key);
     // Reads on past a page count that the file no longer has (a cut-off file).
-    sqlite3_exec(db, "PRAGMA writable_schema = ON;", nullptr, nullptr, nullptr);
+    sqlite().exec(db, "PRAGMA writable_schema = ON;", nullptr, nullptr, nullptr);
 
     SalvagedTable outbox{kSalvagedOutbox, {}, {}};
     QSet<QString> kept;
@@ -115,7 +114,7 @@ StoreSalvage salvageUnsent(const QString& path, const QString& key) {
   } catch (...) {
     // Whatever was not read is lost with the file; the store is rebuilt either way.
   }
-  sqlite3_close_v2(db);
+  sqlite().closeV2(db);
   return salvage;
 }
 

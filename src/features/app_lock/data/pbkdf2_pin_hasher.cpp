@@ -1,12 +1,11 @@
 #include "features/app_lock/data/pbkdf2_pin_hasher.h"
 
+#include "core/security/crypto_library.h"
+#include "core/security/secret_wipe.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <climits>
 #include <coroutine>
@@ -18,14 +17,14 @@ namespace {
 
 QByteArray secureRandomBytes(int length) {
   QByteArray bytes(length, Qt::Uninitialized);
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), length) != 1) {
+  if (crypto().randomBytes(reinterpret_cast<unsigned char*>(bytes.data()), length) != 1) {
     throw std::runtime_error("secure random source failed");
   }
   return bytes;
 }
 
 void wipe(QByteArray& bytes) {
-  if (!bytes.isEmpty()) OPENSSL_cleanse(bytes.data(), static_cast<size_t>(bytes.size()));
+  if (!bytes.isEmpty()) wipeSecret(bytes.data(), static_cast<size_t>(bytes.size()));
   bytes.clear();
 }
 
@@ -83,10 +82,11 @@ std::optional<QByteArray> strictBase64(const QString& text) {
 QByteArray pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt, qint64 iterations, int length) {
   if (iterations <= 0 || iterations > INT_MAX) throw std::invalid_argument("pbkdf2: iteration count out of range");
   QByteArray out(length, Qt::Uninitialized);
-  const int ok = PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
-                                   reinterpret_cast<const unsigned char*>(salt.constData()),
-                                   static_cast<int>(salt.size()), static_cast<int>(iterations), EVP_sha256(), length,
-                                   reinterpret_cast<unsigned char*>(out.data()));
+  const CryptoLibrary& library = crypto();
+  const int ok = library.pbkdf2Hmac(password.constData(), static_cast<int>(password.size()),
+                                    reinterpret_cast<const unsigned char*>(salt.constData()),
+                                    static_cast<int>(salt.size()), static_cast<int>(iterations), library.sha256(),
+                                    length, reinterpret_cast<unsigned char*>(out.data()));
   if (ok != 1) throw std::runtime_error("pbkdf2: derivation failed");
   return out;
 }

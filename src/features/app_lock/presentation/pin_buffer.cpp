@@ -1,6 +1,6 @@
 #include "features/app_lock/presentation/pin_buffer.h"
 
-#include <openssl/crypto.h>
+#include "core/security/secret_wipe.h"
 
 namespace talvio {
 
@@ -16,7 +16,7 @@ void PinBuffer::removeLast() {
 }
 
 void PinBuffer::clear() {
-  OPENSSL_cleanse(digits_.data(), sizeof(digits_));
+  wipeSecret(digits_.data(), sizeof(digits_));
   size_ = 0;
 }
 
@@ -41,7 +41,7 @@ void wipePin(QString& pin) {
     pin.clear();
     return;
   }
-  if (!pin.isEmpty()) OPENSSL_cleanse(pin.data(), size_t(pin.size()) * sizeof(QChar));
+  if (!pin.isEmpty()) wipeSecret(pin.data(), size_t(pin.size()) * sizeof(QChar));
   pin.clear();
 }
 

@@ -1,17 +1,17 @@
 #include "shared/store/daos/messages_dao.h"
 
 #include "core/db/database_error.h"
+#include "core/db/sqlite_library.h"
+#include "core/db/tables/cached_messages.h"
+#include "core/db/talvio_schema.h"
+#include "core/diagnostics/developer_log.h"
+#include "core/utils/json/iso_time.h"
 #include "shared/store/daos/dao_support.h"
 #include "shared/store/daos/decoded_messages.h"
-#include "core/diagnostics/developer_log.h"
 #include "shared/store/daos/payload_json.h"
 #include "shared/store/talvio_database.h"
-#include "core/db/talvio_schema.h"
-#include "core/db/tables/cached_messages.h"
-#include "core/utils/json/iso_time.h"
 
 #include <nlohmann/json.hpp>
-#include <sqlcipher/sqlite3.h>
 
 #include <QHash>
 
@@ -584,7 +584,7 @@ void phraseAtOffsets(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_cont
                      sqlite3_value** argv) {
   std::vector<int> offsets;
   if (argc == 1) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const auto* text = reinterpret_cast<const char*>(sqlite().valueText(argv[0]));
     for (const char* at = text; at && *at;) {
       char* end = nullptr;
       const long offset = std::strtol(at, &end, 10);
@@ -595,7 +595,7 @@ void phraseAtOffsets(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_cont
   }
   const int phrases = api->xPhraseCount(fts);
   if (phrases < 1 || phrases != static_cast<int>(offsets.size())) {
-    sqlite3_result_error(context, "talvio_phrase_at: one offset per phrase", -1);
+    sqlite().resultError(context, "talvio_phrase_at: one offset per phrase", -1);
     return;
   }
   // Each phrase's instances as the start they imply, in order.
@@ -606,7 +606,7 @@ void phraseAtOffsets(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_cont
     int offset = 0;
     const int code = api->xPhraseFirst(fts, p, &iter, &column, &offset);
     if (code != SQLITE_OK) {
-      sqlite3_result_error_code(context, code);
+      sqlite().resultErrorCode(context, code);
       return;
     }
     for (; column >= 0; api->xPhraseNext(fts, &iter, &column, &offset)) {
@@ -618,28 +618,28 @@ void phraseAtOffsets(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_cont
       return std::binary_search(other.begin(), other.end(), start);
     });
     if (all) {
-      sqlite3_result_int(context, 1);
+      sqlite().resultInt(context, 1);
       return;
     }
   }
-  sqlite3_result_int(context, 0);
+  sqlite().resultInt(context, 0);
 }
 
 // Registers talvio_phrase_at on the connection once; false when the
 // full-text module offers no API (the plain phrase is searched then).
 bool hasPhraseAtFunction(sqlite3* db) {
-  if (sqlite3_get_clientdata(db, kPhraseAtFunction)) return true;
+  if (sqlite().getClientdata(db, kPhraseAtFunction)) return true;
   fts5_api* api = nullptr;
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &statement, nullptr) == SQLITE_OK) {
-    sqlite3_bind_pointer(statement, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
-    sqlite3_step(statement);
+  if (sqlite().prepareV2(db, "SELECT fts5(?1)", -1, &statement, nullptr) == SQLITE_OK) {
+    sqlite().bindPointer(statement, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
+    sqlite().step(statement);
   }
-  sqlite3_finalize(statement);
+  sqlite().finalize(statement);
   if (!api || api->iVersion < 2) return false;
   const int code = api->xCreateFunction(api, kPhraseAtFunction, nullptr, &phraseAtOffsets, nullptr);
   if (code != SQLITE_OK) throw DatabaseException(code, QStringLiteral("could not register the phrase check"));
-  sqlite3_set_clientdata(db, kPhraseAtFunction, api, nullptr);
+  sqlite().setClientdata(db, kPhraseAtFunction, api, nullptr);
   return true;
 }
 

@@ -1,0 +1,50 @@
+#include "core/db/sqlite_library.h"
+
+#include "core/config/build_defines.h"
+#include "core/db/database_error.h"
+
+#include <QFile>
+
+#include <dlfcn.h>
+
+#include <type_traits>
+
+namespace talvio {
+
+namespace {
+
+SqliteLibrary openSqlite() {
+  const QString file = sqlCipherLibraryFile();
+  // Local: the crypto library it brings stays out of the global scope, where
+  // a later module could otherwise bind to it by accident.
+  void* handle = ::dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* error = ::dlerror();
+    throw SqlCipherUnavailableError(
+        QStringLiteral("%1 could not be loaded (%2)").arg(file, QString::fromLocal8Bit(error ? error : "")));
+  }
+  SqliteLibrary library{};
+  const char* missing = nullptr;
+  const auto resolve = [&](auto& slot, const char* symbol) {
+    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(::dlsym(handle, symbol));
+    if (!slot && !missing) missing = symbol;
+  };
+#define TALVIO_SQLITE_RESOLVE(member, function) resolve(library.member, #function);
+  TALVIO_SQLITE_FUNCTIONS(TALVIO_SQLITE_RESOLVE)
+#undef TALVIO_SQLITE_RESOLVE
+  if (missing) {
+    ::dlclose(handle);
+    throw SqlCipherUnavailableError(QStringLiteral("%1 lacks %2").arg(file, QString::fromLatin1(missing)));
+  }
+  return library;
+}
+
+}  // namespace
+
+const SqliteLibrary& sqlite() {
+  // A failed open throws out of the initialiser, so the next call tries again.
+  static const SqliteLibrary library = openSqlite();
+  return library;
+}
+
+}  // namespace talvio
