@@ -7,6 +7,7 @@
 #include "shared/store/daos/chats_dao.h"
 #include "shared/store/database_opener.h"
 #include "shared/store/talvio_database.h"
+#include "core/db/sqlite_library.h"
 #include "core/di/di.h"
 #include "core/network/online_signal.h"
 #include "core/security/secure_store.h"
@@ -152,6 +153,7 @@ int runEmpty(QApplication& app) {
 
 int runChats(QApplication& app, const QString& dir, bool stopAtPaint) {
   // As the program's store provider does.
+  sqlite();
   startPreparingTls();
   auto db = waitForTask(openTalvioDatabase(dir, std::make_shared<FileKeyStore>(dir + QStringLiteral("/key"))));
   auto database = SharedResult<std::shared_ptr<TalvioDatabase>>::ready(db);

@@ -15,9 +15,9 @@ namespace {
 
 SqliteLibrary openSqlite() {
   const QString file = sqlCipherLibraryFile();
-  // Local: the crypto library it brings stays out of the global scope, where
-  // a later module could otherwise bind to it by accident.
-  void* handle = ::dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+  // Bound as calls are first made, as a linked library would be; local, so
+  // the crypto library it brings stays out of the global scope.
+  void* handle = ::dlopen(QFile::encodeName(file).constData(), RTLD_LAZY | RTLD_LOCAL);
   if (!handle) {
     const char* error = ::dlerror();
     throw SqlCipherUnavailableError(

@@ -16,7 +16,7 @@ namespace {
 
 CryptoLibrary openCrypto() {
   const QByteArray file = QFile::encodeName(cryptoLibraryFile());
-  void* handle = ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = ::dlopen(file.constData(), RTLD_LAZY | RTLD_LOCAL);
   if (!handle) {
     const char* error = ::dlerror();
     throw std::runtime_error("the crypto library could not be loaded (" + std::string(error ? error : "") + ")");

@@ -1,6 +1,7 @@
 #include "shared/store/talvio_database_provider.h"
 
 #include "core/config/support_directory.h"
+#include "core/db/sqlite_library.h"
 #include "shared/store/database_opener.h"
 #include "shared/store/store_repair.h"
 #include "core/diagnostics/developer_log.h"
@@ -44,7 +45,10 @@ const FutureProvider<std::shared_ptr<TalvioDatabase>> talvioDatabaseProvider{
       std::shared_ptr<SecureStore> store = ref.watch(secureStoreProvider);
       const QString directory = ref.read(databaseDirectoryProvider);
       const std::shared_ptr<StoreRepair> repair = ref.read(storeRepairProvider);
-      // The backend's first requests follow the store: the TLS library loads while it opens.
+      // SQLCipher first: loaded beside the TLS library, it would queue behind it
+      // on the loader. The backend's first requests follow the store, so the
+      // TLS library loads while it opens.
+      sqlite();
       startPreparingTls();
       std::shared_ptr<TalvioDatabase> db = co_await openTalvioDatabase(directory, std::move(store), repair);
       if (!ref.mounted()) {
