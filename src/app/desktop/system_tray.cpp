@@ -11,12 +11,16 @@
 #include <QDBusVariant>
 #include <QFont>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
 #include <QSystemTrayIcon>
+
+#include <algorithm>
+#include <memory>
 
 namespace talvio {
 
@@ -40,6 +44,30 @@ QPixmap logoPixmap(QSvgRenderer& renderer, int size) {
   renderer.render(&painter, QRectF(0, 0, size, size));
   return pixmap;
 }
+
+// The logo drawn at each size when it is asked for: a window asks for every
+// size once, when it is made, and its icon then holds no pixmaps.
+class LogoIconEngine final : public QIconEngine {
+ public:
+  explicit LogoIconEngine(std::shared_ptr<QSvgRenderer> renderer) : renderer_(std::move(renderer)) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+    renderer_->render(painter, QRectF(rect));
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+    return logoPixmap(*renderer_, std::min(size.width(), size.height()));
+  }
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    QList<QSize> sizes;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) sizes.append(QSize(size, size));
+    return sizes;
+  }
+  QIconEngine* clone() const override { return new LogoIconEngine(renderer_); }
+  QString key() const override { return QStringLiteral("talvio-logo"); }
+
+ private:
+  std::shared_ptr<QSvgRenderer> renderer_;
+};
 
 // The logo with `label` in a red pill at its top right corner.
 QPixmap badged(QPixmap base, const QString& label) {
@@ -198,14 +226,10 @@ NativeSystemTray::~NativeSystemTray() {
 }
 
 QIcon NativeSystemTray::programIcon() {
-  QIcon icon;
   // One parse of the logo for every size.
-  QSvgRenderer renderer(logoAsset());
-  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-    const QPixmap pixmap = logoPixmap(renderer, size);
-    if (!pixmap.isNull()) icon.addPixmap(pixmap);
-  }
-  return icon;
+  auto renderer = std::make_shared<QSvgRenderer>(logoAsset());
+  if (!renderer->isValid()) return {};
+  return QIcon(new LogoIconEngine(std::move(renderer)));
 }
 
 QMenu* NativeSystemTray::menu() const { return built_ ? built_->menu.get() : nullptr; }

@@ -12,6 +12,8 @@
 #include "support/ui_kit.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QImage>
 #include <QDBusConnection>
 #include <QMenu>
 #include <gtest/gtest.h>
@@ -145,6 +147,21 @@ TEST(NativeSystemTray, UpdatesTheMenuInPlaceAndRebuildsItOnlyForANewStructure) {
 
   waitForTask(tray.remove());
   EXPECT_FALSE(tray.isShown());
+}
+
+TEST(NativeSystemTray, TheProgramIconDrawsTheLogoAtEverySizeItOffers) {
+  ensureUiKit();
+  const QIcon icon = NativeSystemTray::programIcon();
+  ASSERT_FALSE(icon.isNull());
+  const QList<QSize> sizes = icon.availableSizes();
+  EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+  EXPECT_TRUE(sizes.contains(QSize(256, 256)));
+  for (const QSize& size : sizes) {
+    const QImage image = icon.pixmap(size).toImage();
+    ASSERT_EQ(image.size(), size);
+    // Drawn, not blank: the logo's middle is opaque.
+    EXPECT_EQ(qAlpha(image.pixel(size.width() / 2, size.height() / 2)), 255) << size.width();
+  }
 }
 
 TEST(NativeSystemTray, MakesNoIconWhereTheDesktopHasNoTray) {
