@@ -2,12 +2,11 @@
 
 #include "core/config/build_defines.h"
 #include "core/db/database_error.h"
+#include "core/utils/library_symbol.h"
 
 #include <QFile>
 
 #include <dlfcn.h>
-
-#include <type_traits>
 
 namespace talvio {
 
@@ -25,11 +24,8 @@ SqliteLibrary openSqlite() {
   }
   SqliteLibrary library{};
   const char* missing = nullptr;
-  const auto resolve = [&](auto& slot, const char* symbol) {
-    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(::dlsym(handle, symbol));
-    if (!slot && !missing) missing = symbol;
-  };
-#define TALVIO_SQLITE_RESOLVE(member, function) resolve(library.member, #function);
+#define TALVIO_SQLITE_RESOLVE(member, function) \
+  if (!findSymbol(handle, #function, library.member) && !missing) missing = #function;
   TALVIO_SQLITE_FUNCTIONS(TALVIO_SQLITE_RESOLVE)
 #undef TALVIO_SQLITE_RESOLVE
   if (missing) {

@@ -1,6 +1,7 @@
 #include "core/security/crypto_library.h"
 
 #include "core/config/build_defines.h"
+#include "core/utils/library_symbol.h"
 
 #include <QFile>
 
@@ -8,7 +9,6 @@
 
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 
 namespace talvio {
 
@@ -23,13 +23,12 @@ CryptoLibrary openCrypto() {
   }
   CryptoLibrary library{};
   const char* missing = nullptr;
-  const auto resolve = [&](auto& slot, const char* symbol) {
-    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(::dlsym(handle, symbol));
-    if (!slot && !missing) missing = symbol;
+  const auto need = [&](auto& slot, const char* symbol) {
+    if (!findSymbol(handle, symbol, slot) && !missing) missing = symbol;
   };
-  resolve(library.randomBytes, "RAND_bytes");
-  resolve(library.pbkdf2Hmac, "PKCS5_PBKDF2_HMAC");
-  resolve(library.sha256, "EVP_sha256");
+  need(library.randomBytes, "RAND_bytes");
+  need(library.pbkdf2Hmac, "PKCS5_PBKDF2_HMAC");
+  need(library.sha256, "EVP_sha256");
   if (missing) {
     ::dlclose(handle);
     throw std::runtime_error(file.toStdString() + " lacks " + missing);

@@ -4,6 +4,7 @@
 #include "core/security/secret_service.h"
 #include "core/security/secure_store_exception.h"
 #include "core/security/secure_store_keys.h"
+#include "core/utils/library_symbol.h"
 #include "core/utils/reactive/stream_await.h"
 #include "core/utils/reactive/value_stream.h"
 #include "core/utils/signal_wait.h"
@@ -309,14 +310,13 @@ struct KeyringClient {
   Release freeError = nullptr;
 
   bool load(void* library) {
-    const auto find = [library](auto& slot, const char* name) {
-      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(::dlsym(library, name));
-      return slot != nullptr;
-    };
-    return find(getBackend, "secret_backend_get") && find(getBackendFinish, "secret_backend_get_finish") &&
-           find(newContext, "g_main_context_new") && find(pushContext, "g_main_context_push_thread_default") &&
-           find(popContext, "g_main_context_pop_thread_default") && find(iterate, "g_main_context_iteration") &&
-           find(unrefContext, "g_main_context_unref") && find(freeError, "g_error_free");
+    return findSymbol(library, "secret_backend_get", getBackend) &&
+           findSymbol(library, "secret_backend_get_finish", getBackendFinish) &&
+           findSymbol(library, "g_main_context_new", newContext) &&
+           findSymbol(library, "g_main_context_push_thread_default", pushContext) &&
+           findSymbol(library, "g_main_context_pop_thread_default", popContext) &&
+           findSymbol(library, "g_main_context_iteration", iterate) &&
+           findSymbol(library, "g_main_context_unref", unrefContext) && findSymbol(library, "g_error_free", freeError);
   }
 };
 

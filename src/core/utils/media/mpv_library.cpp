@@ -1,5 +1,6 @@
 #include "core/utils/media/mpv_library.h"
 
+#include "core/utils/library_symbol.h"
 #include "core/utils/media/mpv_player.h"
 
 #include <dlfcn.h>
@@ -19,8 +20,7 @@ std::atomic<const MpvLibrary*> openLibrary{nullptr};
 
 template <typename F>
 void resolve(void* handle, const char* symbol, F& slot, QString& missing) {
-  slot = reinterpret_cast<F>(::dlsym(handle, symbol));
-  if (!slot && missing.isEmpty()) missing = QString::fromLatin1(symbol);
+  if (!findSymbol(handle, symbol, slot) && missing.isEmpty()) missing = QString::fromLatin1(symbol);
 }
 
 }  // namespace
