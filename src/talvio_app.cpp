@@ -39,7 +39,6 @@ TalvioApp::TalvioApp(ProviderContainer& container, QWidget* parent) : QWidget(pa
   QLocale::setDefault(QLocale(QLocale::English));
   installAppLocalizations(this, AppLocalizationsDelegate().load(QLocale(QLocale::English)));
   setWindowTitle(AppLocalizations::english().appTitle());
-  setWindowIcon(NativeSystemTray::programIcon());
 
   resize(1100, 720);
   // One Tab order for the whole session, by layout: pages and headers built
@@ -75,6 +74,16 @@ TalvioApp::TalvioApp(ProviderContainer& container, QWidget* parent) : QWidget(pa
 }
 
 bool TalvioApp::focusNextPrevChild(bool next) { return FocusOrder::step(this, next); }
+
+void TalvioApp::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (iconAsked_) return;
+  iconAsked_ = true;
+  // Given once the window is mapped: the window system takes the logo at every
+  // size it may show, a few milliseconds of drawing the first frame need not wait for.
+  QMetaObject::invokeMethod(
+      this, [this] { setWindowIcon(NativeSystemTray::programIcon()); }, Qt::QueuedConnection);
+}
 
 Brightness TalvioApp::brightnessOf(ThemeMode mode) {
   switch (mode) {

@@ -40,6 +40,7 @@ class TalvioApp final : public QWidget {
 
  protected:
   bool focusNextPrevChild(bool next) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void applyThemeMode(ThemeMode mode);
@@ -51,6 +52,7 @@ class TalvioApp final : public QWidget {
   RouterView* routerView_ = nullptr;
   // Notices for the whole window, made when the first one comes.
   QPointer<SnackBarMessenger> notices_;
+  bool iconAsked_ = false;
   Lifetime lifetime_;
 };
 

@@ -43,6 +43,8 @@ TEST(Bootstrap, ShowsTheRootViewOverTheOneContainerWithItsOverrides) {
   auto& container = *rootContainer();
   EXPECT_TRUE(rootView()->isVisible());
   EXPECT_EQ(rootView()->windowTitle(), QStringLiteral("Talvio"));
+  // The program's icon follows once the window is on screen.
+  EXPECT_FALSE(rootView()->windowIcon().pixmap(32).isNull());
   EXPECT_EQ(rootView()->themeMode(), ThemeMode::system);
   // Every page finds the English texts through the root view.
   EXPECT_EQ(AppLocalizations::of(rootView()->page()).appTitle(), QStringLiteral("Talvio"));
