@@ -45,12 +45,11 @@ void tellRunningInstanceDoesNotAnswer() {
 
 LaunchTargets defaultLaunchTargets() {
   // The call window is not carried: features/calls/call_windows/ builds it apart.
-  LaunchTargets targets{{}, [] {
-                          // Only the instance that shows the window warms the keyring's client up: a
-                          // start that hands over to a running one ends without loading it.
-                          PluginSecureStore::startOpeningKeyring();
-                          return bootstrap();
-                        }};
+  LaunchTargets targets{{}, [] { return bootstrap(); }};
+  // The first window waits for the stored theme, and so for the keyring's
+  // client: it loads beside the instance check. A start that hands over ends
+  // once the library in hand is loaded.
+  targets.warmUp = [] { PluginSecureStore::startOpeningKeyring(); };
   targets.separateCallWindows = separateCallWindowsEnabled;
   targets.singleInstance = [] {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -90,6 +89,7 @@ int main(const QStringList& arguments, const LaunchTargets& targets) {
     return 1;
   }
 
+  if (targets.warmUp) targets.warmUp();
   std::unique_ptr<SingleInstance> instance;
   if (targets.singleInstance) {
     instance = targets.singleInstance();

@@ -19,6 +19,8 @@ struct LaunchTargets {
   std::function<QCoro::Task<>()> bootstrap;
   // Off, a "multi_window" launch opens nothing and fails.
   bool separateCallWindows = false;
+  // Started before the instance guard, beside it; none in tests.
+  std::function<void()> warmUp{};
   // The instance guard of this start; none runs without a guard.
   std::function<std::unique_ptr<SingleInstance>()> singleInstance{};
   // What the running instance does when a later start hands over.

@@ -13,24 +13,28 @@ namespace TALVIO_FILE_LOCAL {
 struct LaunchRecord {
   int callWindowRuns = 0;
   int bootstrapRuns = 0;
+  int warmUps = 0;
 };
 
 LaunchTargets recordingTargets(LaunchRecord& record) {
-  return {[&record] {
-            ++record.callWindowRuns;
-            return 7;
-          },
-          [&record]() -> QCoro::Task<> {
-            ++record.bootstrapRuns;
-            // The event loop that main() runs next ends at once.
-            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-            co_return;
-          }};
+  LaunchTargets targets{[&record] {
+                          ++record.callWindowRuns;
+                          return 7;
+                        },
+                        [&record]() -> QCoro::Task<> {
+                          ++record.bootstrapRuns;
+                          // The event loop that main() runs next ends at once.
+                          QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+                          co_return;
+                        }};
+  targets.warmUp = [&record] { ++record.warmUps; };
+  return targets;
 }
 
 // The call window runs only for a first "multi_window" argument and only where
 // the build has separate call windows; switched off, the launch word opens
-// nothing and fails instead of showing a blank window.
+// nothing and fails instead of showing a blank window. Only a start of the main
+// window warms up what its first window waits for.
 TEST(EntryPoint, ChoosesTheCallWindowOnlyForAFirstMultiWindowArgumentWhenSwitchedOn) {
   struct Case {
     QStringList arguments;
@@ -57,6 +61,7 @@ TEST(EntryPoint, ChoosesTheCallWindowOnlyForAFirstMultiWindowArgumentWhenSwitche
     SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString() + (c.separateCallWindows ? " (on)" : " (off)"));
     EXPECT_EQ(record.callWindowRuns, c.callWindowRuns);
     EXPECT_EQ(record.bootstrapRuns, c.bootstrapRuns);
+    EXPECT_EQ(record.warmUps, c.bootstrapRuns);
     EXPECT_EQ(code, c.code);
   }
 
