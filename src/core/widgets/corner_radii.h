@@ -3,6 +3,8 @@
 #include <QPainterPath>
 #include <QRectF>
 
+#include <algorithm>
+
 namespace talvio {
 
 // Corner radii named by text direction: start is left in left-to-right text.
@@ -15,6 +17,12 @@ struct CornerRadii {
   // The radii of a received and of a sent message bubble.
   static CornerRadii received() { return {18, 18, 18, 6}; }
   static CornerRadii sent() { return {18, 18, 6, 18}; }
+
+  // The radii of the outline `by` inside this one, sharing its corners' centres.
+  CornerRadii inset(double by) const {
+    const auto in = [by](double radius) { return std::max(0.0, radius - by); };
+    return {in(topStart), in(topEnd), in(bottomEnd), in(bottomStart)};
+  }
 };
 
 // A rectangle with its own radius at each corner, mirrored for right-to-left text.

@@ -72,8 +72,11 @@ TEST_F(MessageBubbleTest, ColoursBordersAndCorners) {
     auto* in = bubble({.child = body(), .time = QStringLiteral("09:41")}, &host);
     image = grabTransparent(*in);
     box = in->parts().box;
-    EXPECT_TRUE(sameColor(pixelAt(image, int(box.center().x()), int(box.top())), c.border, 40));
-    EXPECT_TRUE(sameColor(pixelAt(image, int(box.center().x()), int(box.top()) + 3), c.bubbleIn));
+    // A crisp 1 px border inside the box, at the top and at the start.
+    EXPECT_TRUE(sameColor(pixelAt(image, int(box.center().x()), int(box.top())), c.border));
+    EXPECT_TRUE(sameColor(pixelAt(image, int(box.center().x()), int(box.top()) + 1), c.bubbleIn));
+    EXPECT_TRUE(sameColor(pixelAt(image, int(box.left()), int(box.center().y())), c.border));
+    EXPECT_TRUE(sameColor(pixelAt(image, int(box.left()) + 1, int(box.center().y())), c.bubbleIn));
     EXPECT_TRUE(sameColor(pixelAt(image, int(box.left()) + 2, int(box.bottom()) - 3), c.bubbleIn, 40));
     EXPECT_EQ(in->metaColor(), c.inkMuted);
 
@@ -85,7 +88,7 @@ TEST_F(MessageBubbleTest, ColoursBordersAndCorners) {
                           &host);
     image = grabTransparent(*failed);
     box = failed->parts().box;
-    EXPECT_TRUE(sameColor(pixelAt(image, int(box.center().x()), int(box.top())), c.danger, 40));
+    EXPECT_TRUE(sameColor(pixelAt(image, int(box.center().x()), int(box.top())), c.danger));
     EXPECT_TRUE(sameColor(pixelAt(image, int(box.center().x()), int(box.top()) + 3), c.bubbleIn));
     EXPECT_EQ(failed->tickMark(), nullptr);
   }
