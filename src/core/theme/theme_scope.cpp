@@ -1,12 +1,19 @@
 #include "core/theme/theme_scope.h"
 
+#include <QHash>
 #include <QWidget>
 
 namespace talvio {
 
 namespace {
 
-constexpr const char* scopeProperty = "_talvio_theme_scope";
+// The scope of each root, on the UI thread. Every paint looks its scope up on
+// the way to the window: a dynamic property would compare the name with every
+// property of every widget on that way.
+QHash<const QWidget*, ThemeScope*>& scopes() {
+  static QHash<const QWidget*, ThemeScope*> byRoot;
+  return byRoot;
+}
 
 }  // namespace
 
@@ -21,23 +28,26 @@ ThemeScope::ThemeScope(QWidget* root, const TalvioTheme& theme)
   connect(&animation_, &QVariantAnimation::finished, this, [this] { apply(target_); });
 }
 
+// Its root may already be half gone: the entry is found by the scope.
+ThemeScope::~ThemeScope() {
+  scopes().removeIf([this](const auto& entry) { return entry.value() == this; });
+}
+
 ThemeScope* ThemeScope::install(QWidget* root, const TalvioTheme& theme) {
-  if (auto* existing = qobject_cast<ThemeScope*>(root->property(scopeProperty).value<QObject*>())) {
+  if (auto* existing = scopes().value(root)) {
     existing->setTheme(theme, false);
     return existing;
   }
   auto* scope = new ThemeScope(root, theme);
-  root->setProperty(scopeProperty, QVariant::fromValue<QObject*>(scope));
+  scopes().insert(root, scope);
   scope->apply(theme);
   return scope;
 }
 
 ThemeScope* ThemeScope::of(const QWidget* widget) {
+  const auto& byRoot = scopes();
   for (auto* w = widget; w; w = w->parentWidget()) {
-    const QVariant value = w->property(scopeProperty);
-    if (value.isValid()) {
-      if (auto* scope = qobject_cast<ThemeScope*>(value.value<QObject*>())) return scope;
-    }
+    if (auto* scope = byRoot.value(w)) return scope;
   }
   return nullptr;
 }

@@ -20,6 +20,7 @@ class ThemeScope final : public QObject {
 
  public:
   static constexpr int switchDurationMs = 200;
+  ~ThemeScope() override;
 
   // Gives `root` its own theme (replacing an earlier scope of that widget) without animation.
   static ThemeScope* install(QWidget* root, const TalvioTheme& theme);
