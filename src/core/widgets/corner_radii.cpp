@@ -26,4 +26,10 @@ QPainterPath roundedPath(const QRectF& rect, const CornerRadii& radii, Qt::Layou
   return path;
 }
 
+void fillBorderedBox(QPainter& painter, const QRectF& box, const CornerRadii& radii, Qt::LayoutDirection direction,
+                     const QColor& border, const QColor& fill) {
+  painter.fillPath(roundedPath(box, radii, direction), border);
+  painter.fillPath(roundedPath(box.adjusted(1, 1, -1, -1), radii.inset(1), direction), fill);
+}
+
 }  // namespace talvio

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QPainter>
 #include <QPainterPath>
 #include <QRectF>
 
@@ -27,5 +29,10 @@ struct CornerRadii {
 
 // A rectangle with its own radius at each corner, mirrored for right-to-left text.
 QPainterPath roundedPath(const QRectF& rect, const CornerRadii& radii, Qt::LayoutDirection direction);
+
+// Fills `box` with the opaque `fill` inside a 1 px `border` that lies within
+// the box. Two fills: stroking the curved outline antialiased costs far more.
+void fillBorderedBox(QPainter& painter, const QRectF& box, const CornerRadii& radii, Qt::LayoutDirection direction,
+                     const QColor& border, const QColor& fill);
 
 }  // namespace talvio

@@ -3,6 +3,7 @@
 #include "core/theme/talvio_icons.h"
 #include "core/theme/text_block.h"
 #include "core/theme/theme_scope.h"
+#include "core/widgets/corner_radii.h"
 #include "core/widgets/focus_ring.h"
 
 #include <QKeyEvent>
@@ -151,11 +152,9 @@ void TlCallEntry::paintEvent(QPaintEvent*) {
   const auto c = TalvioColorsContext::colors(this);
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF pill = pillRect().adjusted(0.5, 0.5, -0.5, -0.5);
-  painter.setPen(QPen(c.border, 1));
-  painter.setBrush(c.surface);
+  const QRectF pill = pillRect();
   const double radius = std::min(pill.height(), pill.width()) / 2;
-  painter.drawRoundedRect(pill, radius, radius);
+  fillBorderedBox(painter, pill, {radius, radius, radius, radius}, layoutDirection(), c.border, c.surface);
 
   const QRectF row = mainRowRect();
   const bool rtl = layoutDirection() == Qt::RightToLeft;

@@ -217,13 +217,12 @@ void TlMessageBubble::paintEvent(QPaintEvent*) {
     const CornerRadii radii = config_.outgoing ? CornerRadii::sent() : CornerRadii::received();
     const bool failed = mediaStyle().failed;
     const bool bordered = failed || !config_.outgoing;
-    // The border, 1 px inside the box, is the box in its colour under the box
-    // 1 px smaller: two fills cost a fraction of a stroke along the curves,
-    // which led the time of a frame while a thread scrolls.
-    if (bordered) painter.fillPath(roundedPath(p.box, radii, direction), failed ? c.danger : c.border);
-    const QRectF inside = bordered ? p.box.adjusted(1, 1, -1, -1) : p.box;
-    painter.fillPath(roundedPath(inside, bordered ? radii.inset(1) : radii, direction),
-                     coloured() ? c.bubbleOut : c.bubbleIn);
+    const QColor fill = coloured() ? c.bubbleOut : c.bubbleIn;
+    if (bordered) {
+      fillBorderedBox(painter, p.box, radii, direction, failed ? c.danger : c.border, fill);
+    } else {
+      painter.fillPath(roundedPath(p.box, radii, direction), fill);
+    }
   }
 
   const Qt::Alignment start = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;

@@ -53,7 +53,9 @@ TEST_F(ThreadElementsTest, CallEntryChipOnlyWithLabelAndAction) {
   const QImage image = grabImage(*entry);
   const auto& c = talvioLightColors();
   const QRectF pill = entry->pillRect();
-  EXPECT_TRUE(sameColor(pixelAt(image, int(pill.center().x()), 0), c.border, 40));
+  // A crisp 1 px border inside the pill.
+  EXPECT_TRUE(sameColor(pixelAt(image, int(pill.center().x()), int(pill.top())), c.border));
+  EXPECT_TRUE(sameColor(pixelAt(image, int(pill.center().x()), int(pill.top()) + 1), c.surface));
   const QRectF row = entry->mainRowRect();
   bool red = false;
   for (int x = int(row.left()); x < int(row.left()) + 16 && !red; ++x) {
