@@ -14,23 +14,18 @@ namespace {
 
 SqliteLibrary openSqlite() {
   const QString file = sqlCipherLibraryFile();
+  SqliteLibrary library{};
   // Bound as calls are first made, as a linked library would be; local, so
   // the crypto library it brings stays out of the global scope.
-  void* handle = ::dlopen(QFile::encodeName(file).constData(), RTLD_LAZY | RTLD_LOCAL);
-  if (!handle) {
-    const char* error = ::dlerror();
-    throw SqlCipherUnavailableError(
-        QStringLiteral("%1 could not be loaded (%2)").arg(file, QString::fromLocal8Bit(error ? error : "")));
-  }
-  SqliteLibrary library{};
-  const char* missing = nullptr;
-#define TALVIO_SQLITE_RESOLVE(member, function) \
-  if (!findSymbol(handle, #function, library.member) && !missing) missing = #function;
-  TALVIO_SQLITE_FUNCTIONS(TALVIO_SQLITE_RESOLVE)
+  const auto problem = openLibraryCalls(QFile::encodeName(file), RTLD_LAZY | RTLD_LOCAL, [&library](const auto& find) {
+#define TALVIO_SQLITE_RESOLVE(member, function) find(#function, library.member);
+    TALVIO_SQLITE_FUNCTIONS(TALVIO_SQLITE_RESOLVE)
 #undef TALVIO_SQLITE_RESOLVE
-  if (missing) {
-    ::dlclose(handle);
-    throw SqlCipherUnavailableError(QStringLiteral("%1 lacks %2").arg(file, QString::fromLatin1(missing)));
+  });
+  if (problem) {
+    throw SqlCipherUnavailableError(problem->loaded
+                                        ? QStringLiteral("%1 lacks %2").arg(file, problem->detail)
+                                        : QStringLiteral("%1 could not be loaded (%2)").arg(file, problem->detail));
   }
   return library;
 }

@@ -5,8 +5,6 @@
 
 #include <QFile>
 
-#include <dlfcn.h>
-
 #include <stdexcept>
 #include <string>
 
@@ -16,22 +14,16 @@ namespace {
 
 CryptoLibrary openCrypto() {
   const QByteArray file = QFile::encodeName(cryptoLibraryFile());
-  void* handle = ::dlopen(file.constData(), RTLD_LAZY | RTLD_LOCAL);
-  if (!handle) {
-    const char* error = ::dlerror();
-    throw std::runtime_error("the crypto library could not be loaded (" + std::string(error ? error : "") + ")");
-  }
   CryptoLibrary library{};
-  const char* missing = nullptr;
-  const auto need = [&](auto& slot, const char* symbol) {
-    if (!findSymbol(handle, symbol, slot) && !missing) missing = symbol;
-  };
-  need(library.randomBytes, "RAND_bytes");
-  need(library.pbkdf2Hmac, "PKCS5_PBKDF2_HMAC");
-  need(library.sha256, "EVP_sha256");
-  if (missing) {
-    ::dlclose(handle);
-    throw std::runtime_error(file.toStdString() + " lacks " + missing);
+  const auto problem = openLibraryCalls(file, RTLD_LAZY | RTLD_LOCAL, [&library](const auto& find) {
+    find("RAND_bytes", library.randomBytes);
+    find("PKCS5_PBKDF2_HMAC", library.pbkdf2Hmac);
+    find("EVP_sha256", library.sha256);
+  });
+  if (problem) {
+    const std::string detail = problem->detail.toStdString();
+    throw std::runtime_error(problem->loaded ? file.toStdString() + " lacks " + detail
+                                             : "the crypto library could not be loaded (" + detail + ")");
   }
   return library;
 }
