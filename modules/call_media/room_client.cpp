@@ -4,8 +4,10 @@
 #include "remote_frame.h"
 
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 
 namespace talvio::callmedia {
@@ -15,6 +17,9 @@ namespace {
 constexpr int kRoomWarning = 900;
 // A multiple of 10 ms, longer than a burst of the input.
 constexpr std::uint32_t kMicrophoneQueue = 100;
+// How long a source outlives its track: its queue (at most twice the length
+// above) is paced out in far less, on a busy machine too.
+constexpr std::chrono::seconds kMicrophoneSourceGrace{2};
 
 std::atomic<int> remoteTrackCount{0};
 
@@ -596,6 +601,25 @@ void RoomClient::dropMicrophoneCapture() {
   microphone_.canceller.reset();
 }
 
+void RoomClient::letGoOfMicrophoneTrack() {
+  microphone_.track.reset();
+  if (!microphone_.source) return;
+  // The library paces a source's sound out of a queue, on a thread that it
+  // stops only after it has freed the queue: a source that goes with sound
+  // queued is read and written there once freed, and the heap is corrupted.
+  // So the queue is emptied first, and the source let go once a block that
+  // was still on its way has landed and been paced out.
+  proto::FfiRequest request;
+  request.mutable_clear_audio_buffer()->set_source_handle(microphone_.source.id());
+  try {
+    ffi_.request(request);
+  } catch (const FfiError&) {
+    // Paced out within the grace all the same.
+  }
+  auto source = std::make_shared<FfiHandle>(std::move(microphone_.source));
+  QTimer::singleShot(kMicrophoneSourceGrace, [source] { source->reset(); });
+}
+
 void RoomClient::microphoneFailed(const QString& why) {
   if (released_ || left_ || !microphone_.capture) return;
   ffi_.log(kRoomWarning, QStringLiteral("the microphone failed: ") + why);
@@ -607,8 +631,7 @@ void RoomClient::microphoneSettled(const QString& error) {
   microphone_.publishing = false;
   if (!error.isEmpty() || released_ || left_) {
     dropMicrophoneCapture();
-    microphone_.track.reset();
-    microphone_.source.reset();
+    letGoOfMicrophoneTrack();
     microphone_.published = false;
   } else {
     microphone_.published = true;
@@ -771,8 +794,7 @@ void RoomClient::release() {
   failureListener_ = 0;
   dropRemoteTracks();
   dropMicrophoneCapture();
-  microphone_.track.reset();
-  microphone_.source.reset();
+  letGoOfMicrophoneTrack();
   if (camera_) camera_->stop();
   camera_.reset();
   peerCamera_ = {};

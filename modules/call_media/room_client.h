@@ -89,6 +89,8 @@ class RoomClient : public livekit::Room, public std::enable_shared_from_this<Roo
   void microphoneSettled(const QString& error);
   void microphoneFailed(const QString& why);
   void dropMicrophoneCapture();
+  // Drops the microphone's track, and its source once that can go safely.
+  void letGoOfMicrophoneTrack();
   void applyMicrophone();
   void sendDisconnect(std::function<void()> done);
 

@@ -145,10 +145,14 @@ class CallMediaLiveTest : public DevServerTest {
   void SetUp() override {
     DevServerTest::SetUp();
     subscription_ = engine_.events().listen([this](const MediaEvent& event) { events_.push_back(event); });
+    handlesBefore_ = CallMediaModule::client().figures().heldHandles;
   }
   void TearDown() override {
     resultOf(engine_.disconnect(), 20s);
     engine_.dispose();
+    // Everything the call took from the library goes back, the microphone's
+    // source last, once its queue has run out.
+    EXPECT_EVENTUALLY_EQ(CallMediaModule::client().figures().heldHandles, handlesBefore_);
   }
 
   int seen(const MediaEvent& wanted) const { return static_cast<int>(std::count(events_.begin(), events_.end(), wanted)); }
@@ -157,6 +161,7 @@ class CallMediaLiveTest : public DevServerTest {
   LiveKitMediaEngine engine_{std::make_shared<LiveKitAudioDevices>(std::make_shared<CallDevicesChannel>(), true), true};
   std::vector<MediaEvent> events_;
   Subscription subscription_;
+  std::int64_t handlesBefore_ = 0;
   // A real room over WebRTC: on a loaded machine a join or the first media
   // take longer than a screen's answer.
   LongerWaits roomWaits_{20s};
