@@ -37,7 +37,10 @@ struct Sample {
 int emptyWindow(int argc, char** argv) {
   QApplication app(argc, argv);
   QWidget window;
-  window.resize(1100, 720);
+  // The size the program's first window takes on the benchmark's screen: both
+  // draw into a window buffer of one size (4 MB), which a smaller empty window
+  // would leave out of its figure.
+  window.resize(1280, 800);
   window.show();
   return QApplication::exec();
 }
