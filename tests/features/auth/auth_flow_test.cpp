@@ -327,6 +327,28 @@ TEST_F(AuthFlow, AnAccessRequestIsFollowedUntilItIsDecided) {
                        AppGate::blocked(BlockedReason::requestRejected(QStringLiteral("Unknown person"))));
 }
 
+TEST_F(AuthFlow, AWatcherThatLeavesOnTheDecisionHearsNothingMore) {
+  waitForTask(harness_->repository->requestAccess(
+      {QStringLiteral("Sok Dara"), QStringLiteral("098765432"), QStringLiteral("secret123")}));
+  server().control("POST", QStringLiteral("/control/access-requests/decide"),
+                   {{"phoneNumber", "+85598765432"}, {"status", "rejected"}, {"reason", "Unknown person"}});
+  // As an await of the first value does: it leaves inside that value's delivery,
+  // and what it listened with is gone once it has.
+  int values = 0;
+  int ends = 0;
+  Subscription subscription;
+  subscription = harness_->repository->watchAccessRequest().listen(
+      [&](const std::optional<AccessRequest>&) {
+        ++values;
+        subscription.cancel();
+      },
+      {}, [&] { ++ends; });
+  ASSERT_TRUE(processEventsUntil([&] { return values > 0; }));
+  processEventsUntil([] { return false; }, 300ms);
+  EXPECT_EQ(values, 1);
+  EXPECT_EQ(ends, 0) << "the watch ended a listener that had left";
+}
+
 TEST_F(AuthFlow, AnApprovedRequestOffersItsNumberAndARestartResumesAPendingOne) {
   waitForTask(harness_->repository->requestAccess(
       {QStringLiteral("Sok Dara"), QStringLiteral("098765432"), QStringLiteral("secret123")}));

@@ -95,8 +95,9 @@ class ApiAuthRepository::AccessRequestWatch : public std::enable_shared_from_thi
     close();
   }
 
+  // A listener that left (even from inside the last delivery) hears nothing more.
   void emit(const std::optional<AccessRequest>& value) {
-    if (closed_) return;
+    if (closed_ || stopped_) return;
     if (emitted_ && last_ == value) return;
     emitted_ = true;
     last_ = value;
@@ -104,7 +105,7 @@ class ApiAuthRepository::AccessRequestWatch : public std::enable_shared_from_thi
   }
 
   void close() {
-    if (closed_) return;
+    if (closed_ || stopped_) return;
     closed_ = true;
     repository_->forgetHooks_.erase(hookId_);
     fallback_.reset();
