@@ -13,6 +13,11 @@
 #include "core/security/secure_store.h"
 #include "core/security/tls_trust.h"
 #include "shared/local_cache/local_cache.h"
+#include "shared/local_cache/local_cache_provider.h"
+#include "core/security/secure_store_keys.h"
+#include "core/security/secure_store_provider.h"
+#include "core/sync/sync_providers.h"
+#include "core/utils/assets.h"
 #include "core/utils/clock.h"
 #include "core/utils/process_memory.h"
 #include "core/utils/wait_for.h"
@@ -45,28 +50,42 @@ namespace {
 
 constexpr int kChats = 10'000;
 
-// Keys in memory, the database key handed over through a file of the run's own folder.
+// The database key handed over through a file of the run's own folder; any
+// other secret (the session's) stays in memory.
 class FileKeyStore final : public SecureStore {
  public:
   explicit FileKeyStore(QString path) : path_(std::move(path)) {}
-  QCoro::Task<std::optional<QString>> read(QString) override {
+  QCoro::Task<std::optional<QString>> read(QString name) override {
+    if (name != SecureStoreKeys::dbKey)
+      co_return others_.contains(name) ? std::optional(others_.value(name)) : std::nullopt;
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
     co_return QString::fromUtf8(file.readAll());
   }
-  QCoro::Task<> write(QString, QString value) override {
+  QCoro::Task<> write(QString name, QString value) override {
+    if (name != SecureStoreKeys::dbKey) {
+      others_.insert(name, value);
+      co_return;
+    }
     QFile file(path_);
     if (file.open(QIODevice::WriteOnly)) file.write(value.toUtf8());
     co_return;
   }
-  QCoro::Task<> remove(QString) override {
+  QCoro::Task<> remove(QString name) override {
+    if (name != SecureStoreKeys::dbKey) {
+      others_.remove(name);
+      co_return;
+    }
     QFile::remove(path_);
     co_return;
   }
-  QCoro::Task<bool> containsKey(QString) override { co_return QFile::exists(path_); }
+  QCoro::Task<bool> containsKey(QString name) override {
+    co_return name == SecureStoreKeys::dbKey ? QFile::exists(path_) : others_.contains(name);
+  }
 
  private:
   QString path_;
+  QHash<QString, QString> others_;
 };
 
 class Offline final : public OnlineSignal {
@@ -120,14 +139,15 @@ qint64 residentKb() {
   return -1;
 }
 
-// Prints "painted" once the watched widget has painted.
+// Calls onPainted once a widget it watches has painted.
 class PaintProbe final : public QObject {
  public:
+  std::function<bool(QObject*)> watches = [](QObject*) { return true; };
   std::function<void()> onPainted;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && onPainted) {
+    if (event->type() == QEvent::Paint && onPainted && watches(watched)) {
       auto done = std::move(onPainted);
       onPainted = nullptr;
       QTimer::singleShot(0, done);
@@ -155,7 +175,8 @@ int runChats(QApplication& app, const QString& dir, bool stopAtPaint) {
   // As the program's store provider does.
   sqlite();
   startPreparingTls();
-  auto db = waitForTask(openTalvioDatabase(dir, std::make_shared<FileKeyStore>(dir + QStringLiteral("/key"))));
+  auto keys = std::make_shared<FileKeyStore>(dir + QStringLiteral("/key"));
+  auto db = waitForTask(openTalvioDatabase(dir, keys));
   auto database = SharedResult<std::shared_ptr<TalvioDatabase>>::ready(db);
   auto cache = std::make_shared<LocalCache>(
       database,
@@ -163,57 +184,58 @@ int runChats(QApplication& app, const QString& dir, bool stopAtPaint) {
         co_return PersonRef{QStringLiteral("me"), QString()};
       },
       Clock::current());
-  auto repository = CachedChatRepository::create(std::make_shared<SilentRemote>(), cache, std::make_shared<Offline>(),
+  auto offline = std::make_shared<Offline>();
+  auto repository = CachedChatRepository::create(std::make_shared<SilentRemote>(), cache, offline,
                                                  std::make_shared<ChatRemoval>(cache, ChatRemovalHooks{}));
   Person me;
   me.id = QStringLiteral("me");
+  // The rest of the graph (people, presence, blocking) reads the same store, as in the program.
   ProviderContainer container({chatRepositoryProvider.overrideWithValue(std::shared_ptr<ChatRepository>(repository)),
-                               myProfileProvider.overrideWith([me](Ref&) { return Stream<Person>::of({me}); })});
+                               myProfileProvider.overrideWith([me](Ref&) { return Stream<Person>::of({me}); }),
+                               localCacheProvider.overrideWithValue(cache),
+                               secureStoreProvider.overrideWithValue(std::shared_ptr<SecureStore>(keys)),
+                               onlineSignalProvider.overrideWithValue(std::shared_ptr<OnlineSignal>(offline))});
   QWidget window;
   window.resize(480, 900);
   auto* body = new ChatListBody(container, false, std::nullopt, {}, &window);
   body->resize(window.size());
+  // Watched from the application, so that a paint in the very frame that builds the row counts.
   PaintProbe probe;
-  std::function<void()> waitForRow;
-  waitForRow = [&] {
+  probe.watches = [body](QObject* watched) {
     ChatListRow* first = body->rowOf(QStringLiteral("chat-0"));
-    if (!first || !first->item()) {
-      QTimer::singleShot(1, waitForRow);
+    return first && first->item() == watched;
+  };
+  app.installEventFilter(&probe);
+  probe.onPainted = [&] {
+    std::printf("painted\n");
+    std::fflush(stdout);
+    if (stopAtPaint) {
+      std::printf("rss %lld\n", residentKb());
+      app.quit();
       return;
     }
-    first->item()->installEventFilter(&probe);
-    probe.onPainted = [&] {
-      std::printf("painted\n");
-      std::fflush(stdout);
-      if (stopAtPaint) {
-        std::printf("rss %lld\n", residentKb());
-        app.quit();
-        return;
-      }
-      // The first rows may paint while the rest of the list is still read:
-      // the memory figure is that of the whole list.
-      while (body->listLayout().rowIds.size() < kChats) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-      }
-      QScrollBar* bar = body->list()->verticalScrollBar();
-      const int step = std::max(1, body->list()->viewport()->height());
-      for (int value = 0; value <= bar->maximum(); value += step) {
-        bar->setValue(value);
-        // What a running event loop does between two inputs: rows released by
-        // the scroll are deleted (inside this handler they otherwise wait for it to return).
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-      }
-      bar->setValue(bar->maximum());
+    // The first rows may paint while the rest of the list is still read:
+    // the memory figure is that of the whole list.
+    while (body->listLayout().rowIds.size() < kChats) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    QScrollBar* bar = body->list()->verticalScrollBar();
+    const int step = std::max(1, body->list()->viewport()->height());
+    for (int value = 0; value <= bar->maximum(); value += step) {
+      bar->setValue(value);
+      // What a running event loop does between two inputs: rows released by
+      // the scroll are deleted (inside this handler they otherwise wait for it to return).
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       QCoreApplication::processEvents();
-      std::printf("rss %lld rows %d\n", residentKb(), static_cast<int>(body->listLayout().rowIds.size()));
-      std::fflush(stdout);
-      app.quit();
-    };
+    }
+    bar->setValue(bar->maximum());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    std::printf("rss %lld rows %d\n", residentKb(), static_cast<int>(body->listLayout().rowIds.size()));
+    std::fflush(stdout);
+    app.quit();
   };
   window.show();
-  QTimer::singleShot(0, waitForRow);
   const int code = app.exec();
   container.dispose();
   repository->dispose();
@@ -270,6 +292,8 @@ int main(int argc, char** argv) {
   if (argc >= 3 && QByteArray(argv[1]) == "--child") {
     // The allocator as the program sets it.
     limitMemoryArenas();
+    // The list reads the font configuration beside the toolkit's start, as the program does.
+    if (QByteArray(argv[2]) != "empty") startReadingFontConfiguration();
     QApplication app(argc, argv);
     if (QByteArray(argv[2]) == "empty") return runEmpty(app);
     return runChats(app, QString::fromLocal8Bit(argv[3]), argc > 4 && QByteArray(argv[4]) == "--paint-only");
