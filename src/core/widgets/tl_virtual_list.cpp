@@ -317,9 +317,12 @@ void TlVirtualList::relayout() {
   laying_ = true;
   const int width = viewport()->width();
   const int vh = viewport()->height();
+  // The first rows paint before those of the margin, which come right after the frame.
+  bool releaseMarginLater = false;
   if (!started_ && !rows_.empty()) {
     // The first rows: at the leading edge.
     started_ = true;
+    marginHeld_ = releaseMarginLater = margin_ > 0;
     scroll_ = reversed_ ? std::numeric_limits<int>::max() / 2 : 0;
     scroll_ = std::clamp(scroll_, 0, std::max(0, contentHeight() - vh));
   }
@@ -336,8 +339,9 @@ void TlVirtualList::relayout() {
     const int max = std::max(0, contentHeight() - vh);
     scroll_ = std::clamp(scroll_, 0, max);
     const int pad = topPad();
-    first = indexAt(scroll_ - pad - margin_);
-    last = indexAt(scroll_ - pad + vh + margin_);
+    const int margin = marginHeld_ ? 0 : margin_;
+    first = indexAt(scroll_ - pad - margin);
+    last = indexAt(scroll_ - pad + vh + margin);
     bool changed = false;
     for (int i = first; i <= last; ++i) {
       Row& row = rows_[size_t(i)];
@@ -373,6 +377,22 @@ void TlVirtualList::relayout() {
   laidOutSize_ = viewport()->size();
   viewport()->update();
   laying_ = false;
+  // Behind the frame's paint, which is posted at low priority too.
+  if (releaseMarginLater) QCoreApplication::postEvent(this, new QEvent(marginReleaseEvent()), Qt::LowEventPriority);
+}
+
+QEvent::Type TlVirtualList::marginReleaseEvent() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+
+bool TlVirtualList::event(QEvent* event) {
+  if (event->type() == marginReleaseEvent()) {
+    marginHeld_ = false;
+    relayout();
+    return true;
+  }
+  return QAbstractScrollArea::event(event);
 }
 
 void TlVirtualList::syncScrollBar() {

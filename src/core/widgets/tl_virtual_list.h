@@ -26,7 +26,8 @@ struct TlVirtualListDelegate {
 };
 
 // A vertical list of keyed rows of which only those inside the viewport plus
-// `prefetchMargin` pixels above and below exist as widgets. Everything that
+// `prefetchMargin` pixels above and below exist as widgets (the margin's
+// rows only once the first rows have painted). Everything that
 // belongs to a row and must outlive its widget (selection, highlight, swipe
 // position, an open menu, playback) is kept by key in rowState(), so it
 // survives scrolling away and back, inserts, reordering and re-layout.
@@ -123,6 +124,7 @@ class TlVirtualList : public QAbstractScrollArea {
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
   bool viewportEvent(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   bool focusNextPrevChild(bool next) override;
@@ -152,6 +154,7 @@ class TlVirtualList : public QAbstractScrollArea {
     int delta = 0;
     bool atLeadingEdge = false;
   };
+  static QEvent::Type marginReleaseEvent();
   Anchor anchor() const;
   void restore(const Anchor& anchor);
   bool atLeadingEdge() const;
@@ -168,6 +171,8 @@ class TlVirtualList : public QAbstractScrollArea {
   mutable int validOffsets_ = 0;
   int measuredWidth_ = -1;
   int margin_ = defaultPrefetchMargin;
+  // Until the first rows have painted, only the rows in view are built.
+  bool marginHeld_ = false;
   int estimate_ = 56;
   int scroll_ = 0;
   bool reversed_ = false;

@@ -98,6 +98,43 @@ TEST_F(VirtualListTest, OnlyRowsNearTheViewportExist) {
   EXPECT_EQ(f.measured[QStringLiteral("k0")], 1);
 }
 
+// Counts the rows built when the first of them paints.
+class FirstPaint final : public QObject {
+ public:
+  int builtThen = -1;
+  int built = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && builtThen < 0) builtThen = built;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+TEST_F(VirtualListTest, TheMarginIsBuiltAfterTheFirstRowsPaint) {
+  TlVirtualList list;
+  FirstPaint paint;
+  list.setEstimatedRowHeight(40);
+  list.setDelegate({.build =
+                        [&paint](const QString& key) -> QWidget* {
+                          ++paint.built;
+                          auto* row = new TlChatListItem({.title = key});
+                          row->installEventFilter(&paint);
+                          return row;
+                        },
+                    .measure = [](const QString&, int) { return 40; }});
+  list.resize(360, 400);
+  list.show();
+  QCoreApplication::processEvents();
+  list.setKeys(Fixture::keys(0, 100));
+  // 400 px in view: ten rows, and one more where the last ends.
+  EXPECT_LE(paint.built, 11);
+  ASSERT_TRUE(processEventsUntil([&] { return paint.builtThen >= 0 && paint.built > 11; }));
+  EXPECT_LE(paint.builtThen, 11);
+  // Then the 600 px below as well.
+  EXPECT_EQ(list.realisedRows().size(), size_t(1000 / 40 + 1));
+}
+
 TEST_F(VirtualListTest, RowStateLivesByKey) {
   Fixture f(300);
   const QString key = QStringLiteral("k2");
