@@ -6,13 +6,12 @@
 // (or "--store <dir>", then "--child chats <dir> [--paint-only]" alone, to profile one list start)
 #include "shared/store/daos/chats_dao.h"
 #include "shared/store/database_opener.h"
+#include "shared/store/talvio_database_provider.h"
+#include "core/db/query_executor.h"
 #include "shared/store/talvio_database.h"
-#include "core/db/sqlite_library.h"
 #include "core/di/di.h"
 #include "core/network/online_signal.h"
 #include "core/security/secure_store.h"
-#include "core/security/tls_trust.h"
-#include "shared/local_cache/local_cache.h"
 #include "shared/local_cache/local_cache_provider.h"
 #include "core/security/secure_store_keys.h"
 #include "core/security/secure_store_provider.h"
@@ -23,8 +22,6 @@
 #include "core/utils/wait_for.h"
 #include "features/account/application/my_profile_provider.h"
 #include "features/chats/application/chat_providers.h"
-#include "features/chats/data/cached_chat_repository.h"
-#include "features/chats/data/chat_removal.h"
 #include "features/chats/presentation/chat_list/chat_list_body.h"
 #include "core/widgets/tl_chat_list_item.h"
 #include "features/chats/presentation/chat_list/chat_list_row.h"
@@ -172,29 +169,22 @@ int runEmpty(QApplication& app) {
 }
 
 int runChats(QApplication& app, const QString& dir, bool stopAtPaint) {
-  // As the program's store provider does.
-  sqlite();
-  startPreparingTls();
+  // The program's own graph opens the store and builds the list; only the
+  // backend is silent and the secrets come from the run's folder. The window
+  // shows while the store opens, as the program's does.
   auto keys = std::make_shared<FileKeyStore>(dir + QStringLiteral("/key"));
-  auto db = waitForTask(openTalvioDatabase(dir, keys));
-  auto database = SharedResult<std::shared_ptr<TalvioDatabase>>::ready(db);
-  auto cache = std::make_shared<LocalCache>(
-      database,
-      []() -> QCoro::Task<std::optional<PersonRef>> {
-        co_return PersonRef{QStringLiteral("me"), QString()};
-      },
-      Clock::current());
-  auto offline = std::make_shared<Offline>();
-  auto repository = CachedChatRepository::create(std::make_shared<SilentRemote>(), cache, offline,
-                                                 std::make_shared<ChatRemoval>(cache, ChatRemovalHooks{}));
+  auto identity = std::make_shared<const LocalCacheIdentity>(LocalCacheIdentity{
+      []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("me"); },
+      [](QString) -> QCoro::Task<Result<Person>> { co_return Err{AppFailure::network()}; }});
   Person me;
   me.id = QStringLiteral("me");
-  // The rest of the graph (people, presence, blocking) reads the same store, as in the program.
-  ProviderContainer container({chatRepositoryProvider.overrideWithValue(std::shared_ptr<ChatRepository>(repository)),
-                               myProfileProvider.overrideWith([me](Ref&) { return Stream<Person>::of({me}); }),
-                               localCacheProvider.overrideWithValue(cache),
-                               secureStoreProvider.overrideWithValue(std::shared_ptr<SecureStore>(keys)),
-                               onlineSignalProvider.overrideWithValue(std::shared_ptr<OnlineSignal>(offline))});
+  ProviderContainer container(
+      {databaseDirectoryProvider.overrideWithValue(dir),
+       secureStoreProvider.overrideWithValue(std::shared_ptr<SecureStore>(keys)),
+       onlineSignalProvider.overrideWithValue(std::shared_ptr<OnlineSignal>(std::make_shared<Offline>())),
+       localCacheIdentityProvider.overrideWithValue(identity),
+       remoteChatRepositoryProvider.overrideWithValue(std::shared_ptr<ChatRepository>(std::make_shared<SilentRemote>())),
+       myProfileProvider.overrideWith([me](Ref&) { return Stream<Person>::of({me}); })});
   QWidget window;
   window.resize(480, 900);
   auto* body = new ChatListBody(container, false, std::nullopt, {}, &window);
@@ -238,8 +228,7 @@ int runChats(QApplication& app, const QString& dir, bool stopAtPaint) {
   window.show();
   const int code = app.exec();
   container.dispose();
-  repository->dispose();
-  waitForTask(db->close());
+  waitForTask(QueryExecutor::waitForAllCloses());
   return code;
 }
 
