@@ -4,6 +4,7 @@
 // what 1,000 chats add to an empty window's.
 // Build it in release for figures that mean something. Usage: chat_list_bench [runs]
 // (or "--store <dir>", then "--child chats <dir> [--paint-only]" alone, to profile one list start)
+#include "run_secure_store.h"
 #include "shared/store/daos/chats_dao.h"
 #include "shared/store/database_opener.h"
 #include "shared/store/talvio_database_provider.h"
@@ -11,13 +12,11 @@
 #include "shared/store/talvio_database.h"
 #include "core/di/di.h"
 #include "core/network/online_signal.h"
-#include "core/security/secure_store.h"
 #include "shared/local_cache/local_cache_provider.h"
 #include "core/security/secure_store_keys.h"
 #include "core/security/secure_store_provider.h"
 #include "core/sync/sync_providers.h"
 #include "core/utils/assets.h"
-#include "core/utils/clock.h"
 #include "core/utils/process_memory.h"
 #include "core/utils/wait_for.h"
 #include "features/account/application/my_profile_provider.h"
@@ -47,43 +46,17 @@ namespace {
 
 constexpr int kChats = 10'000;
 
-// The database key handed over through a file of the run's own folder; any
-// other secret (the session's) stays in memory.
-class FileKeyStore final : public SecureStore {
- public:
-  explicit FileKeyStore(QString path) : path_(std::move(path)) {}
-  QCoro::Task<std::optional<QString>> read(QString name) override {
-    if (name != SecureStoreKeys::dbKey)
-      co_return others_.contains(name) ? std::optional(others_.value(name)) : std::nullopt;
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
-    co_return QString::fromUtf8(file.readAll());
-  }
-  QCoro::Task<> write(QString name, QString value) override {
-    if (name != SecureStoreKeys::dbKey) {
-      others_.insert(name, value);
-      co_return;
-    }
-    QFile file(path_);
-    if (file.open(QIODevice::WriteOnly)) file.write(value.toUtf8());
-    co_return;
-  }
-  QCoro::Task<> remove(QString name) override {
-    if (name != SecureStoreKeys::dbKey) {
-      others_.remove(name);
-      co_return;
-    }
-    QFile::remove(path_);
-    co_return;
-  }
-  QCoro::Task<bool> containsKey(QString name) override {
-    co_return name == SecureStoreKeys::dbKey ? QFile::exists(path_) : others_.contains(name);
-  }
+// The database key goes from the process that writes the store to those that
+// read it through a file of the run's own folder; every other secret stays in
+// the process's memory.
+QString keyFileOf(const QString& dir) { return dir + QStringLiteral("/key"); }
 
- private:
-  QString path_;
-  QHash<QString, QString> others_;
-};
+std::shared_ptr<bench::RunSecureStore> keysOf(const QString& dir) {
+  auto keys = std::make_shared<bench::RunSecureStore>();
+  QFile file(keyFileOf(dir));
+  if (file.open(QIODevice::ReadOnly)) waitForTask(keys->write(SecureStoreKeys::dbKey, QString::fromUtf8(file.readAll())));
+  return keys;
+}
 
 class Offline final : public OnlineSignal {
  public:
@@ -172,7 +145,7 @@ int runChats(QApplication& app, const QString& dir, bool stopAtPaint) {
   // The program's own graph opens the store and builds the list; only the
   // backend is silent and the secrets come from the run's folder. The window
   // shows while the store opens, as the program's does.
-  auto keys = std::make_shared<FileKeyStore>(dir + QStringLiteral("/key"));
+  auto keys = keysOf(dir);
   auto identity = std::make_shared<const LocalCacheIdentity>(LocalCacheIdentity{
       []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("me"); },
       [](QString) -> QCoro::Task<Result<Person>> { co_return Err{AppFailure::network()}; }});
@@ -259,7 +232,10 @@ Run startChild(const QString& mode, const QString& dir) {
 }
 
 void writeStore(const QString& dir) {
-  auto db = waitForTask(openTalvioDatabase(dir, std::make_shared<FileKeyStore>(dir + QStringLiteral("/key"))));
+  auto keys = std::make_shared<bench::RunSecureStore>();
+  auto db = waitForTask(openTalvioDatabase(dir, keys));
+  QFile key(keyFileOf(dir));
+  if (key.open(QIODevice::WriteOnly)) key.write(waitForTask(keys->read(SecureStoreKeys::dbKey)).value_or(QString()).toUtf8());
   QList<Chat> chats;
   chats.reserve(kChats);
   for (int i = 0; i < kChats; ++i) chats.append(benchChat(i));
