@@ -19,6 +19,10 @@ extern "C" __attribute__((visibility("default"))) int talvio_app_main(int argc, 
   // loader, which the keyring's warm-up holds for milliseconds at a time.
   talvio::assetsDirectory();
   talvio::startReadingFontConfiguration();
+  const talvio::LaunchTargets targets = talvio::defaultLaunchTargets();
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  talvio::warmUp(arguments, targets);
   talvio::GuardedApplication application(argc, argv);
   talvio::GuardedApplication::setApplicationName(QStringLiteral("Talvio"));
   talvio::GuardedApplication::setOrganizationName(QStringLiteral("Talvio"));
@@ -27,8 +31,9 @@ extern "C" __attribute__((visibility("default"))) int talvio_app_main(int argc, 
   talvio::GuardedApplication::setDesktopFileName(QStringLiteral("talvio"));
   // A logout's SIGTERM quits as Quit does: the store is closed on the way out.
   talvio::quitOnTerminationSignals();
+  talvio::startRegisteringBundledFonts();
   try {
-    const int code = talvio::main(talvio::GuardedApplication::arguments().mid(1));
+    const int code = talvio::main(talvio::GuardedApplication::arguments().mid(1), targets);
     talvio::endRun();
     return code;
   } catch (const talvio::AppConfigError& error) {

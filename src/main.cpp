@@ -47,8 +47,8 @@ LaunchTargets defaultLaunchTargets() {
   // The call window is not carried: features/calls/call_windows/ builds it apart.
   LaunchTargets targets{{}, [] { return bootstrap(); }};
   // The first window waits for the stored theme, and so for the keyring's
-  // client: it loads beside the instance check. A start that hands over ends
-  // once the library in hand is loaded.
+  // client: it loads beside the toolkit's start and the instance check. A
+  // start that hands over ends once the library in hand is loaded.
   targets.warmUp = [] { PluginSecureStore::startOpeningKeyring(); };
   targets.separateCallWindows = separateCallWindowsEnabled;
   targets.singleInstance = [] {
@@ -81,6 +81,10 @@ void raiseMainWindowFor(const Activation& activation, WindowController& window) 
   spawn(window.showAndFocus());
 }
 
+void warmUp(const QStringList& arguments, const LaunchTargets& targets) {
+  if (targets.warmUp && !isCallWindowLaunch(arguments)) targets.warmUp();
+}
+
 int main(const QStringList& arguments, const LaunchTargets& targets) {
   if (isCallWindowLaunch(arguments)) {
     if (targets.separateCallWindows && targets.runCallWindow) return targets.runCallWindow();
@@ -89,7 +93,6 @@ int main(const QStringList& arguments, const LaunchTargets& targets) {
     return 1;
   }
 
-  if (targets.warmUp) targets.warmUp();
   std::unique_ptr<SingleInstance> instance;
   if (targets.singleInstance) {
     instance = targets.singleInstance();

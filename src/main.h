@@ -19,7 +19,8 @@ struct LaunchTargets {
   std::function<QCoro::Task<>()> bootstrap;
   // Off, a "multi_window" launch opens nothing and fails.
   bool separateCallWindows = false;
-  // Started before the instance guard, beside it; none in tests.
+  // Started before the application object exists, beside the toolkit's own
+  // start (see warmUp()); none in tests.
   std::function<void()> warmUp{};
   // The instance guard of this start; none runs without a guard.
   std::function<std::unique_ptr<SingleInstance>()> singleInstance{};
@@ -50,6 +51,11 @@ void raiseMainWindowFor(const Activation& activation, WindowController& window);
 // A later start's word when the running instance does not answer: on the
 // console, and in a message box where there is a display to show it on.
 void tellRunningInstanceDoesNotAnswer();
+
+// Starts the targets' warm-up for a start of the main window: what its first
+// window waits for loads while the application object is made. A call-window
+// launch warms up nothing. Call it before the application object exists.
+void warmUp(const QStringList& arguments, const LaunchTargets& targets);
 
 // The entry point. Arguments are the command line without the program name. A
 // first argument "multi_window" runs the call window (where the build has

@@ -57,6 +57,7 @@ TEST(EntryPoint, ChoosesTheCallWindowOnlyForAFirstMultiWindowArgumentWhenSwitche
     LaunchRecord record;
     LaunchTargets targets = recordingTargets(record);
     targets.separateCallWindows = c.separateCallWindows;
+    warmUp(c.arguments, targets);
     const int code = main(c.arguments, targets);
     SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString() + (c.separateCallWindows ? " (on)" : " (off)"));
     EXPECT_EQ(record.callWindowRuns, c.callWindowRuns);

@@ -37,16 +37,12 @@ std::future<void>& fontConfigurationRead() {
   return read;
 }
 
-}  // namespace
-
-void startReadingFontConfiguration() {
-  auto& read = fontConfigurationRead();
-  // fontconfig keeps the first configuration that finishes loading; the font
-  // database later finds it in place.
-  if (!read.valid()) read = std::async(std::launch::async, [] { FcInit(); });
+std::future<int>& bundledFontsAdding() {
+  static std::future<int> adding;
+  return adding;
 }
 
-int registerBundledFonts() {
+int addBundledFonts() {
   if (auto& read = fontConfigurationRead(); read.valid()) read.get();
   int added = 0;
   // Matched by suffix: a name filter would compile a regular expression, and
@@ -58,6 +54,26 @@ int registerBundledFonts() {
     if (QFontDatabase::addApplicationFont(font) >= 0) ++added;
   }
   return added;
+}
+
+}  // namespace
+
+void startReadingFontConfiguration() {
+  auto& read = fontConfigurationRead();
+  // fontconfig keeps the first configuration that finishes loading; the font
+  // database later finds it in place.
+  if (!read.valid()) read = std::async(std::launch::async, [] { FcInit(); });
+}
+
+void startRegisteringBundledFonts() {
+  auto& adding = bundledFontsAdding();
+  // The font database is thread-safe; the first text waits in registerBundledFonts().
+  if (!adding.valid()) adding = std::async(std::launch::async, addBundledFonts);
+}
+
+int registerBundledFonts() {
+  if (auto& adding = bundledFontsAdding(); adding.valid()) return adding.get();
+  return addBundledFonts();
 }
 
 }  // namespace talvio

@@ -17,7 +17,14 @@ QString assetPath(const QString& assetKey);
 // before the application object exists.
 void startReadingFontConfiguration();
 
-// Adds the bundled fonts to the font database; returns how many were added.
+// Starts adding the bundled fonts to the font database on a thread of its
+// own, while the instance check runs. Call it once, after the application
+// object exists and before any text is measured.
+void startRegisteringBundledFonts();
+
+// Adds the bundled fonts to the font database, or waits for the adding that
+// startRegisteringBundledFonts() started; returns how many were added. Text
+// measured before would resolve to a fallback face that the font cache keeps.
 // Waits for a read started by startReadingFontConfiguration() first.
 int registerBundledFonts();
 

@@ -11,9 +11,11 @@ namespace TALVIO_FILE_LOCAL {
 
 // Every bundled font file registers, those in the per-family folders too, and
 // nothing else in them (licences) counts; a configuration read started before
-// is waited for, not raced.
+// is waited for, not raced, and so is an adding started on its own thread as
+// the program's start does.
 TEST(BundledFonts, EveryFontFileRegistersAfterAnEarlyConfigurationRead) {
   startReadingFontConfiguration();
+  startRegisteringBundledFonts();
   int fontFiles = 0;
   QDirIterator files(assetPath(QStringLiteral("assets/fonts")), {QStringLiteral("*.ttf")}, QDir::Files,
                      QDirIterator::Subdirectories);
