@@ -8,6 +8,8 @@
 #include "bootstrap.h"
 #include "main.h"
 
+#include <QScopeGuard>
+
 #include <cstdio>
 
 extern "C" __attribute__((visibility("default"))) int talvio_app_main(int argc, char** argv) {
@@ -32,6 +34,8 @@ extern "C" __attribute__((visibility("default"))) int talvio_app_main(int argc, 
   // A logout's SIGTERM quits as Quit does: the store is closed on the way out.
   talvio::quitOnTerminationSignals();
   talvio::startRegisteringBundledFonts();
+  // Ends before the application object does, whichever way the launch ends.
+  const auto fontsAdded = qScopeGuard([] { talvio::waitForBundledFonts(); });
   try {
     const int code = talvio::main(talvio::GuardedApplication::arguments().mid(1), targets);
     talvio::endRun();

@@ -71,6 +71,10 @@ void startRegisteringBundledFonts() {
   if (!adding.valid()) adding = std::async(std::launch::async, addBundledFonts);
 }
 
+void waitForBundledFonts() {
+  if (auto& adding = bundledFontsAdding(); adding.valid()) adding.wait();
+}
+
 int registerBundledFonts() {
   if (auto& adding = bundledFontsAdding(); adding.valid()) return adding.get();
   return addBundledFonts();

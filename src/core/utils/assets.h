@@ -22,6 +22,12 @@ void startReadingFontConfiguration();
 // object exists and before any text is measured.
 void startRegisteringBundledFonts();
 
+// Waits for an adding that startRegisteringBundledFonts() started, if nothing
+// has waited for it yet. The adding uses the application's font database, so
+// the application object must not end before it: a start that hands over to a
+// running instance ends within milliseconds.
+void waitForBundledFonts();
+
 // Adds the bundled fonts to the font database, or waits for the adding that
 // startRegisteringBundledFonts() started; returns how many were added. Text
 // measured before would resolve to a fallback face that the font cache keeps.

@@ -25,6 +25,8 @@ TEST(BundledFonts, EveryFontFileRegistersAfterAnEarlyConfigurationRead) {
   }
   ASSERT_GT(fontFiles, 0);
 
+  // Waiting, as the program's end does, leaves the count to the toolkit's set-up.
+  waitForBundledFonts();
   EXPECT_EQ(registerBundledFonts(), fontFiles);
   const QStringList families = QFontDatabase::families();
   EXPECT_TRUE(families.contains(QStringLiteral("Figtree")));
