@@ -181,7 +181,9 @@ test('two peers on the LiveKit client SDK talk through the stand-in', { timeout:
   await t.test('a dropped signalling socket gives reconnecting then reconnected', async () => {
     // Dropped between two negotiations: the camera's return may still have an
     // offer out, and a resume in the middle of one is another case (the
-    // client SDK was seen to abort on it).
+    // client SDK was seen to abort on it). So may the first frames of the
+    // returned camera: the drop waits for the pattern to flow again.
+    await b.next('the pattern flowing again', sees('alice', 10), b.mark());
     await until('bob settled', async () => {
       const state = await control(controlPort, 'GET', '/control/livekit');
       const me = state.rooms[0].participants.find((p) => p.identity === 'bob');
