@@ -55,6 +55,8 @@ std::shared_ptr<bench::RunSecureStore> keysOf(const QString& dir) {
   auto keys = std::make_shared<bench::RunSecureStore>();
   QFile file(keyFileOf(dir));
   if (file.open(QIODevice::ReadOnly)) waitForTask(keys->write(SecureStoreKeys::dbKey, QString::fromUtf8(file.readAll())));
+  // The program's keyring has held its device id since its first start.
+  waitForTask(keys->write(SecureStoreKeys::deviceId, QStringLiteral("6f1c2a9e-4b7d-4e21-9a3f-0c5d8e7b1a24")));
   return keys;
 }
 
