@@ -214,6 +214,10 @@ void ChatScreen::focusConversation() {
   }
 }
 
+ChatComposerView* ChatScreen::composer() const { return composer_; }
+
+MessageThreadView* ChatScreen::thread() const { return thread_; }
+
 ChatScreen::~ChatScreen() {
   lifetime_.end();
   peer_.end();

@@ -45,8 +45,8 @@ class ChatScreen final : public QWidget {
   ~ChatScreen() override;
 
   const QString& chatId() const { return chatId_; }
-  ChatComposerView* composer() const { return composer_; }
-  MessageThreadView* thread() const { return thread_; }
+  ChatComposerView* composer() const;
+  MessageThreadView* thread() const;
   // Test seam: how many mark-read requests went out.
   int markReadRequests() const { return markReadRequests_; }
 

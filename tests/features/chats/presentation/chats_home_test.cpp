@@ -4,6 +4,7 @@
 #include "core/widgets/tl_chat_list_item.h"
 #include "core/widgets/tl_context_menu.h"
 #include "core/di/api_providers.h"
+#include "core/network/api_client.h"
 #include "shared/realtime/realtime_providers.h"
 #include "shared/realtime/realtime_connection_manager.h"
 #include "core/utils/wait_for.h"
