@@ -50,23 +50,23 @@ void run(sqlite3* db, const QString& sql) {
   }
 }
 
-// The schema that holds `table` ("main", or an attached store's), or empty
-// when no schema has it.
-QString schemaOf(sqlite3* db, const QString& table) {
+// The schema that holds each table: "main" where it has one, else the
+// attached store's. A table no schema has is missing.
+QHash<QString, QString> schemasOfTables(sqlite3* db) {
+  QHash<QString, QString> schemas;
   sqlite3_stmt* statement = nullptr;
-  QString schema;
+  // "main" last, so that its tables win.
   if (sqlite().prepareV2(db,
-                         "SELECT schema FROM pragma_table_list WHERE name = ? AND type = 'table' "
-                         "AND schema != 'temp' ORDER BY schema = 'main' DESC LIMIT 1",
+                         "SELECT name, schema FROM pragma_table_list WHERE type = 'table' AND schema != 'temp' "
+                         "ORDER BY schema = 'main'",
                          -1, &statement, nullptr) == SQLITE_OK) {
-    const QByteArray name = table.toUtf8();
-    sqlite().bindText(statement, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-    if (sqlite().step(statement) == SQLITE_ROW) {
-      schema = QString::fromUtf8(reinterpret_cast<const char*>(sqlite().columnText(statement, 0)));
+    while (sqlite().step(statement) == SQLITE_ROW) {
+      schemas.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite().columnText(statement, 0))),
+                     QString::fromUtf8(reinterpret_cast<const char*>(sqlite().columnText(statement, 1))));
     }
   }
   sqlite().finalize(statement);
-  return schema;
+  return schemas;
 }
 
 }  // namespace
@@ -83,12 +83,28 @@ void ChangeLog::attach(sqlite3* db) {
 void ChangeLog::track(sqlite3* db, const QList<RowTracking>& tables) {
   // A REPLACE then reports the row it deletes, as our triggers need.
   run(db, QStringLiteral("PRAGMA recursive_triggers = ON"));
+  const QHash<QString, QString> schemas = schemasOfTables(db);
+  // One transaction for all the triggers: each statement on its own would be one.
+  run(db, QStringLiteral("SAVEPOINT talvio_track"));
+  const auto before = static_cast<std::ptrdiff_t>(tracked_.size());
+  try {
+    addTriggers(db, tables, schemas);
+  } catch (...) {
+    sqlite().exec(db, "ROLLBACK TO talvio_track; RELEASE talvio_track", nullptr, nullptr, nullptr);
+    tracked_.erase(tracked_.begin() + before, tracked_.end());
+    trackedNames_.erase(trackedNames_.begin() + before, trackedNames_.end());
+    throw;
+  }
+  run(db, QStringLiteral("RELEASE talvio_track"));
+}
+
+void ChangeLog::addTriggers(sqlite3* db, const QList<RowTracking>& tables, const QHash<QString, QString>& schemas) {
   for (const RowTracking& tracking : tables) {
     const QByteArray name = tracking.table.toUtf8();
     bool known = false;
     for (const QByteArray& tracked : trackedNames_) known = known || tracked == name;
     if (known) continue;
-    const QString schema = schemaOf(db, tracking.table);
+    const QString schema = schemas.value(tracking.table);
     if (schema.isEmpty()) continue;
 
     const int index = static_cast<int>(tracked_.size());

@@ -3,6 +3,7 @@
 #include "core/db/change_set.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -71,6 +72,7 @@ class ChangeLog {
   };
 
   void collapseIfLarge();
+  void addTriggers(sqlite3* db, const QList<RowTracking>& tables, const QHash<QString, QString>& schemas);
 
   std::vector<RowTracking> tracked_;
   std::vector<QByteArray> trackedNames_;

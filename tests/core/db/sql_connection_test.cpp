@@ -70,6 +70,24 @@ TEST_F(SqlConnectionTest, OnlyCommittedChangesAreReported) {
             (QSet<QString>{QStringLiteral("a"), QStringLiteral("d")}));
 }
 
+TEST_F(SqlConnectionTest, TablesOfAnAttachedStoreAreTrackedAndTheMainSchemaWinsANameBothHave) {
+  SqlConnection db(dir_.filePath(QStringLiteral("main.db")));
+  db.exec(QStringLiteral("CREATE TABLE items (id TEXT PRIMARY KEY, chat_id TEXT NOT NULL)"));
+  db.execute(QStringLiteral("ATTACH DATABASE ? AS other"), {dir_.filePath(QStringLiteral("other.db"))});
+  db.exec(QStringLiteral("CREATE TABLE other.items (id TEXT PRIMARY KEY, chat_id TEXT NOT NULL)"));
+  db.exec(QStringLiteral("CREATE TABLE other.queued (client_id TEXT PRIMARY KEY, chat_id TEXT)"));
+  db.trackRows({{QStringLiteral("items"), QStringLiteral("id"), QStringLiteral("chat_id")},
+                {QStringLiteral("queued"), QStringLiteral("client_id"), QStringLiteral("chat_id")},
+                {QStringLiteral("missing"), QStringLiteral("id"), QString()}});
+  db.takeChanges();
+
+  db.execute(QStringLiteral("INSERT INTO main.items VALUES ('m', 'M')"));
+  db.execute(QStringLiteral("INSERT INTO queued VALUES ('q', 'Q')"));
+  const ChangeSet changes = db.takeChanges();
+  EXPECT_EQ(changes.inserted(QStringLiteral("items")), QSet<QString>{QStringLiteral("m")});
+  EXPECT_EQ(changes.inserted(QStringLiteral("queued")), QSet<QString>{QStringLiteral("q")});
+}
+
 TEST_F(SqlConnectionTest, CachedStatementsAreReusedWithFreshBindings) {
   const QString sql = QStringLiteral("SELECT ?1 AS a, ?2 AS b");
   const qsizetype before = db_->cachedStatements();
