@@ -1,86 +1,24 @@
 #include "features/media/presentation/mpv_video_playback.h"
 
 #include "core/config/build_defines.h"
+#include "core/diagnostics/developer_log.h"
 #include "core/utils/clock.h"
 #include "core/utils/delay.h"
 #include "core/utils/media/media_engine.h"
 #include "core/utils/media/mpv_library.h"
 #include "core/utils/media/mpv_player.h"
+#include "features/media/presentation/video_view_module.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QOpenGLFunctions>
-#include <QtOpenGLWidgets/QOpenGLWidget>
+
+#include <dlfcn.h>
 
 namespace talvio {
-
-// Draws the engine's frames: the render context lives with the widget's GL
-// context and is freed before the engine ends.
-class MpvVideoView final : public QOpenGLWidget {
- public:
-  // `attached` runs once the engine can draw here.
-  MpvVideoView(mpv_handle* handle, std::function<void()> attached) : handle_(handle), attached_(std::move(attached)) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setObjectName(QStringLiteral("viewer.video"));
-  }
-  ~MpvVideoView() override { detach(); }
-
-  // Frees the render context; the view draws nothing from then on.
-  void detach() {
-    if (context_) {
-      makeCurrent();
-      MpvLibrary::get().renderContextFree(context_);
-      context_ = nullptr;
-      doneCurrent();
-    }
-    handle_ = nullptr;
-  }
-
- protected:
-  void initializeGL() override {
-    if (!handle_) return;
-    mpv_opengl_init_params gl{&MpvVideoView::procAddress, nullptr};
-    mpv_render_param params[]{{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
-                              {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
-                              {MPV_RENDER_PARAM_INVALID, nullptr}};
-    const MpvLibrary& mpv = MpvLibrary::get();
-    if (mpv.renderContextCreate(&context_, handle_, params) < 0) {
-      context_ = nullptr;
-      return;
-    }
-    mpv.renderContextSetUpdateCallback(context_, &MpvVideoView::frameReady, this);
-    if (attached_) attached_();
-  }
-
-  void paintGL() override {
-    QOpenGLFunctions* gl = context()->functions();
-    gl->glClearColor(0, 0, 0, 0);
-    gl->glClear(GL_COLOR_BUFFER_BIT);
-    if (!context_) return;
-    const double ratio = devicePixelRatioF();
-    mpv_opengl_fbo fbo{int(defaultFramebufferObject()), int(width() * ratio), int(height() * ratio), 0};
-    int flip = 1;
-    mpv_render_param params[]{{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
-                              {MPV_RENDER_PARAM_FLIP_Y, &flip},
-                              {MPV_RENDER_PARAM_INVALID, nullptr}};
-    MpvLibrary::get().renderContextRender(context_, params);
-  }
-
- private:
-  static void* procAddress(void*, const char* name) {
-    QOpenGLContext* current = QOpenGLContext::currentContext();
-    return current ? reinterpret_cast<void*>(current->getProcAddress(name)) : nullptr;
-  }
-  // Any thread: the repaint is queued to the widget's own.
-  static void frameReady(void* self) {
-    QMetaObject::invokeMethod(static_cast<MpvVideoView*>(self), "update", Qt::QueuedConnection);
-  }
-
-  mpv_handle* handle_ = nullptr;
-  std::function<void()> attached_;
-  mpv_render_context* context_ = nullptr;
-};
 
 namespace {
 
@@ -90,6 +28,37 @@ using std::chrono::milliseconds;
 Clock& viewerPlaybackClock() {
   static SystemClock clock;
   return clock;
+}
+
+// The video view module, opened on the first question and kept for the rest
+// of the process; null when it cannot be opened.
+const videoview::Functions* videoViewModule() {
+  static const videoview::Functions* const functions = []() -> const videoview::Functions* {
+    Dl_info info{};
+    if (!::dladdr(reinterpret_cast<void*>(&videoViewModule), &info) || !info.dli_fname) return nullptr;
+    const QString path =
+        QFileInfo(QString::fromLocal8Bit(info.dli_fname)).dir().filePath(QLatin1String(videoview::kModuleFile));
+    void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    auto entry =
+        handle ? reinterpret_cast<videoview::EntryFunction>(::dlsym(handle, videoview::kEntrySymbol)) : nullptr;
+    if (!entry) {
+      developerLog(QStringLiteral("talvio.media"), LogLevel::warning,
+                   QStringLiteral("the video view module cannot be opened, videos show their poster only: ") +
+                       QString::fromLocal8Bit(::dlerror()));
+      return nullptr;
+    }
+    return entry();
+  }();
+  return functions;
+}
+
+const videoview::RenderCalls& renderCalls() {
+  static const videoview::RenderCalls calls = [] {
+    const MpvLibrary& mpv = MpvLibrary::get();
+    return videoview::RenderCalls{mpv.renderContextCreate, mpv.renderContextSetUpdateCallback, mpv.renderContextRender,
+                                  mpv.renderContextFree};
+  }();
+  return calls;
 }
 
 }  // namespace
@@ -107,6 +76,7 @@ bool viewerVideoOutputAvailable() {
     if (QGuiApplication::platformName() == QLatin1String("offscreen") && !qEnvironmentVariableIsSet("DISPLAY")) {
       return false;
     }
+    if (!videoViewModule()) return false;
     QOpenGLContext context;
     if (!context.create()) return false;
     QOffscreenSurface surface;
@@ -200,7 +170,7 @@ QWidget* MpvVideoPlayback::view() {
   if (view_) return view_;
   if (!player_) return nullptr;
   if (viewerVideoOutputAvailable()) {
-    glView_ = new MpvVideoView(player_->handle(), [this] { attached_ = true; });
+    glView_ = videoViewModule()->create(player_->handle(), &renderCalls(), [this] { attached_ = true; });
     view_ = glView_.data();
   } else {
     // No OpenGL here (the offscreen platform): an empty view, the poster stays visible.
@@ -214,7 +184,7 @@ void MpvVideoPlayback::dispose() {
   if (!player_) return;
   lifetime_.end();
   // The render context goes before the engine it draws from.
-  if (glView_) glView_->detach();
+  if (glView_) videoViewModule()->detach(glView_);
   std::unique_ptr<MpvPlayer> player = std::move(player_);
   QObject::disconnect(player.get(), nullptr, nullptr, nullptr);
   (void)MpvPlayer::disposeInBackground(std::move(player));

@@ -12,7 +12,6 @@
 namespace talvio {
 
 class MpvPlayer;
-class MpvVideoView;
 
 // The engine's options for a viewer's player: a video output for the render
 // API (or none), no files beside or named inside the video, no helper
@@ -21,11 +20,11 @@ class MpvVideoView;
 MpvConfiguration viewerPlayerConfiguration(bool videoOutput);
 
 // Whether this process can draw video with OpenGL (not on the offscreen
-// platform without a GL driver); checked once.
+// platform without a GL driver, nor without the video view module); checked once.
 bool viewerVideoOutputAvailable();
 
-// A viewer video on libmpv: the engine decodes, a QOpenGLWidget draws its
-// frames through the render API. Opens paused.
+// A viewer video on libmpv: the engine decodes, the video view module's
+// QOpenGLWidget draws its frames through the render API. Opens paused.
 class MpvVideoPlayback final : public VideoPlayback {
  public:
   // Throws MpvError when the engine cannot start.
@@ -52,7 +51,8 @@ class MpvVideoPlayback final : public VideoPlayback {
 
   std::unique_ptr<MpvPlayer> player_;
   QPointer<QWidget> view_;
-  QPointer<MpvVideoView> glView_;
+  // Drawn by the video view module, when this process can draw video.
+  QPointer<QWidget> glView_;
   bool failed_ = false;
   // The view has given the engine its render context.
   bool attached_ = false;
