@@ -8,8 +8,6 @@
 #include <QOpenGLFunctions>
 #include <QtOpenGLWidgets/QOpenGLWidget>
 
-#include <mpv/render_gl.h>
-
 namespace talvio::videoview {
 namespace {
 
@@ -17,8 +15,8 @@ namespace {
 // context and is freed before the engine ends.
 class MpvVideoView final : public QOpenGLWidget {
  public:
-  MpvVideoView(mpv_handle* handle, const RenderCalls& calls, std::function<void()> attached)
-      : handle_(handle), calls_(calls), attached_(std::move(attached)) {
+  MpvVideoView(mpv_handle* handle, const MpvLibrary& mpv, std::function<void()> attached)
+      : handle_(handle), mpv_(mpv), attached_(std::move(attached)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setObjectName(QStringLiteral("viewer.video"));
   }
@@ -27,7 +25,7 @@ class MpvVideoView final : public QOpenGLWidget {
   void detach() {
     if (context_) {
       makeCurrent();
-      calls_.free(context_);
+      mpv_.renderContextFree(context_);
       context_ = nullptr;
       doneCurrent();
     }
@@ -41,11 +39,11 @@ class MpvVideoView final : public QOpenGLWidget {
     mpv_render_param params[]{{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
                               {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
                               {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (calls_.create(&context_, handle_, params) < 0) {
+    if (mpv_.renderContextCreate(&context_, handle_, params) < 0) {
       context_ = nullptr;
       return;
     }
-    calls_.setUpdateCallback(context_, &MpvVideoView::frameReady, this);
+    mpv_.renderContextSetUpdateCallback(context_, &MpvVideoView::frameReady, this);
     if (attached_) attached_();
   }
 
@@ -59,7 +57,7 @@ class MpvVideoView final : public QOpenGLWidget {
     int flip = 1;
     mpv_render_param params[]{
         {MPV_RENDER_PARAM_OPENGL_FBO, &fbo}, {MPV_RENDER_PARAM_FLIP_Y, &flip}, {MPV_RENDER_PARAM_INVALID, nullptr}};
-    calls_.render(context_, params);
+    mpv_.renderContextRender(context_, params);
   }
 
  private:
@@ -73,13 +71,13 @@ class MpvVideoView final : public QOpenGLWidget {
   }
 
   mpv_handle* handle_ = nullptr;
-  RenderCalls calls_;
+  const MpvLibrary& mpv_;
   std::function<void()> attached_;
   mpv_render_context* context_ = nullptr;
 };
 
-QWidget* create(mpv_handle* handle, const RenderCalls* calls, std::function<void()> attached) {
-  return new MpvVideoView(handle, *calls, std::move(attached));
+QWidget* create(mpv_handle* handle, const MpvLibrary* mpv, std::function<void()> attached) {
+  return new MpvVideoView(handle, *mpv, std::move(attached));
 }
 
 void detach(QWidget* view) { static_cast<MpvVideoView*>(view)->detach(); }

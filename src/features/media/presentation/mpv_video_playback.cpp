@@ -52,15 +52,6 @@ const videoview::Functions* videoViewModule() {
   return functions;
 }
 
-const videoview::RenderCalls& renderCalls() {
-  static const videoview::RenderCalls calls = [] {
-    const MpvLibrary& mpv = MpvLibrary::get();
-    return videoview::RenderCalls{mpv.renderContextCreate, mpv.renderContextSetUpdateCallback, mpv.renderContextRender,
-                                  mpv.renderContextFree};
-  }();
-  return calls;
-}
-
 }  // namespace
 
 MpvConfiguration viewerPlayerConfiguration(bool videoOutput) {
@@ -170,7 +161,7 @@ QWidget* MpvVideoPlayback::view() {
   if (view_) return view_;
   if (!player_) return nullptr;
   if (viewerVideoOutputAvailable()) {
-    glView_ = videoViewModule()->create(player_->handle(), &renderCalls(), [this] { attached_ = true; });
+    glView_ = videoViewModule()->create(player_->handle(), &MpvLibrary::get(), [this] { attached_ = true; });
     view_ = glView_.data();
   } else {
     // No OpenGL here (the offscreen platform): an empty view, the poster stays visible.

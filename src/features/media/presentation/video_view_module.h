@@ -1,6 +1,6 @@
 #pragma once
 
-#include <mpv/render.h>
+#include "core/utils/media/mpv_library.h"
 
 #include <functional>
 
@@ -13,18 +13,10 @@ namespace talvio {
 // does not map them.
 namespace videoview {
 
-// The engine's render calls, from the library the app opened.
-struct RenderCalls {
-  decltype(&::mpv_render_context_create) create;
-  decltype(&::mpv_render_context_set_update_callback) setUpdateCallback;
-  decltype(&::mpv_render_context_render) render;
-  decltype(&::mpv_render_context_free) free;
-};
-
 struct Functions {
-  // A widget that draws the engine's frames; `attached` runs once the engine
-  // can draw there. The calls must outlive the widget.
-  QWidget* (*create)(mpv_handle* handle, const RenderCalls* calls, std::function<void()> attached);
+  // A widget that draws the engine's frames through the render calls of the
+  // library the app opened; `attached` runs once the engine can draw there.
+  QWidget* (*create)(mpv_handle* handle, const MpvLibrary* mpv, std::function<void()> attached);
   // Frees the render context of a widget that create() made: it draws
   // nothing from then on, and the engine may end.
   void (*detach)(QWidget* view);
