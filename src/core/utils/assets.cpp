@@ -12,15 +12,20 @@
 
 namespace talvio {
 
-QString assetsDirectory() {
+QString appLibraryDirectory() {
   static const QString directory = [] {
-    // The library knows where it was loaded from; assets sit beside it.
+    // The library knows where it was loaded from.
     Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&assetsDirectory), &info) && info.dli_fname) {
-      return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absoluteDir().filePath(QStringLiteral("assets"));
+    if (::dladdr(reinterpret_cast<void*>(&appLibraryDirectory), &info) && info.dli_fname) {
+      return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
     }
-    return QDir::current().filePath(QStringLiteral("assets"));
+    return QDir::currentPath();
   }();
+  return directory;
+}
+
+QString assetsDirectory() {
+  static const QString directory = QDir(appLibraryDirectory()).filePath(QStringLiteral("assets"));
   return directory;
 }
 

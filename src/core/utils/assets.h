@@ -4,6 +4,10 @@
 
 namespace talvio {
 
+// The folder the app library was loaded from (data/): the modules it opens
+// sit there, and its assets under it.
+QString appLibraryDirectory();
+
 // The folder of the assets shipped beside the app library (data/assets).
 QString assetsDirectory();
 

@@ -1,10 +1,10 @@
 #include "features/media/data/camera_capture_module.h"
 
 #include "core/diagnostics/developer_log.h"
+#include "core/utils/assets.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <stdexcept>
 
@@ -12,24 +12,11 @@
 
 namespace talvio {
 
-namespace {
-
-// The folder this library was loaded from: the module sits there.
-QString cameraCaptureDataDirectory() {
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&cameraCaptureDataDirectory), &info) && info.dli_fname) {
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-  }
-  return QDir::currentPath();
-}
-
-}  // namespace
-
 CameraCapture* ModuleCameraCapture::module() {
   if (module_) return module_.get();
   static cameracapture::OpenFunction open = nullptr;
   if (!open) {
-    const QString path = QDir(cameraCaptureDataDirectory()).filePath(QLatin1String(cameracapture::kModuleFile));
+    const QString path = QDir(appLibraryDirectory()).filePath(QLatin1String(cameracapture::kModuleFile));
     // Kept open for the rest of the process.
     void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) throw std::runtime_error("the camera capture module cannot be loaded");

@@ -2,8 +2,10 @@
 
 #include "core/config/build_defines.h"
 #include "core/diagnostics/developer_log.h"
+#include "core/utils/assets.h"
 #include "core/utils/clock.h"
 #include "core/utils/delay.h"
+#include "core/utils/library_symbol.h"
 #include "core/utils/media/media_engine.h"
 #include "core/utils/media/mpv_library.h"
 #include "core/utils/media/mpv_player.h"
@@ -11,12 +13,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
-
-#include <dlfcn.h>
 
 namespace talvio {
 
@@ -34,17 +33,14 @@ Clock& viewerPlaybackClock() {
 // of the process; null when it cannot be opened.
 const videoview::Functions* videoViewModule() {
   static const videoview::Functions* const functions = []() -> const videoview::Functions* {
-    Dl_info info{};
-    if (!::dladdr(reinterpret_cast<void*>(&videoViewModule), &info) || !info.dli_fname) return nullptr;
-    const QString path =
-        QFileInfo(QString::fromLocal8Bit(info.dli_fname)).dir().filePath(QLatin1String(videoview::kModuleFile));
-    void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    auto entry =
-        handle ? reinterpret_cast<videoview::EntryFunction>(::dlsym(handle, videoview::kEntrySymbol)) : nullptr;
-    if (!entry) {
-      developerLog(QStringLiteral("talvio.media"), LogLevel::warning,
-                   QStringLiteral("the video view module cannot be opened, videos show their poster only: ") +
-                       QString::fromLocal8Bit(::dlerror()));
+    const QString path = QDir(appLibraryDirectory()).filePath(QLatin1String(videoview::kModuleFile));
+    videoview::EntryFunction entry = nullptr;
+    const auto problem = openLibraryCalls(QFile::encodeName(path), RTLD_NOW | RTLD_LOCAL,
+                                          [&entry](const auto& find) { find(videoview::kEntrySymbol, entry); });
+    if (problem) {
+      developerLog(
+          QStringLiteral("talvio.media"), LogLevel::warning,
+          QStringLiteral("the video view module cannot be opened, videos show their poster only: ") + problem->detail);
       return nullptr;
     }
     return entry();

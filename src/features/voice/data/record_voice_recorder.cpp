@@ -1,13 +1,13 @@
 #include "features/voice/data/record_voice_recorder.h"
 
 #include "core/diagnostics/developer_log.h"
+#include "core/utils/assets.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -25,21 +25,12 @@ const QString kVoiceRecorderLog = QStringLiteral("talvio.voice");
 // How long a stop waits at most for the sound due until then.
 constexpr qint64 kLastSoundWaitMs = 500;
 
-// The folder this library was loaded from: the module sits there.
-QString voiceCaptureDataDirectory() {
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&voiceCaptureDataDirectory), &info) && info.dli_fname) {
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-  }
-  return QDir::currentPath();
-}
-
 }  // namespace
 
 std::unique_ptr<voicecapture::Recorder> openVoiceCaptureModule() {
   static voicecapture::OpenFunction open = nullptr;
   if (!open) {
-    const QString path = QDir(voiceCaptureDataDirectory()).filePath(QLatin1String(voicecapture::kModuleFile));
+    const QString path = QDir(appLibraryDirectory()).filePath(QLatin1String(voicecapture::kModuleFile));
     // Kept open for the rest of the process.
     void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!module) throw std::runtime_error("the voice capture module cannot be loaded");

@@ -2,11 +2,11 @@
 
 #include "core/config/build_defines.h"
 #include "core/diagnostics/developer_log.h"
+#include "core/utils/assets.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -20,15 +20,6 @@ const QString kCallMediaModuleLog = QStringLiteral("talvio.calls.media");
 
 livekit::Client* callMediaClient = nullptr;
 bool callMediaTestPattern = false;
-
-// The folder this library was loaded from: the module and the client library sit there.
-QString callMediaDataDirectory() {
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&callMediaDataDirectory), &info) && info.dli_fname) {
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-  }
-  return QDir::currentPath();
-}
 
 // Dev builds trust the test certificate authority. The client library takes
 // the authorities it trusts from the file SSL_CERT_FILE names, else from the
@@ -62,7 +53,7 @@ void trustDevAuthorityInCallMedia() {
 livekit::Client& CallMediaModule::client() {
   if (callMediaClient) return *callMediaClient;
   trustDevAuthorityInCallMedia();
-  const QDir data(callMediaDataDirectory());
+  const QDir data(appLibraryDirectory());
   const QString modulePath = data.filePath(QStringLiteral("libtalvio_call_media.so"));
   // Kept open for the rest of the process.
   void* module = ::dlopen(QFile::encodeName(modulePath).constData(), RTLD_NOW | RTLD_LOCAL);
