@@ -45,6 +45,8 @@ TlChatListItem::TlChatListItem(TlChatListItemConfig config, QWidget* parent)
     : KitWidget(parent), config_(std::move(config)) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setAttribute(Qt::WA_Hover);
+  // The row fills itself with an opaque surface: nothing under it is painted.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   avatar_ = new TlAvatar(config_.title, avatarSizeOf(config_.dense), config_.isGroup, config_.online, this);
   if (config_.unreadCount >= 1) badge_ = new TlCountBadge(config_.unreadCount, config_.muted, this);
   if (config_.tick) tickMark_ = new TlMessageTickMark(*config_.tick, tickColor(*config_.tick), this);

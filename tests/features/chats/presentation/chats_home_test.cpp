@@ -19,6 +19,7 @@
 
 #include <QDateTime>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -263,6 +264,50 @@ TEST(ChatListSwipeableTest, DragsDoNothingWhileThePanelHasNoWidth) {
   swipe.onDragEnd(-1000);
   EXPECT_EQ(swipe.position(), 0);
   EXPECT_FALSE(holder->value().has_value());
+}
+
+// The actions are built when the row is first revealed: what shows is always
+// the latest set, and it lies under the content that slides off it.
+TEST(ChatListSwipeableTest, RevealedActionsFollowTheLatestSetUnderTheContent) {
+  ensureUiKit();
+  ChatListSwipeable::setReduceMotion(true);
+  const auto restore = qScopeGuard([] { ChatListSwipeable::setReduceMotion(false); });
+  auto holder = std::make_shared<OpenRowHolder>(std::nullopt);
+  QWidget window;
+  auto* content = new QWidget;
+  auto* swipe = new ChatListSwipeable(QStringLiteral("c"), content, holder, &window);
+  swipe->resize(360, 72);
+  window.show();
+  const auto actions = [](std::initializer_list<const char*> keys) {
+    std::vector<ChatSwipeAction> list;
+    for (const char* key : keys) list.push_back(ChatSwipeAction{QString::fromLatin1(key), QStringLiteral("pin"), QString::fromLatin1(key)});
+    return list;
+  };
+  const auto shown = [&] {
+    QStringList keys;
+    for (auto* button : swipe->findChildren<ChatSwipeActionButton*>()) {
+      if (button->isVisibleTo(&window)) keys << button->action().key;
+    }
+    return keys;
+  };
+  // Buttons added to a shown panel show on a later turn of the event loop.
+  const auto shows = [&](const QStringList& keys) { return processEventsUntil([&] { return shown() == keys; }); };
+
+  swipe->setActions(actions({"pin", "mute"}));
+  EXPECT_TRUE(swipe->findChildren<ChatSwipeActionButton*>().isEmpty());
+  swipe->open();
+  EXPECT_TRUE(shows({QStringLiteral("pin"), QStringLiteral("mute")})) << shown().join(u',').toStdString();
+  swipe->setActions(actions({"unpin"}));
+  EXPECT_TRUE(shows({QStringLiteral("unpin")})) << shown().join(u',').toStdString();
+  swipe->close();
+  EXPECT_TRUE(shows({})) << shown().join(u',').toStdString();
+  swipe->setActions(actions({"pin", "read"}));
+  swipe->onDragStart();
+  swipe->onDragUpdate(-swipe->panelWidth() / 4.0);
+  EXPECT_TRUE(shows({QStringLiteral("pin"), QStringLiteral("read")})) << shown().join(u',').toStdString();
+  // Where the content still covers the panel, the content is what is hit.
+  const QPoint covered(content->geometry().right() - 2, swipe->height() / 2);
+  EXPECT_EQ(swipe->childAt(covered), content);
 }
 
 }  // namespace

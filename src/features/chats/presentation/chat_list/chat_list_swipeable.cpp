@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace talvio {
 
@@ -82,15 +83,8 @@ void ChatSwipeActionButton::keyPressEvent(QKeyEvent* event) {
 ChatListSwipeable::ChatListSwipeable(QString chatId, QWidget* content, std::shared_ptr<OpenRowHolder> holder,
                                      QWidget* parent)
     : QWidget(parent), chatId_(std::move(chatId)), content_(content) {
-  panel_ = new QWidget(this);
-  panel_->setLayout(new QHBoxLayout);
-  panel_->layout()->setContentsMargins(0, 0, 0, 0);
-  panel_->layout()->setSpacing(0);
-  panel_->hide();
   content_->setParent(this);
   content_->installEventFilter(this);
-  tapCatcher_ = new TapCatcher([this] { close(); }, this);
-  tapCatcher_->hide();
   animation_.setDuration(durationMs);
   animation_.setEasingCurve(QEasingCurve::OutCubic);
   connect(&animation_, &QVariantAnimation::valueChanged, this,
@@ -109,6 +103,21 @@ void ChatListSwipeable::setHolder(std::shared_ptr<OpenRowHolder> holder) {
 
 void ChatListSwipeable::setActions(std::vector<ChatSwipeAction> actions) {
   actions_ = std::move(actions);
+  panelStale_ = true;
+  relayout();
+}
+
+void ChatListSwipeable::buildPanel() {
+  if (!panel_) {
+    panel_ = new QWidget(this);
+    panel_->setLayout(new QHBoxLayout);
+    panel_->layout()->setContentsMargins(0, 0, 0, 0);
+    panel_->layout()->setSpacing(0);
+    // Under the content, which slides off it.
+    panel_->lower();
+    tapCatcher_ = new TapCatcher([this] { close(); }, this);
+  }
+  if (!std::exchange(panelStale_, false)) return;
   clearLayout(panel_->layout());
   for (const ChatSwipeAction& action : actions_) {
     auto run = action.run;
@@ -117,7 +126,6 @@ void ChatListSwipeable::setActions(std::vector<ChatSwipeAction> actions) {
       if (run) run();
     }));
   }
-  relayout();
 }
 
 void ChatListSwipeable::setEnabledSwipe(bool enabled) {
@@ -190,10 +198,14 @@ void ChatListSwipeable::relayout() {
   const int shift = static_cast<int>(position_ * panelWidth_);
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   content_->setGeometry(rtl ? shift : -shift, 0, width(), height());
+  const bool revealed = position_ > 0;
+  // Most rows are never swiped: their actions are built when first revealed.
+  if (revealed) buildPanel();
+  if (!panel_) return;
   panel_->setGeometry(rtl ? 0 : width() - panelWidth_, 0, panelWidth_, height());
-  panel_->setVisible(position_ > 0);
+  panel_->setVisible(revealed);
   tapCatcher_->setGeometry(content_->geometry().intersected(rect()).adjusted(0, 0, rtl ? 0 : -panelWidth_, 0));
-  tapCatcher_->setVisible(position_ > 0);
+  tapCatcher_->setVisible(revealed);
   tapCatcher_->raise();
 }
 

@@ -76,7 +76,6 @@ class ChatListSwipeable final : public QWidget {
   double position() const { return position_; }
   int panelWidth() const { return panelWidth_; }
   QWidget* content() const { return content_; }
-  QWidget* panel() const { return panel_; }
 
   void onDragStart();
   // `delta` in logical pixels, left negative.
@@ -96,13 +95,16 @@ class ChatListSwipeable final : public QWidget {
   void setPosition(double position);
   void animateTo(double target);
   void relayout();
+  void buildPanel();
   void onOpenRowChanged(const std::optional<QString>& id);
   double openingSign() const;
 
   QString chatId_;
   QWidget* content_;
-  QWidget* panel_;
-  QWidget* tapCatcher_;
+  // Built when the row is first revealed.
+  QWidget* panel_ = nullptr;
+  QWidget* tapCatcher_ = nullptr;
+  bool panelStale_ = true;
   std::shared_ptr<OpenRowHolder> holder_;
   Subscription holderSubscription_;
   std::vector<ChatSwipeAction> actions_;
