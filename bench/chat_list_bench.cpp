@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
   }
   if (argc >= 3 && QByteArray(argv[1]) == "--child") {
     // The allocator as the program sets it.
-    limitMemoryArenas();
+    configureAllocator();
     // The list reads the font configuration beside the toolkit's start, as the program does.
     if (QByteArray(argv[2]) != "empty") startReadingFontConfiguration();
     QApplication app(argc, argv);

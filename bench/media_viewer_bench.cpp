@@ -50,13 +50,23 @@ class VideoStorage final : public MediaRepository {
   QUrl video_;
 };
 
-double residentMb() {
+// Resident memory, and the part of it that is the process's own (heap, stacks,
+// anonymous maps) rather than pages of mapped files, which the kernel may drop.
+struct Resident {
+  double total = -1;
+  double anonymous = -1;
+};
+
+Resident resident() {
+  Resident out;
   QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
+  if (!status.open(QIODevice::ReadOnly)) return out;
+  const auto mb = [](const QByteArray& line, int skip) { return line.mid(skip).trimmed().split(' ').first().toDouble() / 1024.0; };
   for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    if (line.startsWith("VmRSS:")) out.total = mb(line, 6);
+    if (line.startsWith("RssAnon:")) out.anonymous = mb(line, 8);
   }
-  return -1;
+  return out;
 }
 
 // What a phone sends: 1280 × 720 at 30 frames a second, H.264.
@@ -95,7 +105,7 @@ void settle() {
 
 int main(int argc, char** argv) {
   // As the program does first.
-  limitMemoryArenas();
+  configureAllocator();
   QApplication app(argc, argv);
   if (QGuiApplication::platformName() != QLatin1String("xcb")) {
     std::fprintf(stderr, "media_viewer_bench: run it on an X server (testing/with-xvfb)\n");
@@ -140,9 +150,11 @@ int main(int argc, char** argv) {
   window.show();
   settle();
 
-  const double before = residentMb();
+  const Resident start = resident();
+  const double before = start.total;
   std::vector<double> opened;
   std::vector<double> closed;
+  std::vector<double> closedAnonymous;
   for (int run = 0; run < 5; ++run) {
     auto* viewer = qobject_cast<MediaViewerContent*>(openMediaViewer(&window, container, clip));
     auto* page = viewer ? qobject_cast<ViewerVideoPage*>(viewer->page()) : nullptr;
@@ -156,10 +168,12 @@ int main(int argc, char** argv) {
     const auto playback = viewer->videoSlot()->playbackOf(QStringLiteral("m1/clip"));
     if (playback) playback->play();
     spin(2'000, [] { return false; });
-    opened.push_back(residentMb());
+    opened.push_back(resident().total);
     TlModalRoute::closeFrom(viewer);
     settle();
-    closed.push_back(residentMb());
+    const Resident after = resident();
+    closed.push_back(after.total);
+    closedAnonymous.push_back(after.anonymous);
   }
 
   // The first opening loads what stays loaded (the media engine, the OpenGL
@@ -175,11 +189,13 @@ int main(int argc, char** argv) {
   std::printf("video viewer, 1280x720 H.264, opened and played 2 s, then closed; 5 times (RSS before %.1f MB)\n",
               before);
   for (std::size_t i = 0; i < opened.size(); ++i) {
-    std::printf("  opening %zu: open %+7.1f MB, closed %+7.1f MB\n", i + 1, opened[i] - before, closed[i] - before);
+    std::printf("  opening %zu: open %+7.1f MB, closed %+7.1f MB (of it anonymous %+7.1f MB)\n", i + 1,
+                opened[i] - before, closed[i] - before, closedAnonymous[i] - start.anonymous);
   }
   std::printf("loaded once by the first opening and kept: %.1f MB\n", loaded);
   std::printf("an open viewer costs at most %.1f MB; the worst close keeps %.1f MB of it\n", openCost, worstKept);
-  std::printf("openings 2 to 5 together keep %.1f MB (target < 10 MB: %s)\n", grown, grown < 10 ? "met" : "NOT met");
+  std::printf("openings 2 to 5 together keep %.1f MB (target < 10 MB: %s), of it anonymous %.1f MB\n", grown,
+              grown < 10 ? "met" : "NOT met", closedAnonymous.back() - closedAnonymous.front());
   container.dispose();
   return 0;
 }

@@ -15,7 +15,7 @@
 extern "C" __attribute__((visibility("default"))) int talvio_app_main(int argc, char** argv) {
   // Everything written from here on (store, recordings, staged media) is the user's alone.
   talvio::keepNewFilesPrivate();
-  talvio::limitMemoryArenas();
+  talvio::configureAllocator();
   talvio::ignoreBrokenPipes();
   // Found while no other thread loads a library: the lookup waits for the
   // loader, which the keyring's warm-up holds for milliseconds at a time.

@@ -12,7 +12,7 @@
 int main(int argc, char** argv) {
   // The process set up as the program sets it: the memory that tests measure, and what
   // a socket whose peer has gone does to a writer.
-  talvio::limitMemoryArenas();
+  talvio::configureAllocator();
   talvio::ignoreBrokenPipes();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   talvio::GuardedApplication app(argc, argv);
