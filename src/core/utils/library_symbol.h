@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/utils/assets.h"
+
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QString>
 
 #include <dlfcn.h>
@@ -43,6 +47,15 @@ std::optional<LibraryProblem> openLibraryCalls(const QByteArray& file, int flags
   if (!missing) return std::nullopt;
   ::dlclose(handle);
   return LibraryProblem{true, QString::fromLatin1(missing)};
+}
+
+// Opens one of the app's modules, `file` beside the app library, and finds
+// its entry point `symbol`: the module then stays open for the rest of the process.
+template <typename Entry>
+std::optional<LibraryProblem> openAppModule(const char* file, const char* symbol, Entry& entry) {
+  const QString path = QDir(appLibraryDirectory()).filePath(QLatin1String(file));
+  return openLibraryCalls(QFile::encodeName(path), RTLD_NOW | RTLD_LOCAL,
+                          [symbol, &entry](const auto& find) { find(symbol, entry); });
 }
 
 }  // namespace talvio

@@ -1,14 +1,9 @@
 #include "features/media/data/camera_capture_module.h"
 
 #include "core/diagnostics/developer_log.h"
-#include "core/utils/assets.h"
-
-#include <QDir>
-#include <QFile>
+#include "core/utils/library_symbol.h"
 
 #include <stdexcept>
-
-#include <dlfcn.h>
 
 namespace talvio {
 
@@ -16,12 +11,10 @@ CameraCapture* ModuleCameraCapture::module() {
   if (module_) return module_.get();
   static cameracapture::OpenFunction open = nullptr;
   if (!open) {
-    const QString path = QDir(appLibraryDirectory()).filePath(QLatin1String(cameracapture::kModuleFile));
-    // Kept open for the rest of the process.
-    void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) throw std::runtime_error("the camera capture module cannot be loaded");
-    open = reinterpret_cast<cameracapture::OpenFunction>(::dlsym(handle, cameracapture::kOpenSymbol));
-    if (!open) throw std::runtime_error("the camera capture module has no entry point");
+    if (const auto problem = openAppModule(cameracapture::kModuleFile, cameracapture::kOpenSymbol, open)) {
+      throw std::runtime_error(problem->loaded ? "the camera capture module has no entry point"
+                                               : "the camera capture module cannot be loaded");
+    }
   }
   cameracapture::Config config;
   config.log = [](int level, const QString& message) {

@@ -2,7 +2,6 @@
 
 #include "core/config/build_defines.h"
 #include "core/diagnostics/developer_log.h"
-#include "core/utils/assets.h"
 #include "core/utils/clock.h"
 #include "core/utils/delay.h"
 #include "core/utils/library_symbol.h"
@@ -11,8 +10,6 @@
 #include "core/utils/media/mpv_player.h"
 #include "features/media/presentation/video_view_module.h"
 
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -33,11 +30,8 @@ Clock& viewerPlaybackClock() {
 // of the process; null when it cannot be opened.
 const videoview::Functions* videoViewModule() {
   static const videoview::Functions* const functions = []() -> const videoview::Functions* {
-    const QString path = QDir(appLibraryDirectory()).filePath(QLatin1String(videoview::kModuleFile));
     videoview::EntryFunction entry = nullptr;
-    const auto problem = openLibraryCalls(QFile::encodeName(path), RTLD_NOW | RTLD_LOCAL,
-                                          [&entry](const auto& find) { find(videoview::kEntrySymbol, entry); });
-    if (problem) {
+    if (const auto problem = openAppModule(videoview::kModuleFile, videoview::kEntrySymbol, entry)) {
       developerLog(
           QStringLiteral("talvio.media"), LogLevel::warning,
           QStringLiteral("the video view module cannot be opened, videos show their poster only: ") + problem->detail);

@@ -1,11 +1,10 @@
 #include "features/voice/data/record_voice_recorder.h"
 
 #include "core/diagnostics/developer_log.h"
-#include "core/utils/assets.h"
+#include "core/utils/library_symbol.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QUrl>
@@ -13,7 +12,6 @@
 
 #include <stdexcept>
 
-#include <dlfcn.h>
 
 namespace talvio {
 
@@ -30,12 +28,10 @@ constexpr qint64 kLastSoundWaitMs = 500;
 std::unique_ptr<voicecapture::Recorder> openVoiceCaptureModule() {
   static voicecapture::OpenFunction open = nullptr;
   if (!open) {
-    const QString path = QDir(appLibraryDirectory()).filePath(QLatin1String(voicecapture::kModuleFile));
-    // Kept open for the rest of the process.
-    void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) throw std::runtime_error("the voice capture module cannot be loaded");
-    open = reinterpret_cast<voicecapture::OpenFunction>(::dlsym(module, voicecapture::kOpenSymbol));
-    if (!open) throw std::runtime_error("the voice capture module has no entry point");
+    if (const auto problem = openAppModule(voicecapture::kModuleFile, voicecapture::kOpenSymbol, open)) {
+      throw std::runtime_error(problem->loaded ? "the voice capture module has no entry point"
+                                               : "the voice capture module cannot be loaded");
+    }
   }
   voicecapture::Config config;
   config.log = [](int level, const QString& message) { developerLog(kVoiceRecorderLog, level, message); };

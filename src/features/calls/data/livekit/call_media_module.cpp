@@ -3,14 +3,13 @@
 #include "core/config/build_defines.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/utils/assets.h"
+#include "core/utils/library_symbol.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
-
-#include <dlfcn.h>
 
 namespace talvio {
 
@@ -53,16 +52,12 @@ void trustDevAuthorityInCallMedia() {
 livekit::Client& CallMediaModule::client() {
   if (callMediaClient) return *callMediaClient;
   trustDevAuthorityInCallMedia();
-  const QDir data(appLibraryDirectory());
-  const QString modulePath = data.filePath(QStringLiteral("libtalvio_call_media.so"));
-  // Kept open for the rest of the process.
-  void* module = ::dlopen(QFile::encodeName(modulePath).constData(), RTLD_NOW | RTLD_LOCAL);
-  if (!module) {
-    const char* error = ::dlerror();
-    throw CallMediaUnavailable(std::string("the call media module cannot be loaded: ") + (error ? error : ""));
+  livekit::OpenClientFunction open = nullptr;
+  if (const auto problem = openAppModule("libtalvio_call_media.so", livekit::kOpenClientSymbol, open)) {
+    if (problem->loaded) throw CallMediaUnavailable("the call media module has no entry point");
+    throw CallMediaUnavailable("the call media module cannot be loaded: " + problem->detail.toStdString());
   }
-  auto open = reinterpret_cast<livekit::OpenClientFunction>(::dlsym(module, livekit::kOpenClientSymbol));
-  if (!open) throw CallMediaUnavailable("the call media module has no entry point");
+  const QDir data(appLibraryDirectory());
   livekit::ClientConfig config;
   config.sdkFile = data.filePath(QStringLiteral("livekit/rtc-node.linux-x64-gnu.node"));
   config.stubFile = data.filePath(QStringLiteral("libtalvio_napi_stub.so"));
