@@ -201,11 +201,21 @@ QCoro::Task<HttpOutcome> HttpTransport::send(HttpCall call) {
     outcome.cancelled = true;
     co_return outcome;
   }
+  if (!ssl_) {
+    const std::weak_ptr<bool> alive = alive_;
+    auto preparing = awaitBackendSslConfiguration();
+    QSslConfiguration ssl = co_await std::move(preparing);
+    // The transport may have gone while the TLS library loaded.
+    if (alive.expired() || (call.cancel && call.cancel->isCancelled())) {
+      outcome.cancelled = true;
+      co_return outcome;
+    }
+    if (!ssl_) ssl_ = std::move(ssl);
+  }
   if (!network_) {
     network_ = std::make_unique<QNetworkAccessManager>();
     // Our own time-outs apply; Qt's would cut long quiet answers short.
     network_->setTransferTimeout(0);
-    ssl_ = backendSslConfiguration();
   }
   QNetworkRequest request(call.url);
   request.setSslConfiguration(*ssl_);

@@ -93,6 +93,7 @@ class HttpTransport {
   std::unique_ptr<QNetworkAccessManager> network_;
   // Built once: the backend's trust is fixed for the life of the program.
   std::optional<QSslConfiguration> ssl_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The name of a network error ("ConnectionRefusedError") for log lines; never

@@ -2,9 +2,13 @@
 
 #include "core/config/build_defines.h"
 
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPromise>
 #include <QSslCertificate>
 
 #include <future>
+#include <memory>
 #include <mutex>
 
 namespace talvio {
@@ -15,7 +19,11 @@ namespace {
 // thread have asked for the configuration.
 struct TlsPreparation {
   std::mutex mutex;
-  std::shared_future<void> done;
+  bool started = false;
+  // Finished by the preparing thread; a coroutine awaits it without blocking.
+  QFuture<void> ready;
+  // Joined at exit, so the thread never outlives the library it runs in.
+  std::future<void> thread;
 };
 
 TlsPreparation& tlsPreparation() {
@@ -23,24 +31,32 @@ TlsPreparation& tlsPreparation() {
   return preparation;
 }
 
+// Finished at once when no preparation was started.
+QFuture<void> preparationReady() {
+  auto& preparation = tlsPreparation();
+  const std::lock_guard lock(preparation.mutex);
+  if (!preparation.started) return QtFuture::makeReadyFuture();
+  return preparation.ready;
+}
+
 }  // namespace
 
 void startPreparingTls() {
   auto& preparation = tlsPreparation();
   const std::lock_guard lock(preparation.mutex);
-  if (!preparation.done.valid()) {
-    preparation.done = std::async(std::launch::async, [] { QSslConfiguration::defaultConfiguration(); }).share();
-  }
+  if (preparation.started) return;
+  preparation.started = true;
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  preparation.ready = promise->future();
+  preparation.thread = std::async(std::launch::async, [promise] {
+    QSslConfiguration::defaultConfiguration();
+    promise->finish();
+  });
 }
 
 QSslConfiguration backendSslConfiguration() {
-  std::shared_future<void> preparing;
-  {
-    auto& preparation = tlsPreparation();
-    const std::lock_guard lock(preparation.mutex);
-    preparing = preparation.done;
-  }
-  if (preparing.valid()) preparing.wait();
+  preparationReady().waitForFinished();
   auto configuration = QSslConfiguration::defaultConfiguration();
   const auto devCa = devTrustedCaPem();
   if (!devCa.isEmpty()) {
@@ -49,6 +65,12 @@ QSslConfiguration backendSslConfiguration() {
     configuration.setCaCertificates(authorities);
   }
   return configuration;
+}
+
+QCoro::Task<QSslConfiguration> awaitBackendSslConfiguration() {
+  QFuture<void> ready = preparationReady();
+  if (!ready.isFinished()) co_await ready;
+  co_return backendSslConfiguration();
 }
 
 }  // namespace talvio

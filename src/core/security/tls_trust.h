@@ -1,17 +1,22 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QSslConfiguration>
 
 namespace talvio {
 
 // Loads the TLS library on a thread of its own, once the application object
-// exists: the first request then does not wait on the UI thread for it. Later
-// calls do nothing.
+// exists: the first request then does not wait on the UI thread for it (see
+// awaitBackendSslConfiguration()). Later calls do nothing.
 void startPreparingTls();
 
 // The TLS configuration of every connection to the backend: the system's trust
 // store, plus the test certificate authority in a dev build. Waits for a
 // preparation started by startPreparingTls() first.
 QSslConfiguration backendSslConfiguration();
+
+// The same for a coroutine: a preparation still running is awaited while the
+// event loop goes on, rather than blocking the calling thread.
+QCoro::Task<QSslConfiguration> awaitBackendSslConfiguration();
 
 }  // namespace talvio

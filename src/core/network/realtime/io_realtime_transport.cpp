@@ -112,6 +112,16 @@ IoRealtimeTransport::IoRealtimeTransport(std::optional<QSslConfiguration> ssl, s
 
 QCoro::Task<std::unique_ptr<RealtimeSocket>> IoRealtimeTransport::connect(QUrl url, RealtimeHeaders headers) {
   if (closed_) throw RealtimeSocketException("the transport is closed", QAbstractSocket::OperationError);
+  if (url.scheme() == QLatin1String("wss") && !ssl_) {
+    const std::weak_ptr<bool> alive = alive_;
+    auto preparing = awaitBackendSslConfiguration();
+    QSslConfiguration ssl = co_await std::move(preparing);
+    // The transport may have gone, or closed, while the TLS library loaded.
+    if (alive.expired() || closed_) {
+      throw RealtimeSocketException("the transport is closed", QAbstractSocket::OperationError);
+    }
+    if (!ssl_) ssl_ = std::move(ssl);
+  }
   // The wrapper listens before the socket opens: the server's first frame may
   // arrive before this coroutine resumes.
   auto wrapper = std::make_unique<IoRealtimeSocket>(std::make_unique<QWebSocket>());
@@ -119,7 +129,6 @@ QCoro::Task<std::unique_ptr<RealtimeSocket>> IoRealtimeTransport::connect(QUrl u
   socket->setMaxAllowedIncomingFrameSize(maxIncomingFrameBytes);
   socket->setMaxAllowedIncomingMessageSize(maxIncomingMessageBytes);
   if (url.scheme() == QLatin1String("wss")) {
-    if (!ssl_) ssl_ = backendSslConfiguration();
     socket->setSslConfiguration(*ssl_);
   }
   QNetworkRequest request(url);

@@ -53,6 +53,7 @@ class IoRealtimeTransport final : public RealtimeTransport {
   std::optional<QSslConfiguration> ssl_;
   std::chrono::milliseconds connectTimeout_;
   bool closed_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace talvio

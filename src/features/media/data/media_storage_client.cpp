@@ -83,7 +83,7 @@ struct MediaStorageClient::Request {
 };
 
 MediaStorageClient::MediaStorageClient(Options options)
-    : options_(std::move(options)), clock_(options_.clock ? *options_.clock : Clock::current()) {}
+    : options_(std::move(options)), clock_(options_.clock ? *options_.clock : Clock::current()), ssl_(options_.ssl) {}
 
 MediaStorageClient::~MediaStorageClient() { closing_.cancel(); }
 
@@ -161,8 +161,15 @@ QCoro::Task<StorageOutcome> MediaStorageClient::downloadToFile(QUrl url, QString
 }
 
 QCoro::Task<StorageOutcome> MediaStorageClient::run(std::shared_ptr<Request> request) {
+  // A copy: it also tells whether the client went away during the wait below.
+  const CancelToken closed = closing_;
+  if (!ssl_) {
+    auto preparing = awaitBackendSslConfiguration();
+    QSslConfiguration ssl = co_await std::move(preparing);
+    if (!closed.isCancelled() && !ssl_) ssl_ = std::move(ssl);
+  }
   StorageOutcome outcome;
-  if (closing_.isCancelled() || (request->cancel && request->cancel->isCancelled())) {
+  if (closed.isCancelled() || (request->cancel && request->cancel->isCancelled())) {
     outcome.cancelled = true;
     if (request->file) request->file->cancelWriting();
     co_return outcome;
@@ -176,7 +183,6 @@ QCoro::Task<StorageOutcome> MediaStorageClient::run(std::shared_ptr<Request> req
     network_ = std::make_unique<QNetworkAccessManager>();
     // Our deadlines apply; Qt's inactivity timer would not bound a trickle.
     network_->setTransferTimeout(0);
-    ssl_ = options_.ssl ? *options_.ssl : backendSslConfiguration();
   }
   QNetworkRequest http(request->url);
   http.setSslConfiguration(*ssl_);
