@@ -9,6 +9,7 @@
 #include "core/widgets/tl_virtual_list.h"
 #include "features/chats/presentation/chat_list/chat_list_body.h"
 #include "features/chats/presentation/chat_list/chat_list_row.h"
+#include "features/chats/presentation/chat_list/chat_list_skeleton.h"
 #include "features/chats/presentation/chats_home_screen.h"
 #include "features/chats/presentation/widgets/chat_list_area.h"
 #include "features/signed_in_screen_test.h"
@@ -97,8 +98,12 @@ TEST_F(PaintedChatListTest, TheLoadingViewIsOutOfSightOnceTheListTakesItsPlace) 
     int loadingInSight = 0;
     int listsJoined = 0;
     int rowsPainted = 0;
+    int rowsPrepared = 0;
     bool eventFilter(QObject* watched, QEvent* event) override {
-      if (event->type() == QEvent::Paint && qobject_cast<TlChatListItem*>(watched)) ++rowsPainted;
+      if (event->type() == QEvent::Paint && qobject_cast<TlChatListItem*>(watched)) {
+        // The loading view paints one row out of sight, to load its fonts: not a row of the list.
+        ++(qobject_cast<ChatListSkeleton*>(watched->parent()) ? rowsPrepared : rowsPainted);
+      }
       if (event->type() != QEvent::ChildAdded) return false;
       QObject* child = static_cast<QChildEvent*>(event)->child();
       if (child->objectName() != QLatin1String("chatList.list")) return false;
@@ -117,6 +122,7 @@ TEST_F(PaintedChatListTest, TheLoadingViewIsOutOfSightOnceTheListTakesItsPlace) 
   ASSERT_TRUE(painted);
   EXPECT_GE(watch.listsJoined, 1);
   EXPECT_EQ(watch.loadingInSight, 0);
+  EXPECT_LE(watch.rowsPrepared, 1);
 }
 
 TEST_F(PaintedChatListTest, ACallThatEndsShowsItsLogInTheRowWithoutOpeningTheChat) {

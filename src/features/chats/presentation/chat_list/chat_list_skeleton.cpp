@@ -1,12 +1,16 @@
 #include "features/chats/presentation/chat_list/chat_list_skeleton.h"
 
+#include "core/widgets/tl_chat_list_item.h"
 #include "l10n/app_localizations.h"
 #include "l10n/chat_texts.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <array>
+#include <utility>
 
 namespace talvio {
 
@@ -41,6 +45,23 @@ void ChatListSkeleton::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(left, barsTop, std::min<double>(first, room), 12), 6, 6);
     painter.drawRoundedRect(QRectF(left, barsTop + 22, std::min<double>(second, room), 10), 5, 5);
   }
+  // After this frame, so the placeholders show first; the UI thread is free
+  // until the store answers.
+  if (!std::exchange(rowTextPrepared_, true)) QTimer::singleShot(0, this, [this] { prepareRowText(); });
+}
+
+void ChatListSkeleton::prepareRowText() {
+  TlChatListItemConfig config;
+  config.title = texts().chats().chatListLoadingLabel();
+  config.time = QStringLiteral("00:00");
+  config.preview = config.title;
+  config.unreadCount = 1;
+  config.dense = twoPane_;
+  TlChatListItem row(std::move(config), this);
+  row.resize(width(), TlChatListItem::rowHeight(twoPane_));
+  QImage image(row.size() * devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(devicePixelRatio());
+  row.render(&image);
 }
 
 }  // namespace talvio

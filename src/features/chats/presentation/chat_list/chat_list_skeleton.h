@@ -5,7 +5,8 @@
 namespace talvio {
 
 // Placeholder rows while the chats load: one live region "Loading chats".
-// Key "chatList.loading".
+// Key "chatList.loading". Once on screen, it lays out and paints one row out of
+// sight, so the fonts and text shaping of the first page load while the store opens.
 class ChatListSkeleton final : public KitWidget {
   Q_OBJECT
  public:
@@ -22,7 +23,10 @@ class ChatListSkeleton final : public KitWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void prepareRowText();
+
   bool twoPane_;
+  bool rowTextPrepared_ = false;
 };
 
 }  // namespace talvio
