@@ -4,7 +4,6 @@
 #include "l10n/app_localizations.h"
 #include "l10n/chat_texts.h"
 
-#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -59,9 +58,7 @@ void ChatListSkeleton::prepareRowText() {
   config.dense = twoPane_;
   TlChatListItem row(std::move(config), this);
   row.resize(width(), TlChatListItem::rowHeight(twoPane_));
-  QImage image(row.size() * devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(devicePixelRatio());
-  row.render(&image);
+  row.grab();
 }
 
 }  // namespace talvio
