@@ -19,10 +19,9 @@ namespace {
 // thread have asked for the configuration.
 struct TlsPreparation {
   std::mutex mutex;
-  bool started = false;
   // Finished by the preparing thread; a coroutine awaits it without blocking.
   QFuture<void> ready;
-  // Joined at exit, so the thread never outlives the library it runs in.
+  // Valid once started. Joined at exit, so the thread never outlives the library it runs in.
   std::future<void> thread;
 };
 
@@ -35,7 +34,7 @@ TlsPreparation& tlsPreparation() {
 QFuture<void> preparationReady() {
   auto& preparation = tlsPreparation();
   const std::lock_guard lock(preparation.mutex);
-  if (!preparation.started) return QtFuture::makeReadyFuture();
+  if (!preparation.thread.valid()) return QtFuture::makeReadyFuture();
   return preparation.ready;
 }
 
@@ -44,8 +43,7 @@ QFuture<void> preparationReady() {
 void startPreparingTls() {
   auto& preparation = tlsPreparation();
   const std::lock_guard lock(preparation.mutex);
-  if (preparation.started) return;
-  preparation.started = true;
+  if (preparation.thread.valid()) return;
   auto promise = std::make_shared<QPromise<void>>();
   promise->start();
   preparation.ready = promise->future();
