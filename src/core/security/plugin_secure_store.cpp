@@ -381,14 +381,36 @@ void PluginSecureStore::startOpeningKeyring() {
 void PluginSecureStore::askAgain() { probeStateFor(service_).refusal = nullptr; }
 
 QCoro::Task<std::optional<QString>> PluginSecureStore::read(QString key) {
-  return guard(stateHolder(), QStringLiteral("read"), key, readBody(stateHolder(), service_, key));
+  auto ahead = readsAhead_.extract(key);
+  // Not through `this` after a suspension: the store may be gone by then.
+  StateHolder state = stateHolder();
+  const QString service = service_;
+  if (!ahead.empty()) {
+    try {
+      co_return co_await std::move(ahead.mapped());
+    } catch (const SecureStoreException&) {
+      // The keyring may answer this time.
+    }
+  }
+  auto reading = guard(state, QStringLiteral("read"), key, readBody(state, service, key));
+  co_return co_await std::move(reading);
 }
 
+void PluginSecureStore::readAhead(QString key) {
+  if (readsAhead_.contains(key)) return;
+  auto reading = guard(stateHolder(), QStringLiteral("read"), key, readBody(stateHolder(), service_, key));
+  readsAhead_.emplace(std::move(key), std::move(reading));
+}
+
+// A read ahead of a key being written or removed would answer what was there
+// before; it is dropped, and runs to its end unheard.
 QCoro::Task<> PluginSecureStore::write(QString key, QString value) {
+  readsAhead_.erase(key);
   return guard(stateHolder(), QStringLiteral("write"), key, writeBody(stateHolder(), service_, key, std::move(value)));
 }
 
 QCoro::Task<> PluginSecureStore::remove(QString key) {
+  readsAhead_.erase(key);
   return guard(stateHolder(), QStringLiteral("delete"), key, removeBody(stateHolder(), service_, key));
 }
 

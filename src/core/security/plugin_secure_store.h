@@ -5,6 +5,8 @@
 #include <QLatin1String>
 
 #include <chrono>
+#include <map>
+#include <optional>
 
 namespace talvio {
 
@@ -36,6 +38,10 @@ class PluginSecureStore final : public SecureStore {
   QCoro::Task<> write(QString key, QString value) override;
   QCoro::Task<> remove(QString key) override;
   QCoro::Task<bool> containsKey(QString key) override;
+  // Each keyring call takes a few turns of the UI thread's event loop, and the
+  // calls go one at a time: a key read while the start is busy waits tens of
+  // milliseconds.
+  void readAhead(QString key) override;
   void askAgain() override;
 
   const QString& service() const noexcept { return service_; }
@@ -52,6 +58,8 @@ class PluginSecureStore final : public SecureStore {
 
  private:
   QString service_;
+  // Reads started by readAhead, each waiting for the next read of its key.
+  std::map<QString, QCoro::Task<std::optional<QString>>> readsAhead_;
 };
 
 }  // namespace talvio

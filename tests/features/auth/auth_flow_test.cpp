@@ -22,6 +22,27 @@ using namespace std::chrono_literals;
 const QString kDemoPhone = QStringLiteral("012 345 678");
 const QString kDemoPassword = QStringLiteral("talvio-demo");
 
+// The keyring, noting the keys it is asked to read ahead.
+class ReadAheadLog final : public SecureStore {
+ public:
+  explicit ReadAheadLog(std::shared_ptr<SecureStore> keyring) : keyring_(std::move(keyring)) {}
+  QCoro::Task<std::optional<QString>> read(QString key) override { return keyring_->read(std::move(key)); }
+  QCoro::Task<> write(QString key, QString value) override {
+    return keyring_->write(std::move(key), std::move(value));
+  }
+  QCoro::Task<> remove(QString key) override { return keyring_->remove(std::move(key)); }
+  QCoro::Task<bool> containsKey(QString key) override { return keyring_->containsKey(std::move(key)); }
+  void readAhead(QString key) override {
+    asked.push_back(key);
+    keyring_->readAhead(std::move(key));
+  }
+
+  std::vector<QString> asked;
+
+ private:
+  std::shared_ptr<SecureStore> keyring_;
+};
+
 class AuthFlow : public DevServerTest {
  protected:
   void SetUp() override {
@@ -269,6 +290,34 @@ TEST_F(AuthFlow, RestoreOfARevokedTokenWipesAndStartsSignedOut) {
   run->plantLocalData();
   EXPECT_EQ(waitForTask(run->repository->restore()), std::nullopt);
   EXPECT_FALSE(run->localDataPresent());
+}
+
+// The local store opens with its key once the session is confirmed: the key is
+// read while the backend answers. A rejected session's wipe leaves no key behind.
+TEST_F(AuthFlow, AStoredSessionsCheckReadsTheDatabaseKeyAheadAndARejectionDropsIt) {
+  waitForTask(harness_->repository->signIn(kDemoPhone, kDemoPassword));
+  harness_->plantLocalData();
+  harness_.reset();
+  auto keyring = std::make_shared<ReadAheadLog>(keyring_);
+  auto run = std::make_unique<AuthHarness>(server(), keyring);
+  ASSERT_TRUE(waitForTask(run->repository->restore()).has_value());
+  EXPECT_EQ(keyring->asked, std::vector<QString>{SecureStoreKeys::dbKey});
+  EXPECT_EQ(waitForTask(keyring->read(SecureStoreKeys::dbKey)), QStringLiteral("key"));
+
+  keyring->asked.clear();
+  server().control("POST", QStringLiteral("/control/sessions/revoke"), {{"userId", "user-demo"}});
+  run.reset();
+  run = std::make_unique<AuthHarness>(server(), keyring);
+  EXPECT_EQ(waitForTask(run->repository->restore()), std::nullopt);
+  EXPECT_EQ(keyring->asked, std::vector<QString>{SecureStoreKeys::dbKey});
+  EXPECT_EQ(waitForTask(keyring->read(SecureStoreKeys::dbKey)), std::nullopt);
+
+  // Without a stored session nothing is read ahead.
+  keyring->asked.clear();
+  run.reset();
+  run = std::make_unique<AuthHarness>(server(), keyring);
+  EXPECT_EQ(waitForTask(run->repository->restore()), std::nullopt);
+  EXPECT_TRUE(keyring->asked.empty());
 }
 
 TEST_F(AuthFlow, StartUpWithLocalDataButNoSessionWipes) {

@@ -50,6 +50,8 @@ const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider{
       deps.afterSignInHook = [wiring]() { return refreshSecurityPolicy(wiring); };
       deps.wipeHook = [wiring]() -> QCoro::Task<> { co_await wiring.read(localDataWiperProvider)->wipe(); };
       deps.hasLocalData = [store]() { return store->containsKey(SecureStoreKeys::dbKey); };
+      // The local store opens once the session is confirmed, with this key first.
+      deps.checkingStoredSession = [store] { store->readAhead(SecureStoreKeys::dbKey); };
       auto repository = ApiAuthRepository::create(std::move(deps));
       ref.onDispose([repository] { repository->dispose(); });
       return repository;

@@ -223,6 +223,7 @@ QCoro::Task<std::optional<SignInOutcome>> ApiAuthRepository::resume(Session stor
   CancelToken giveUp;
   try {
     auto checking = fetchSession(stored.accessToken, giveUp);
+    if (deps_.checkingStoredSession) deps_.checkingStoredSession();
     auto waiting = valueWithin(std::move(checking), kStartupCheckLimit, clock_);
     answer = co_await std::move(waiting);
   } catch (...) {
