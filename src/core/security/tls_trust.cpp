@@ -66,6 +66,7 @@ QSslConfiguration backendSslConfiguration() {
 }
 
 QCoro::Task<QSslConfiguration> awaitBackendSslConfiguration() {
+  startPreparingTls();
   QFuture<void> ready = preparationReady();
   if (!ready.isFinished()) co_await ready;
   co_return backendSslConfiguration();

@@ -15,8 +15,8 @@ void startPreparingTls();
 // preparation started by startPreparingTls() first.
 QSslConfiguration backendSslConfiguration();
 
-// The same for a coroutine: a preparation still running is awaited while the
-// event loop goes on, rather than blocking the calling thread.
+// The same for a coroutine: the preparation is started when nobody has yet,
+// and awaited while the event loop goes on, rather than blocking the calling thread.
 QCoro::Task<QSslConfiguration> awaitBackendSslConfiguration();
 
 }  // namespace talvio

@@ -1,6 +1,7 @@
-// The TLS library loads on a thread of its own while the store opens; a request
-// sent meanwhile waits for it without holding the UI thread. Its loading is once
-// per process, so each check runs in a fresh child of this suite.
+// The TLS library loads on a thread of its own, started ahead (while the store
+// opens, or the stored session is read) or by the first request; a request sent
+// meanwhile waits for it without holding the UI thread. Its loading is once per
+// process, so each check runs in a fresh child of this suite.
 #include "core/network/http_transport.h"
 #include "core/security/tls_trust.h"
 #include "core/utils/wait_for.h"
@@ -27,7 +28,7 @@ TEST(TlsPreparationChild, SendsWhileTheLibraryLoads) {
   const quint16 port = closed.serverPort();
   closed.close();
 
-  startPreparingTls();
+  if (qgetenv(kChildVariable) == "started") startPreparingTls();
   HttpTransport transport;
   HttpCall call;
   call.method = "GET";
@@ -43,27 +44,39 @@ TEST(TlsPreparationChild, SendsWhileTheLibraryLoads) {
   EXPECT_FALSE(waitForTask(std::move(preparing)).caCertificates().isEmpty());
 }
 
-TEST(TlsPreparation, ARequestSentWhileTheLibraryLoadsReturnsAtOnceAndStillGoesOut) {
-  if (!qEnvironmentVariableIsEmpty(kChildVariable)) GTEST_SKIP() << "already the child";
-  // Loading takes milliseconds and a send that does not block returns within
-  // microseconds; a child descheduled in between proves nothing, so up to
-  // three are started. A send that blocks never returns before the load ends.
+// Children whose send returned before the library had loaded, of at most three.
+// Loading takes milliseconds and a send that does not block returns within
+// microseconds; a child descheduled in between proves nothing, so up to three
+// are started. A send that blocks never returns before the load ends.
+int overlappingChildren(const QString& mode) {
   int overlapped = 0;
   for (int start = 0; start < 3 && overlapped == 0; ++start) {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+    environment.insert(QString::fromLatin1(kChildVariable), mode);
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=TlsPreparationChild.SendsWhileTheLibraryLoads")});
-    ASSERT_TRUE(child.waitForFinished(60'000));
+    if (!child.waitForFinished(60'000)) {
+      ADD_FAILURE() << "the child did not finish";
+      return 0;
+    }
     const QByteArray output = child.readAll();
-    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
-    ASSERT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
     if (output.contains("loaded when the send returned: 0")) ++overlapped;
   }
-  EXPECT_EQ(overlapped, 1);
+  return overlapped;
+}
+
+TEST(TlsPreparation, ARequestSentWhileTheLibraryLoadsReturnsAtOnceAndStillGoesOut) {
+  if (!qEnvironmentVariableIsEmpty(kChildVariable)) GTEST_SKIP() << "already the child";
+  // The first request of a run either finds the loading started or starts it.
+  for (const QString& mode : {QStringLiteral("started"), QStringLiteral("first request")}) {
+    SCOPED_TRACE(mode.toStdString());
+    EXPECT_EQ(overlappingChildren(mode), 1);
+  }
 }
 
 }  // namespace TALVIO_FILE_LOCAL

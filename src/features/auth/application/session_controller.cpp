@@ -6,6 +6,7 @@
 #include "core/security/secure_store_exception.h"
 #include "core/security/secure_store_keys.h"
 #include "core/security/secure_store_provider.h"
+#include "core/security/tls_trust.h"
 #include "core/utils/reactive/stream_await.h"
 
 #include <QTimer>
@@ -57,15 +58,18 @@ QCoro::Task<> SessionController::restore() {
   // The keyring opens first, its prompt explained by the starting screen. A
   // restore over a keyring that cannot be read would start signed out, wipe
   // the local data and then fail to keep the next sign-in.
+  bool sessionStored = false;
   try {
     // Built outside the co_await: its temporaries must not live across the suspension.
     auto checking = store->containsKey(SecureStoreKeys::session);
-    co_await std::move(checking);
+    sessionStored = co_await std::move(checking);
   } catch (const SecureStoreException&) {
     logWarning(QStringLiteral("the secure store cannot be used: "), std::current_exception());
     if (alive && state() == AppGate::starting()) heldByKeyring_ = true;
     co_return;
   }
+  // The backend checks a stored session next: the TLS library loads meanwhile.
+  if (sessionStored) startPreparingTls();
   std::optional<SignInOutcome> outcome;
   try {
     outcome = co_await repository->restore();
