@@ -15,8 +15,9 @@ namespace talvio {
 
 namespace {
 
-// Started where a signed-in run's store opens, possibly after clients on any
-// thread have asked for the configuration.
+// Started once a run knows it is signed in (a stored session, or the store
+// opening), else by the first request; possibly after clients on any thread
+// have asked for the configuration.
 struct TlsPreparation {
   std::mutex mutex;
   // Finished by the preparing thread; a coroutine awaits it without blocking.

@@ -6,8 +6,9 @@
 namespace talvio {
 
 // Loads the TLS library on a thread of its own, once the application object
-// exists: the first request then does not wait on the UI thread for it (see
-// awaitBackendSslConfiguration()). Later calls do nothing.
+// exists. Started ahead of the first request, the loading is done or under way
+// when that request goes out (see awaitBackendSslConfiguration()). Later calls
+// do nothing.
 void startPreparingTls();
 
 // The TLS configuration of every connection to the backend: the system's trust

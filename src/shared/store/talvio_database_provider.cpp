@@ -46,8 +46,8 @@ const FutureProvider<std::shared_ptr<TalvioDatabase>> talvioDatabaseProvider{
       const QString directory = ref.read(databaseDirectoryProvider);
       const std::shared_ptr<StoreRepair> repair = ref.read(storeRepairProvider);
       // SQLCipher first: loaded beside the TLS library, it would queue behind it
-      // on the loader. The backend's first requests follow the store, so the
-      // TLS library loads while it opens.
+      // on the loader. The TLS library loads while the store opens, unless the
+      // stored session's check has it loading already.
       sqlite();
       startPreparingTls();
       std::shared_ptr<TalvioDatabase> db = co_await openTalvioDatabase(directory, std::move(store), repair);
