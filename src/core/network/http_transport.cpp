@@ -202,11 +202,11 @@ QCoro::Task<HttpOutcome> HttpTransport::send(HttpCall call) {
     co_return outcome;
   }
   if (!ssl_) {
-    const std::weak_ptr<bool> alive = alive_;
+    const LifetimeGuard alive = lifetime_.guard();
     auto preparing = awaitBackendSslConfiguration();
     QSslConfiguration ssl = co_await std::move(preparing);
     // The transport may have gone while the TLS library loaded.
-    if (alive.expired() || (call.cancel && call.cancel->isCancelled())) {
+    if (!alive || (call.cancel && call.cancel->isCancelled())) {
       outcome.cancelled = true;
       co_return outcome;
     }

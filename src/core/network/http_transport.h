@@ -3,6 +3,7 @@
 #include "core/network/api_error.h"
 #include "core/network/api_request.h"
 #include "core/utils/clock.h"
+#include "core/utils/lifetime.h"
 #include "core/utils/reactive/stream_controller.h"
 
 #include <QByteArray>
@@ -93,7 +94,7 @@ class HttpTransport {
   std::unique_ptr<QNetworkAccessManager> network_;
   // Built once: the backend's trust is fixed for the life of the program.
   std::optional<QSslConfiguration> ssl_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
 };
 
 // The name of a network error ("ConnectionRefusedError") for log lines; never

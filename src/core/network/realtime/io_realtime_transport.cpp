@@ -113,11 +113,11 @@ IoRealtimeTransport::IoRealtimeTransport(std::optional<QSslConfiguration> ssl, s
 QCoro::Task<std::unique_ptr<RealtimeSocket>> IoRealtimeTransport::connect(QUrl url, RealtimeHeaders headers) {
   if (closed_) throw RealtimeSocketException("the transport is closed", QAbstractSocket::OperationError);
   if (url.scheme() == QLatin1String("wss") && !ssl_) {
-    const std::weak_ptr<bool> alive = alive_;
+    const LifetimeGuard alive = lifetime_.guard();
     auto preparing = awaitBackendSslConfiguration();
     QSslConfiguration ssl = co_await std::move(preparing);
     // The transport may have gone, or closed, while the TLS library loaded.
-    if (alive.expired() || closed_) {
+    if (!alive || closed_) {
       throw RealtimeSocketException("the transport is closed", QAbstractSocket::OperationError);
     }
     if (!ssl_) ssl_ = std::move(ssl);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/realtime/realtime_transport.h"
+#include "core/utils/lifetime.h"
 #include "core/utils/reactive/stream_controller.h"
 
 #include <QSslConfiguration>
@@ -53,7 +54,7 @@ class IoRealtimeTransport final : public RealtimeTransport {
   std::optional<QSslConfiguration> ssl_;
   std::chrono::milliseconds connectTimeout_;
   bool closed_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
 };
 
 }  // namespace talvio
