@@ -4,21 +4,26 @@
 #include "core/security/secret_service.h"
 #include "core/security/secure_store_exception.h"
 #include "core/security/secure_store_keys.h"
+#include "core/utils/clock.h"
 #include "core/utils/library_symbol.h"
 #include "core/utils/reactive/stream_await.h"
 #include "core/utils/reactive/value_stream.h"
 #include "core/utils/signal_wait.h"
 #include "core/utils/wait_at_most.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QDeadlineTimer>
 #include <QFuture>
 #include <QPromise>
+#include <QThread>
 #include <QUuid>
 #include <qt6keychain/keychain.h>
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <type_traits>
@@ -57,10 +62,73 @@ JobPtr<J> makeJob(const QString& service, const QString& key) {
 }
 
 // How long a keyring job may take before it counts as not answered. Prompts
-// are opened before any job (prepareDefaultKeyring), so a job never waits on the user.
-std::chrono::milliseconds& answerLimit() {
-  static std::chrono::milliseconds limit = PluginSecureStore::defaultAnswerLimit;
+// are opened before any job (prepareDefaultKeyring), so a job never waits on
+// the user. Set on the UI thread, read on the keyring's.
+std::atomic<std::chrono::milliseconds>& answerLimitSetting() {
+  static std::atomic<std::chrono::milliseconds> limit{PluginSecureStore::defaultAnswerLimit};
   return limit;
+}
+
+std::chrono::milliseconds answerLimit() { return answerLimitSetting().load(); }
+
+// The keyring's own thread. A keyring call answers in a turn of the event loop
+// of the thread that made it, a few turns per call: made on the UI thread, a
+// read waited out the first paint or a screen being built at each of them.
+// Every job, Secret Service call and check runs here instead, and only the
+// outcome goes back. One for the process, since QtKeychain queues its jobs on
+// the thread of the first; it ends with the application object.
+QObject& keyringThread() {
+  struct Running {
+    QThread thread;
+    QObject context;
+  };
+  static Running* running = [] {
+    auto* started = new Running;
+    started->thread.setObjectName(QStringLiteral("keyring"));
+    started->context.moveToThread(&started->thread);
+    started->thread.start();
+    // A call still waiting for the keyring is left to the process's end.
+    qAddPostRoutine([] {
+      running->thread.quit();
+      running->thread.wait(QDeadlineTimer(std::chrono::seconds(1)));
+    });
+    return started;
+  }();
+  return running->context;
+}
+
+template <typename T>
+QCoro::Task<> settle(QPromise<T> promise, QCoro::Task<T> body) {
+  try {
+    if constexpr (std::is_void_v<T>) {
+      co_await std::move(body);
+    } else {
+      promise.addResult(co_await std::move(body));
+    }
+  } catch (...) {
+    promise.setException(std::current_exception());
+  }
+  promise.finish();
+}
+
+// Runs `body` on the keyring's thread; the caller resumes on its own thread
+// with the outcome.
+template <typename T>
+QCoro::Task<T> onKeyringThread(std::function<QCoro::Task<T>()> body) {
+  auto promise = std::make_shared<QPromise<T>>();
+  QFuture<T> outcome = promise->future();
+  promise->start();
+  QMetaObject::invokeMethod(
+      &keyringThread(), [body = std::move(body), promise] { spawn(settle(std::move(*promise), body())); },
+      Qt::QueuedConnection);
+  co_return co_await outcome;
+}
+
+// Runs `report` on the UI thread, after whatever the keyring's thread posted before.
+void onUiThread(std::function<void()> report) {
+  if (auto* application = QCoreApplication::instance()) {
+    QMetaObject::invokeMethod(application, std::move(report), Qt::QueuedConnection);
+  }
 }
 
 // Starts the job and resumes once it has finished, or fails once the limit passed.
@@ -146,20 +214,31 @@ ProbeState& probeStateFor(const QString& service) {
   return *slot;
 }
 
-// The warm-up's end, once one has started: read and set on the UI thread only.
-std::optional<QFuture<void>>& warmUp() {
-  static std::optional<QFuture<void>> ended;
-  return ended;
+// The warm-up's end, once one has started: set on the UI thread, read on the keyring's.
+struct WarmUp {
+  std::mutex lock;
+  std::optional<QFuture<void>> ended;
+};
+
+WarmUp& warmUp() {
+  static WarmUp state;
+  return state;
 }
 
 // Returns once a started warm-up has ended (at once when none was started), or
 // after `limit`: a read that went ahead would make a second backend, and its key
 // exchange, on this thread.
 QCoro::Task<> warmUpEnded(std::chrono::milliseconds limit) {
-  const std::optional<QFuture<void>> warming = warmUp();
+  std::optional<QFuture<void>> warming;
+  {
+    const std::lock_guard locked(warmUp().lock);
+    warming = warmUp().ended;
+  }
   if (!warming || warming->isFinished()) co_return;
   auto waiting = [](QFuture<void> ended) -> QCoro::Task<> { co_await ended; }(*warming);
-  auto bounded = waitAtMost(std::move(waiting), limit);
+  // Not the run's clock, which belongs to the UI thread (and to tests).
+  static SystemClock clock;
+  auto bounded = waitAtMost(std::move(waiting), limit, clock);
   co_await std::move(bounded);
 }
 
@@ -255,35 +334,47 @@ QCoro::Task<T> guard(StateHolder state, QString operation, QString key, QCoro::T
   }
 }
 
-std::function<void()> reportPrompt(StateHolder state) {
-  return [state] { state->set(SecureStoreState::waitingForUser); };
+// Called on the keyring's thread; the state belongs to the UI thread.
+std::function<void()> reportPrompt(const StateHolder& state) {
+  return [weak = std::weak_ptr(state)] {
+    onUiThread([weak] {
+      if (const StateHolder state = weak.lock()) state->set(SecureStoreState::waitingForUser);
+    });
+  };
 }
 
-// Each body first makes sure the keyring is open. Tasks are built outside the
-// co_await: their temporaries must not live across the suspension.
-QCoro::Task<std::optional<QString>> readBody(StateHolder state, QString service, QString key) {
-  auto confirming = confirmUsable(service, reportPrompt(state));
+// Each body runs on the keyring's thread and first makes sure the keyring is
+// open. Tasks are built outside the co_await: their temporaries must not live
+// across the suspension.
+QCoro::Task<std::optional<QString>> readBody(std::function<void()> onPrompt, QString service, QString key) {
+  auto confirming = confirmUsable(service, std::move(onPrompt));
   co_await std::move(confirming);
   auto reading = platformRead(service, key);
   co_return co_await std::move(reading);
 }
 
-QCoro::Task<> writeBody(StateHolder state, QString service, QString key, QString value) {
-  auto confirming = confirmUsable(service, reportPrompt(state));
+QCoro::Task<std::optional<QString>> guardedRead(const StateHolder& state, const QString& service, const QString& key) {
+  return guard(state, QStringLiteral("read"), key,
+               onKeyringThread<std::optional<QString>>(
+                   [onPrompt = reportPrompt(state), service, key] { return readBody(onPrompt, service, key); }));
+}
+
+QCoro::Task<> writeBody(std::function<void()> onPrompt, QString service, QString key, QString value) {
+  auto confirming = confirmUsable(service, std::move(onPrompt));
   co_await std::move(confirming);
   auto writing = platformWrite(service, key, std::move(value));
   co_await std::move(writing);
 }
 
-QCoro::Task<> removeBody(StateHolder state, QString service, QString key) {
-  auto confirming = confirmUsable(service, reportPrompt(state));
+QCoro::Task<> removeBody(std::function<void()> onPrompt, QString service, QString key) {
+  auto confirming = confirmUsable(service, std::move(onPrompt));
   co_await std::move(confirming);
   auto removing = platformRemove(service, key);
   co_await std::move(removing);
 }
 
-QCoro::Task<bool> containsBody(StateHolder state, QString service, QString key) {
-  auto confirming = confirmUsable(service, reportPrompt(state));
+QCoro::Task<bool> containsBody(std::function<void()> onPrompt, QString service, QString key) {
+  auto confirming = confirmUsable(service, std::move(onPrompt));
   co_await std::move(confirming);
   auto reading = platformRead(service, key);
   const auto value = co_await std::move(reading);
@@ -362,14 +453,17 @@ void openKeyringClient() {
 
 PluginSecureStore::PluginSecureStore(QString service) : service_(std::move(service)) {}
 
-void PluginSecureStore::setAnswerLimit(std::chrono::milliseconds limit) { answerLimit() = limit; }
+void PluginSecureStore::setAnswerLimit(std::chrono::milliseconds limit) { answerLimitSetting().store(limit); }
 
 void PluginSecureStore::startOpeningKeyring() {
   static std::once_flag started;
   // Detached: a keyring that never answers must not hold up the program's end.
   std::call_once(started, [] {
     QPromise<void> ended;
-    warmUp() = ended.future();
+    {
+      const std::lock_guard locked(warmUp().lock);
+      warmUp().ended = ended.future();
+    }
     ended.start();
     std::thread([ended = std::move(ended)]() mutable {
       openKeyringClient();
@@ -378,7 +472,11 @@ void PluginSecureStore::startOpeningKeyring() {
   });
 }
 
-void PluginSecureStore::askAgain() { probeStateFor(service_).refusal = nullptr; }
+void PluginSecureStore::askAgain() {
+  // Queued before any later operation of this thread.
+  QMetaObject::invokeMethod(
+      &keyringThread(), [service = service_] { probeStateFor(service).refusal = nullptr; }, Qt::QueuedConnection);
+}
 
 QCoro::Task<std::optional<QString>> PluginSecureStore::read(QString key) {
   auto ahead = readsAhead_.extract(key);
@@ -392,13 +490,13 @@ QCoro::Task<std::optional<QString>> PluginSecureStore::read(QString key) {
       // The keyring may answer this time.
     }
   }
-  auto reading = guard(state, QStringLiteral("read"), key, readBody(state, service, key));
+  auto reading = guardedRead(state, service, key);
   co_return co_await std::move(reading);
 }
 
 void PluginSecureStore::readAhead(QString key) {
   if (readsAhead_.contains(key)) return;
-  auto reading = guard(stateHolder(), QStringLiteral("read"), key, readBody(stateHolder(), service_, key));
+  auto reading = guardedRead(stateHolder(), service_, key);
   readsAhead_.emplace(std::move(key), std::move(reading));
 }
 
@@ -406,16 +504,25 @@ void PluginSecureStore::readAhead(QString key) {
 // before; it is dropped, and runs to its end unheard.
 QCoro::Task<> PluginSecureStore::write(QString key, QString value) {
   readsAhead_.erase(key);
-  return guard(stateHolder(), QStringLiteral("write"), key, writeBody(stateHolder(), service_, key, std::move(value)));
+  return guard(stateHolder(), QStringLiteral("write"), key,
+               onKeyringThread<void>([onPrompt = reportPrompt(stateHolder()), service = service_, key, value] {
+                 return writeBody(onPrompt, service, key, value);
+               }));
 }
 
 QCoro::Task<> PluginSecureStore::remove(QString key) {
   readsAhead_.erase(key);
-  return guard(stateHolder(), QStringLiteral("delete"), key, removeBody(stateHolder(), service_, key));
+  return guard(stateHolder(), QStringLiteral("delete"), key,
+               onKeyringThread<void>([onPrompt = reportPrompt(stateHolder()), service = service_, key] {
+                 return removeBody(onPrompt, service, key);
+               }));
 }
 
 QCoro::Task<bool> PluginSecureStore::containsKey(QString key) {
-  return guard(stateHolder(), QStringLiteral("containsKey"), key, containsBody(stateHolder(), service_, key));
+  return guard(stateHolder(), QStringLiteral("containsKey"), key,
+               onKeyringThread<bool>([onPrompt = reportPrompt(stateHolder()), service = service_, key] {
+                 return containsBody(onPrompt, service, key);
+               }));
 }
 
 }  // namespace talvio

@@ -21,11 +21,13 @@ namespace talvio {
 // whether the default keyring is open, without writing anything; a locked or
 // missing one is opened through the desktop's prompt while state() says
 // waitingForUser. A prompt the user dismissed is their answer: every
-// operation fails at once, with no prompt, until askAgain(). Keyrings not reached through a Secret Service are proven by
-// a write-read-delete of "talvio.self_check" instead. A passed check holds for
-// the rest of the process; a failed one makes the operation fail and is tried
-// again next time. Every keyring call that does not answer within the answer
-// limit fails.
+// operation fails at once, with no prompt, until askAgain(). Keyrings not
+// reached through a Secret Service are proven by a write-read-delete of
+// "talvio.self_check" instead. A passed check holds for the rest of the
+// process; a failed one makes the operation fail and is tried again next time.
+// Every keyring call that does not answer within the answer limit fails. The
+// keyring is called from a thread of its own; results come back on the
+// caller's thread, which must run an event loop.
 class PluginSecureStore final : public SecureStore {
  public:
   static constexpr QLatin1String defaultService{"talvio"};
@@ -38,9 +40,9 @@ class PluginSecureStore final : public SecureStore {
   QCoro::Task<> write(QString key, QString value) override;
   QCoro::Task<> remove(QString key) override;
   QCoro::Task<bool> containsKey(QString key) override;
-  // Each keyring call takes a few turns of the UI thread's event loop, and the
-  // calls go one at a time: a key read while the start is busy waits tens of
-  // milliseconds.
+  // The keyring answers one call at a time, a few milliseconds each: a key
+  // read ahead is in hand when it is asked for instead of in line behind the
+  // calls made meanwhile.
   void readAhead(QString key) override;
   void askAgain() override;
 
@@ -51,7 +53,7 @@ class PluginSecureStore final : public SecureStore {
 
   // Loads the keyring's client and opens its connection and session on a
   // thread of its own; the first operation waits for them (at most the answer
-  // limit) and goes through them. Otherwise it makes both on the UI thread,
+  // limit) and goes through them. Otherwise the keyring's thread makes both
   // while the first window waits for the stored theme. Call it on the UI
   // thread; later calls do nothing.
   static void startOpeningKeyring();

@@ -10,6 +10,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QThread>
 #include <QWidget>
 #include <qt6keychain/keychain.h>
 
@@ -76,13 +77,27 @@ QDBusMessage serviceCall(const QString& method) {
 QString pathOf(const QVariant& value) { return qvariant_cast<QDBusObjectPath>(value).path(); }
 
 // The platform handle of the program's shown window, so the prompt opens over
-// it; only X11 has a handle the keyring understands.
+// it; only X11 has a handle the keyring understands. Looked up on the UI
+// thread, after what the caller posted there (the prompt's report, which shows
+// the window).
 QString promptWindowId() {
-  if (QGuiApplication::platformName() != QLatin1String("xcb") || !qobject_cast<QApplication*>(qApp)) return {};
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (widget->isVisible() && widget->windowHandle()) return QString::number(widget->winId());
+  auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (!application || QGuiApplication::platformName() != QLatin1String("xcb")) return {};
+  QString id;
+  const auto find = [&id] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->isVisible() && widget->windowHandle()) {
+        id = QString::number(widget->winId());
+        return;
+      }
+    }
+  };
+  if (QThread::currentThread() == application->thread()) {
+    find();
+  } else {
+    QMetaObject::invokeMethod(application, find, Qt::BlockingQueuedConnection);
   }
-  return {};
+  return id;
 }
 
 // Opens the prompt and waits for the user's answer.

@@ -24,6 +24,7 @@
 
 #include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace talvio {
@@ -152,6 +153,29 @@ TEST_F(SecureStoreKeyring, AReadTakesTheAnswerReadAheadUnlessTheKeyChangedSince)
   store.readAhead(key);
   waitForTask(store.remove(key));
   EXPECT_EQ(waitForTask(store.read(key)), std::nullopt);
+}
+
+// The keyring's round trips must not each wait for a turn of the caller's
+// thread: at a start that thread is busy painting the first window.
+TEST_F(SecureStoreKeyring, AReadIsAnsweredWhileTheCallersThreadIsBusy) {
+  PluginSecureStore store(serviceOfThisTest());
+  const QString key = SecureStoreKeys::theme;
+  waitForTask(store.write(key, QStringLiteral("dark")));
+  for (const bool checked : {true, false}) {
+    SCOPED_TRACE(checked ? "keyring checked already" : "first call of a new store");
+    PluginSecureStore reader(checked ? serviceOfThisTest() : serviceOfThisTest(QStringLiteral("-new")));
+    std::optional<std::optional<QString>> answer;
+    auto reading = [](PluginSecureStore& store, QString key,
+                      std::optional<std::optional<QString>>& answer) -> QCoro::Task<> {
+      answer = co_await store.read(key);
+    }(reader, key, answer);
+    // Busy, as a thread building a screen is: no event is handled meanwhile.
+    std::this_thread::sleep_for(1500ms);
+    for (int turn = 0; turn < 3 && !answer; ++turn) QCoreApplication::processEvents();
+    ASSERT_TRUE(answer.has_value()) << "the read still waited for the caller's thread";
+    EXPECT_EQ(*answer, checked ? std::optional(QStringLiteral("dark")) : std::nullopt);
+    waitForTask(std::move(reading));
+  }
 }
 
 // Reads `key` and, once that failed, reads it again at once into `again`.
