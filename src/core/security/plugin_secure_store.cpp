@@ -353,12 +353,6 @@ QCoro::Task<std::optional<QString>> readBody(std::function<void()> onPrompt, QSt
   co_return co_await std::move(reading);
 }
 
-QCoro::Task<std::optional<QString>> guardedRead(const StateHolder& state, const QString& service, const QString& key) {
-  return guard(state, QStringLiteral("read"), key,
-               onKeyringThread<std::optional<QString>>(
-                   [onPrompt = reportPrompt(state), service, key] { return readBody(onPrompt, service, key); }));
-}
-
 QCoro::Task<> writeBody(std::function<void()> onPrompt, QString service, QString key, QString value) {
   auto confirming = confirmUsable(service, std::move(onPrompt));
   co_await std::move(confirming);
@@ -479,31 +473,12 @@ void PluginSecureStore::askAgain() {
 }
 
 QCoro::Task<std::optional<QString>> PluginSecureStore::read(QString key) {
-  auto ahead = readsAhead_.extract(key);
-  // Not through `this` after a suspension: the store may be gone by then.
-  StateHolder state = stateHolder();
-  const QString service = service_;
-  if (!ahead.empty()) {
-    try {
-      co_return co_await std::move(ahead.mapped());
-    } catch (const SecureStoreException&) {
-      // The keyring may answer this time.
-    }
-  }
-  auto reading = guardedRead(state, service, key);
-  co_return co_await std::move(reading);
+  return guard(stateHolder(), QStringLiteral("read"), key,
+               onKeyringThread<std::optional<QString>>([onPrompt = reportPrompt(stateHolder()), service = service_,
+                                                        key] { return readBody(onPrompt, service, key); }));
 }
 
-void PluginSecureStore::readAhead(QString key) {
-  if (readsAhead_.contains(key)) return;
-  auto reading = guardedRead(stateHolder(), service_, key);
-  readsAhead_.emplace(std::move(key), std::move(reading));
-}
-
-// A read ahead of a key being written or removed would answer what was there
-// before; it is dropped, and runs to its end unheard.
 QCoro::Task<> PluginSecureStore::write(QString key, QString value) {
-  readsAhead_.erase(key);
   return guard(stateHolder(), QStringLiteral("write"), key,
                onKeyringThread<void>([onPrompt = reportPrompt(stateHolder()), service = service_, key, value] {
                  return writeBody(onPrompt, service, key, value);
@@ -511,7 +486,6 @@ QCoro::Task<> PluginSecureStore::write(QString key, QString value) {
 }
 
 QCoro::Task<> PluginSecureStore::remove(QString key) {
-  readsAhead_.erase(key);
   return guard(stateHolder(), QStringLiteral("delete"), key,
                onKeyringThread<void>([onPrompt = reportPrompt(stateHolder()), service = service_, key] {
                  return removeBody(onPrompt, service, key);

@@ -5,8 +5,6 @@
 #include <QLatin1String>
 
 #include <chrono>
-#include <map>
-#include <optional>
 
 namespace talvio {
 
@@ -40,10 +38,6 @@ class PluginSecureStore final : public SecureStore {
   QCoro::Task<> write(QString key, QString value) override;
   QCoro::Task<> remove(QString key) override;
   QCoro::Task<bool> containsKey(QString key) override;
-  // The keyring answers one call at a time, a few milliseconds each: a key
-  // read ahead is in hand when it is asked for instead of in line behind the
-  // calls made meanwhile.
-  void readAhead(QString key) override;
   void askAgain() override;
 
   const QString& service() const noexcept { return service_; }
@@ -60,8 +54,6 @@ class PluginSecureStore final : public SecureStore {
 
  private:
   QString service_;
-  // Reads started by readAhead, each waiting for the next read of its key.
-  std::map<QString, QCoro::Task<std::optional<QString>>> readsAhead_;
 };
 
 }  // namespace talvio

@@ -32,11 +32,6 @@ class SecureStore {
   virtual QCoro::Task<> remove(QString key) = 0;
   virtual QCoro::Task<bool> containsKey(QString key) = 0;
 
-  // Starts reading `key` now, for a read that will come soon: that read takes
-  // this answer, unless a write or removal of the key came in between. Stores
-  // that answer at once need none.
-  virtual void readAhead(QString key) { (void)key; }
-
   // Stays ready for stores that never wait on anyone.
   const ValueStream<SecureStoreState>& state() const { return *state_; }
 

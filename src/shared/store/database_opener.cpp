@@ -7,6 +7,8 @@
 #include "core/db/wal_check.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/utils/private_files.h"
+#include "core/utils/reactive/stream_await.h"
+#include "core/utils/reactive/value_stream.h"
 #include "shared/store/daos/outbox_dao.h"
 #include "shared/store/store_repair.h"
 
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMetaObject>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -285,9 +288,46 @@ void attachOutboxStore(SqlConnection& connection, const QString& path, const QSt
   connection.select(QStringLiteral("PRAGMA outbox_store.journal_size_limit = 1048576;"));
 }
 
+namespace {
+
+// How many openings of each store file are under way (UI thread only).
+std::shared_ptr<ValueStream<int>> openingsOf(const QString& path) {
+  static QHash<QString, std::shared_ptr<ValueStream<int>>> openings;
+  auto& slot = openings[path];
+  if (!slot) slot = std::make_shared<ValueStream<int>>(0);
+  return slot;
+}
+
+// Counts one opening from its start to its end, whichever way it ends. The end
+// is told from the event loop: a waiter does not run inside the opening's end.
+class OpeningHold {
+ public:
+  explicit OpeningHold(const QString& path) : openings_(openingsOf(path)) { openings_->set(openings_->value() + 1); }
+  ~OpeningHold() {
+    if (auto* application = QCoreApplication::instance()) {
+      QMetaObject::invokeMethod(
+          application, [openings = openings_] { openings->set(openings->value() - 1); }, Qt::QueuedConnection);
+    }
+  }
+  OpeningHold(const OpeningHold&) = delete;
+  OpeningHold& operator=(const OpeningHold&) = delete;
+
+ private:
+  std::shared_ptr<ValueStream<int>> openings_;
+};
+
+}  // namespace
+
+QCoro::Task<> waitForOpenings(QString mainFile) {
+  const auto openings = openingsOf(mainFile);
+  if (openings->value() == 0) co_return;
+  co_await firstWhere(openings->watch(), [](int running) { return running == 0; });
+}
+
 QCoro::Task<std::shared_ptr<TalvioDatabase>> openTalvioDatabase(QString directory, std::shared_ptr<SecureStore> store,
                                                                 std::shared_ptr<StoreRepair> repair) {
   const QString path = QDir(directory).filePath(databaseFileName);
+  const OpeningHold opening(path);
   const QString outboxPath = outboxFileFor(path);
   const DatabaseKey key = co_await loadOrCreateDatabaseKey(*store);
   // A connection still closing (say, right after a wipe) must be gone before

@@ -62,4 +62,9 @@ class StoreRepair;
 QCoro::Task<std::shared_ptr<TalvioDatabase>> openTalvioDatabase(QString directory, std::shared_ptr<SecureStore> store,
                                                                 std::shared_ptr<StoreRepair> repair = nullptr);
 
+// Returns once no openTalvioDatabase() of the store at `mainFile` is under
+// way. A wipe waits for them before it takes the key and the files away: an
+// opening would read the files as they go, or write a key after the wipe.
+QCoro::Task<> waitForOpenings(QString mainFile);
+
 }  // namespace talvio

@@ -37,6 +37,10 @@ QCoro::Task<> clearRecordings(std::function<QCoro::Task<>(const Ref&)> hook, Ref
 QCoro::Task<> LocalDataWiper::wipe() {
   const Ref ref = ref_;
   const std::shared_ptr<SecureStore> store = ref.read(secureStoreProvider);
+  const QString path = QDir(ref.read(databaseDirectoryProvider)).filePath(databaseFileName);
+  // The store may be opening (a stored session is checked while it opens): it
+  // is handed out first, and closed below like any open store.
+  co_await waitForOpenings(path);
   for (const QLatin1String key : SecureStoreKeys::signOutWipeKeys) {
     try {
       co_await store->remove(key);
@@ -63,7 +67,6 @@ QCoro::Task<> LocalDataWiper::wipe() {
   // the key they are unreadable anyway, and a key whose deletion failed would
   // open them for the next user. The next opening then finds nothing, where
   // files left under a missing key would read as a store that was lost.
-  const QString path = QDir(ref.read(databaseDirectoryProvider)).filePath(databaseFileName);
   co_await QueryExecutor::waitForCloses(path);
   try {
     deleteStoreFiles(path);

@@ -131,30 +131,6 @@ TEST_F(SecureStoreKeyring, WritesAreReadBackOverwrittenAndRemoved) {
   for (const auto& value : values) EXPECT_TRUE(logs.nowhereContains(value.left(12)));
 }
 
-TEST_F(SecureStoreKeyring, AReadTakesTheAnswerReadAheadUnlessTheKeyChangedSince) {
-  PluginSecureStore store(serviceOfThisTest());
-  // Another store of the service changes the entry behind the first one's back.
-  PluginSecureStore elsewhere(serviceOfThisTest());
-  const QString key = SecureStoreKeys::dbKey;
-  waitForTask(store.write(key, QStringLiteral("first")));
-
-  // The keyring answers its calls in turn: the read ahead is answered before the write that follows it.
-  store.readAhead(key);
-  waitForTask(elsewhere.write(key, QStringLiteral("second")));
-  EXPECT_EQ(waitForTask(store.read(key)), QStringLiteral("first"));
-  // An answer read ahead serves one read.
-  EXPECT_EQ(waitForTask(store.read(key)), QStringLiteral("second"));
-
-  store.readAhead(key);
-  waitForTask(store.write(key, QStringLiteral("third")));
-  EXPECT_EQ(waitForTask(store.read(key)), QStringLiteral("third"));
-
-  // A wipe removes the key after the read ahead: nothing may bring the old key back.
-  store.readAhead(key);
-  waitForTask(store.remove(key));
-  EXPECT_EQ(waitForTask(store.read(key)), std::nullopt);
-}
-
 // The keyring's round trips must not each wait for a turn of the caller's
 // thread: at a start that thread is busy painting the first window.
 TEST_F(SecureStoreKeyring, AReadIsAnsweredWhileTheCallersThreadIsBusy) {

@@ -2,6 +2,7 @@
 // real dev backend, the real API client and a real keyring.
 
 #include "core/security/secure_store_keys.h"
+#include "core/utils/delay.h"
 #include "core/utils/wait_for.h"
 #include "features/auth/auth_harness.h"
 #include "support/event_loop.h"
@@ -10,6 +11,8 @@
 #include "support/log_capture.h"
 #include "features/auth/data/auth_dtos.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -22,25 +25,26 @@ using namespace std::chrono_literals;
 const QString kDemoPhone = QStringLiteral("012 345 678");
 const QString kDemoPassword = QStringLiteral("talvio-demo");
 
-// The keyring, noting the keys it is asked to read ahead.
-class ReadAheadLog final : public SecureStore {
+// The keyring, answering reads of the store's key only after `hold`: an
+// opening of the store is then still under way when a quick answer of the
+// backend comes.
+class SlowKeyReads final : public SecureStore {
  public:
-  explicit ReadAheadLog(std::shared_ptr<SecureStore> keyring) : keyring_(std::move(keyring)) {}
-  QCoro::Task<std::optional<QString>> read(QString key) override { return keyring_->read(std::move(key)); }
+  SlowKeyReads(std::shared_ptr<SecureStore> keyring, std::chrono::milliseconds hold)
+      : keyring_(std::move(keyring)), hold_(hold) {}
+  QCoro::Task<std::optional<QString>> read(QString key) override {
+    if (key == SecureStoreKeys::dbKey) co_await delayFor(hold_);
+    co_return co_await keyring_->read(std::move(key));
+  }
   QCoro::Task<> write(QString key, QString value) override {
     return keyring_->write(std::move(key), std::move(value));
   }
   QCoro::Task<> remove(QString key) override { return keyring_->remove(std::move(key)); }
   QCoro::Task<bool> containsKey(QString key) override { return keyring_->containsKey(std::move(key)); }
-  void readAhead(QString key) override {
-    asked.push_back(key);
-    keyring_->readAhead(std::move(key));
-  }
-
-  std::vector<QString> asked;
 
  private:
   std::shared_ptr<SecureStore> keyring_;
+  std::chrono::milliseconds hold_;
 };
 
 class AuthFlow : public DevServerTest {
@@ -292,32 +296,43 @@ TEST_F(AuthFlow, RestoreOfARevokedTokenWipesAndStartsSignedOut) {
   EXPECT_FALSE(run->localDataPresent());
 }
 
-// The local store opens with its key once the session is confirmed: the key is
-// read while the backend answers. A rejected session's wipe leaves no key behind.
-TEST_F(AuthFlow, AStoredSessionsCheckReadsTheDatabaseKeyAheadAndARejectionDropsIt) {
+// The local store opens while the backend checks a stored session: a
+// confirmed session finds it open. A rejected one's wipe waits for an opening
+// still under way, then leaves neither key nor files.
+TEST_F(AuthFlow, TheStoreOpensWhileAStoredSessionIsCheckedAndARejectionWipesItOnceOpened) {
+  QTemporaryDir folder;
+  const QString file = QDir(folder.path()).filePath(databaseFileName);
+  const auto storeFilesLeft = [&file] {
+    QStringList left;
+    for (const QString& main : {file, outboxFileFor(file)}) {
+      for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFile::exists(main + suffix)) left.append(QFileInfo(main + suffix).fileName());
+      }
+    }
+    return left.join(QStringLiteral(", ")).toStdString();
+  };
   waitForTask(harness_->repository->signIn(kDemoPhone, kDemoPassword));
-  harness_->plantLocalData();
   harness_.reset();
-  auto keyring = std::make_shared<ReadAheadLog>(keyring_);
-  auto run = std::make_unique<AuthHarness>(server(), keyring);
-  ASSERT_TRUE(waitForTask(run->repository->restore()).has_value());
-  EXPECT_EQ(keyring->asked, std::vector<QString>{SecureStoreKeys::dbKey});
-  EXPECT_EQ(waitForTask(keyring->read(SecureStoreKeys::dbKey)), QStringLiteral("key"));
 
-  keyring->asked.clear();
+  ScriptedAnswer slow;
+  slow.path = QStringLiteral("/api/auth/get-session");
+  slow.delayMs = 3000;
+  server().script(slow);
+  auto run = std::make_unique<AuthHarness>(server(), keyring_, folder.path());
+  auto restoring = run->repository->restore();
+  ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(file) || restoring.isReady(); }, 10s));
+  EXPECT_FALSE(restoring.isReady()) << "the store waited for the backend's answer";
+  ASSERT_TRUE(waitForTask(std::move(restoring), 10s).has_value());
+  run.reset();
+  EXPECT_NE(storeFilesLeft(), "");
+
   server().control("POST", QStringLiteral("/control/sessions/revoke"), {{"userId", "user-demo"}});
+  run = std::make_unique<AuthHarness>(server(), std::make_shared<SlowKeyReads>(keyring_, 500ms), folder.path());
+  EXPECT_EQ(waitForTask(run->repository->restore(), 10s), std::nullopt);
+  // Whatever the run still had under way ends with it.
   run.reset();
-  run = std::make_unique<AuthHarness>(server(), keyring);
-  EXPECT_EQ(waitForTask(run->repository->restore()), std::nullopt);
-  EXPECT_EQ(keyring->asked, std::vector<QString>{SecureStoreKeys::dbKey});
-  EXPECT_EQ(waitForTask(keyring->read(SecureStoreKeys::dbKey)), std::nullopt);
-
-  // Without a stored session nothing is read ahead.
-  keyring->asked.clear();
-  run.reset();
-  run = std::make_unique<AuthHarness>(server(), keyring);
-  EXPECT_EQ(waitForTask(run->repository->restore()), std::nullopt);
-  EXPECT_TRUE(keyring->asked.empty());
+  EXPECT_EQ(storeFilesLeft(), "");
+  EXPECT_EQ(waitForTask(keyring_->read(SecureStoreKeys::dbKey)), std::nullopt);
 }
 
 TEST_F(AuthFlow, StartUpWithLocalDataButNoSessionWipes) {

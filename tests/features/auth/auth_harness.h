@@ -13,6 +13,11 @@
 #include "core/security/secure_store_keys.h"
 #include "core/security/secure_store_provider.h"
 #include "core/utils/wait_for.h"
+#include "shared/store/database_opener.h"
+#include "shared/store/talvio_database_provider.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -21,10 +26,11 @@ namespace talvio {
 // Header-only: the suite builds only its *_test.cpp files.
 // One run of the app's auth stack against the dev backend: the real API client
 // with the auth interceptor, the session stores over `store`, the repository,
-// the real local data wipe, and the session controller driving the gate.
+// the real local data wipe, and the session controller driving the gate. The
+// local store lives in `databaseDirectory`, or in a folder of the run's own.
 class AuthHarness {
  public:
-  AuthHarness(DevServer& server, std::shared_ptr<SecureStore> store);
+  AuthHarness(DevServer& server, std::shared_ptr<SecureStore> store, QString databaseDirectory = {});
   ~AuthHarness();
 
   // Builds the session controller, which starts the restore.
@@ -41,20 +47,31 @@ class AuthHarness {
   std::shared_ptr<ApiAuthRepository> repository;
 
  private:
+  QTemporaryDir ownDirectory_;
+  QString databaseFile_;
   std::unique_ptr<ProviderContainer> container_;
 };
 
-inline AuthHarness::AuthHarness(DevServer& server, std::shared_ptr<SecureStore> secure) : store(std::move(secure)) {
+inline AuthHarness::AuthHarness(DevServer& server, std::shared_ptr<SecureStore> secure, QString databaseDirectory)
+    : store(std::move(secure)) {
+  if (databaseDirectory.isEmpty()) databaseDirectory = ownDirectory_.path();
+  databaseFile_ = QDir(databaseDirectory).filePath(databaseFileName);
   AppConfig config = AppConfig::fromEnvironment();
   config.apiBaseUrl = server.baseUrl();
   container_ = std::make_unique<ProviderContainer>(
-      std::vector<Override>{secureStoreProvider.overrideWithValue(store), appConfigProvider.overrideWithValue(config)});
+      std::vector<Override>{secureStoreProvider.overrideWithValue(store), appConfigProvider.overrideWithValue(config),
+                            databaseDirectoryProvider.overrideWithValue(databaseDirectory)});
   sessions = container_->read(apiSessionStoreProvider);
   client = container_->read(apiClientProvider);
   repository = std::dynamic_pointer_cast<ApiAuthRepository>(container_->read(authRepositoryProvider));
 }
 
-inline AuthHarness::~AuthHarness() { container_->dispose(); }
+// A store that a restore opened is closed before its folder goes.
+inline AuthHarness::~AuthHarness() {
+  container_->dispose();
+  waitForTask(waitForOpenings(databaseFile_));
+  waitForTask(QueryExecutor::waitForCloses(databaseFile_));
+}
 
 inline std::shared_ptr<SessionController> AuthHarness::startController() {
   return container_->read(sessionControllerProvider.notifier());

@@ -1,6 +1,7 @@
 #include "features/auth/application/auth_providers.h"
 
 #include "shared/store/local_data_wiper.h"
+#include "shared/store/talvio_database_provider.h"
 #include "core/network/api_client.h"
 #include "core/network/connection_monitor.h"
 #include "core/network/session_notices.h"
@@ -50,8 +51,9 @@ const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider{
       deps.afterSignInHook = [wiring]() { return refreshSecurityPolicy(wiring); };
       deps.wipeHook = [wiring]() -> QCoro::Task<> { co_await wiring.read(localDataWiperProvider)->wipe(); };
       deps.hasLocalData = [store]() { return store->containsKey(SecureStoreKeys::dbKey); };
-      // The local store opens once the session is confirmed, with this key first.
-      deps.checkingStoredSession = [store] { store->readAhead(SecureStoreKeys::dbKey); };
+      // The local store opens while the backend checks the stored session: a
+      // confirmed one finds it open, a rejected one's wipe closes it.
+      deps.checkingStoredSession = [wiring] { (void)wiring.read(talvioDatabaseProvider); };
       auto repository = ApiAuthRepository::create(std::move(deps));
       ref.onDispose([repository] { repository->dispose(); });
       return repository;

@@ -45,7 +45,7 @@ class ApiAuthRepository final : public AuthRepository, public std::enable_shared
     // Whether a local database key exists: data of an earlier session.
     std::function<QCoro::Task<bool>()> hasLocalData;
     // While the backend checks a stored session at start-up: what a signed-in
-    // start needs first can be read meanwhile.
+    // start needs first (the local store) can open meanwhile.
     std::function<void()> checkingStoredSession;
     Clock* clock = nullptr;
   };
