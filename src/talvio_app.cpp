@@ -8,6 +8,7 @@
 #include "core/sync/sync_providers.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/theme/theme_scope.h"
+#include "core/utils/first_frame.h"
 #include "core/utils/main_window.h"
 #include "core/widgets/focus_order.h"
 #include "core/widgets/snack_bar_messenger.h"
@@ -79,10 +80,10 @@ void TalvioApp::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (iconAsked_) return;
   iconAsked_ = true;
-  // Given once the window is mapped: the window system takes the logo at every
-  // size it may show, a few milliseconds of drawing the first frame need not wait for.
-  QMetaObject::invokeMethod(
-      this, [this] { setWindowIcon(NativeSystemTray::programIcon()); }, Qt::QueuedConnection);
+  // Given once the first frame is painted: the window system takes the logo
+  // at every size it may show, milliseconds of drawing the first frame need
+  // not wait for.
+  afterFirstFrame(this, [this] { setWindowIcon(NativeSystemTray::programIcon()); });
 }
 
 Brightness TalvioApp::brightnessOf(ThemeMode mode) {

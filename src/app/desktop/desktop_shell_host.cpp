@@ -8,6 +8,7 @@
 #include "app/shell/shell_hooks.h"
 #include "core/diagnostics/developer_log.h"
 #include "core/diagnostics/uncaught_errors.h"
+#include "core/utils/first_frame.h"
 #include "core/utils/wait_at_most.h"
 #include "l10n/app_localizations.h"
 
@@ -49,13 +50,27 @@ DesktopShellHost::DesktopShellHost(QWidget* child, ProviderContainer& container,
 
   platform_ = container_.read(desktopShellPlatformProvider);
   window_ = container_.read(windowControllerProvider);
-  tray_ = container_.read(systemTrayProvider);
-  badge_ = container_.read(appBadgeProvider);
   if (!platform_) return;
 
   // The window stays alive behind the tray; quitting is the shell's decision.
   QApplication::setQuitOnLastWindowClosed(false);
   lifetime_ += window_->closeRequests().listen([this](const Signal&) { spawn(handleClose()); });
+}
+
+void DesktopShellHost::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!platform_ || trayStarting_) return;
+  trayStarting_ = true;
+  // The tray and the badge ask the desktop over D-Bus and draw the logo,
+  // milliseconds that the first frame need not wait for.
+  afterFirstFrame(this, [host = QPointer(this)] {
+    if (host) host->startTray();
+  });
+}
+
+void DesktopShellHost::startTray() {
+  tray_ = container_.read(systemTrayProvider);
+  badge_ = container_.read(appBadgeProvider);
   lifetime_ += tray_->actions().listen([this](const TrayAction& action) { spawn(handleAction(action)); });
   lifetime_ += tray_->menuOpened().listen(
       [this](const Signal&) { spawn(container_.read(launchAtLoginSettingProvider.notifier())->refresh()); });
@@ -68,7 +83,7 @@ DesktopShellHost::DesktopShellHost(QWidget* child, ProviderContainer& container,
 
 DesktopShellHost::~DesktopShellHost() {
   lifetime_.end();
-  if (platform_) spawn(tray_->remove());
+  if (tray_) spawn(tray_->remove());
 }
 
 void DesktopShellHost::showTray(const TrayMenuState& state) {
@@ -143,7 +158,7 @@ QCoro::Task<> DesktopShellHost::handleClose() {
   } release{alive, this};
 
   // Hiding without a tray icon would leave the program out of reach.
-  if (!tray_->isShown()) {
+  if (!tray_ || !tray_->isShown()) {
     co_await quit();
     co_return;
   }

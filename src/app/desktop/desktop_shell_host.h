@@ -22,6 +22,7 @@ class WindowController;
 // owns the tray icon and its menu, the badge, and what happens when the user
 // closes the window (hide to the tray, with the close notice until it is
 // turned off). Without a tray there is nowhere to hide to, so closing quits.
+// The tray and the badge start once the window has painted its first frame.
 // Draws its child unchanged; without a desktop platform it does nothing.
 class DesktopShellHost final : public QWidget {
   Q_OBJECT
@@ -42,7 +43,11 @@ class DesktopShellHost final : public QWidget {
   // Ends an ongoing call (waiting at most endCallLimit), then quits.
   QCoro::Task<> quit();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  void startTray();
   void showTray(const TrayMenuState& state);
 
   ProviderContainer& container_;
@@ -52,6 +57,7 @@ class DesktopShellHost final : public QWidget {
   std::shared_ptr<AppBadge> badge_;
   std::optional<TrayMenu> lastMenu_;
   bool closeBusy_ = false;
+  bool trayStarting_ = false;
   Lifetime lifetime_;
 };
 

@@ -60,6 +60,19 @@ class RecordingBadge final : public AppBadge {
   std::vector<int> counts;
 };
 
+// Notes that its widget was painted.
+class PaintWatch final : public QObject {
+ public:
+  PaintWatch(QObject* parent, bool& painted) : QObject(parent), painted_(painted) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted_ = true;
+    return false;
+  }
+
+ private:
+  bool& painted_;
+};
+
 class DesktopShellHostTest : public ::testing::Test {
  protected:
   void SetUp() override { ensureUiKit(); }
@@ -92,6 +105,8 @@ class DesktopShellHostTest : public ::testing::Test {
     layout->addWidget(host);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // The tray starts after the window's first frame.
+    ASSERT_TRUE(processEventsUntil([this] { return host->lastTrayMenu().has_value(); }));
   }
 
   void attemptClose() {
@@ -215,6 +230,31 @@ TEST_F(DesktopShellHostTest, TrayQuitWithoutCallsQuitsAtOnce) {
 
 TEST_F(DesktopShellHostTest, TheBadgeGetsTheUnreadTotalFromTheStart) {
   start(true);
+  EXPECT_EQ(badge->counts, std::vector<int>{0});
+}
+
+// The tray and the badge ask the desktop over D-Bus: the first frame goes first.
+TEST_F(DesktopShellHostTest, TheTrayAndTheBadgeStartOnceTheWindowHasPaintedItsFirstFrame) {
+  QWidget window;
+  window.resize(400, 300);
+  container = std::make_unique<ProviderContainer>(std::vector<Override>{
+      desktopShellPlatformProvider.overrideWithValue(DesktopShellPlatform::linuxDesktop),
+      windowControllerProvider.overrideWithValue(std::shared_ptr<WindowController>(
+          std::make_shared<NativeWindowController>([] {}, QString()))),
+      systemTrayProvider.overrideWithValue(std::shared_ptr<SystemTray>(std::make_shared<FakeTray>(true))),
+      appBadgeProvider.overrideWithValue(std::shared_ptr<AppBadge>(badge)),
+      trayMenuStateProvider.overrideWithValue(TrayMenuState{})});
+  auto* shell = new DesktopShellHost(new QWidget, *container, &window);
+  (new QVBoxLayout(&window))->addWidget(shell);
+  bool painted = false;
+  auto* child = shell->findChild<QWidget*>();
+  child->installEventFilter(new PaintWatch(child, painted));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(shell->lastTrayMenu().has_value()) << "the tray started before the window was shown";
+
+  window.show();
+  ASSERT_TRUE(processEventsUntil([&] { return shell->lastTrayMenu().has_value(); }));
+  EXPECT_TRUE(painted) << "the tray started before the first frame";
   EXPECT_EQ(badge->counts, std::vector<int>{0});
 }
 
