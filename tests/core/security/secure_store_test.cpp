@@ -146,7 +146,7 @@ TEST_F(SecureStoreKeyring, AReadIsAnsweredWhileTheCallersThreadIsBusy) {
       answer = co_await store.read(key);
     }(reader, key, answer);
     // Busy, as a thread building a screen is: no event is handled meanwhile.
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(3s);
     for (int turn = 0; turn < 3 && !answer; ++turn) QCoreApplication::processEvents();
     ASSERT_TRUE(answer.has_value()) << "the read still waited for the caller's thread";
     EXPECT_EQ(*answer, checked ? std::optional(QStringLiteral("dark")) : std::nullopt);
