@@ -343,34 +343,32 @@ std::function<void()> reportPrompt(const StateHolder& state) {
   };
 }
 
-// Each body runs on the keyring's thread and first makes sure the keyring is
-// open. Tasks are built outside the co_await: their temporaries must not live
-// across the suspension.
-QCoro::Task<std::optional<QString>> readBody(std::function<void()> onPrompt, QString service, QString key) {
+// On the keyring's thread: makes sure the keyring is open, then runs
+// `platform`. Tasks are built outside the co_await: their temporaries must not
+// live across the suspension.
+template <typename T>
+QCoro::Task<T> checkedPlatformCall(std::function<void()> onPrompt, QString service,
+                                   std::function<QCoro::Task<T>()> platform) {
   auto confirming = confirmUsable(service, std::move(onPrompt));
   co_await std::move(confirming);
-  auto reading = platformRead(service, key);
-  co_return co_await std::move(reading);
+  auto running = platform();
+  co_return co_await std::move(running);
 }
 
-QCoro::Task<> writeBody(std::function<void()> onPrompt, QString service, QString key, QString value) {
-  auto confirming = confirmUsable(service, std::move(onPrompt));
-  co_await std::move(confirming);
-  auto writing = platformWrite(service, key, std::move(value));
-  co_await std::move(writing);
+// One operation of a store: its platform work on the keyring's thread, its
+// outcome the store's state. `platform` copies what it needs: it runs after
+// the caller has moved on.
+template <typename T>
+QCoro::Task<T> runOperation(const StateHolder& state, QString operation, QString key, QString service,
+                            std::function<QCoro::Task<T>()> platform) {
+  return guard(state, std::move(operation), std::move(key),
+               onKeyringThread<T>([onPrompt = reportPrompt(state), service, platform] {
+                 return checkedPlatformCall<T>(onPrompt, service, platform);
+               }));
 }
 
-QCoro::Task<> removeBody(std::function<void()> onPrompt, QString service, QString key) {
-  auto confirming = confirmUsable(service, std::move(onPrompt));
-  co_await std::move(confirming);
-  auto removing = platformRemove(service, key);
-  co_await std::move(removing);
-}
-
-QCoro::Task<bool> containsBody(std::function<void()> onPrompt, QString service, QString key) {
-  auto confirming = confirmUsable(service, std::move(onPrompt));
-  co_await std::move(confirming);
-  auto reading = platformRead(service, key);
+QCoro::Task<bool> platformContains(QString service, QString key) {
+  auto reading = platformRead(std::move(service), std::move(key));
   const auto value = co_await std::move(reading);
   co_return value.has_value();
 }
@@ -473,30 +471,23 @@ void PluginSecureStore::askAgain() {
 }
 
 QCoro::Task<std::optional<QString>> PluginSecureStore::read(QString key) {
-  return guard(stateHolder(), QStringLiteral("read"), key,
-               onKeyringThread<std::optional<QString>>([onPrompt = reportPrompt(stateHolder()), service = service_,
-                                                        key] { return readBody(onPrompt, service, key); }));
+  return runOperation<std::optional<QString>>(stateHolder(), QStringLiteral("read"), key, service_,
+                                              [service = service_, key] { return platformRead(service, key); });
 }
 
 QCoro::Task<> PluginSecureStore::write(QString key, QString value) {
-  return guard(stateHolder(), QStringLiteral("write"), key,
-               onKeyringThread<void>([onPrompt = reportPrompt(stateHolder()), service = service_, key, value] {
-                 return writeBody(onPrompt, service, key, value);
-               }));
+  return runOperation<void>(stateHolder(), QStringLiteral("write"), key, service_,
+                            [service = service_, key, value] { return platformWrite(service, key, value); });
 }
 
 QCoro::Task<> PluginSecureStore::remove(QString key) {
-  return guard(stateHolder(), QStringLiteral("delete"), key,
-               onKeyringThread<void>([onPrompt = reportPrompt(stateHolder()), service = service_, key] {
-                 return removeBody(onPrompt, service, key);
-               }));
+  return runOperation<void>(stateHolder(), QStringLiteral("delete"), key, service_,
+                            [service = service_, key] { return platformRemove(service, key); });
 }
 
 QCoro::Task<bool> PluginSecureStore::containsKey(QString key) {
-  return guard(stateHolder(), QStringLiteral("containsKey"), key,
-               onKeyringThread<bool>([onPrompt = reportPrompt(stateHolder()), service = service_, key] {
-                 return containsBody(onPrompt, service, key);
-               }));
+  return runOperation<bool>(stateHolder(), QStringLiteral("containsKey"), key, service_,
+                            [service = service_, key] { return platformContains(service, key); });
 }
 
 }  // namespace talvio
