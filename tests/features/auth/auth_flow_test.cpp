@@ -47,6 +47,29 @@ class SlowKeyReads final : public SecureStore {
   std::chrono::milliseconds hold_;
 };
 
+// Holds each removal of the stored access request for a while after it is
+// done: another check can run inside that window.
+class SlowRequestRemovals final : public SecureStore {
+ public:
+  explicit SlowRequestRemovals(std::shared_ptr<SecureStore> keyring) : keyring_(std::move(keyring)) {}
+  QCoro::Task<std::optional<QString>> read(QString key) override { return keyring_->read(std::move(key)); }
+  QCoro::Task<> write(QString key, QString value) override { return keyring_->write(std::move(key), std::move(value)); }
+  QCoro::Task<> remove(QString key) override {
+    const bool held = key == SecureStoreKeys::accessRequest;
+    co_await keyring_->remove(std::move(key));
+    if (!held) co_return;
+    removed = true;
+    co_await delayFor(300ms, clock_);
+  }
+  QCoro::Task<bool> containsKey(QString key) override { return keyring_->containsKey(std::move(key)); }
+
+  bool removed = false;
+
+ private:
+  std::shared_ptr<SecureStore> keyring_;
+  SystemClock clock_;
+};
+
 class AuthFlow : public DevServerTest {
  protected:
   void SetUp() override {
@@ -428,6 +451,29 @@ TEST_F(AuthFlow, AnApprovedRequestOffersItsNumberAndARestartResumesAPendingOne) 
   // The new account signs in with the password of the request.
   EXPECT_EQ(waitForTask(controller->signIn(QStringLiteral("098765432"), QStringLiteral("secret123"))), std::nullopt);
   EXPECT_EVENTUALLY_EQ(run->gate(), AppGate::signedIn());
+  harness_ = std::move(run);
+}
+
+TEST_F(AuthFlow, ACheckThatMeetsTheDecisionMidWayStillOffersTheApprovedNumber) {
+  waitForTask(harness_->repository->requestAccess(
+      {QStringLiteral("Sok Dara"), QStringLiteral("098765432"), QStringLiteral("secret123")}));
+  harness_.reset();
+  time_.emplace();
+  auto keyring = std::make_shared<SlowRequestRemovals>(keyring_);
+  auto run = std::make_unique<AuthHarness>(server(), keyring);
+  auto controller = run->startController();
+  ASSERT_EVENTUALLY_EQ(run->gate(), AppGate::pendingApproval());
+
+  server().control("POST", QStringLiteral("/control/access-requests/decide"),
+                   {{"phoneNumber", "+85598765432"}, {"status", "approved"}});
+  // The first check sees the decision and forgets the stored request; a
+  // second one starts before the first has told anyone.
+  auto first = controller->checkAccessRequest();
+  ASSERT_TRUE(processEventsUntil([&] { return keyring->removed; }));
+  auto second = controller->checkAccessRequest();
+  waitForTask(std::move(second));
+  waitForTask(std::move(first));
+  EXPECT_EQ(run->gate(), AppGate::signedOut(QStringLiteral("+85598765432")));
   harness_ = std::move(run);
 }
 

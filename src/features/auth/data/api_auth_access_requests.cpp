@@ -10,7 +10,8 @@ namespace talvio {
 
 // One running watch: emits the stored request after 3 s (at once when offline or
 // when a poll fails), then each distinct polled status, and ends with the first
-// status that is not pending or when the request is forgotten.
+// status that is not pending or when the request is forgotten. Without a stored
+// request it emits the decision that just ended one, or none, and ends.
 class ApiAuthRepository::AccessRequestWatch : public std::enable_shared_from_this<AccessRequestWatch> {
  public:
   AccessRequestWatch(std::shared_ptr<ApiAuthRepository> repository, Listener<std::optional<AccessRequest>> out)
@@ -21,7 +22,7 @@ class ApiAuthRepository::AccessRequestWatch : public std::enable_shared_from_thi
     const auto pending = co_await repository_->deps_.pending->read();
     if (stopped_ || closed_) co_return;
     if (!pending) {
-      emit(std::nullopt);
+      emit(repository_->decidedRequest_);
       close();
       co_return;
     }
@@ -153,6 +154,7 @@ QCoro::Task<Result<AccessRequest>> ApiAuthRepository::requestAccess(AccessReques
   auto awaiting8 = postAccessRequest(request, name);
   Result<AccessRequest> created = co_await std::move(awaiting8);
   if (const auto* ok = created.ok()) {
+    decidedRequest_.reset();
     auto awaiting7 = deps_.pending->save(PendingAccessRequest{ok->value, form.password});
     co_await std::move(awaiting7);
   }
@@ -168,6 +170,7 @@ QCoro::Task<Result<std::optional<AccessRequest>>> ApiAuthRepository::checkAccess
     if (!stored) co_return result;
     const auto& value = ok->value;
     if (!value || !value->isPending()) {
+      decidedRequest_ = value;
       co_await deps_.pending->clear();
     } else if (!(*value == stored->request)) {
       auto awaiting5 = deps_.pending->save(PendingAccessRequest{*value, stored->password});
@@ -244,6 +247,7 @@ QCoro::Task<Result<void>> ApiAuthRepository::cancelAccessRequest() {
 }
 
 QCoro::Task<> ApiAuthRepository::forgetAccessRequest() {
+  decidedRequest_.reset();
   const auto hooks = forgetHooks_;
   forgetHooks_.clear();
   for (const auto& [id, hook] : hooks) hook();

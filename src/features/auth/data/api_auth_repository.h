@@ -157,6 +157,9 @@ class ApiAuthRepository final : public AuthRepository, public std::enable_shared
   StreamController<SessionEvent> events_;
   bool handlingRevocation_ = false;
   std::map<int, std::function<void()>> forgetHooks_;
+  // What the check that forgot the stored request found: a watch that starts
+  // after the request is forgotten, but before the decision is told, reports it.
+  std::optional<AccessRequest> decidedRequest_;
   int nextHookId_ = 0;
   bool deletingAccount_ = false;
   Subscription revoked_;
