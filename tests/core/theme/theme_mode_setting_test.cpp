@@ -4,6 +4,7 @@
 #include "core/theme/theme_mode_setting.h"
 #include "features/settings/data/device_preferences_repository.h"
 #include "support/event_loop.h"
+#include "support/forwarding_secure_store.h"
 #include "support/in_memory_secure_store.h"
 #include "support/log_capture.h"
 #include "support/task_result.h"
@@ -15,21 +16,15 @@ namespace talvio {
 namespace TALVIO_FILE_LOCAL {
 
 // A store whose reads wait until released, to race a choice against a restore.
-class SlowStore final : public SecureStore {
+class SlowStore final : public ForwardingSecureStore {
  public:
-  explicit SlowStore(std::shared_ptr<InMemorySecureStore> inner) : inner_(std::move(inner)) {}
+  using ForwardingSecureStore::ForwardingSecureStore;
   QCoro::Task<std::optional<QString>> read(QString key) override {
-    auto inner = inner_;
+    auto inner = this->inner();
     // Answers on a later turn of the event loop, after the caller went on.
     co_await QCoro::sleepFor(std::chrono::milliseconds(1));
     co_return co_await inner->read(key);
   }
-  QCoro::Task<> write(QString key, QString value) override { return inner_->write(key, value); }
-  QCoro::Task<> remove(QString key) override { return inner_->remove(key); }
-  QCoro::Task<bool> containsKey(QString key) override { return inner_->containsKey(key); }
-
- private:
-  std::shared_ptr<InMemorySecureStore> inner_;
 };
 
 class ThemeModeSettingTest : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include "support/event_loop.h"
 #include "support/eventually.h"
 #include "support/fake_clock.h"
+#include "support/forwarding_secure_store.h"
 #include "support/log_capture.h"
 #include "features/auth/data/auth_dtos.h"
 
@@ -28,45 +29,35 @@ const QString kDemoPassword = QStringLiteral("talvio-demo");
 // The keyring, answering reads of the store's key only after `hold`: an
 // opening of the store is then still under way when a quick answer of the
 // backend comes.
-class SlowKeyReads final : public SecureStore {
+class SlowKeyReads final : public ForwardingSecureStore {
  public:
   SlowKeyReads(std::shared_ptr<SecureStore> keyring, std::chrono::milliseconds hold)
-      : keyring_(std::move(keyring)), hold_(hold) {}
+      : ForwardingSecureStore(std::move(keyring)), hold_(hold) {}
   QCoro::Task<std::optional<QString>> read(QString key) override {
     if (key == SecureStoreKeys::dbKey) co_await delayFor(hold_);
-    co_return co_await keyring_->read(std::move(key));
+    co_return co_await inner()->read(std::move(key));
   }
-  QCoro::Task<> write(QString key, QString value) override {
-    return keyring_->write(std::move(key), std::move(value));
-  }
-  QCoro::Task<> remove(QString key) override { return keyring_->remove(std::move(key)); }
-  QCoro::Task<bool> containsKey(QString key) override { return keyring_->containsKey(std::move(key)); }
 
  private:
-  std::shared_ptr<SecureStore> keyring_;
   std::chrono::milliseconds hold_;
 };
 
 // Holds each removal of the stored access request for a while after it is
 // done: another check can run inside that window.
-class SlowRequestRemovals final : public SecureStore {
+class SlowRequestRemovals final : public ForwardingSecureStore {
  public:
-  explicit SlowRequestRemovals(std::shared_ptr<SecureStore> keyring) : keyring_(std::move(keyring)) {}
-  QCoro::Task<std::optional<QString>> read(QString key) override { return keyring_->read(std::move(key)); }
-  QCoro::Task<> write(QString key, QString value) override { return keyring_->write(std::move(key), std::move(value)); }
+  using ForwardingSecureStore::ForwardingSecureStore;
   QCoro::Task<> remove(QString key) override {
     const bool held = key == SecureStoreKeys::accessRequest;
-    co_await keyring_->remove(std::move(key));
+    co_await inner()->remove(std::move(key));
     if (!held) co_return;
     removed = true;
     co_await delayFor(300ms, clock_);
   }
-  QCoro::Task<bool> containsKey(QString key) override { return keyring_->containsKey(std::move(key)); }
 
   bool removed = false;
 
  private:
-  std::shared_ptr<SecureStore> keyring_;
   SystemClock clock_;
 };
 
