@@ -12,6 +12,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace talvio {
@@ -32,6 +33,7 @@ void PendingCall::Awaiter::await_resume() const {
 // connection; the queue is shared under the mutex.
 struct WorkerState {
   QString path;
+  std::function<void()> beforeOpen;
   std::function<void(SqlConnection&)> setup;
   MigrationStrategy migration;
   QList<RowTracking> trackedRows;
@@ -124,6 +126,7 @@ struct WorkerState {
     if (connection) return *connection;
     if (openFailure) std::rethrow_exception(openFailure);
     try {
+      if (beforeOpen) std::exchange(beforeOpen, {})();
       auto opened = std::make_unique<SqlConnection>(path);
       if (setup) setup(*opened);
       migrate(*opened);
@@ -186,9 +189,11 @@ QHash<QString, std::vector<std::shared_ptr<CloseWaiters>>>& pendingCloses() {
 }  // namespace
 
 std::shared_ptr<QueryExecutor> QueryExecutor::create(QString path, std::function<void(SqlConnection&)> setup,
-                                                     MigrationStrategy migration, QList<RowTracking> trackedRows) {
+                                                     MigrationStrategy migration, QList<RowTracking> trackedRows,
+                                                     std::function<void()> beforeOpen) {
   auto worker = std::make_shared<detail::WorkerState>();
   worker->path = path;
+  worker->beforeOpen = std::move(beforeOpen);
   worker->setup = std::move(setup);
   worker->migration = std::move(migration);
   worker->trackedRows = std::move(trackedRows);

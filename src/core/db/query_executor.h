@@ -64,8 +64,9 @@ struct WorkerState;
 
 // The typed query layer's engine: one background thread that owns the SQLite
 // connection and runs every statement. The connection opens at the first job,
-// which also runs `setup` (the key) and the migration; a failure there fails
-// that job and every later one. Results come back on the thread of the caller
+// which first runs `beforeOpen` (on the files, with no connection yet), then
+// `setup` (the key) and the migration; a failure there fails that job and
+// every later one. Results come back on the thread of the caller
 // (the UI thread, through its event loop). Jobs run one at a time in order, so
 // a job is atomic with respect to every other job; transaction() adds
 // BEGIN/COMMIT so that a failure leaves nothing half written.
@@ -76,7 +77,8 @@ class QueryExecutor : public std::enable_shared_from_this<QueryExecutor> {
   // `trackedRows`: the tables whose changed rows are named by key and chat
   // (tracked from the end of the migration on).
   static std::shared_ptr<QueryExecutor> create(QString path, std::function<void(SqlConnection&)> setup,
-                                               MigrationStrategy migration, QList<RowTracking> trackedRows = {});
+                                               MigrationStrategy migration, QList<RowTracking> trackedRows = {},
+                                               std::function<void()> beforeOpen = {});
   ~QueryExecutor();
   QueryExecutor(const QueryExecutor&) = delete;
   QueryExecutor& operator=(const QueryExecutor&) = delete;

@@ -6,6 +6,7 @@
 #include "core/db/talvio_schema.h"
 #include "core/db/wal_check.h"
 #include "core/diagnostics/developer_log.h"
+#include "core/diagnostics/uncaught_errors.h"
 #include "core/utils/private_files.h"
 #include "core/utils/reactive/stream_await.h"
 #include "core/utils/reactive/value_stream.h"
@@ -19,8 +20,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMetaObject>
+#include <QPromise>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <optional>
@@ -316,6 +317,15 @@ class OpeningHold {
   std::shared_ptr<ValueStream<int>> openings_;
 };
 
+QCoro::Task<> logFailedRestore(QFuture<int> restored) {
+  try {
+    co_await restored;
+  } catch (...) {
+    developerLog(kOpenerLog, LogLevel::warning, QStringLiteral("could not bring back the rows of unsent messages"),
+                 std::current_exception());
+  }
+}
+
 }  // namespace
 
 QCoro::Task<> waitForOpenings(QString mainFile) {
@@ -334,34 +344,26 @@ QCoro::Task<std::shared_ptr<TalvioDatabase>> openTalvioDatabase(QString director
   // its files are deleted or probed, or its last checkpoint would land in the new file.
   co_await QueryExecutor::waitForCloses(path);
   const bool damageReported = repair && repair->takeDamage();
-  // On a short-lived worker. Its own statement: g++ 12 destroys a temporary
-  // inside an awaited call twice.
-  auto assessing = QtConcurrent::run([path, hex = key.hex, isNew = key.isNew, damageReported] {
-    std::pair<StoreAssessment, std::exception_ptr> out;
+  // The assessment runs on the store's own thread right before its connection
+  // opens, and the first job is queued behind it at once: the connection opens
+  // without waiting for this thread to read the outcome.
+  auto assessing = std::make_shared<QPromise<StoreAssessment>>();
+  assessing->start();
+  QFuture<StoreAssessment> assessed = assessing->future();
+  auto salvage = std::make_shared<StoreSalvage>();
+  auto assess = [path, directory, hex = key.hex, isNew = key.isNew, damageReported, assessing, salvage] {
     try {
-      out.first = assessStore(path, hex, isNew, damageReported);
+      StoreAssessment assessment = assessStore(path, hex, isNew, damageReported);
+      makePrivateDirectory(directory);
+      *salvage = std::move(assessment.salvage);
+      assessing->addResult(std::move(assessment));
     } catch (...) {
-      out.second = std::current_exception();
+      assessing->setException(std::current_exception());
+      assessing->finish();
+      throw;
     }
-    return out;
-  });
-  auto assessed = co_await assessing;
-  if (assessed.second) std::rethrow_exception(assessed.second);
-  StoreAssessment assessment = std::move(assessed.first);
-  if (!assessment.cacheRebuilt.isEmpty()) {
-    developerLog(kOpenerLog, LogLevel::warning,
-                 QStringLiteral("the local store starts empty: ") + assessment.cacheRebuilt);
-  }
-  if (!assessment.outboxRebuilt.isEmpty()) {
-    developerLog(kOpenerLog, LogLevel::warning,
-                 QStringLiteral("the outbox store starts again: ") + assessment.outboxRebuilt);
-  }
-  if (assessment.outboxLogTorn) {
-    developerLog(kOpenerLog, LogLevel::warning,
-                 QStringLiteral("the outbox store's log is damaged: its last commits are lost"));
-  }
-  makePrivateDirectory(directory);
-
+    assessing->finish();
+  };
   auto setupWithKey = [hex = key.hex, path, outboxPath](SqlConnection& connection) {
     silenceSqlCipherLog(connection.handle());
     applyDatabaseKey(connection.handle(), hex);
@@ -376,30 +378,50 @@ QCoro::Task<std::shared_ptr<TalvioDatabase>> openTalvioDatabase(QString director
       }
     }
   };
-  auto db = std::make_shared<TalvioDatabase>(
-      QueryExecutor::create(path, std::move(setupWithKey), TalvioSchema::migration(), TalvioSchema::trackedRows()));
+  auto db = std::make_shared<TalvioDatabase>(QueryExecutor::create(
+      path, std::move(setupWithKey), TalvioSchema::migration(), TalvioSchema::trackedRows(), std::move(assess)));
   // Unsent messages whose rows the cache lost (a rebuilt cache, or a process
   // that ended between the two commits of queueing) get them back. The first
   // job of the connection: every later statement sees the rows.
-  auto restore = [salvage = std::move(assessment.salvage)](SqlConnection& connection) {
-    restoreSalvage(connection, salvage);
-    OutboxDao::restoreRowsIn(connection);
-    return OutboxDao::countIn(connection);
-  };
+  auto restoring = std::make_shared<QPromise<int>>();
+  restoring->start();
+  QFuture<int> restored = restoring->future();
+  auto unsent = std::make_shared<int>(0);
+  db->executor().submit(
+      [salvage, unsent](SqlConnection& connection) {
+        restoreSalvage(connection, *salvage);
+        OutboxDao::restoreRowsIn(connection);
+        *unsent = OutboxDao::countIn(connection);
+      },
+      true,
+      [restoring, unsent](std::exception_ptr error) {
+        if (error) {
+          restoring->setException(error);
+        } else {
+          restoring->addResult(*unsent);
+        }
+        restoring->finish();
+      });
+
+  const StoreAssessment assessment = co_await assessed;
+  if (!assessment.cacheRebuilt.isEmpty()) {
+    developerLog(kOpenerLog, LogLevel::warning,
+                 QStringLiteral("the local store starts empty: ") + assessment.cacheRebuilt);
+  }
+  if (!assessment.outboxRebuilt.isEmpty()) {
+    developerLog(kOpenerLog, LogLevel::warning,
+                 QStringLiteral("the outbox store starts again: ") + assessment.outboxRebuilt);
+  }
+  if (assessment.outboxLogTorn) {
+    developerLog(kOpenerLog, LogLevel::warning,
+                 QStringLiteral("the outbox store's log is damaged: its last commits are lost"));
+  }
   if (!assessment.toTell()) {
-    // Not awaited: the connection opens at the first statement someone sends.
-    db->executor().submit([restore = std::move(restore)](SqlConnection& connection) mutable { restore(connection); },
-                          true,
-                          [](std::exception_ptr error) {
-                            if (error) {
-                              developerLog(kOpenerLog, LogLevel::warning,
-                                           QStringLiteral("could not bring back the rows of unsent messages"), error);
-                            }
-                          });
+    // Not awaited: the store is in use while the rows come back.
+    spawn(logFailedRestore(std::move(restored)));
     co_return db;
   }
-  auto restoring = db->executor().transaction(std::move(restore));
-  const int kept = co_await std::move(restoring);
+  const int kept = co_await restored;
   const StoreRepaired what{kept, assessment.unsentLost, assessment.damage()};
   if (repair) {
     repair->repaired(what);

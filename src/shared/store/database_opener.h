@@ -53,7 +53,8 @@ void setStoreBusyTimeout(std::chrono::milliseconds timeout);
 class StoreRepair;
 
 // Gets the key, settles what the key cannot explain and returns a database
-// whose connection opens at its first statement. A cache file that cannot be
+// whose connection is already opening, on its own thread, right behind that
+// look at the files. A cache file that cannot be
 // read (the wrong key, a damaged header, an empty or cut-off file, or damage a
 // read met and marked in `repair`) is rebuilt empty; the outbox store keeps
 // the unsent messages, whose rows come back into the cache. A damaged outbox

@@ -2,6 +2,11 @@
 #include "shared/store/store_fixture.h"
 #include "support/event_loop.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
 namespace talvio {
 namespace TALVIO_FILE_LOCAL {
 
@@ -74,6 +79,33 @@ TEST_F(QueryExecutorTest, ValuesAreBoundNeverSpliced) {
 TEST_F(QueryExecutorTest, CallsAfterCloseFail) {
   resultOf(db_->close());
   EXPECT_THROW(resultOf(executor().run([](SqlConnection& c) { return c.userVersion(); })), DatabaseClosedException);
+}
+
+// What runs before the opening sees no connection and no file; every job
+// comes after it, and a failure there stops the connection from ever opening.
+TEST(QueryExecutorOpening, TheStepBeforeTheOpeningRunsFirstAndItsFailureFailsEveryJob) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("store.sqlite"));
+  const MigrationStrategy schema{1, [](SqlConnection& c) { c.execute(QStringLiteral("CREATE TABLE t (x)")); }, {}};
+
+  bool fileExistedBefore = true;
+  auto ready = QueryExecutor::create(path, {}, schema, {}, [&] { fileExistedBefore = QFileInfo::exists(path); });
+  EXPECT_EQ(resultOf(ready->run([](SqlConnection& c) { return c.userVersion(); })), 1);
+  EXPECT_FALSE(fileExistedBefore);
+  resultOf(ready->close());
+
+  const QString failing = dir.filePath(QStringLiteral("other.sqlite"));
+  auto broken = QueryExecutor::create(failing, {}, schema, {}, [] { throw std::runtime_error("assessment failed"); });
+  for (int job = 0; job < 2; ++job) {
+    try {
+      resultOf(broken->run([](SqlConnection& c) { return c.userVersion(); }));
+      ADD_FAILURE() << "job " << job << " ran without an opening";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "assessment failed");
+    }
+  }
+  EXPECT_FALSE(QFileInfo::exists(failing));
+  resultOf(broken->close());
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "core/db/database_error.h"
+#include "core/db/sqlite_library.h"
 #include "shared/store/store_fixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace talvio {
 namespace TALVIO_FILE_LOCAL {
@@ -102,6 +105,22 @@ TEST_F(OpeningTest, UnusableSecureStoreFailsTheOpening) {
   store_->failNext();
   EXPECT_ANY_THROW(open());
   EXPECT_FALSE(QFile::exists(path()));
+}
+
+// The connection opens right behind the look at the files: when that look
+// fails, the opening fails with its error and nothing is created.
+TEST_F(OpeningTest, AFailedLookAtTheFilesFailsTheOpeningBeforeAnythingIsWritten) {
+  key();
+  // SQLite cannot open a folder: neither the key nor the file's state explains that.
+  ASSERT_TRUE(QDir(directory()).mkdir(outboxFileName));
+  try {
+    open();
+    ADD_FAILURE() << "the opening went on";
+  } catch (const DatabaseException& error) {
+    EXPECT_EQ(error.primaryCode(), SQLITE_CANTOPEN);
+  }
+  EXPECT_FALSE(QFile::exists(path()));
+  EXPECT_TRUE(QFileInfo(outboxFileFor(path())).isDir());
 }
 
 }  // namespace
