@@ -50,6 +50,8 @@ void ChatListSkeleton::paintEvent(QPaintEvent*) {
 }
 
 void ChatListSkeleton::prepareRowText() {
+  // The list came first: its own rows load what this would have.
+  if (!isVisible()) return;
   TlChatListItemConfig config;
   config.title = texts().chats().chatListLoadingLabel();
   config.time = QStringLiteral("00:00");
