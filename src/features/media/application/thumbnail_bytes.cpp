@@ -3,6 +3,7 @@
 #include "features/media/application/picture_formats.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
@@ -28,6 +29,13 @@ QThreadPool* mediaPicturePool() {
     auto* threads = new QThreadPool;
     threads->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
     threads->setThreadPriority(QThread::LowPriority);
+    // A decode still running when the process ends would run inside image
+    // plugins that are being unloaded: the pool drains with the application,
+    // as Qt's own pool does.
+    qAddPostRoutine([] {
+      pool->clear();
+      pool->waitForDone();
+    });
     return threads;
   }();
   return pool;

@@ -10,8 +10,13 @@
 #include "support/ui_kit.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QProcess>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
@@ -113,6 +118,43 @@ QSize decodedSize(const QByteArray& bytes) {
   QImage image;
   image.loadFromData(bytes);
   return image.size();
+}
+
+const char* const kPicturePoolMarkVariable = "TALVIO_PICTURE_POOL_MARK";
+
+// The child: a decode still running on the pool when its test ends and the
+// process goes on to end.
+TEST(MediaPicturePoolChild, EndsWhileADecodeRuns) {
+  const QString mark = qEnvironmentVariable(kPicturePoolMarkVariable);
+  if (mark.isEmpty()) GTEST_SKIP() << "runs only as the child of MediaPicturePoolTest";
+  QSemaphore started;
+  mediaPicturePool()->start([&started, mark] {
+    started.release();
+    QThread::msleep(300);
+    QFile file(mark);
+    if (file.open(QIODevice::WriteOnly)) file.write("finished");
+  });
+  started.acquire();
+}
+
+TEST(MediaPicturePoolTest, TheProcessEndsOnlyOnceItsDecodesHaveFinished) {
+  if (!qEnvironmentVariableIsEmpty(kPicturePoolMarkVariable)) GTEST_SKIP() << "already the child";
+  QTemporaryDir directory;
+  ASSERT_TRUE(directory.isValid());
+  const QString mark = directory.filePath(QStringLiteral("mark"));
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QString::fromLatin1(kPicturePoolMarkVariable), mark);
+  child.setProcessEnvironment(environment);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=MediaPicturePoolChild.EndsWhileADecodeRuns")});
+  ASSERT_TRUE(child.waitForFinished(60'000));
+  const QByteArray output = child.readAll();
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  QFile written(mark);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << "the decode was cut off by the process's end";
+  EXPECT_EQ(written.readAll(), QByteArray("finished"));
 }
 
 TEST(MediaImageDecodingTest, AThumbnailIsKeptAtTheSizeBubblesDraw) {
